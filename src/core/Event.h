@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+
+// One event of the dispatch loop. param carries either a pointer (a text, or
+// the identity of the object the event is addressed to) or packed numbers (a
+// mouse position: column in the high 16 bits, row in the low 16 bits). It is
+// pointer-sized; nothing does arithmetic on a pointer carried in it.
+struct Event {
+  int16_t code = 0;
+  uint16_t value = 0;
+  uintptr_t param = 0;
+};
+
+// Every event code of the program.
+enum EventCode : int16_t {
+  evNothing = 0,
+  evError = 1,
+  evKey = 10,
+  evUserScreen = 20,
+  evQuit = 21,
+  evShellBegin = 22,
+  evShellRun = 23,
+  evShellEnd = 24,
+  evWindow = 40,
+  evMenuPick = 60,
+  evMenuCancel = 61,
+  evCommand = 62,
+  evMenuClose = 63,
+  evInputDone = 91,
+  evInputCancelled = 92,
+  evYes = 93,
+  evNo = 94,
+  evCancel = 95,
+  evSave = 100,
+  evSaveAs = 101,
+  evSearchOptions = 110,
+  evSearchText = 111,
+  evReplaceText = 112,
+  evFind = 113,
+  evReplace = 114,
+  evCut = 115,
+  evCopy = 116,
+  evPaste = 117,
+  evFileChosen = 120,
+  evZoom = 130,
+  evMouseDown = 170,
+  evMouseUp = 171,
+  evOpenFile = 1000,
+  evOpenPattern = 1001,
+};
+
+// Values of evWindow.
+enum WindowEventValue : uint16_t {
+  wvCloseNow = 0,
+  wvCloseRequest = 1,
+  wvClosed = 2,
+  wvCloseRefused = 3,
+};
+
+// Value of evShellBegin and evShellRun for a shell command.
+constexpr uint16_t kShellCommandRequester = 2;
+
+inline uintptr_t paramOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+template <typename T>
+T* paramAs(uintptr_t param) {
+  return reinterpret_cast<T*>(param);
+}
+
+// A mouse position packed into param.
+inline uintptr_t packPosition(int column, int row) {
+  return (static_cast<uintptr_t>(static_cast<uint16_t>(column)) << 16) | static_cast<uint16_t>(row);
+}
+inline int positionColumn(uintptr_t param) { return static_cast<int>((param >> 16) & 0xFFFF); }
+inline int positionRow(uintptr_t param) { return static_cast<int>(param & 0xFFFF); }

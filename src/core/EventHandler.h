@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+// Every object that reacts to events. Handlers form one global chain, newest
+// first: a handler is linked in front of chainHead when it is built and
+// unlinked when it is destroyed, whatever the order. The dispatch loop reads
+// nextToVisit before it calls a handler, and the destructor advances it, so a
+// handler may destroy itself or any other handler inside handleEvent.
+class EventHandler {
+ public:
+  EventHandler();
+  virtual ~EventHandler();
+  EventHandler(const EventHandler&) = delete;
+  EventHandler& operator=(const EventHandler&) = delete;
+
+  virtual int isActive() { return active; }
+  virtual void handleEvent() {}
+  virtual void activate() { active = 1; }
+  virtual void deactivate() { active = 0; }
+
+  EventHandler* next = nullptr;  // built before this one; null at the tail
+  EventHandler* prev = nullptr;  // built after this one; null at the head
+  uint8_t active = 0;            // a new handler is inactive
+};
+
+extern EventHandler* chainHead;
+extern EventHandler* nextToVisit;
+
+// The dispatch loop; also a handler in the chain.
+class EventLoop : public EventHandler {
+ public:
+  // One pass after another until stop; stop takes effect when the pass in
+  // progress is complete.
+  virtual void run();
+  virtual void stop() { running = 0; }
+
+  uint8_t running = 0;
+};
+
+// Offers currentEvent to every active handler in chain order. One pass of the
+// loop, also used by tests.
+void dispatchCurrentEvent();

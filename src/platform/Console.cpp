@@ -1,0 +1,55 @@
+#include "platform/Console.h"
+
+#include <cstring>
+
+namespace {
+
+Console* current = nullptr;
+
+void blankCells(uint8_t* cells, int from, int count, uint8_t attribute) {
+  for (int i = 0; i < count; ++i) {
+    cells[(from + i) * 2] = ' ';
+    cells[(from + i) * 2 + 1] = attribute;
+  }
+}
+
+}  // namespace
+
+Console* activeConsole() { return current; }
+void setActiveConsole(Console* console) { current = console; }
+
+Console::Console() { blankCells(cells, 0, kScreenColumns * kScreenRows, 7); }
+
+void Console::setVideoMode(int newMode) {
+  mode = newMode;
+  page = 0;
+  blankCells(cells, 0, kScreenColumns * kScreenRows, 7);
+}
+
+void Console::setActivePage(int newPage) { page = newPage; }
+
+void Console::setCursorScanLines(uint8_t start, uint8_t end) {
+  cursorStart = start;
+  cursorEnd = end;
+}
+
+void Console::setCursorPosition(int column, int row) {
+  cursorX = column;
+  cursorY = row;
+}
+
+void Console::scrollUp(int x1, int y1, int x2, int y2, int lines, uint8_t attribute) {
+  if (x1 < 0) x1 = 0;
+  if (y1 < 0) y1 = 0;
+  if (x2 >= kScreenColumns) x2 = kScreenColumns - 1;
+  if (y2 >= kScreenRows) y2 = kScreenRows - 1;
+  if (x1 > x2 || y1 > y2) return;
+  int height = y2 - y1 + 1;
+  int width = x2 - x1 + 1;
+  if (lines <= 0 || lines >= height) lines = height;
+  for (int row = y1; row + lines <= y2; ++row) {
+    std::memmove(cells + (row * kScreenColumns + x1) * 2,
+                 cells + ((row + lines) * kScreenColumns + x1) * 2, width * 2);
+  }
+  for (int row = y2 - lines + 1; row <= y2; ++row) blankCells(cells, row * kScreenColumns + x1, width, attribute);
+}

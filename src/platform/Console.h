@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+// The stand-in for the PC's text screen memory, BIOS video and keyboard
+// services and mouse driver. Everything above the platform reaches the
+// terminal only through this interface; TerminalConsole drives the real
+// terminal, MemoryConsole serves the tests.
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;
+
+// The BIOS answer of the keyboard services when no key is waiting.
+constexpr uint16_t kNoKey = 0xFFFF;
+
+// How long an idle pass of the dispatch loop waits for input.
+constexpr int kIdleWaitMilliseconds = 2;
+
+// Video modes the BIOS video state reports.
+constexpr int kColourTextMode = 3;
+constexpr int kMonochromeTextMode = 7;
+
+// The mouse driver's state: button bits (1 left, 2 right, 4 middle) and the
+// position in 1/8 cell.
+struct MouseState {
+  uint16_t buttons = 0;
+  uint16_t x = 0;
+  uint16_t y = 0;
+};
+
+class Console {
+ public:
+  Console();
+  virtual ~Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Screen memory: 80 x 25 cells, character then attribute, the cell
+  // (column, row) at byte row * 160 + column * 2.
+  uint8_t* screenMemory() { return cells; }
+
+  // BIOS video services, emulated on the screen memory and a hardware
+  // cursor state.
+  int videoMode() const { return mode; }
+  int activePage() const { return page; }
+  void setVideoMode(int newMode);  // clears the screen to attribute 7
+  void setActivePage(int newPage);
+  // Scan lines of the hardware cursor; a start line above the end line (the
+  // BIOS's 0xFF, 0) hides it.
+  void setCursorScanLines(uint8_t start, uint8_t end);
+  uint8_t cursorStartLine() const { return cursorStart; }
+  uint8_t cursorEndLine() const { return cursorEnd; }
+  void setCursorPosition(int column, int row);
+  int cursorColumn() const { return cursorX; }
+  int cursorRow() const { return cursorY; }
+  // Service 0x06: lines 0 clears the rectangle to blanks with attribute,
+  // lines n scrolls it up by n rows, blank rows entering at the bottom.
+  void scrollUp(int x1, int y1, int x2, int y2, int lines, uint8_t attribute);
+
+  // Shows the screen memory and the hardware cursor on the terminal.
+  virtual void flush() = 0;
+
+  // Keyboard: one BIOS key word, or kNoKey; never waits.
+  virtual uint16_t readKey() = 0;
+  // Whether a key or mouse report is already waiting to be read.
+  virtual bool inputPending() = 0;
+
+  // Mouse driver. reset returns 1 when a mouse is present.
+  virtual int mouseReset() = 0;
+  virtual void mouseShow() {}
+  virtual void mouseHide() {}
+  // Function 3; each call takes at most one queued change of state.
+  virtual MouseState mouseState() = 0;
+  virtual void mouseSetPosition(int x, int y) = 0;
+
+  // Waits for input for at most the given time.
+  virtual void idleWait(int milliseconds) = 0;
+  virtual void delay(int milliseconds) = 0;
+  virtual time_t now() = 0;
+
+  // The user's own screen (the terminal's normal screen) and back.
+  virtual void toUserScreen() = 0;
+  virtual void toAppScreen() = 0;
+  // Runs a command through the user's shell on the user screen; returns its
+  // wait status as system does, or -1.
+  virtual int runCommand(const char* command) = 0;
+
+  // Taking the terminal over for the application and giving it back; the
+  // latter is safe to run more than once.
+  virtual void takeOver() {}
+  virtual void giveBack() {}
+
+ protected:
+  uint8_t cells[kScreenBytes];
+  int mode = kColourTextMode;
+  int page = 0;
+  uint8_t cursorStart = 6;
+  uint8_t cursorEnd = 7;
+  int cursorX = 0;
+  int cursorY = 0;
+};
+
+// The console everything draws on; null until one is set up.
+Console* activeConsole();
+void setActiveConsole(Console* console);

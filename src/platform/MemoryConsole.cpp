@@ -1,0 +1,79 @@
+#include "platform/MemoryConsole.h"
+
+#include "platform/KeyWords.h"
+
+MemoryConsole::MemoryConsole(bool colour) {
+  mode = colour ? kColourTextMode : kMonochromeTextMode;
+  if (!colour) {
+    cursorStart = 11;
+    cursorEnd = 12;
+  }
+}
+
+uint16_t MemoryConsole::readKey() {
+  if (keys.empty()) {
+    if (whenIdle) whenIdle();
+    if (keys.empty()) return kNoKey;
+  }
+  uint16_t key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+int MemoryConsole::mouseReset() {
+  if (!hasMouse) return 0;
+  mouse = MouseState{};
+  mouseQueue.clear();
+  return 1;
+}
+
+MouseState MemoryConsole::mouseState() {
+  if (!mouseQueue.empty()) {
+    mouse = mouseQueue.front();
+    mouseQueue.pop_front();
+  }
+  return mouse;
+}
+
+void MemoryConsole::mouseSetPosition(int x, int y) {
+  mouse.x = static_cast<uint16_t>(x);
+  mouse.y = static_cast<uint16_t>(y);
+}
+
+void MemoryConsole::idleWait(int) {
+  ++idleWaits;
+  if (keys.empty() && mouseQueue.empty() && whenIdle) whenIdle();
+}
+
+void MemoryConsole::toUserScreen() {
+  onUserScreen = true;
+  ++userScreenShows;
+}
+
+void MemoryConsole::toAppScreen() { onUserScreen = false; }
+
+int MemoryConsole::runCommand(const char* command) {
+  commandsRun.emplace_back(command ? command : "");
+  return commandStatus;
+}
+
+void MemoryConsole::pushText(const std::string& text) {
+  for (unsigned char c : text) keys.push_back(printableKey(c));
+}
+
+void MemoryConsole::pushMouse(uint16_t buttons, int column, int row) {
+  mouseQueue.push_back(
+      MouseState{buttons, static_cast<uint16_t>(column * 8), static_cast<uint16_t>(row * 8)});
+}
+
+std::string MemoryConsole::rowText(int row) const {
+  std::string text;
+  for (int column = 0; column < kScreenColumns; ++column) text += static_cast<char>(characterAt(column, row));
+  return text;
+}
+
+uint8_t MemoryConsole::characterAt(int column, int row) const { return cells[(row * kScreenColumns + column) * 2]; }
+
+uint8_t MemoryConsole::attributeAt(int column, int row) const {
+  return cells[(row * kScreenColumns + column) * 2 + 1];
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Console.h"
+
+// A console with no terminal, for tests: keys and mouse states are pushed
+// in, the screen memory is read back as text and attributes, the clock is
+// set by hand, and the commands run and the user-screen switches are
+// recorded. The whole application can run on it.
+class MemoryConsole : public Console {
+ public:
+  explicit MemoryConsole(bool colour = true);
+
+  void flush() override { ++flushes; }
+  uint16_t readKey() override;
+  bool inputPending() override { return !keys.empty() || !mouseQueue.empty(); }
+  int mouseReset() override;
+  void mouseShow() override { ++mouseVisible; }
+  void mouseHide() override { --mouseVisible; }
+  MouseState mouseState() override;
+  void mouseSetPosition(int x, int y) override;
+  void idleWait(int milliseconds) override;
+  void delay(int milliseconds) override { delays.push_back(milliseconds); }
+  time_t now() override { return clock; }
+  void toUserScreen() override;
+  void toAppScreen() override;
+  int runCommand(const char* command) override;
+
+  // Test controls.
+  void pushKey(uint16_t key) { keys.push_back(key); }
+  void pushKeys(std::initializer_list<uint16_t> list) { keys.insert(keys.end(), list); }
+  void pushText(const std::string& text);  // printable ASCII as key words
+  // A mouse state change: buttons and a position in cells.
+  void pushMouse(uint16_t buttons, int column, int row);
+  // The text of one row (80 characters, CP437 bytes as they are).
+  std::string rowText(int row) const;
+  // The attribute of one cell.
+  uint8_t attributeAt(int column, int row) const;
+  uint8_t characterAt(int column, int row) const;
+
+  // Called by idleWait when no key and no mouse change is left; a test uses it
+  // to stop the loop once its script is used up.
+  std::function<void()> whenIdle;
+
+  bool hasMouse = true;
+  int mouseVisible = 0;
+  time_t clock = 0;
+  int flushes = 0;
+  int idleWaits = 0;
+  bool onUserScreen = false;
+  int userScreenShows = 0;
+  std::vector<std::string> commandsRun;
+  std::vector<int> delays;
+  int commandStatus = 0;
+
+ private:
+  std::deque<uint16_t> keys;
+  std::deque<MouseState> mouseQueue;
+  MouseState mouse;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+// Direct access to the 80 x 25 text screen. Everything draws by writing cells
+// into screen memory at outPos with textAttr; clearing and the hardware cursor
+// go through the (emulated) BIOS video services. There is no off-screen copy:
+// what is written is what the console shows at its next flush.
+
+constexpr int kScreenWidth = 80;
+constexpr int kScreenHeight = 25;
+
+extern uint8_t* screenBase;  // first cell of screen memory
+extern int colourScreen;     // 1 on a colour display
+extern uint8_t cursorStart;  // scan lines of the normal cursor
+extern uint8_t cursorEnd;
+extern int cursorShape;      // last shape set: 0 hidden, 1 normal, 2 block
+extern uint8_t textAttr;     // attribute of every character write
+extern uint8_t* outPos;      // the output position, a cell of screen memory
+
+// The palette: remapped on a monochrome display.
+extern uint8_t Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray, DarkGray, LightBlue,
+    LightGreen, LightRed, Yellow, White;
+
+// Attribute from background and foreground palette values.
+inline uint8_t attr(uint8_t background, uint8_t foreground) {
+  return static_cast<uint8_t>(background * 16 + foreground);
+}
+
+constexpr int kCursorHidden = 0;
+constexpr int kCursorNormal = 1;
+constexpr int kCursorBlock = 2;
+
+// The global screen object; its constructor runs the display detection.
+class Screen {
+ public:
+  Screen();
+  ~Screen() = default;
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+};
+
+void gotoXY(int column, int row);
+void setTextAttr(uint8_t attribute);
+void putChar(uint8_t character);
+void putCharAt(int column, int row, uint8_t character);
+void writeString(int column, int row, int lastColumn, const char* text);
+void printAt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void fillAttr(int row, int firstColumn, int lastColumn, uint8_t attribute);
+void clearRect(int x1, int y1, int x2, int y2, int lines, uint8_t attribute);
+void setCursor(int column, int row);
+void getCursor(int& column, int& row);
+void setCursorShape(int shape);
+int getCursorShape();
+
+// Screen save areas: two header bytes (width - 1, height - 1), then the cells
+// row by row, character and attribute.
+uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);  // null when memory is exhausted
+void freeSaveArea(uint8_t* area);
+int saveAreaSize(int x1, int y1, int x2, int y2);
+void saveRect(int x1, int y1, int x2, int y2, uint8_t* area);
+void restoreRect(int x, int y, const uint8_t* area);
+void swapRect(int x, int y, uint8_t* area);
