@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The disk services the editor relies on, on POSIX: open a file for reading
+// or create it for writing, move blocks, close, ask for the status of an open
+// file or of a path, change a file's permission, search a directory, ask for
+// the current directory and for the error number of the last failure.
+//
+// The services carry the meaning of the C runtime's DOS services under names
+// of our own: openForReading and createForWriting are the text-mode open and
+// create, readBlock and writeBlock the block read and write, closeFile the
+// close, fileStatus and pathStatus the status of a handle and of a path,
+// changePermission the change of mode, findFirst, findNext and findClose the
+// directory search, currentDirectory the working directory, and fileError
+// the system error number.
+//
+// Every service that can fail sets the error number (fileError) and reports
+// the failure in its result; none of them prints anything, allocates or keeps
+// a lock, so the emergency save may use them from a signal handler that ends
+// the program afterwards.
+
+// Buffer sizes, terminator included: a full path or a directory, and one name
+// (a path component). A text that does not fit is refused, never cut short.
+constexpr std::size_t kPathSize = 4096;
+constexpr std::size_t kNameSize = 256;
+
+// Error numbers of fileError. The program tests 2 and 5; the others are given
+// so that a message can show why something failed.
+constexpr int kErrorNone = 0;
+constexpr int kErrorFileNotFound = 2;   // ENOENT
+constexpr int kErrorPathNotFound = 3;   // ENOTDIR, ENAMETOOLONG, ELOOP, a path longer than kPathSize
+constexpr int kErrorTooManyFiles = 4;   // EMFILE, ENFILE, or every handle in use
+constexpr int kErrorAccessDenied = 5;   // EACCES, EPERM, EROFS; reading anything but a regular file
+constexpr int kErrorInvalidHandle = 6;  // EBADF, or a handle that is not open
+constexpr int kErrorNoMemory = 8;       // ENOMEM
+constexpr int kErrorNotAFile = 12;      // creating over a directory, a FIFO, a device ...
+constexpr int kErrorNoMoreFiles = 18;   // the end of a directory search, or nothing to search
+constexpr int kErrorWriteFault = 29;    // EIO and other failures of a write
+constexpr int kErrorGeneral = 31;       // anything else
+constexpr int kErrorDiskFull = 39;      // ENOSPC, EDQUOT, EFBIG (a file size limit)
+
+// The error number of the last failed service (kErrorNone before any).
+int fileError();
+void setFileError(int number);
+
+// Translation of an open file. Text mode: reading drops every CR byte and
+// ends the file at the first Ctrl-Z (0x1A); writing turns every LF into CR LF.
+// Binary mode moves the bytes unchanged (the backup copy uses it).
+constexpr int kTextMode = 0;
+constexpr int kBinaryMode = 1;
+
+// Permission word, in the stat form: 0x8000 a regular file (0x4000 a
+// directory), 0x100 readable, 0x80 writable. A file is reported writable when
+// any of its write permission bits is set. kOwnerOnly in a create request
+// asks for a file that only its owner may read and write (emergency files
+// pass 0x1C0).
+constexpr uint16_t kModeRegular = 0x8000;
+constexpr uint16_t kModeDirectory = 0x4000;
+constexpr uint16_t kModeReadable = 0x100;
+constexpr uint16_t kModeWritable = 0x80;
+constexpr uint16_t kOwnerOnly = 0x40;
+
+// The time stamp of a file: its modification time to the nanosecond, and its
+// size beside it, so that two equal stamps mean an unchanged file even when
+// it was changed within the same second.
+struct FileTime {
+  int64_t seconds = 0;
+  int32_t nanoseconds = 0;
+  int64_t size = 0;
+  bool operator==(const FileTime&) const = default;
+};
+
+struct FileStatus {
+  uint16_t mode = 0;
+  FileTime time;
+};
+
+// Opens a regular file for reading; returns a handle (0 or more), or -1 with
+// the error number set. Anything that is not a regular file (a directory, a
+// FIFO, a device) is never read and fails with kErrorAccessDenied; opening
+// never waits.
+int openForReading(const char* path, int translation = kTextMode);
+
+// Opens a file for writing, truncating it when it exists (it is written in
+// place: owner, permissions and links stay) and creating it when it does not.
+// A created file gets read and write permission (less the umask), no write
+// permission when mode lacks kModeWritable, and none for group and others when
+// mode holds kOwnerOnly. Returns a handle or -1 with the error number set; a
+// path that names anything but a regular file fails with kErrorNotAFile.
+int createForWriting(const char* path, uint16_t mode, int translation = kTextMode);
+
+// Reads up to count bytes (after the text-mode translation); returns how many,
+// 0 at the end of the file, -1 on an error.
+int readBlock(int handle, void* buffer, std::size_t count);
+
+// Writes count bytes (before the text-mode translation) and returns how many
+// of them were written completely; fewer than count means failure, with the
+// error number set (a full disk, a file size limit, an I/O error).
+int writeBlock(int handle, const void* buffer, std::size_t count);
+
+// Closes the handle; returns 1, or 0 when closing failed (the error number
+// set; a delayed write error can show here).
+int closeFile(int handle);
+
+// Status of an open file or of a path (a path is followed through symbolic
+// links); 1, or 0 with the error number set (kErrorFileNotFound when the
+// path does not exist).
+int fileStatus(int handle, FileStatus& status);
+int pathStatus(const char* path, FileStatus& status);
+
+// With kModeWritable in mode adds the owner's write permission, without it
+// takes every write permission away; 1, or 0 with the error number set.
+int changePermission(const char* path, uint16_t mode);
+
+// DOS attribute bits of directory entries and search masks.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+
+// One directory search: filled by findFirst, advanced by findNext. The
+// caller owns it; while a search is open it holds an open directory, which
+// findNext closes at the end of the search and findClose at any time.
+struct FindData {
+  char name[kNameSize] = {};  // the entry's name, case kept
+  int64_t size = 0;           // bytes, 0 for directories
+  uint8_t attributes = 0;     // kAttr... bits of the entry
+  // Search state.
+  void* directory = nullptr;
+  uint8_t mask = 0;
+  bool atRoot = false;
+  char pattern[kNameSize] = {};
+  char path[kPathSize] = {};  // the directory searched, with a trailing '/'
+};
+
+// Searches the directory part of patternPath (the current directory when it
+// has none) for names matching its last component: `*` any run of characters,
+// `?` one character, letters matched without regard to case, and `*.*` or `*`
+// every name. Regular files are always found (kAttrArchive, plus
+// kAttrReadOnly without write permission); directories only when mask holds
+// kAttrDirectory, "." and ".." among them except at "/"; other names
+// beginning with a dot are hidden and found only with kAttrHidden in mask.
+// Other kinds of entries (FIFOs, devices, sockets, dangling links) are never
+// found. Returns 1 with the first entry in data, or 0 with the error number
+// set: kErrorNoMoreFiles when nothing matches, the directory is empty or does
+// not exist, kErrorAccessDenied when it may not be read.
+int findFirst(const char* patternPath, uint8_t mask, FindData& data);
+// The next entry: 1, or 0 with kErrorNoMoreFiles at the end (or another error
+// number for a failed read); the search is closed then.
+int findNext(FindData& data);
+// Ends a search early; harmless on a closed one.
+void findClose(FindData& data);
+
+// The current working directory into out (size bytes); 1, or 0 with the
+// error number set and out empty (for instance when it does not fit).
+int currentDirectory(char* out, std::size_t size = kPathSize);
