@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/Console.h"
+
+// Turns screen memory into the bytes that bring an xterm-compatible terminal
+// up to date. It remembers what the terminal shows (cells, the current
+// rendition, where the terminal's cursor is, the cursor's visibility and
+// shape) and sends only the differences. Pure: no terminal, no system calls,
+// so it is tested and measured on its own.
+//
+// The terminal is assumed to have auto-wrap off, so writing the last column
+// never scrolls; the 80 x 25 screen is drawn at its top-left corner, and cells
+// beyond a smaller terminal's edge are not sent at all.
+
+enum class CursorShape { hidden, underline, block };
+
+// The shape the PC shows for a cursor of these scan lines: hidden when the
+// start line lies below the end line or has the BIOS's "off" bit, a block when
+// it covers at least half of the cell, an underline otherwise.
+CursorShape cursorShapeOf(uint8_t startLine, uint8_t endLine);
+
+struct HardwareCursor {
+  int column = 0;
+  int row = 0;
+  CursorShape shape = CursorShape::underline;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(bool colour);
+
+  // The terminal's size in cells; drawing is clipped to it. A change of size
+  // asks for a full repaint.
+  void setTerminalSize(int columns, int rows);
+
+  // Forgets everything the terminal is thought to show: the next render clears
+  // the terminal and sends every cell, the rendition and the whole cursor
+  // state again (after a resize, a return from the user screen, or a resume).
+  void invalidate();
+
+  // Appends to out what brings the terminal from what it shows to cells (80 x
+  // 25 cells of character and attribute) and the cursor; afterwards the
+  // renderer takes that as shown. Nothing is appended when nothing changed.
+  void render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out);
+
+  // The rendition that shows a PC attribute, as the parameters of one SGR
+  // sequence starting from the default rendition ("0;97;44", "0;1;4").
+  std::string renditionOf(uint8_t attribute) const;
+
+  bool isColour() const { return colour; }
+
+ private:
+  void moveTo(int column, int row, std::string& out);
+  void setAttribute(uint8_t attribute, std::string& out);
+  void writeCell(int column, uint8_t character, uint8_t attribute, std::string& out);
+  void renderCursor(const HardwareCursor& cursor, std::string& out);
+
+  bool colour;
+  // Per attribute: the lowest attribute with the same rendition, so that
+  // attributes that look alike (many do on a monochrome terminal) need no
+  // change of rendition between them.
+  uint8_t lookOf[256];
+  std::string renditions[256];
+  // Per PC character: its UTF-8 bytes.
+  char glyphs[256][4];
+  uint8_t glyphLength[256];
+
+  int visibleColumns = kScreenColumns;
+  int visibleRows = kScreenRows;
+
+  // What the terminal shows. When fullRepaint is set the terminal's contents
+  // are unknown and shown[] means nothing.
+  uint8_t shown[kScreenBytes];
+  bool fullRepaint = true;
+
+  // The terminal's current rendition as a PC attribute, or -1 when unknown.
+  int currentAttribute = -1;
+  // Where the terminal's cursor is, or -1 when unknown (after a glyph in the
+  // last column, or one the terminal might draw at a different width).
+  int terminalColumn = -1;
+  int terminalRow = -1;
+  // The cursor shape last sent, and whether anything was sent yet.
+  CursorShape sentShape = CursorShape::underline;
+  bool shapeKnown = false;
+  bool visibleKnown = false;
+  bool sentVisible = false;
+};

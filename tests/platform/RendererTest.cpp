@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/CodePage437.h"
+#include "platform/Renderer.h"
+
+namespace {
+
+// A minimal terminal with auto-wrap off: enough of CUP, ED, SGR, DECTCEM and
+// DECSCUSR to replay the renderer's output and compare the result with the
+// cells it was given.
+struct TerminalModel {
+  struct Cell {
+    std::string glyph = " ";
+    int foreground = -1;  // terminal colour number, -1 the default
+    int background = -1;
+    bool bold = false, underline = false, blink = false, reverse = false;
+  };
+  std::vector<Cell> grid = std::vector<Cell>(80 * 25);
+  int column = 0, row = 0;
+  Cell pen;
+  bool cursorVisible = true;
+  int cursorStyle = 0;
+  int columns = 80, rows = 25;
+
+  void sgr(const std::vector<int>& parameters) {
+    for (int p : parameters) {
+      if (p == 0)
+        pen = Cell{};
+      else if (p == 1)
+        pen.bold = true;
+      else if (p == 4)
+        pen.underline = true;
+      else if (p == 5)
+        pen.blink = true;
+      else if (p == 25)
+        pen.blink = false;
+      else if (p == 7)
+        pen.reverse = true;
+      else if (p >= 30 && p <= 37)
+        pen.foreground = p - 30;
+      else if (p >= 90 && p <= 97)
+        pen.foreground = p - 90 + 8;
+      else if (p >= 40 && p <= 47)
+        pen.background = p - 40;
+      else
+        ADD_FAILURE() << "unexpected SGR parameter " << p;
+    }
+  }
+
+  void feed(const std::string& bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      unsigned char c = bytes[i];
+      if (c == 0x1B) {
+        ASSERT_LT(i + 1, bytes.size());
+        ASSERT_EQ(bytes[i + 1], '[') << "at " << i;
+        size_t j = i + 2;
+        bool isPrivate = j < bytes.size() && bytes[j] == '?';
+        if (isPrivate) ++j;
+        std::vector<int> parameters;
+        int value = -1;
+        std::string intermediate;
+        while (j < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[j])) || bytes[j] == ';' || bytes[j] == ' ')) {
+          if (bytes[j] == ';') {
+            parameters.push_back(value < 0 ? 0 : value);
+            value = -1;
+          } else if (bytes[j] == ' ') {
+            intermediate += ' ';
+          } else {
+            value = (value < 0 ? 0 : value * 10) + (bytes[j] - '0');
+          }
+          ++j;
+        }
+        parameters.push_back(value < 0 ? 0 : value);
+        ASSERT_LT(j, bytes.size());
+        char final = bytes[j];
+        if (final == 'H') {
+          row = std::min((parameters.size() > 0 && parameters[0] > 0 ? parameters[0] : 1) - 1, rows - 1);
+          column =
+              std::min((parameters.size() > 1 && parameters[1] > 0 ? parameters[1] : 1) - 1, columns - 1);
+        } else if (final == 'J') {
+          ASSERT_EQ(parameters[0], 2);
+          for (auto& cell : grid) cell = Cell{};
+        } else if (final == 'm') {
+          sgr(parameters);
+        } else if (final == 'h' && isPrivate && parameters[0] == 25) {
+          cursorVisible = true;
+        } else if (final == 'l' && isPrivate && parameters[0] == 25) {
+          cursorVisible = false;
+        } else if (final == 'q' && intermediate == " ") {
+          cursorStyle = parameters[0];
+        } else {
+          ADD_FAILURE() << "unexpected sequence ending in " << final;
+        }
+        i = j + 1;
+        continue;
+      }
+      size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      ASSERT_GE(c, 0x20) << "control byte in output";
+      Cell cell = pen;
+      cell.glyph = bytes.substr(i, length);
+      grid[row * 80 + column] = cell;
+      if (column < columns - 1) ++column;
+      i += length;
+    }
+  }
+};
+
+std::string glyphOf(uint8_t character) {
+  char bytes[4] = {};
+  int length = cp437ToUtf8(character, bytes);
+  return std::string(bytes, length);
+}
+
+int ansi(int pc) { return (pc & 2) | (pc & 1) << 2 | (pc & 4) >> 2; }
+
+// Checks that the model shows the cells as a colour terminal should.
+void expectColourScreen(const TerminalModel& model, const uint8_t* cells) {
+  for (int i = 0; i < 80 * 25; ++i) {
+    const auto& cell = model.grid[i];
+    uint8_t character = cells[i * 2];
+    uint8_t attribute = cells[i * 2 + 1];
+    int foreground = attribute & 0x0F;
+    ASSERT_EQ(cell.glyph, glyphOf(character)) << "cell " << i % 80 << "," << i / 80;
+    ASSERT_EQ(cell.foreground, ansi(foreground & 7) + (foreground & 8)) << "cell " << i % 80 << "," << i / 80;
+    ASSERT_EQ(cell.background, ansi(attribute >> 4 & 7)) << "cell " << i % 80 << "," << i / 80;
+    ASSERT_EQ(cell.blink, (attribute & 0x80) != 0) << "cell " << i % 80 << "," << i / 80;
+  }
+}
+
+struct Screen80x25 {
+  uint8_t cells[kScreenBytes];
+  Screen80x25() {
+    for (int i = 0; i < 80 * 25; ++i) {
+      cells[i * 2] = ' ';
+      cells[i * 2 + 1] = 0x07;
+    }
+  }
+  void put(int column, int row, uint8_t character, uint8_t attribute) {
+    cells[(row * 80 + column) * 2] = character;
+    cells[(row * 80 + column) * 2 + 1] = attribute;
+  }
+};
+
+const HardwareCursor kHidden{0, 0, CursorShape::hidden};
+
+TEST(RendererTest, NothingChangedSendsNothing) {
+  Renderer renderer(true);
+  Screen80x25 screen;
+  std::string out;
+  renderer.render(screen.cells, kHidden, out);
+  EXPECT_FALSE(out.empty());
+  out.clear();
+  renderer.render(screen.cells, kHidden, out);
+  EXPECT_EQ(out, "");
+  renderer.render(screen.cells, HardwareCursor{5, 5, CursorShape::underline}, out);
+  out.clear();
+  renderer.render(screen.cells, HardwareCursor{5, 5, CursorShape::underline}, out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(RendererTest, OneChangedCellSendsAFewBytes) {
+  Renderer renderer(true);
+  Screen80x25 screen;
+  std::string out;
+  renderer.render(screen.cells, kHidden, out);
+  out.clear();
+  screen.put(40, 12, 'x', 0x1F);
+  renderer.render(screen.cells, kHidden, out);
+  EXPECT_LT(out.size(), 20u);
+  EXPECT_EQ(out, "\x1b[13;41H\x1b[97;44mx");
+}
+
+TEST(RendererTest, GlyphsAreSentAsUtf8) {
+  struct Case {
+    uint8_t character;
+    std::string bytes;
+  } cases[] = {
+      {0x00, " "},
+      {'A', "A"},
+      {0x01, "\xE2\x98\xBA"},
+      {0xB1, "\xE2\x96\x92"},
+      {0xC9, "\xE2\x95\x94"},
+      {0xFF, "\xC2\xA0"},
+      {0x7F, "\xE2\x8C\x82"},
+      {0x82, "\xC3\xA9"},
+  };
+  for (const auto& c : cases) {
+    Renderer renderer(true);
+    Screen80x25 screen;
+    std::string out;
+    renderer.render(screen.cells, kHidden, out);
+    out.clear();
+    screen.put(3, 2, c.character, 0x07);
+    renderer.render(screen.cells, kHidden, out);
+    EXPECT_EQ(out, "\x1b[3;4H" + c.bytes) << "character 0x" << std::hex << int(c.character);
+  }
+}
+
+TEST(RendererTest, AttributeRenditions) {
+  struct Case {
+    bool colour;
+    uint8_t attribute;
+    const char* rendition;
+  } cases[] = {
+      // Colour: red and blue bits swapped, 8-15 bright, bit 7 blink.
+      {true, 0x07, "0;37;40"},
+      {true, 0x1F, "0;97;44"},
+      {true, 0x71, "0;34;47"},
+      {true, 0x74, "0;31;47"},
+      {true, 0x4E, "0;93;41"},
+      {true, 0x3B, "0;96;46"},
+      {true, 0x8F, "0;5;97;40"},
+      {true, 0xC9, "0;5;94;41"},
+      // Monochrome.
+      {false, 0x07, "0"},
+      {false, 0x0F, "0;1"},
+      {false, 0x70, "0;7"},
+      {false, 0x78, "0;1;7"},
+      {false, 0x01, "0;4"},
+      {false, 0x09, "0;1;4"},
+      {false, 0x8F, "0;1;5"},
+      {false, 0xF0, "0;5;7"},
+      {false, 0x31, "0"},  // foreground 1 on another background is not underlined
+      {false, 0x00, "0"},
+  };
+  for (const auto& c : cases) {
+    Renderer renderer(c.colour);
+    EXPECT_EQ(renderer.renditionOf(c.attribute), c.rendition)
+        << (c.colour ? "colour" : "monochrome") << " 0x" << std::hex << int(c.attribute);
+  }
+}
+
+TEST(RendererTest, MonochromeInvisibleCellsAreBlank) {
+  Renderer renderer(false);
+  Screen80x25 screen;
+  std::string out;
+  renderer.render(screen.cells, kHidden, out);
+  out.clear();
+  screen.put(0, 1, 'S', 0x00);
+  screen.put(1, 1, 'T', 0x88);
+  renderer.render(screen.cells, kHidden, out);
+  EXPECT_EQ(out.find('S'), std::string::npos);
+  EXPECT_EQ(out.find('T'), std::string::npos);
+}
+
+TEST(RendererTest, RenditionChangesOnlyWhereTheAttributeChanges) {
+  Renderer renderer(true);
+  Screen80x25 screen;
+  std::string out;
+  renderer.render(screen.cells, kHidden, out);
+  out.clear();
+  for (int column = 0; column < 5; ++column) screen.put(column, 0, 'a', 0x1F);
+  screen.put(5, 0, 'b', 0x1E);
+  screen.put(6, 0, 'c', 0x9E);
+  renderer.render(screen.cells, kHidden, out);
+  // One move, the full rendition once, then only the parts that differ.
+  EXPECT_EQ(out, "\x1b[H\x1b[97;44maaaaa\x1b[93mb\x1b[5mc");
+}
+
+TEST(RendererTest, CursorMovesOnlyBetweenSeparatedCells) {
+  Renderer renderer(true);
+  Screen80x25 screen;
+  std::string out;
+  renderer.render(screen.cells, kHidden, out);
+  out.clear();
+  screen.put(10, 3, 'a', 0x07);
+  screen.put(11, 3, 'b', 0x07);
+  screen.put(14, 3, 'c', 0x07);  // two unchanged blanks between: written again
+  screen.put(60, 3, 'd', 0x07);  // far: a move
+  screen.put(79, 4, 'e', 0x07);
+  screen.put(0, 5, 'f', 0x07);  // after the last column: a move even though it follows
+  renderer.render(screen.cells, kHidden, out);
+  EXPECT_EQ(out, "\x1b[4;11Hab  c\x1b[4;61Hd\x1b[5;80He\x1b[6Hf");
+}
+
+TEST(RendererTest, HardwareCursorAtTheEnd) {
+  Renderer renderer(true);
+  Screen80x25 screen;
+  std::string out;
+  renderer.render(screen.cells, kHidden, out);
+  out.clear();
+  renderer.render(screen.cells, HardwareCursor{4, 2, CursorShape::underline}, out);
+  EXPECT_EQ(out, "\x1b[3;5H\x1b[3 q\x1b[?25h");
+  out.clear();
+  renderer.render(screen.cells, HardwareCursor{4, 2, CursorShape::block}, out);
+  EXPECT_EQ(out, "\x1b[1 q");
+  out.clear();
+  screen.put(0, 0, 'z', 0x07);
+  renderer.render(screen.cells, HardwareCursor{4, 2, CursorShape::block}, out);
+  // Drawing moved the terminal's cursor, so it goes back.
+  EXPECT_EQ(out, "\x1b[Hz\x1b[3;5H");
+  out.clear();
+  renderer.render(screen.cells, kHidden, out);
+  EXPECT_EQ(out, "\x1b[?25l");
+}
+
+TEST(RendererTest, CursorShapeFromScanLines) {
+  EXPECT_EQ(cursorShapeOf(6, 7), CursorShape::underline);
+  EXPECT_EQ(cursorShapeOf(11, 12), CursorShape::underline);
+  EXPECT_EQ(cursorShapeOf(0, 7), CursorShape::block);
+  EXPECT_EQ(cursorShapeOf(0, 12), CursorShape::block);
+  EXPECT_EQ(cursorShapeOf(0xFF, 0), CursorShape::hidden);
+  EXPECT_EQ(cursorShapeOf(0x20, 7), CursorShape::hidden);
+}
+
+TEST(RendererTest, FullRepaintAfterInvalidate) {
+  Renderer renderer(true);
+  Screen80x25 screen;
+  screen.put(0, 0, 0xC9, 0x1F);
+  std::string out;
+  renderer.render(screen.cells, kHidden, out);
+  out.clear();
+  renderer.invalidate();
+  renderer.render(screen.cells, kHidden, out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u);
+  TerminalModel model;
+  model.feed(out);
+  expectColourScreen(model, screen.cells);
+  EXPECT_FALSE(model.cursorVisible);
+}
+
+TEST(RendererTest, SmallerTerminalGetsOnlyWhatFits) {
+  Renderer renderer(true);
+  renderer.setTerminalSize(40, 10);
+  Screen80x25 screen;
+  screen.put(39, 9, 'k', 0x07);
+  screen.put(40, 9, 'X', 0x07);
+  screen.put(0, 10, 'Y', 0x07);
+  std::string out;
+  renderer.render(screen.cells, HardwareCursor{50, 20, CursorShape::underline}, out);
+  EXPECT_NE(out.find('k'), std::string::npos);
+  EXPECT_EQ(out.find('X'), std::string::npos);
+  EXPECT_EQ(out.find('Y'), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);  // the cursor is off the terminal
+  EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos);
+}
+
+// Random frames of edits: after every render the replayed terminal shows
+// exactly the cells.
+TEST(RendererTest, ReplayedOutputMatchesTheCells) {
+  Renderer renderer(true);
+  Screen80x25 screen;
+  TerminalModel model;
+  std::mt19937 random(7);
+  const uint8_t characters[] = {' ', 'a', 'Z', 0x01, 0x03, 0x7F, 0xB1, 0xC4, 0xC9, 0xFF, 0x00};
+  const uint8_t attributes[] = {0x07, 0x1F, 0x71, 0x4E, 0x8F, 0x30, 0x1E};
+  for (int frame = 0; frame < 200; ++frame) {
+    int edits = random() % 40;
+    for (int e = 0; e < edits; ++e) {
+      int column = random() % 80, row = random() % 25;
+      int run = 1 + random() % 6;
+      for (int i = 0; i < run && column + i < 80; ++i)
+        screen.put(column + i, row, characters[random() % sizeof characters],
+                   attributes[random() % sizeof attributes]);
+    }
+    if (frame == 100) renderer.invalidate();
+    HardwareCursor cursor{static_cast<int>(random() % 80), static_cast<int>(random() % 25),
+                          frame % 3 == 0 ? CursorShape::hidden : CursorShape::underline};
+    std::string out;
+    renderer.render(screen.cells, cursor, out);
+    model.feed(out);
+    expectColourScreen(model, screen.cells);
+    ASSERT_EQ(model.cursorVisible, cursor.shape != CursorShape::hidden);
+    if (model.cursorVisible) {
+      ASSERT_EQ(model.column, cursor.column);
+      ASSERT_EQ(model.row, cursor.row);
+    }
+  }
+}
+
+}  // namespace
