@@ -1,0 +1,8 @@
+#include "core/Keyboard.h"
+
+#include "platform/Console.h"
+
+uint16_t readKey() {
+  Console* console = activeConsole();
+  return console ? console->readKey() : kNoKey;
+}

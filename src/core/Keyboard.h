@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+
+// The BIOS keyboard service: one key word (scan code in the high byte,
+// character in the low byte) taken out of the keyboard buffer, or 0xFFFF
+// (kNoKey) when no key is waiting or there is no console. Never waits.
+uint16_t readKey();

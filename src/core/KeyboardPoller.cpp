@@ -1,0 +1,16 @@
+#include "core/KeyboardPoller.h"
+
+#include "core/EventQueue.h"
+#include "core/Keyboard.h"
+#include "platform/Console.h"
+
+KeyboardPoller::KeyboardPoller() { activate(); }
+
+KeyboardPoller::~KeyboardPoller() = default;
+
+void KeyboardPoller::handleEvent() {
+  if (currentEvent.code != evNothing) return;
+  uint16_t key = readKey();
+  if (key == kNoKey) return;
+  postEvent(evKey, key, uintptr_t{0});
+}

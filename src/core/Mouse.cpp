@@ -1,0 +1,33 @@
+#include "core/Mouse.h"
+
+#include "platform/Console.h"
+
+uint16_t mousePresent = 0;
+
+namespace {
+
+// The console's driver, or null when there is no mouse to talk to.
+Console* mouseDriver() { return mousePresent ? activeConsole() : nullptr; }
+
+}  // namespace
+
+int mouseReset() {
+  Console* console = activeConsole();
+  mousePresent = console && console->mouseReset() ? 1 : 0;
+  if (mousePresent) mouseSetPosition(0, 0);
+  return mousePresent;
+}
+
+void mouseShow() {
+  if (Console* console = mouseDriver()) console->mouseShow();
+}
+
+void mouseHide() {
+  if (Console* console = mouseDriver()) console->mouseHide();
+}
+
+void mouseSetPosition(int column, int row) {
+  if (Console* console = mouseDriver()) {
+    console->mouseSetPosition(static_cast<uint8_t>(column) * 8, static_cast<uint8_t>(row) * 8);
+  }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// The mouse driver on the active console. Positions are in 1/8 cell. Every
+// primitive does nothing while mousePresent is 0, so the program works the
+// same from the keyboard alone.
+
+// 1 when the driver answered the last mouseReset, else 0.
+extern uint16_t mousePresent;
+
+// Resets the driver and sets mousePresent; with a mouse, moves it to cell
+// (0, 0). Returns mousePresent (0 with no console).
+int mouseReset();
+
+// Show and hide the mouse cursor; the driver counts them, so every hide is
+// paired with a show.
+void mouseShow();
+void mouseHide();
+
+// Moves the mouse to a cell; column and row are taken as 8-bit values.
+void mouseSetPosition(int column, int row);

@@ -1,0 +1,34 @@
+#include "core/MousePoller.h"
+
+#include "core/EventQueue.h"
+#include "core/Mouse.h"
+#include "platform/Console.h"
+
+MousePoller::MousePoller() {
+  if (mouseReset()) {
+    mouseShow();
+    activate();
+  } else {
+    deactivate();
+  }
+}
+
+MousePoller::~MousePoller() {
+  if (mousePresent) mouseHide();
+}
+
+void MousePoller::handleEvent() {
+  if (currentEvent.code != evNothing) return;
+  Console* console = activeConsole();
+  if (!console) return;
+  MouseState state = console->mouseState();
+  uint8_t held = static_cast<uint8_t>(state.buttons & 0xFF);
+  uintptr_t position = packPosition(state.x / 8, state.y / 8);
+  if (held) {
+    buttons = held;
+    postEvent(evMouseDown, held, position);
+  } else if (buttons) {
+    postEvent(evMouseUp, buttons, position);
+    buttons = 0;
+  }
+}
