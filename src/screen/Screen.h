@@ -14,13 +14,13 @@ extern uint8_t* screenBase;  // first cell of screen memory
 extern int colourScreen;     // 1 on a colour display
 extern uint8_t cursorStart;  // scan lines of the normal cursor
 extern uint8_t cursorEnd;
-extern int cursorShape;      // last shape set: 0 hidden, 1 normal, 2 block
-extern uint8_t textAttr;     // attribute of every character write
-extern uint8_t* outPos;      // the output position, a cell of screen memory
+extern int cursorShape;   // last shape set: 0 hidden, 1 normal, 2 block
+extern uint8_t textAttr;  // attribute of every character write
+extern uint8_t* outPos;   // the output position, a cell of screen memory
 
 // The palette: remapped on a monochrome display.
-extern uint8_t Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray, DarkGray, LightBlue,
-    LightGreen, LightRed, Yellow, White;
+extern uint8_t Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray, DarkGray, LightBlue, LightGreen,
+    LightRed, Yellow, White;
 
 // Attribute from background and foreground palette values.
 inline uint8_t attr(uint8_t background, uint8_t foreground) {
@@ -31,7 +31,15 @@ constexpr int kCursorHidden = 0;
 constexpr int kCursorNormal = 1;
 constexpr int kCursorBlock = 2;
 
-// The global screen object; its constructor runs the display detection.
+// The global screen object; its constructor runs the display detection on
+// the active console's video state (setting mode 3 page 0 or mode 7 where
+// needed), points screenBase at its screen memory, sets the palette (colour
+// values, then the monochrome remap on a monochrome display), the normal
+// cursor, textAttr 7, cursor shape 1 and outPos at the top-left cell.
+// Precondition: the console is set active (setActiveConsole) before it is
+// built; without one, drawing goes to a detached buffer and the video
+// services do nothing. Building another Screen repeats the detection from
+// scratch, so tests can build one per console.
 class Screen {
  public:
   Screen();
@@ -53,9 +61,15 @@ void getCursor(int& column, int& row);
 void setCursorShape(int shape);
 int getCursorShape();
 
+// Coordinates are not checked against the rectangle a caller means, but no
+// operation reaches memory outside the 80 x 25 cells: what lies off the
+// screen is skipped (and saved as blanks).
+
 // Screen save areas: two header bytes (width - 1, height - 1), then the cells
 // row by row, character and attribute.
-uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);  // null when memory is exhausted
+// allocSaveArea returns null when memory is exhausted (or the rectangle is
+// empty); freeSaveArea takes null too.
+uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);
 void freeSaveArea(uint8_t* area);
 int saveAreaSize(int x1, int y1, int x2, int y2);
 void saveRect(int x1, int y1, int x2, int y2, uint8_t* area);

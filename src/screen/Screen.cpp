@@ -1,0 +1,255 @@
+#include "screen/Screen.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "core/Mouse.h"
+#include "platform/Console.h"
+
+uint8_t* screenBase = nullptr;
+int colourScreen = 0;
+uint8_t cursorStart = 11;
+uint8_t cursorEnd = 12;
+int cursorShape = kCursorNormal;
+uint8_t textAttr = 7;
+uint8_t* outPos = nullptr;
+
+uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGray = 7,
+        DarkGray = 8, LightBlue = 9, LightGreen = 10, LightRed = 12, Yellow = 14, White = 15;
+
+namespace {
+
+constexpr int kRowBytes = kScreenWidth * 2;
+
+// Stands in for screen memory when no console is active, so that drawing
+// can never write through a null pointer.
+uint8_t detachedScreen[kScreenBytes];
+
+// The one-row buffer through which swapRect exchanges cells.
+uint8_t scratchRow[kRowBytes];
+
+// Keeps the mouse cursor off the cells while screen memory is touched.
+class MouseHidden {
+ public:
+  MouseHidden() { mouseHide(); }
+  ~MouseHidden() { mouseShow(); }
+  MouseHidden(const MouseHidden&) = delete;
+  MouseHidden& operator=(const MouseHidden&) = delete;
+};
+
+uint8_t* cellAt(int column, int row) { return screenBase + row * kRowBytes + column * 2; }
+
+bool onScreen(const uint8_t* cell) { return cell >= screenBase && cell < screenBase + kScreenBytes; }
+
+void setColourPalette() {
+  Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGray = 7;
+  DarkGray = 8, LightBlue = 9, LightGreen = 10, LightRed = 12, Yellow = 14, White = 15;
+}
+
+void setMonochromePalette() {
+  Black = 0, LightGray = 7, DarkGray = 8, White = 15;
+  Blue = Brown = Black;
+  Green = Red = DarkGray;
+  Cyan = Magenta = LightGray;
+  LightBlue = LightGreen = LightRed = Yellow = White;
+}
+
+// The part of a row of cells from column x on, width cells wide, that lies
+// on the screen: [first, last] in screen columns, empty when first > last.
+// Rectangles are the caller's to keep on the screen; this only keeps a
+// stray one from reaching memory beyond it.
+struct RowSpan {
+  int first;
+  int last;
+};
+
+RowSpan visibleSpan(int x, int row, int width) {
+  if (row < 0 || row >= kScreenHeight) return {0, -1};
+  int first = x < 0 ? 0 : x;
+  int last = x + width - 1;
+  if (last >= kScreenWidth) last = kScreenWidth - 1;
+  return {first, last};
+}
+
+}  // namespace
+
+Screen::Screen() {
+  Console* console = activeConsole();
+  colourScreen = 0;
+  cursorStart = 11;
+  cursorEnd = 12;
+  if (console) {
+    int mode = console->videoMode();
+    if (mode < kMonochromeTextMode) {
+      colourScreen = 1;
+      cursorStart = 6;
+      cursorEnd = 7;
+      // Only modes 2 and 3 are 80 x 25 text: the 40-column text modes 0 and
+      // 1 would show the cells at the wrong places, so they are switched as
+      // well as the graphics modes.
+      bool eightyColumnText = mode == 2 || mode == kColourTextMode;
+      if (console->activePage() != 0 || !eightyColumnText) {
+        console->setVideoMode(kColourTextMode);
+        console->setActivePage(0);
+      }
+    } else if (mode > kMonochromeTextMode) {
+      console->setVideoMode(kMonochromeTextMode);
+    }
+    screenBase = console->screenMemory();
+  } else {
+    screenBase = detachedScreen;
+  }
+  setColourPalette();
+  if (!colourScreen) setMonochromePalette();
+  cursorShape = kCursorNormal;
+  textAttr = 7;
+  if (console) console->setCursorScanLines(cursorStart, cursorEnd);
+  outPos = screenBase;
+}
+
+void gotoXY(int column, int row) { outPos = cellAt(column, row); }
+
+void setTextAttr(uint8_t attribute) { textAttr = attribute; }
+
+void putChar(uint8_t character) {
+  if (onScreen(outPos)) {
+    MouseHidden hidden;
+    outPos[0] = character;
+    outPos[1] = textAttr;
+  }
+  outPos += 2;
+}
+
+void putCharAt(int column, int row, uint8_t character) {
+  gotoXY(column, row);
+  putChar(character);
+}
+
+void writeString(int column, int row, int lastColumn, const char* text) {
+  if (row < 0 || row >= kScreenHeight) return;
+  if (lastColumn >= kScreenWidth) lastColumn = kScreenWidth - 1;
+  MouseHidden hidden;
+  for (; column <= lastColumn && *text; ++column, ++text) {
+    if (column < 0) continue;
+    uint8_t* cell = cellAt(column, row);
+    cell[0] = static_cast<uint8_t>(*text);
+    cell[1] = textAttr;
+  }
+}
+
+void printAt(const char* format, ...) {
+  char buffer[256];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(buffer, sizeof buffer, format, arguments);
+  va_end(arguments);
+  long cell = (outPos - screenBase) / 2;
+  writeString(static_cast<int>(cell % kScreenWidth), static_cast<int>(cell / kScreenWidth), kScreenWidth - 1,
+              buffer);
+}
+
+void fillAttr(int row, int firstColumn, int lastColumn, uint8_t attribute) {
+  RowSpan span = visibleSpan(firstColumn, row, lastColumn - firstColumn + 1);
+  MouseHidden hidden;
+  for (int column = span.first; column <= span.last; ++column) cellAt(column, row)[1] = attribute;
+}
+
+void clearRect(int x1, int y1, int x2, int y2, int lines, uint8_t attribute) {
+  Console* console = activeConsole();
+  if (!console) return;
+  MouseHidden hidden;
+  console->scrollUp(x1, y1, x2, y2, lines, attribute);
+}
+
+void setCursor(int column, int row) {
+  if (Console* console = activeConsole()) console->setCursorPosition(column, row);
+}
+
+void getCursor(int& column, int& row) {
+  Console* console = activeConsole();
+  column = console ? console->cursorColumn() : 0;
+  row = console ? console->cursorRow() : 0;
+}
+
+void setCursorShape(int shape) {
+  cursorShape = shape;
+  Console* console = activeConsole();
+  if (!console) return;
+  switch (shape) {
+    case kCursorHidden:
+      console->setCursorScanLines(0xFF, 0);
+      break;
+    case kCursorNormal:
+      console->setCursorScanLines(cursorStart, cursorEnd);
+      break;
+    case kCursorBlock:
+      console->setCursorScanLines(0, cursorEnd);
+      break;
+    default:
+      break;
+  }
+}
+
+int getCursorShape() { return cursorShape; }
+
+int saveAreaSize(int x1, int y1, int x2, int y2) { return (x2 - x1 + 1) * (y2 - y1 + 1) * 2 + 2; }
+
+uint8_t* allocSaveArea(int x1, int y1, int x2, int y2) {
+  if (x2 < x1 || y2 < y1) return nullptr;
+  return new (std::nothrow) uint8_t[saveAreaSize(x1, y1, x2, y2)];
+}
+
+void freeSaveArea(uint8_t* area) { delete[] area; }
+
+void saveRect(int x1, int y1, int x2, int y2, uint8_t* area) {
+  int width = x2 - x1 + 1;
+  int height = y2 - y1 + 1;
+  area[0] = static_cast<uint8_t>(width - 1);
+  area[1] = static_cast<uint8_t>(height - 1);
+  uint8_t* cells = area + 2;
+  MouseHidden hidden;
+  for (int row = y1; row <= y2; ++row, cells += width * 2) {
+    RowSpan span = visibleSpan(x1, row, width);
+    // Cells off the screen are saved as blanks, so the area never holds
+    // leftovers of the heap.
+    for (int i = 0; i < width; ++i) {
+      cells[i * 2] = ' ';
+      cells[i * 2 + 1] = 7;
+    }
+    if (span.first <= span.last) {
+      std::memcpy(cells + (span.first - x1) * 2, cellAt(span.first, row), (span.last - span.first + 1) * 2);
+    }
+  }
+}
+
+void restoreRect(int x, int y, const uint8_t* area) {
+  int width = area[0] + 1;
+  int height = area[1] + 1;
+  const uint8_t* cells = area + 2;
+  MouseHidden hidden;
+  for (int row = y; row < y + height; ++row, cells += width * 2) {
+    RowSpan span = visibleSpan(x, row, width);
+    if (span.first <= span.last) {
+      std::memcpy(cellAt(span.first, row), cells + (span.first - x) * 2, (span.last - span.first + 1) * 2);
+    }
+  }
+}
+
+void swapRect(int x, int y, uint8_t* area) {
+  int width = area[0] + 1;
+  int height = area[1] + 1;
+  uint8_t* cells = area + 2;
+  MouseHidden hidden;
+  for (int row = y; row < y + height; ++row, cells += width * 2) {
+    RowSpan span = visibleSpan(x, row, width);
+    if (span.first > span.last) continue;
+    int bytes = (span.last - span.first + 1) * 2;
+    uint8_t* screenCells = cellAt(span.first, row);
+    uint8_t* areaCells = cells + (span.first - x) * 2;
+    std::memcpy(scratchRow, screenCells, bytes);
+    std::memcpy(screenCells, areaCells, bytes);
+    std::memcpy(areaCells, scratchRow, bytes);
+  }
+}
