@@ -30,17 +30,33 @@ void dispatchCurrentEvent() {
 void EventLoop::run() {
   active = 1;
   running = 1;
+  // Idle passes in a row that posted events although the console had no
+  // input waiting: the mouse poller repeats evMouseDown on every idle pass
+  // while a button is held, and the loop must neither spin nor stop showing
+  // the screen then.
+  int repeatingIdlePasses = 0;
   while (running) {
     bool idle = !fetchEvent(currentEvent);
     dispatchCurrentEvent();
+    Console* console = activeConsole();
+    if (!idle || !running || !console) continue;
     // An idle pass that found no input is the moment to show the screen and
-    // sleep until input comes; while the pollers keep posting, a burst of keys
-    // is processed first and costs one flush.
-    if (idle && running && pendingEvents() == 0) {
-      if (Console* console = activeConsole()) {
-        console->flush();
-        console->idleWait(kIdleWaitMilliseconds);
-      }
+    // sleep until input comes. While input is still waiting, the keys are
+    // taken first, so a burst of keys costs one flush.
+    bool rest = false;
+    if (pendingEvents() == 0) {
+      rest = true;
+      repeatingIdlePasses = 0;
+    } else if (console->inputPending()) {
+      repeatingIdlePasses = 0;
+    } else {
+      rest = ++repeatingIdlePasses > 1;
+    }
+    if (rest) {
+      console->flush();
+      console->idleWait(kIdleWaitMilliseconds);
     }
   }
+  // Nothing is dispatched once the loop has ended.
+  clearEventQueue();
 }

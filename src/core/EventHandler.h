@@ -31,7 +31,10 @@ extern EventHandler* nextToVisit;
 class EventLoop : public EventHandler {
  public:
   // One pass after another until stop; stop takes effect when the pass in
-  // progress is complete.
+  // progress is complete, and events still queued then are discarded. On an
+  // idle pass with no input waiting at the active console it flushes the
+  // console and waits for input for a moment, also while a held mouse
+  // button keeps the pollers posting.
   virtual void run();
   virtual void stop() { running = 0; }
 

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "core/EventQueue.h"
+
+namespace {
+
+class EventQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clearEventQueue(); }
+  void TearDown() override { clearEventQueue(); }
+};
+
+TEST_F(EventQueueTest, HoldsNineteenEventsAndRefusesTheTwentiethWithoutChange) {
+  for (int i = 0; i < kQueueSlots - 1; ++i)
+    ASSERT_EQ(postEvent(evKey, static_cast<uint16_t>(i), uintptr_t(i)), 1) << i;
+  EXPECT_EQ(postEvent(evQuit, 99, uintptr_t{99}), 0);
+  EXPECT_EQ(pendingEvents(), 19);
+
+  Event e;
+  ASSERT_EQ(fetchEvent(e), 1);
+  EXPECT_EQ(e.value, 0);
+  // One fetch frees one slot.
+  EXPECT_EQ(postEvent(evError, 19, uintptr_t{19}), 1);
+  EXPECT_EQ(postEvent(evError, 20, uintptr_t{20}), 0);
+
+  for (int i = 1; i <= 19; ++i) {
+    ASSERT_EQ(fetchEvent(e), 1);
+    EXPECT_EQ(e.code, i < 19 ? evKey : evError);
+    EXPECT_EQ(e.value, i);
+    EXPECT_EQ(e.param, uintptr_t(i));
+  }
+  EXPECT_EQ(fetchEvent(e), 0);
+}
+
+TEST_F(EventQueueTest, DeliversInOrderAcrossManyTurnsOfTheRing) {
+  uint16_t nextPosted = 0;
+  uint16_t nextFetched = 0;
+  Event e;
+  for (int round = 0; round < 30; ++round) {
+    for (int i = 0; i < round % 7 + 1; ++i) ASSERT_EQ(postEvent(evKey, nextPosted++, uintptr_t{0}), 1);
+    while (pendingEvents() > round % 3) {
+      ASSERT_EQ(fetchEvent(e), 1);
+      ASSERT_EQ(e.value, nextFetched++);
+    }
+  }
+  while (fetchEvent(e)) ASSERT_EQ(e.value, nextFetched++);
+  EXPECT_EQ(nextFetched, nextPosted);
+}
+
+TEST_F(EventQueueTest, IdleFetchClearsOnlyTheCode) {
+  int marker = 0;
+  postEvent(evWindow, 3, &marker);
+  Event e;
+  ASSERT_EQ(fetchEvent(e), 1);
+  EXPECT_EQ(fetchEvent(e), 0);
+  EXPECT_EQ(e.code, evNothing);
+  EXPECT_EQ(e.value, 3);
+  EXPECT_EQ(e.param, paramOf(&marker));
+  EXPECT_EQ(fetchEvent(e), 0);
+  EXPECT_EQ(e.value, 3);
+}
+
+}  // namespace
