@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+
+#include "text/LineBuffer.h"
+
+struct FileTime;
+
+// Result codes of load and readFile.
+constexpr int kReadNoMemory = 0;      // memory exhausted; the lines read so far stay
+constexpr int kReadOk = 1;            // the whole file read
+constexpr int kReadCannotOpen = 2;    // the file cannot be opened (it does not exist ...)
+constexpr int kReadFailed = 3;        // a read failed; the lines read so far stay
+constexpr int kReadAccessDenied = 5;  // reading the file is not allowed (or it is no regular file)
+
+// Result codes of save.
+constexpr int kSaveOk = 1;            // every line written; the time stamp is the new one
+constexpr int kSaveCannotCreate = 2;  // cannot be created or opened; fileError() tells why
+constexpr int kSaveWriteFailed = 4;   // a write did not complete; the file holds what was written
+
+// A line buffer that reads itself from a text file and writes itself to one.
+//
+// The text format, as read (through the text-mode file services, which drop
+// every CR byte and end the file at the first Ctrl-Z): an LF ends a line;
+// every other byte, the zero byte included, is taken into the line; after
+// 254 characters the next character starts a new line, so nothing is lost;
+// characters after the last LF make one more line, and an LF at the very end
+// of the file does not start an empty one. An empty file loads as one empty
+// line (readFile of it inserts no line).
+//
+// As written: each line's characters up to its terminator, then CR LF. So a
+// file read and written again keeps its bytes when it has CR LF line ends
+// (and no CR, Ctrl-Z, zero byte or line over 254 characters), and reading and
+// writing any file a second time gives the same bytes as the first time.
+class FileBuffer : public LineBuffer {
+ public:
+  FileBuffer() = default;
+  ~FileBuffer() override = default;
+
+  // Inserts the pending characters as a line between prev and next and
+  // advances prev to it; 1, or 0 when memory is exhausted (prev is null then).
+  virtual int flushLine(Line*& prev, Line* next);
+  // Takes one character of a file being read; 1, or 0 when memory is exhausted.
+  virtual int putChar(char c, Line*& prev, Line* next);
+  // clear, then readFile into the empty buffer; an empty file gives one empty
+  // line.
+  virtual int load(const char* path, uint16_t& mode, FileTime& time);
+  // Inserts the file's lines, in order, between prev and next. mode and time
+  // receive the permission word and time stamp of the file as it was opened.
+  virtual int readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next);
+  // Writes every line, creating the file with mode when it does not exist
+  // and truncating it when it does; time receives the new time stamp.
+  virtual int save(const char* path, uint16_t mode, FileTime& time);
+
+  char pending[kMaxLineLength + 1] = {};  // the line being assembled, then its terminator
+  uint16_t pendingCount = 0;              // characters in pending, 0 to 254
+
+ private:
+  // The fast path of readFile: a block of file bytes, cut at LF bytes.
+  int takeBlock(char* bytes, long count, Line*& prev, Line* next);
+  int takePending(const char* bytes, long count, Line*& prev, Line* next);
+};

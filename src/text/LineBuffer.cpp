@@ -1,0 +1,182 @@
+#include "text/LineBuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "text/LinePool.h"
+
+namespace {
+
+long allocationLimit = -1;
+
+Line* allocateLine(uint16_t size) {
+  if (allocationLimit == 0) return nullptr;
+  void* storage = linePoolAllocate(lineAllocationSize(size));
+  if (storage == nullptr) return nullptr;
+  if (allocationLimit > 0) --allocationLimit;
+  return static_cast<Line*>(storage);
+}
+
+// Byte order of insertSorted: unsigned bytes, a-z folded to A-Z only.
+int compareFolded(const char* a, const char* b) {
+  auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+  for (;; ++a, ++b) {
+    int ca = fold(static_cast<unsigned char>(*a));
+    int cb = fold(static_cast<unsigned char>(*b));
+    if (ca != cb) return ca - cb;
+    if (ca == 0) return 0;
+  }
+}
+
+// The size of a string with its terminator, or 0 when it does not fit a
+// 16-bit size (the line would be cut off without its terminator).
+uint16_t stringSize(const char* text) {
+  std::size_t length = std::strlen(text);
+  return length < UINT16_MAX ? static_cast<uint16_t>(length + 1) : 0;
+}
+
+}  // namespace
+
+void setLineAllocationLimit(long limit) { allocationLimit = limit; }
+
+LineBuffer::~LineBuffer() { LineBuffer::clear(); }
+
+void LineBuffer::freeLine(Line* line) { linePoolFree(line); }
+
+Line* LineBuffer::newLine(Line* prev, Line* next, uint16_t size) {
+  if (!index.reserve()) return nullptr;
+  Line* line = allocateLine(size);
+  if (line == nullptr) return nullptr;
+  if (size == 0) line->text[0] = 0;
+  if (prev != nullptr) prev->next = line;
+  if (next != nullptr) next->prev = line;
+  line->prev = prev;
+  line->next = next;
+  if (last == prev || last == nullptr) last = line;
+  if (first == next || first == nullptr) first = line;
+  if (current == nullptr) current = line;
+  if (replacing != nullptr && replacing->prev == prev && replacing->next == next) {
+    index.replaced(replacing, line);
+    replacing = nullptr;
+  } else {
+    index.added(line);
+  }
+  return line;
+}
+
+Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t size) {
+  Line* line = newLine(prev, next, size);
+  if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
+  return line;
+}
+
+Line* LineBuffer::appendLine(const char* text, uint16_t size) {
+  return insertLine(last, nullptr, text, size);
+}
+
+Line* LineBuffer::appendString(const char* text) {
+  uint16_t size = stringSize(text);
+  return size == 0 ? nullptr : appendLine(text, size);
+}
+
+Line* LineBuffer::replaceLine(Line* line, const char* text, uint16_t size) {
+  // The new line takes the old one's place in the line index too (newLine
+  // sees it by its neighbours), so its number is the old line's.
+  replacing = line;
+  Line* fresh = insertLine(line->prev, line->next, text, size);
+  replacing = nullptr;
+  if (fresh == nullptr) return nullptr;
+  bool wasCurrent = current == line;
+  bool wasFirst = first == line;
+  bool wasLast = last == line;
+  freeLine(line);
+  if (wasCurrent) current = fresh;
+  if (wasFirst) first = fresh;
+  if (wasLast) last = fresh;
+  return fresh;
+}
+
+Line* LineBuffer::replaceString(Line* line, const char* text) {
+  uint16_t size = stringSize(text);
+  return size == 0 ? nullptr : replaceLine(line, text, size);
+}
+
+Line* LineBuffer::insertSorted(const char* text) {
+  uint16_t size = stringSize(text);
+  if (size == 0) return nullptr;
+  for (Line* line = first; line != nullptr; line = line->next) {
+    if (compareFolded(line->text, text) > 0) return insertLine(line->prev, line, text, size);
+  }
+  return appendString(text);
+}
+
+Line* LineBuffer::appendRecord(const char* text) { return appendLine(text, recordSize); }
+
+int32_t LineBuffer::stepLines(Line*& line, int32_t count) {
+  if (line == nullptr || count == 0) return 0;
+  // Long moves go through the line numbers; they stop at the ends exactly as
+  // the walk does.
+  if (count > static_cast<int32_t>(2 * LineIndex::kMaxGroupLines) ||
+      count < -static_cast<int32_t>(2 * LineIndex::kMaxGroupLines)) {
+    int32_t from = lineNumberOf(line);
+    if (from >= 0) {
+      int64_t target = static_cast<int64_t>(from) + count;
+      if (target < 0) target = 0;
+      if (target > lineCount() - 1) target = lineCount() - 1;
+      line = lineWithNumber(static_cast<int32_t>(target));
+      return static_cast<int32_t>(target - from);
+    }
+  }
+  int32_t moved = 0;
+  while (moved != count) {
+    Line* step = count > 0 ? line->next : line->prev;
+    if (step == nullptr) break;
+    line = step;
+    moved += count > 0 ? 1 : -1;
+  }
+  return moved;
+}
+
+Line* LineBuffer::lineAt(Line* from, int32_t& count) {
+  Line* line = from;
+  count = stepLines(line, count);
+  return line;
+}
+
+int32_t LineBuffer::distance(Line* from, Line* to) {
+  if (from == nullptr) return to == nullptr ? 0 : -1;
+  int32_t start = lineNumberOf(from);
+  if (start < 0) {
+    // A line the index does not hold: walk, as the list would.
+    int32_t steps = 0;
+    for (Line* line = from; line != nullptr; line = line->next, ++steps) {
+      if (line == to) return steps;
+    }
+    return to == nullptr ? steps : -1;
+  }
+  if (to == nullptr) return lineCount() - start;
+  int32_t end = lineNumberOf(to);
+  return end >= start ? end - start : -1;
+}
+
+int LineBuffer::deleteLine(Line* line) {
+  if (line == nullptr) return 0;
+  index.removed(line);
+  if (line->prev != nullptr) line->prev->next = line->next;
+  if (line->next != nullptr) line->next->prev = line->prev;
+  if (first == line) first = line->next;
+  if (last == line) last = line->prev;
+  if (current == line) current = line->next != nullptr ? line->next : line->prev;
+  freeLine(line);
+  return 1;
+}
+
+void LineBuffer::clear() {
+  for (Line* line = first; line != nullptr;) {
+    Line* next = line->next;
+    freeLine(line);
+    line = next;
+  }
+  index.reset();
+  current = first = last = nullptr;
+}

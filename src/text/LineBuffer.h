@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+
+#include "text/Line.h"
+#include "text/LineIndex.h"
+
+// A text held as a doubly linked list of separately allocated lines.
+//
+// Invariants: first and last are both null or both set; following next from
+// first reaches last and following prev from last reaches first; as long as
+// only these operations change the list, current is null exactly when the
+// buffer is empty. The buffer owns every line reachable from first; others
+// hold plain pointers to lines and must follow a replaced or deleted line,
+// which derived classes do by overriding insertLine, replaceLine, deleteLine
+// and clear and calling the operation of this class inside.
+//
+// Every operation is virtual and internal calls go through the virtual table,
+// so appendString reaches a derived insertLine.
+//
+// Line numbers: the buffer keeps a LineIndex beside the list, so distance,
+// lineNumberOf, lineWithNumber, lineCount and long moves of stepLines and
+// lineAt take time that does not grow with the size of the text (at most a
+// group of LineIndex::kMaxGroupLines lines is walked). Their results are
+// exactly those of walking the list. Lines passed to them must be lines of
+// this buffer or null; a live line of another buffer counts as not found.
+//
+// The only failure is exhausted memory when a line is made: the operations
+// that make lines then return null and leave the buffer exactly as it was.
+class LineBuffer {
+ public:
+  LineBuffer() = default;
+  // Frees every line (with this class's clear, not a derived one).
+  virtual ~LineBuffer();
+  LineBuffer(const LineBuffer&) = delete;
+  LineBuffer& operator=(const LineBuffer&) = delete;
+
+  // A new line with an uninitialised text area of size bytes (a zero byte
+  // when size is 0), linked between prev and next, which must be adjacent
+  // lines of this buffer or null at an end; null when memory is exhausted.
+  virtual Line* newLine(Line* prev, Line* next, uint16_t size);
+  // newLine, then exactly size bytes of text copied into it.
+  virtual Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size);
+  virtual Line* appendLine(const char* text, uint16_t size);
+  // appendLine with the string's length + 1. A string too long for a 16-bit
+  // size is refused with null, here and in the other string operations.
+  virtual Line* appendString(const char* text);
+  // The new line in the old one's place, or null with the old line untouched.
+  virtual Line* replaceLine(Line* line, const char* text, uint16_t size);
+  virtual Line* replaceString(Line* line, const char* text);
+  // Inserts before the first line that compares greater (bytes as unsigned
+  // values, a-z folded to A-Z, a prefix is smaller), so equal keys keep their
+  // order of arrival.
+  virtual Line* insertSorted(const char* text);
+  virtual Line* appendRecord(const char* text);
+  // Moves line by up to count lines (forward when positive), stopping at the
+  // first or last line; returns how many lines it moved (signed).
+  virtual int32_t stepLines(Line*& line, int32_t count);
+  // The line reached from `from` by stepLines; count becomes the lines moved.
+  virtual Line* lineAt(Line* from, int32_t& count);
+  // Forward steps from `from` to `to`, or -1 when `to` does not lie at or
+  // after `from`; to == null gives the number of lines from `from` to the
+  // end, `from` included.
+  virtual int32_t distance(Line* from, Line* to);
+  // 1, or 0 when line is null. current moves to the following line, or to
+  // the preceding one when there is none.
+  virtual int deleteLine(Line* line);
+  // Frees every line; recordSize stays.
+  virtual void clear();
+
+  // 0-based number of a line of this buffer (-1 for null or a foreign line).
+  int32_t lineNumberOf(const Line* line) { return index.numberOf(line); }
+  // The line with the 0-based number n, or null when there is none.
+  Line* lineWithNumber(int32_t n) { return index.lineWithNumber(n); }
+  int32_t lineCount() const { return index.count(); }
+
+  Line* first = nullptr;    // null when empty
+  uint16_t recordSize = 0;  // text size used by appendRecord; 0 and never changed
+  Line* last = nullptr;     // null when empty
+  Line* current = nullptr;  // the buffer's current line (the text view's cursor line)
+
+ private:
+  void freeLine(Line* line);
+
+  LineIndex index;
+  // The line replaceLine is replacing while its insertLine runs.
+  Line* replacing = nullptr;
+};
+
+// Lines are allocated through this one function so that tests can make the
+// allocation fail on demand: after `limit` further successful allocations,
+// every line allocation fails until the limit is set again; a negative limit
+// (the default) never fails.
+void setLineAllocationLimit(long limit);
