@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+
+// The line search and the small string operations that change a line in a
+// work buffer. Texts are NUL-terminated byte strings; a line holds at most
+// kLineLength characters, so a work buffer of kLineBufferSize bytes holds any
+// line with its terminator. Nothing here keeps state or touches the screen.
+constexpr std::size_t kLineLength = 254;
+constexpr std::size_t kLineBufferSize = kLineLength + 1;
+
+// Looks for pattern in text at or after index start. Plain: two bytes are
+// equal when they are the same, or with caseSensitive 0 when they are equal
+// after folding a-z to A-Z (no other byte is folded). With wildcards: `*` any
+// run (the longest that lets the rest match, so a trailing `*` reaches the end
+// of the line) and `?` one character. A match never begins at the end of the
+// text, so an empty pattern finds nothing. Returns 1 with [matchStart,
+// matchEnd) set to the match, else 0 (the out values untouched).
+int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
+               int& matchStart, int& matchEnd);
+
+// 1 when text is null, empty, or holds only spaces, TABs and newlines.
+int isBlank(const char* text);
+
+// Removes the characters from start up to, not including, end, moving the
+// rest with its terminator down. Indices beyond the text are taken as its
+// end; nothing happens when end <= start.
+void removeRange(char* buffer, int start, int end);
+
+// Removes leading and trailing spaces (TABs stay).
+void trimSpaces(char* buffer);
+
+// Inserts c before index (also at the end of the text). 0, and nothing
+// changed, when index is beyond the text length or the text already fills a
+// buffer of size bytes; else 1.
+int insertCharAt(char* buffer, int index, char c, std::size_t size = kLineBufferSize);
+
+// Removes the character at index; 0 when none stands there, else 1.
+int deleteCharAt(char* buffer, int index);
+
+// Writes c at every index from first to last inclusive (nothing when last <
+// first). The terminator's place of a buffer of size bytes is never written:
+// 0, and nothing written, when last or first is outside 0 .. size - 2; else 1.
+int fillRange(char* buffer, int first, int last, char c, std::size_t size = kLineBufferSize);

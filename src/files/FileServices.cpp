@@ -1,0 +1,382 @@
+#include "files/FileServices.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "files/Paths.h"
+
+namespace {
+
+int lastError = kErrorNone;
+
+int errorNumberOf(int systemError) {
+  switch (systemError) {
+    case ENOENT:
+      return kErrorFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kErrorPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kErrorTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kErrorAccessDenied;
+    case EBADF:
+      return kErrorInvalidHandle;
+    case ENOMEM:
+      return kErrorNoMemory;
+    case EISDIR:
+    case ENXIO:
+    case ENODEV:
+      return kErrorNotAFile;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kErrorDiskFull;
+    case EIO:
+      return kErrorWriteFault;
+    default:
+      return kErrorGeneral;
+  }
+}
+
+int failWith(int number) {
+  lastError = number;
+  return 0;
+}
+
+int failWithSystemError() { return failWith(errorNumberOf(errno)); }
+
+bool fitsPath(const char* path) {
+  if (path == nullptr || std::strlen(path) >= kPathSize) return failWith(kErrorPathNotFound);
+  return true;
+}
+
+// One open file. The handle is the slot's index; fd is -1 in a free slot.
+// atEnd is set once a Ctrl-Z was read in text mode: nothing after it exists.
+struct OpenFile {
+  int fd = -1;
+  bool text = false;
+  bool atEnd = false;
+};
+
+constexpr int kHandles = 20;
+OpenFile openFiles[kHandles];
+
+OpenFile* fileOf(int handle) {
+  if (handle < 0 || handle >= kHandles || openFiles[handle].fd < 0) {
+    lastError = kErrorInvalidHandle;
+    return nullptr;
+  }
+  return &openFiles[handle];
+}
+
+int claimHandle(int fd, int translation) {
+  for (int i = 0; i < kHandles; ++i) {
+    if (openFiles[i].fd < 0) {
+      openFiles[i] = OpenFile{fd, translation == kTextMode, false};
+      return i;
+    }
+  }
+  close(fd);
+  lastError = kErrorTooManyFiles;
+  return -1;
+}
+
+uint16_t modeOf(const struct stat& info) {
+  uint16_t mode = kModeReadable;
+  if (S_ISREG(info.st_mode)) mode |= kModeRegular;
+  if (S_ISDIR(info.st_mode)) mode |= kModeDirectory;
+  if (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) mode |= kModeWritable;
+  return mode;
+}
+
+void fillStatus(const struct stat& info, FileStatus& status) {
+  status.mode = modeOf(info);
+  status.time.seconds = info.st_mtim.tv_sec;
+  status.time.nanoseconds = static_cast<int32_t>(info.st_mtim.tv_nsec);
+  status.time.size = info.st_size;
+}
+
+// Opens with O_NONBLOCK so that a FIFO without a writer or a device cannot
+// make the open wait, then makes sure it is a regular file before anything
+// is read or written; the flag is taken off again for the transfers.
+int openRegular(const char* path, int flags, mode_t permissions, int notRegularError) {
+  int fd;
+  do {
+    fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, permissions);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EISDIR || errno == ENXIO || errno == ENODEV) return failWith(notRegularError), -1;
+    return failWithSystemError(), -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return failWith(notRegularError), -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// Writes all of count bytes, going on after partial writes and interrupts;
+// returns how many were written before a failure.
+std::size_t writeAll(int fd, const char* bytes, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = write(fd, bytes + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failWithSystemError();
+      break;
+    }
+    if (n == 0) {
+      failWith(kErrorDiskFull);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool isDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+bool matchesPattern(const char* pattern, const char* name) {
+  if (std::strcmp(pattern, "*.*") == 0 || std::strcmp(pattern, "*") == 0) return true;
+  const char* end = matchWildcard(pattern, name, 0);
+  return end != nullptr && *end == 0;
+}
+
+}  // namespace
+
+int fileError() { return lastError; }
+void setFileError(int number) { lastError = number; }
+
+int openForReading(const char* path, int translation) {
+  if (!fitsPath(path)) return -1;
+  // A first look by name, so that a device or a FIFO is not even opened.
+  struct stat info;
+  if (stat(path, &info) != 0) return failWithSystemError(), -1;
+  if (!S_ISREG(info.st_mode)) return failWith(kErrorAccessDenied), -1;
+  int fd = openRegular(path, O_RDONLY, 0, kErrorAccessDenied);
+  return fd < 0 ? -1 : claimHandle(fd, translation);
+}
+
+int createForWriting(const char* path, uint16_t mode, int translation) {
+  if (!fitsPath(path)) return -1;
+  struct stat info;
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return failWith(kErrorNotAFile), -1;
+  mode_t permissions = (mode & kModeWritable) ? 0666 : 0444;
+  if (mode & kOwnerOnly) permissions &= 0600;
+  int fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC, permissions, kErrorNotAFile);
+  return fd < 0 ? -1 : claimHandle(fd, translation);
+}
+
+int readBlock(int handle, void* buffer, std::size_t count) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr) return -1;
+  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
+  char* bytes = static_cast<char*>(buffer);
+  for (;;) {
+    if (file->atEnd || count == 0) return 0;
+    ssize_t n = read(file->fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failWithSystemError();
+      return -1;
+    }
+    if (n == 0 || !file->text) return static_cast<int>(n);
+    // Drop the CR bytes in place and end at a Ctrl-Z; a block of nothing but
+    // CRs gives nothing to return, so read on rather than report the end.
+    std::size_t kept = 0;
+    for (ssize_t i = 0; i < n; ++i) {
+      char c = bytes[i];
+      if (c == 0x1A) {
+        file->atEnd = true;
+        break;
+      }
+      if (c != '\r') bytes[kept++] = c;
+    }
+    if (kept > 0 || file->atEnd) return static_cast<int>(kept);
+  }
+}
+
+int writeBlock(int handle, const void* buffer, std::size_t count) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr) return 0;
+  if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
+  const char* bytes = static_cast<const char*>(buffer);
+  if (!file->text) return static_cast<int>(writeAll(file->fd, bytes, count));
+  // Expand LF to CR LF through a staging area; a source byte counts as
+  // written only when all of its output was written.
+  char staging[4096];
+  std::size_t taken = 0;
+  while (taken < count) {
+    std::size_t filled = 0;
+    std::size_t first = taken;
+    while (taken < count && filled + 2 <= sizeof staging) {
+      if (bytes[taken] == '\n') staging[filled++] = '\r';
+      staging[filled++] = bytes[taken++];
+    }
+    std::size_t written = writeAll(file->fd, staging, filled);
+    if (written < filled) {
+      // Count the source bytes whose output got out completely.
+      std::size_t out = 0;
+      std::size_t done = first;
+      while (true) {
+        std::size_t width = bytes[done] == '\n' ? 2 : 1;
+        if (out + width > written) break;
+        out += width;
+        ++done;
+      }
+      return static_cast<int>(done);
+    }
+  }
+  return static_cast<int>(taken);
+}
+
+int closeFile(int handle) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr) return 0;
+  int fd = file->fd;
+  file->fd = -1;
+  // After close the descriptor is gone whatever it returns; EINTR is not a
+  // reason to close again.
+  if (close(fd) != 0 && errno != EINTR) return failWithSystemError();
+  return 1;
+}
+
+int fileStatus(int handle, FileStatus& status) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr) return 0;
+  struct stat info;
+  if (fstat(file->fd, &info) != 0) return failWithSystemError();
+  fillStatus(info, status);
+  return 1;
+}
+
+int pathStatus(const char* path, FileStatus& status) {
+  if (!fitsPath(path)) return 0;
+  struct stat info;
+  if (stat(path, &info) != 0) return failWithSystemError();
+  fillStatus(info, status);
+  return 1;
+}
+
+int changePermission(const char* path, uint16_t mode) {
+  if (!fitsPath(path)) return 0;
+  struct stat info;
+  if (stat(path, &info) != 0) return failWithSystemError();
+  mode_t permissions = info.st_mode & 07777;
+  if (mode & kModeWritable) {
+    permissions |= S_IWUSR;
+  } else {
+    permissions &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  }
+  if (chmod(path, permissions) != 0) return failWithSystemError();
+  return 1;
+}
+
+int findFirst(const char* patternPath, uint8_t mask, FindData& data) {
+  findClose(data);
+  if (!fitsPath(patternPath)) return 0;
+  char directory[kPathSize];
+  char pattern[kPathSize];
+  const char* slash = std::strrchr(patternPath, '/');
+  if (slash == nullptr) {
+    std::strcpy(directory, ".");
+    std::strcpy(pattern, patternPath);
+  } else {
+    std::size_t length = static_cast<std::size_t>(slash - patternPath);
+    std::memcpy(directory, patternPath, length);
+    directory[length] = 0;
+    if (length == 0) std::strcpy(directory, "/");
+    std::strcpy(pattern, slash + 1);
+  }
+  if (std::strlen(pattern) >= kNameSize) return failWith(kErrorPathNotFound);
+  std::size_t length = std::strlen(directory);
+  if (length + 2 > kPathSize) return failWith(kErrorPathNotFound);
+  DIR* dir = opendir(directory);
+  if (dir == nullptr) {
+    int number = errorNumberOf(errno);
+    if (number == kErrorFileNotFound || number == kErrorPathNotFound) number = kErrorNoMoreFiles;
+    return failWith(number);
+  }
+  data.directory = dir;
+  data.mask = mask;
+  data.atRoot = std::strcmp(directory, "/") == 0;
+  std::strcpy(data.pattern, pattern);
+  std::strcpy(data.path, directory);
+  if (directory[length - 1] != '/') std::strcpy(data.path + length, "/");
+  return findNext(data);
+}
+
+int findNext(FindData& data) {
+  DIR* dir = static_cast<DIR*>(data.directory);
+  if (dir == nullptr) return failWith(kErrorNoMoreFiles);
+  std::size_t pathLength = std::strlen(data.path);
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      int number = errno == 0 ? kErrorNoMoreFiles : errorNumberOf(errno);
+      findClose(data);
+      return failWith(number);
+    }
+    const char* name = entry->d_name;
+    std::size_t nameLength = std::strlen(name);
+    if (nameLength >= kNameSize || pathLength + nameLength >= kPathSize) continue;
+    bool dots = isDotOrDotDot(name);
+    if (dots && data.atRoot) continue;
+    if (!matchesPattern(data.pattern, name)) continue;
+    char full[kPathSize];
+    std::memcpy(full, data.path, pathLength);
+    std::memcpy(full + pathLength, name, nameLength + 1);
+    struct stat info;
+    if (stat(full, &info) != 0) continue;
+    uint8_t attributes = 0;
+    if (S_ISDIR(info.st_mode)) {
+      if (!(data.mask & kAttrDirectory)) continue;
+      attributes = kAttrDirectory;
+    } else if (S_ISREG(info.st_mode)) {
+      attributes = kAttrArchive;
+    } else {
+      continue;
+    }
+    if (!(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) attributes |= kAttrReadOnly;
+    if (name[0] == '.' && !dots) {
+      if (!(data.mask & kAttrHidden)) continue;
+      attributes |= kAttrHidden;
+    }
+    std::memcpy(data.name, name, nameLength + 1);
+    data.size = S_ISREG(info.st_mode) ? info.st_size : 0;
+    data.attributes = attributes;
+    return 1;
+  }
+}
+
+void findClose(FindData& data) {
+  if (data.directory != nullptr) {
+    closedir(static_cast<DIR*>(data.directory));
+    data.directory = nullptr;
+  }
+}
+
+int currentDirectory(char* out, std::size_t size) {
+  if (out == nullptr || size == 0) return failWith(kErrorGeneral);
+  if (getcwd(out, size) == nullptr) {
+    out[0] = 0;
+    return failWith(errno == ERANGE ? kErrorPathNotFound : errorNumberOf(errno));
+  }
+  return 1;
+}

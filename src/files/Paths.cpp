@@ -1,0 +1,296 @@
+#include "files/Paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+unsigned char folded(unsigned char c, int caseSensitive) {
+  return (!caseSensitive && c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+}
+
+// The matcher. A star takes the longest run that lets the rest match, so a
+// star group tries the text positions from the end backwards and the first
+// success is the result. A success ends the whole match at once, so only
+// failures are ever met twice: each (star group, text position) that failed
+// is remembered, which keeps patterns like *a*a*a*b linear in the text
+// instead of exponential.
+struct Matcher {
+  const unsigned char* pattern;
+  const unsigned char* text;
+  std::size_t textLength;
+  int caseSensitive;
+  // One bit per (star group, text position) that is known to fail; null
+  // when no memory could be had, which only costs time.
+  unsigned char* failed;
+  std::size_t groups;
+
+  bool knownFailure(std::size_t group, std::size_t position) const {
+    if (failed == nullptr) return false;
+    std::size_t bit = group * (textLength + 1) + position;
+    return failed[bit / 8] & (1u << (bit % 8));
+  }
+  void markFailure(std::size_t group, std::size_t position) {
+    if (failed == nullptr) return;
+    std::size_t bit = group * (textLength + 1) + position;
+    failed[bit / 8] |= static_cast<unsigned char>(1u << (bit % 8));
+  }
+
+  // The pattern from index p against the text from index t; group is the
+  // number of star groups before p. Returns the end index or -1.
+  std::ptrdiff_t match(std::size_t p, std::size_t t, std::size_t group) {
+    while (pattern[p] != 0 && t < textLength) {
+      unsigned char c = pattern[p];
+      if (c == '*') {
+        while (pattern[p] == '*') ++p;
+        for (std::size_t k = textLength + 1; k-- > t;) {
+          if (knownFailure(group, k)) continue;
+          std::ptrdiff_t end = match(p, k, group + 1);
+          if (end >= 0) return end;
+          markFailure(group, k);
+        }
+        return -1;
+      }
+      if (c != '?' && folded(c, caseSensitive) != folded(text[t], caseSensitive)) return -1;
+      ++p;
+      ++t;
+    }
+    while (pattern[p] == '*') ++p;
+    return pattern[p] == 0 ? static_cast<std::ptrdiff_t>(t) : -1;
+  }
+};
+
+const char* homeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != 0) return home;
+  struct passwd* entry = getpwuid(getuid());
+  return entry != nullptr ? entry->pw_dir : nullptr;
+}
+
+// Copies text into out when it fits size bytes; otherwise leaves out empty.
+int copyIfFits(char* out, const char* text, std::size_t size) {
+  std::size_t length = std::strlen(text);
+  if (length >= size) {
+    out[0] = 0;
+    return 0;
+  }
+  std::memmove(out, text, length + 1);
+  return 1;
+}
+
+// The position where the extension's dot of the last component stands, or
+// null when the component has none (a leading dot does not count).
+char* extensionDot(char* name) {
+  char* slash = std::strrchr(name, '/');
+  char* component = slash != nullptr ? slash + 1 : name;
+  char* dot = std::strrchr(component, '.');
+  return (dot != nullptr && dot != component) ? dot : nullptr;
+}
+
+}  // namespace
+
+const char* matchWildcard(const char* pattern, const char* text, int caseSensitive) {
+  if (pattern[0] == 0) return text[0] == 0 ? text : nullptr;
+  std::size_t textLength = std::strlen(text);
+  std::size_t groups = 0;
+  for (std::size_t i = 0; pattern[i] != 0; ++i) {
+    if (pattern[i] == '*' && (i == 0 || pattern[i - 1] != '*')) ++groups;
+  }
+  Matcher matcher{reinterpret_cast<const unsigned char*>(pattern),
+                  reinterpret_cast<const unsigned char*>(text),
+                  textLength,
+                  caseSensitive,
+                  nullptr,
+                  groups};
+  // Names and lines are short, so the table nearly always fits on the stack.
+  unsigned char local[8192];
+  std::size_t bytes = (groups * (textLength + 1) + 7) / 8;
+  bool allocated = false;
+  if (bytes <= sizeof local) {
+    std::memset(local, 0, bytes);
+    matcher.failed = local;
+  } else {
+    matcher.failed = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    allocated = matcher.failed != nullptr;
+  }
+  std::ptrdiff_t end = matcher.match(0, 0, 0);
+  if (allocated) std::free(matcher.failed);
+  return end >= 0 ? text + end : nullptr;
+}
+
+bool hasWildcards(const char* text) { return std::strpbrk(text, "*?") != nullptr; }
+
+bool hasDrive(const char*) { return false; }
+
+bool isAbsolutePath(const char* path) { return path[0] == '/'; }
+
+int makeFullPath(char* out, const char* base, const char* path, std::size_t size) {
+  if (isAbsolutePath(path)) return copyIfFits(out, path, size);
+  if (path[0] == '~' && (path[1] == 0 || path[1] == '/')) {
+    const char* home = homeDirectory();
+    if (home != nullptr) {
+      if (!copyIfFits(out, home, size)) return 0;
+      if (path[1] == 0 || path[2] == 0) return 1;
+      if (joinPath(out, path + 2, size)) return 1;
+      out[0] = 0;
+      return 0;
+    }
+  }
+  // A copy first: base and out may be the same buffer.
+  if (!copyIfFits(out, base, size)) return 0;
+  if (joinPath(out, path, size)) return 1;
+  out[0] = 0;
+  return 0;
+}
+
+int splitPath(const char* path, char* directory, char* name, std::size_t directorySize,
+              std::size_t nameSize) {
+  const char* slash = std::strrchr(path, '/');
+  const char* namePart = slash != nullptr ? slash + 1 : path;
+  std::size_t directoryLength = slash == nullptr ? 0 : (slash == path ? 1 : slash - path);
+  std::size_t nameLength = std::strlen(namePart);
+  if (directoryLength >= directorySize || nameLength >= nameSize) {
+    directory[0] = 0;
+    name[0] = 0;
+    return 0;
+  }
+  // The name first: path may be the directory buffer.
+  std::memmove(name, namePart, nameLength + 1);
+  std::memmove(directory, path, directoryLength);
+  directory[directoryLength] = 0;
+  return 1;
+}
+
+bool parentDirectory(char* directory) {
+  std::size_t length = std::strlen(directory);
+  if (length == 0) return false;
+  // A trailing slash names the same directory; it is not a level.
+  while (length > 1 && directory[length - 1] == '/') --length;
+  char* end = directory + length;
+  char* slash = nullptr;
+  for (char* p = directory; p < end; ++p) {
+    if (*p == '/') slash = p;
+  }
+  if (slash == nullptr) return false;
+  const char* last = slash + 1;
+  std::size_t lastLength = static_cast<std::size_t>(end - last);
+  if ((lastLength == 1 && last[0] == '.') || (lastLength == 2 && last[0] == '.' && last[1] == '.')) {
+    return false;
+  }
+  if (slash == directory) {
+    directory[1] = 0;
+  } else {
+    *slash = 0;
+  }
+  return true;
+}
+
+int joinPath(char* directory, const char* name, std::size_t size) {
+  std::size_t length = std::strlen(directory);
+  std::size_t nameLength = std::strlen(name);
+  bool separator = length > 0 && directory[length - 1] != '/';
+  if (length + separator + nameLength >= size) return 0;
+  if (separator) directory[length++] = '/';
+  std::memcpy(directory + length, name, nameLength + 1);
+  return 1;
+}
+
+int replaceExtension(char* name, const char* extension, std::size_t size) {
+  char* dot = extensionDot(name);
+  if (dot == nullptr) return 0;
+  std::size_t keep = static_cast<std::size_t>(dot - name) + 1;
+  std::size_t extensionLength = std::strlen(extension);
+  if (keep + extensionLength >= size) return -1;
+  std::memcpy(name + keep, extension, extensionLength + 1);
+  return 1;
+}
+
+int appendExtension(char* name, const char* extension, std::size_t size) {
+  std::size_t length = std::strlen(name);
+  std::size_t extensionLength = std::strlen(extension);
+  if (length + 1 + extensionLength >= size) return 0;
+  name[length] = '.';
+  std::memcpy(name + length + 1, extension, extensionLength + 1);
+  return 1;
+}
+
+void shortenPath(char* out, const char* path, int width) {
+  if (width <= 0) return;
+  std::size_t room = static_cast<std::size_t>(width);
+  std::size_t length = std::strlen(path);
+  if (length < room) {
+    std::memmove(out, path, length + 1);
+  } else if (width >= 9) {
+    // Tail first, so that out may be the path's own buffer.
+    std::size_t tail = room - 8;
+    std::memmove(out + 7, path + length - tail, tail);
+    out[7 + tail] = 0;
+    std::memmove(out, path, 4);
+    std::memcpy(out + 4, "...", 3);
+  } else {
+    std::memmove(out, path, room - 1);
+    out[room - 1] = 0;
+  }
+}
+
+int compareFileNames(const char* a, const char* b) {
+  const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+  const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+  while (*x != 0 && *x == *y) {
+    ++x;
+    ++y;
+  }
+  return *x - *y;
+}
+
+bool fileExists(const char* path) {
+  FileStatus status;
+  if (pathStatus(path, status)) return true;
+  // Path not found: a component on the way is a plain file, or the name is
+  // too long for the system; nothing can be there either way.
+  return fileError() != kErrorFileNotFound && fileError() != kErrorPathNotFound;
+}
+
+bool copyFile(const char* source, const char* destination) {
+  struct stat from;
+  struct stat to;
+  if (stat(source, &from) == 0 && stat(destination, &to) == 0 && from.st_dev == to.st_dev &&
+      from.st_ino == to.st_ino) {
+    setFileError(kErrorAccessDenied);
+    return false;
+  }
+  int in = openForReading(source, kBinaryMode);
+  if (in < 0) return false;
+  int out = createForWriting(destination, kModeRegular | kModeReadable | kModeWritable, kBinaryMode);
+  if (out < 0) {
+    closeFile(in);
+    return false;
+  }
+  // The copy must not be readable by anyone the original is closed to; its
+  // permissions are narrowed before any byte is in it. The owner keeps the
+  // write permission so that the next copy can replace this one.
+  if (stat(source, &from) == 0 && stat(destination, &to) == 0) {
+    mode_t allowed = (from.st_mode & 0777) | S_IWUSR;
+    mode_t narrowed = to.st_mode & allowed;
+    if (narrowed != (to.st_mode & 07777)) chmod(destination, narrowed);
+  }
+  bool complete = true;
+  char buffer[8192];
+  for (;;) {
+    int n = readBlock(in, buffer, sizeof buffer);
+    if (n < 0) complete = false;
+    if (n <= 0) break;
+    if (writeBlock(out, buffer, static_cast<std::size_t>(n)) != n) {
+      complete = false;
+      break;
+    }
+  }
+  if (!closeFile(out)) complete = false;
+  closeFile(in);
+  return complete;
+}

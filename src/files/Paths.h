@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+
+#include "files/FileServices.h"
+
+// Free functions on paths and file names, and the wildcard matcher that the
+// line search also uses. Paths are POSIX paths: `/` separates components,
+// there are no drive letters, an absolute path begins with `/`, the root is
+// `/`, and a typed path beginning with `~/` lies under the home directory.
+// Nothing here keeps state. Output buffers are kPathSize bytes for paths and
+// directories and kNameSize for names unless a size is passed; a result that
+// does not fit is refused (the function reports failure and leaves a valid,
+// terminated text), never cut short.
+
+// Matches pattern against the start of text: `*` any run of characters (the
+// longest that lets the rest match), `?` one character, anything else itself;
+// with caseSensitive 0 the letters a-z compare as A-Z (no other byte is
+// folded). Returns the text position just after the matched part, or null.
+const char* matchWildcard(const char* pattern, const char* text, int caseSensitive);
+
+// True when the string holds `*` or `?`.
+bool hasWildcards(const char* text);
+
+// Drive letters do not exist here: always false.
+bool hasDrive(const char* path);
+
+// True when the path begins with `/`.
+bool isAbsolutePath(const char* path);
+
+// out := path completed against base: an absolute path stays as it is, `~`
+// or `~/...` is taken under the home directory, anything else is joined to
+// base. Nothing is looked up on the disk; `.` and `..` stay. Returns 1, or 0
+// when the result does not fit (out is then empty).
+int makeFullPath(char* out, const char* base, const char* path, std::size_t size = kPathSize);
+
+// Splits path at its last `/` into the directory before it (`/` itself when
+// that slash is the first character) and the name after it; a path without
+// `/` has an empty directory. Returns 1, or 0 when a part does not fit (both
+// outputs are then empty).
+int splitPath(const char* path, char* directory, char* name, std::size_t directorySize = kPathSize,
+              std::size_t nameSize = kNameSize);
+
+// Goes one level up in place ("/usr/lib" -> "/usr", "/usr" -> "/", "/"
+// stays "/" with the result true). False, with nothing changed, for an empty
+// text, a last component "." or "..", or a relative name without `/`.
+bool parentDirectory(char* directory);
+
+// Appends name to directory, with a `/` between them unless directory is
+// empty or already ends with one. Returns 1, or 0 (nothing changed) when the
+// result would not fit.
+int joinPath(char* directory, const char* name, std::size_t size = kPathSize);
+
+// Replaces what follows the last `.` of the last component by extension; a
+// dot that begins the component does not start an extension (".profile" has
+// none). Returns 1 when replaced, 0 when the name has no extension (nothing
+// changed), -1 when the result would not fit (nothing changed).
+int replaceExtension(char* name, const char* extension, std::size_t size = kPathSize);
+
+// Appends `.` and extension. Returns 1, or 0 (nothing changed) when the
+// result would not fit.
+int appendExtension(char* name, const char* extension, std::size_t size = kPathSize);
+
+// Fits a path into width - 1 characters for display: the path itself when it
+// is shorter than width, else its first 4 characters, "..." and its last
+// width - 8 (width 9 or more), else its first width - 1. out holds width bytes.
+void shortenPath(char* out, const char* path, int width);
+
+// Compares exactly, byte by byte (names keep their case on this file
+// system); 0 when equal, otherwise the difference of the first unequal pair.
+int compareFileNames(const char* a, const char* b);
+
+// False only when the file is known not to exist: its status fails with "no
+// such file", or a component of its directory is not a directory.
+bool fileExists(const char* path);
+
+// Copies source to destination byte for byte, creating or truncating the
+// destination; a created copy may be read by no one the source is closed to.
+// True only when every byte was written; false when a file cannot be opened,
+// a read or a write fails, or both names are the same file (which is then
+// left untouched).
+bool copyFile(const char* source, const char* destination);

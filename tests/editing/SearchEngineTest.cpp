@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "editing/SearchEngine.h"
+
+namespace {
+
+struct FindCase {
+  const char* text;
+  const char* pattern;
+  int start;
+  int wildcards;
+  int caseSensitive;
+  int expectedStart;  // -1: no match
+  int expectedEnd;
+};
+
+TEST(SearchEngineTest, FindInLine) {
+  const FindCase cases[] = {
+      {"aaab", "aab", 0, 0, 1, 1, 4},         // every start position is tried
+      {"aBC", "Abc", 0, 0, 0, 0, 3},          // folded without case
+      {"aBC", "Abc", 0, 0, 1, -1, 0},         // not with case
+      {"\xe9t\xe9", "\xc9", 0, 0, 0, -1, 0},  // bytes of 128 and above are never folded
+      {"x\xe9", "\xe9", 0, 0, 0, 1, 2},
+      {"[a]", "{A}", 0, 0, 0, -1, 0},    // only letters fold
+      {"abcabc", "abc", 1, 0, 1, 3, 6},  // a match before the start index is not found
+      {"abcabc", "abc", 3, 0, 1, 3, 6},  // one exactly at the start index is
+      {"ab", "abc", 0, 0, 1, -1, 0},     // the text ends inside the pattern
+      {"abc", "", 0, 0, 1, -1, 0},       // an empty pattern never matches
+      {"abc", "", 0, 1, 1, -1, 0},
+      {"", "*", 0, 1, 1, -1, 0},          // a match never begins at the end
+      {"abc", "c", 5, 0, 1, -1, 0},       // a start beyond the text
+      {"xxabcbc", "a*c", 0, 1, 1, 2, 7},  // the star takes the longest run
+      {"abc", "a?c", 0, 1, 1, 0, 3},
+      {"hello world", "*", 3, 1, 1, 3, 11},  // only a star: start index to the end
+      {"xAbC", "a?c", 0, 1, 0, 1, 4},
+      {"xAbC", "a?c", 0, 1, 1, -1, 0},
+      {"a*b", "a*b", 0, 0, 1, 0, 3},  // without wildcards a star is a star
+      {"axb", "a*b", 0, 0, 1, -1, 0},
+      {"abcd", "b?", 0, 1, 1, 1, 3},  // the match is a prefix of the rest of the line
+  };
+  for (const FindCase& c : cases) {
+    int start = -7;
+    int end = -7;
+    int found = findInLine(c.text, c.pattern, c.start, c.wildcards, c.caseSensitive, start, end);
+    SCOPED_TRACE(std::string("text '") + c.text + "' pattern '" + c.pattern + "' start " +
+                 std::to_string(c.start) + " wildcards " + std::to_string(c.wildcards));
+    if (c.expectedStart < 0) {
+      EXPECT_EQ(found, 0);
+      EXPECT_EQ(start, -7);
+    } else {
+      EXPECT_EQ(found, 1);
+      EXPECT_EQ(start, c.expectedStart);
+      EXPECT_EQ(end, c.expectedEnd);
+    }
+  }
+}
+
+TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
+  std::string line(kLineLength, 'a');
+  int start = 0;
+  int end = 0;
+  EXPECT_EQ(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", 0, 1, 1, start, end), 0);
+  EXPECT_EQ(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", 0, 1, 1, start, end), 1);
+  EXPECT_EQ(end, static_cast<int>(kLineLength));
+}
+
+TEST(SearchEngineTest, IsBlank) {
+  EXPECT_EQ(isBlank(nullptr), 1);
+  EXPECT_EQ(isBlank(""), 1);
+  EXPECT_EQ(isBlank(" \t\n  \t"), 1);
+  EXPECT_EQ(isBlank("  x "), 0);
+  EXPECT_EQ(isBlank("\r"), 0);
+}
+
+TEST(SearchEngineTest, RemoveRangeAndTrimSpaces) {
+  struct Case {
+    const char* text;
+    int start;
+    int end;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"abcdef", 1, 3, "adef"},   {"abcdef", 0, 6, ""},       {"abcdef", 4, 99, "abcd"},
+      {"abcdef", 3, 3, "abcdef"}, {"abcdef", 4, 2, "abcdef"},
+  };
+  for (const Case& c : cases) {
+    char buffer[kLineBufferSize];
+    std::strcpy(buffer, c.text);
+    removeRange(buffer, c.start, c.end);
+    EXPECT_STREQ(buffer, c.expected) << c.text << " " << c.start << ".." << c.end;
+  }
+  const char* trims[][2] = {{"  ", ""}, {"\tx ", "\tx"}, {"  a b  ", "a b"}, {"", ""}, {"x", "x"}};
+  for (auto& t : trims) {
+    char buffer[kLineBufferSize];
+    std::strcpy(buffer, t[0]);
+    trimSpaces(buffer);
+    EXPECT_STREQ(buffer, t[1]) << "'" << t[0] << "'";
+  }
+}
+
+TEST(SearchEngineTest, InsertAndDeleteChar) {
+  char buffer[kLineBufferSize] = "ac";
+  EXPECT_EQ(insertCharAt(buffer, 1, 'b'), 1);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(insertCharAt(buffer, 3, 'd'), 1);  // at the end
+  EXPECT_STREQ(buffer, "abcd");
+  EXPECT_EQ(insertCharAt(buffer, 5, 'x'), 0);  // beyond the text
+  EXPECT_STREQ(buffer, "abcd");
+  EXPECT_EQ(deleteCharAt(buffer, 0), 1);
+  EXPECT_STREQ(buffer, "bcd");
+  EXPECT_EQ(deleteCharAt(buffer, 2), 1);
+  EXPECT_STREQ(buffer, "bc");
+  EXPECT_EQ(deleteCharAt(buffer, 2), 0);  // on the terminator
+  EXPECT_EQ(deleteCharAt(buffer, -1), 0);
+  EXPECT_STREQ(buffer, "bc");
+
+  // A full line takes no more characters: the buffer would overflow.
+  char full[kLineBufferSize + 1];
+  std::memset(full, 'x', kLineLength);
+  full[kLineLength] = 0;
+  full[kLineBufferSize] = '#';
+  EXPECT_EQ(insertCharAt(full, 0, 'y'), 0);
+  EXPECT_EQ(full[0], 'x');
+  EXPECT_EQ(full[kLineBufferSize], '#');
+  full[kLineLength - 1] = 0;
+  EXPECT_EQ(insertCharAt(full, 0, 'y'), 1);
+  EXPECT_EQ(std::strlen(full), kLineLength);
+}
+
+TEST(SearchEngineTest, FillRange) {
+  char buffer[kLineBufferSize + 1] = "abcdef";
+  EXPECT_EQ(fillRange(buffer, 1, 3, '-'), 1);
+  EXPECT_STREQ(buffer, "a---ef");
+  EXPECT_EQ(fillRange(buffer, 4, 3, '*'), 1);  // last before first: nothing
+  EXPECT_STREQ(buffer, "a---ef");
+  // Never onto the terminator's place of the line buffer, nor past it.
+  buffer[kLineBufferSize - 1] = '#';
+  EXPECT_EQ(fillRange(buffer, 250, kLineLength, ' '), 0);
+  EXPECT_EQ(buffer[kLineBufferSize - 1], '#');
+  EXPECT_EQ(fillRange(buffer, 6, kLineLength - 1, ' '), 1);
+  EXPECT_EQ(buffer[kLineLength - 1], ' ');
+  EXPECT_EQ(buffer[kLineBufferSize - 1], '#');
+}
+
+}  // namespace
