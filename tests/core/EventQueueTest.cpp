@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FailingAllocator.h"
 #include "core/EventQueue.h"
 
 namespace {
@@ -58,6 +59,21 @@ TEST_F(EventQueueTest, IdleFetchClearsOnlyTheCode) {
   EXPECT_EQ(e.param, paramOf(&marker));
   EXPECT_EQ(fetchEvent(e), 0);
   EXPECT_EQ(e.value, 3);
+}
+
+TEST_F(EventQueueTest, PostingAndFetchingNeverAllocate) {
+  Event e;
+  FailingAllocator::failAllAfter(0);
+  for (int i = 0; i < 50; ++i) {
+    postEvent(evKey, 1, uintptr_t{0});
+    postEvent(evKey, 2, uintptr_t{0});
+    fetchEvent(e);
+  }
+  while (fetchEvent(e)) {
+  }
+  long made = FailingAllocator::allocations();
+  FailingAllocator::reset();
+  EXPECT_EQ(made, 0);
 }
 
 }  // namespace

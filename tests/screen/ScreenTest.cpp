@@ -196,26 +196,29 @@ TEST_F(ScreenTest, EveryScreenAccessHidesTheMouseAroundIt) {
   TracingConsole tracing;
   setActiveConsole(&tracing);
   rebuildScreen();
-  MousePoller poller;  // resets the driver and shows the cursor once
-  ASSERT_EQ(tracing.mouseVisible, 1);
   uint8_t* area = allocSaveArea(0, 0, 3, 3);
   ASSERT_NE(area, nullptr);
-  const std::pair<const char*, void (*)(uint8_t*)> operations[] = {
-      {"putChar", [](uint8_t*) { putCharAt(1, 1, 'x'); }},
-      {"writeString", [](uint8_t*) { writeString(0, 0, 5, "abc"); }},
-      {"printAt", [](uint8_t*) { printAt("%d", 5); }},
-      {"fillAttr", [](uint8_t*) { fillAttr(0, 0, 5, 0x70); }},
-      {"clearRect", [](uint8_t*) { clearRect(0, 0, 5, 5, 0, 7); }},
-      {"saveRect", [](uint8_t* a) { saveRect(0, 0, 3, 3, a); }},
-      {"restoreRect", [](uint8_t* a) { restoreRect(1, 1, a); }},
-      {"swapRect", [](uint8_t* a) { swapRect(2, 2, a); }},
-  };
-  for (const auto& [name, operation] : operations) {
-    int hidesBefore = tracing.hides;
-    operation(area);
-    EXPECT_GT(tracing.hides, hidesBefore) << name;
-    EXPECT_EQ(tracing.mouseVisible, 1) << name;
+  {
+    MousePoller poller;  // resets the driver and shows the cursor once
+    ASSERT_EQ(tracing.mouseVisible, 1);
+    const std::pair<const char*, void (*)(uint8_t*)> operations[] = {
+        {"putChar", [](uint8_t*) { putCharAt(1, 1, 'x'); }},
+        {"writeString", [](uint8_t*) { writeString(0, 0, 5, "abc"); }},
+        {"printAt", [](uint8_t*) { printAt("%d", 5); }},
+        {"fillAttr", [](uint8_t*) { fillAttr(0, 0, 5, 0x70); }},
+        {"clearRect", [](uint8_t*) { clearRect(0, 0, 5, 5, 0, 7); }},
+        {"saveRect", [](uint8_t* a) { saveRect(0, 0, 3, 3, a); }},
+        {"restoreRect", [](uint8_t* a) { restoreRect(1, 1, a); }},
+        {"swapRect", [](uint8_t* a) { swapRect(2, 2, a); }},
+    };
+    for (const auto& [name, operation] : operations) {
+      int hidesBefore = tracing.hides;
+      operation(area);
+      EXPECT_GT(tracing.hides, hidesBefore) << name;
+      EXPECT_EQ(tracing.mouseVisible, 1) << name;
+    }
   }
+  EXPECT_EQ(tracing.mouseVisible, 0);
   freeSaveArea(area);
   setActiveConsole(&console);
 }
