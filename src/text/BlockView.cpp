@@ -1,0 +1,204 @@
+#include "text/BlockView.h"
+
+#include <cstring>
+
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+
+BlockView::BlockView() = default;
+
+BlockView::~BlockView() = default;
+
+// ---- keeping the ends on lines of this buffer ------------------------------
+
+Line* BlockView::replaceLine(Line* line, const char* text, uint16_t size) {
+  bool wasBegin = line && line == blockBegin;
+  bool wasEnd = line && line == blockEnd;
+  Line* replacement = TextView::replaceLine(line, text, size);
+  if (replacement) {
+    if (wasBegin) blockBegin = replacement;
+    if (wasEnd) blockEnd = replacement;
+  }
+  return replacement;
+}
+
+int BlockView::deleteLine(Line* line) {
+  if (line) {
+    if (line == blockBegin && line == blockEnd) blockBegin = blockEnd = nullptr;
+    if (line == blockBegin) {
+      if (line->next) {
+        blockBegin = line->next;
+        beginColumn = 0;
+      } else {
+        blockBegin = blockEnd = nullptr;
+      }
+    }
+    if (line == blockEnd) {
+      if (line->prev) {
+        blockEnd = line->prev;
+        endColumn = static_cast<int16_t>(endColumnOfText(line->prev->text) + 1);
+      } else {
+        blockBegin = blockEnd = nullptr;
+      }
+    }
+  }
+  return TextView::deleteLine(line);
+}
+
+void BlockView::clear() {
+  blockBegin = blockEnd = nullptr;
+  TextView::clear();
+}
+
+// ---- the block --------------------------------------------------------------
+
+int BlockView::hasBlock() {
+  if (!blockBegin || !blockEnd) return 0;
+  if (blockBegin == blockEnd) return beginColumn < endColumn;
+  return distance(blockBegin, blockEnd) >= 0;
+}
+
+void BlockView::setBlockColour(uint8_t attribute) { blockColour = attribute; }
+
+void BlockView::setBegin(Line* line, int displayColumn) {
+  blockBegin = line;
+  beginColumn = static_cast<int16_t>(displayColumn);
+}
+
+void BlockView::setEnd(Line* line, int displayColumn) {
+  blockEnd = line;
+  endColumn = static_cast<int16_t>(displayColumn);
+}
+
+int BlockView::markBegin() {
+  setBegin(current, column);
+  if (blockEnd) invalidate();
+  return blockBegin != nullptr;
+}
+
+int BlockView::markEnd() {
+  setEnd(current, column);
+  if (blockBegin) invalidate();
+  return blockEnd != nullptr;
+}
+
+void BlockView::hideBlock() {
+  if (hasBlock()) invalidate();
+  blockBegin = blockEnd = nullptr;
+}
+
+void BlockView::computeBlockIndexes() {
+  beginIndex = static_cast<int16_t>(blockBegin ? indexAtColumn(blockBegin->text, beginColumn) : -1);
+  endIndex = static_cast<int16_t>(blockEnd ? indexAtColumn(blockEnd->text, endColumn) : -1);
+}
+
+int BlockView::copyBlock(LineBuffer& destination) {
+  computeBlockIndexes();
+  char piece[256];
+  if (blockBegin == blockEnd) {
+    if (beginIndex < 0) return 0;
+    const char* text = blockBegin->text;
+    size_t length = std::strlen(text);
+    size_t to = endIndex < 0 ? length : static_cast<size_t>(endIndex);
+    size_t count = to > static_cast<size_t>(beginIndex) ? to - beginIndex : 0;
+    std::memcpy(piece, text + beginIndex, count);
+    piece[count] = 0;
+    return destination.appendString(piece) != nullptr;
+  }
+  const char* head = beginIndex < 0 ? "" : blockBegin->text + beginIndex;
+  if (!destination.appendString(head)) return 0;
+  for (Line* line = blockBegin->next; line && line != blockEnd; line = line->next) {
+    if (!destination.appendString(line->text)) return 0;
+  }
+  const char* text = blockEnd->text;
+  if (endIndex < 0) return destination.appendString(text) != nullptr;
+  std::memcpy(piece, text, static_cast<size_t>(endIndex));
+  piece[endIndex] = 0;
+  return destination.appendString(piece) != nullptr;
+}
+
+// ---- highlighting -------------------------------------------------------
+
+void BlockView::blockAttrOn() {
+  drawState = kInBlock;
+  setTextAttr(blockColour);
+}
+
+void BlockView::blockAttrOff() {
+  drawState = kAfterBlock;
+  setTextAttr(colour);
+}
+
+int BlockView::applyColour() {
+  TextView::applyColour();
+  drawState = kBeforeBlock;
+  blockVisible = static_cast<uint16_t>(hasBlock());
+  if (!blockVisible || !top) return 1;
+  int32_t topNumber = lineNumberOf(top);
+  bool topInside = topNumber > lineNumberOf(blockBegin) && topNumber <= lineNumberOf(blockEnd);
+  if (topInside || (top == blockBegin && beginColumn <= leftColumn)) blockAttrOn();
+  return 1;
+}
+
+void BlockView::charAttribute(uint8_t) {
+  if (!blockVisible || drawState == kAfterBlock) return;
+  if (drawState == kBeforeBlock || drawState == kBeforeBeginColumn) {
+    if (drawLine == blockBegin) {
+      if (drawColumn < beginColumn) {
+        drawState = kBeforeBeginColumn;
+      } else {
+        blockAttrOn();
+      }
+    } else if (drawState == kBeforeBeginColumn) {
+      blockAttrOn();
+    }
+  }
+  if (drawState == kInBlock || drawState == kBeforeEndColumn) {
+    if (drawLine == blockEnd) {
+      if (drawColumn < endColumn) {
+        drawState = kBeforeEndColumn;
+      } else {
+        blockAttrOff();
+      }
+    } else if (drawState == kBeforeEndColumn) {
+      blockAttrOff();
+    }
+  }
+}
+
+// ---- keys -------------------------------------------------------------------
+
+void BlockView::beginBlockPrefix() { prefixState = kBlockPrefix; }
+
+void BlockView::endBlockPrefix() { prefixState = kNoPrefix; }
+
+int BlockView::inBlockPrefix() { return prefixState == kBlockPrefix; }
+
+void BlockView::blockPrefixKey(uint16_t key) {
+  uint8_t character = static_cast<uint8_t>(key & 0xFF);
+  if (character == 'B' || character == 'b' || key == kCtrlB) {
+    markBegin();
+  } else if (character == 'E' || character == 'e' || key == kCtrlE) {
+    markEnd();
+  } else if (character == 'H' || character == 'h' || key == kCtrlH) {
+    hideBlock();
+  }
+}
+
+void BlockView::movementKey(uint16_t key) {
+  if (prefixState == kNoPrefix && key == kCtrlB) beginBlockPrefix();
+  TextView::movementKey(key);
+}
+
+void BlockView::handleKey(uint16_t key) {
+  if (prefixState == kBlockPrefix) {
+    blockPrefixKey(key);
+    endBlockPrefix();
+    if (needsRedraw) {
+      needsRedraw = 0;
+      redraw();
+    }
+    return;
+  }
+  TextView::handleKey(key);
+}

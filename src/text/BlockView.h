@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "text/TextView.h"
+
+// Values of drawState while a draw is in progress.
+constexpr uint16_t kBeforeBlock = 0;
+constexpr uint16_t kInBlock = 1;
+constexpr uint16_t kBeforeBeginColumn = 2;  // on the begin line, left of beginColumn
+constexpr uint16_t kBeforeEndColumn = 3;    // on the end line, left of endColumn
+constexpr uint16_t kAfterBlock = 4;
+
+// A text view with one marked block: from (blockBegin, beginColumn) inclusive
+// to (blockEnd, endColumn) exclusive, in display columns; either column may
+// lie beyond its line's text. The block exists (hasBlock) only when both
+// lines are set, the end line is not before the begin line, and on one line
+// beginColumn < endColumn; ends marked in the wrong order show nothing.
+//
+// blockBegin and blockEnd are always lines of this buffer or null:
+// replaceLine moves them to the new line, deleteLine to a neighbour, and
+// clear (so also load) drops both.
+class BlockView : public TextView {
+ public:
+  BlockView();
+  ~BlockView() override;
+
+  Line* replaceLine(Line* line, const char* text, uint16_t size) override;
+  int deleteLine(Line* line) override;
+  void clear() override;
+  int applyColour() override;
+  void charAttribute(uint8_t character) override;
+  void movementKey(uint16_t key) override;
+  void handleKey(uint16_t key) override;
+
+  // Appends the block's text to the destination, one line for every line the
+  // block touches; 0 when the block starts beyond the text of a one-line
+  // block or an append fails (what was appended stays). The caller checks
+  // hasBlock first.
+  virtual int copyBlock(LineBuffer& destination);
+  virtual int hasBlock();
+  virtual void setBlockColour(uint8_t attribute);
+  virtual void beginBlockPrefix();
+  virtual void endBlockPrefix();
+  virtual void blockPrefixKey(uint16_t key);
+  virtual int markBegin();
+  virtual int markEnd();
+  virtual void setBegin(Line* line, int displayColumn);
+  virtual void setEnd(Line* line, int displayColumn);
+  virtual void blockAttrOn();
+  virtual void blockAttrOff();
+  virtual void hideBlock();
+  virtual int inBlockPrefix();
+  virtual void computeBlockIndexes();
+
+  Line* blockBegin = nullptr;
+  Line* blockEnd = nullptr;
+  int16_t beginIndex = -1;  // set by computeBlockIndexes; -1 beyond the text
+  int16_t endIndex = -1;
+  int16_t beginColumn = 0;
+  int16_t endColumn = 0;
+  uint8_t blockColour = 0x70;
+  uint16_t drawState = kBeforeBlock;  // lives for one draw
+  uint16_t blockVisible = 0;          // whether this draw shows a block
+};

@@ -1,0 +1,616 @@
+#include "text/TextView.h"
+
+#include <cstring>
+
+#include "core/Mouse.h"
+#include "editing/SearchEngine.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+
+int TextView::scrollMode = 0;
+
+namespace {
+
+constexpr int kTabWidth = 8;
+
+const char kTabCells[] = "        ";
+
+// The width of a character on the screen: the length of its expandChar.
+int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
+
+const char* textOf(const Line* line) { return line ? line->text : ""; }
+
+}  // namespace
+
+TextView::TextView() = default;
+
+TextView::~TextView() = default;
+
+// ---- buffer overrides -------------------------------------------------------
+
+Line* TextView::insertLine(Line* prev, Line* next, const char* text, uint16_t size) {
+  Line* line = FileBuffer::insertLine(prev, next, text, size);
+  if (!top) top = line;
+  return line;
+}
+
+Line* TextView::replaceLine(Line* line, const char* text, uint16_t size) {
+  bool wasTop = line && line == top;
+  Line* replacement = FileBuffer::replaceLine(line, text, size);
+  if (replacement && wasTop) top = replacement;
+  return replacement;
+}
+
+int TextView::deleteLine(Line* line) {
+  if (line && line == top) top = line->next ? line->next : line->prev;
+  int result = FileBuffer::deleteLine(line);
+  if (result && !first) resetView();
+  return result;
+}
+
+void TextView::clear() {
+  FileBuffer::clear();
+  top = nullptr;
+}
+
+int TextView::load(const char* path, uint16_t& mode, FileTime& time) {
+  int result = FileBuffer::load(path, mode, time);
+  if (result == 0) top = current = first;
+  return result;
+}
+
+// ---- setup ------------------------------------------------------------------
+
+void TextView::activate() {
+  showCursor();
+  cursorOn();
+}
+
+void TextView::deactivate() { cursorOff(); }
+
+void TextView::setColour(uint8_t attribute) { colour = attribute; }
+
+int TextView::toggleScrollMode() {
+  scrollMode = !scrollMode;
+  return scrollMode;
+}
+
+void TextView::reset() {
+  if (!first) insertLine(nullptr, nullptr, "", 1);
+  current = top = first;
+  lineNumber = 0;
+  column = 0;
+  leftColumn = 0;
+}
+
+void TextView::resetView() {
+  reset();
+  redraw();
+}
+
+void TextView::setBounds(int left, int topRow, int right, int bottomRow) {
+  x1 = static_cast<int16_t>(left);
+  y1 = static_cast<int16_t>(topRow);
+  x2 = static_cast<int16_t>(right);
+  y2 = static_cast<int16_t>(bottomRow);
+  cursorX = x1;
+  cursorY = y1;
+}
+
+void TextView::setCursorPos(int x, int y) {
+  cursorX = static_cast<int16_t>(x);
+  cursorY = static_cast<int16_t>(y);
+}
+
+// ---- column arithmetic -----------------------------------------------------
+
+int TextView::indexAtColumn(const char* text, int displayColumn) {
+  if (!text || displayColumn < 0) return -1;
+  int start = 0;
+  for (int i = 0; text[i]; ++i) {
+    start += charWidth(static_cast<uint8_t>(text[i]));
+    if (displayColumn < start) return i;
+  }
+  return -1;
+}
+
+int TextView::cursorIndex() { return current ? indexAtColumn(current->text, column) : -1; }
+
+int TextView::columnOfIndex(const char* text, int charIndex) {
+  if (!text || charIndex < 0) return -1;
+  int start = 0;
+  for (int i = 0; i < charIndex; ++i) {
+    if (!text[i]) return -1;
+    start += charWidth(static_cast<uint8_t>(text[i]));
+  }
+  return start;
+}
+
+int TextView::endColumnOfIndex(const char* text, int charIndex) {
+  int start = columnOfIndex(text, charIndex);
+  if (start < 0) return -1;
+  uint8_t character = static_cast<uint8_t>(text[charIndex]);
+  return character ? start + charWidth(character) - 1 : start;
+}
+
+int TextView::endColumnOfText(const char* text) {
+  int length = text ? static_cast<int>(std::strlen(text)) : 0;
+  return length ? endColumnOfIndex(text, length - 1) : -1;
+}
+
+int TextView::endColumnOfLine() { return endColumnOfText(textOf(current)); }
+
+int TextView::maxColumn() {
+  return endColumnOfLine() + kMaxLineLength - static_cast<int>(std::strlen(textOf(current)));
+}
+
+int TextView::isLineFull() {
+  return current && std::strlen(current->text) == static_cast<size_t>(kMaxLineLength);
+}
+
+// ---- display ----------------------------------------------------------------
+
+int TextView::applyColour() {
+  setTextAttr(colour);
+  return 1;
+}
+
+const char* TextView::expandChar(uint8_t character) {
+  static char single[2];
+  if (character == '\t') return kTabCells;
+  single[0] = static_cast<char>(character);
+  single[1] = 0;
+  return single;
+}
+
+void TextView::charAttribute(uint8_t) {}
+
+void TextView::unused() {}
+
+int TextView::draw() {
+  applyColour();
+  drawLine = top;
+  int row = y1;
+  int lastVisible = leftColumn + (x2 - x1);
+  mouseHide();
+  while (drawLine && row <= y2) {
+    gotoXY(x1, row);
+    drawColumn = 0;
+    drawIndex = 0;
+    for (const char* p = drawLine->text; *p; ++p) {
+      uint8_t character = static_cast<uint8_t>(*p);
+      charAttribute(character);
+      for (const char* cell = expandChar(character); *cell; ++cell) {
+        if (drawColumn >= leftColumn && drawColumn <= lastVisible) {
+          outPos[0] = static_cast<uint8_t>(*cell);
+          outPos[1] = textAttr;
+          outPos += 2;
+        }
+        ++drawColumn;
+      }
+      ++drawIndex;
+    }
+    if (drawColumn < leftColumn) drawColumn = leftColumn;
+    while (drawColumn <= lastVisible) {
+      charAttribute(' ');
+      outPos[0] = ' ';
+      outPos[1] = textAttr;
+      outPos += 2;
+      ++drawColumn;
+    }
+    drawLine = drawLine->next;
+    ++row;
+  }
+  mouseShow();
+  if (row <= y2) clearRect(x1, row, x2, y2, 0, colour);
+  return 1;
+}
+
+int TextView::redraw() {
+  if (!draw()) return 0;
+  placeCursor();
+  cursorOn();
+  return 1;
+}
+
+void TextView::invalidate() { needsRedraw = 1; }
+
+void TextView::validate() { needsRedraw = 0; }
+
+void TextView::update() {
+  if (!needsRedraw) return;
+  needsRedraw = 0;
+  redraw();
+}
+
+void TextView::highlight(Line* line, int firstColumn, int lastColumn) {
+  int left = x1 + firstColumn - leftColumn;
+  if (left < x1) left = x1;
+  if (left > x2) return;
+  int right = x1 + lastColumn - leftColumn;
+  if (right < x1) return;
+  if (right > x2) right = x2;
+  if (!line || !top) return;
+  int32_t offset = distance(top, line);
+  if (offset < 0 || offset > y2 - y1) return;
+  int row = y1 + static_cast<int>(offset);
+  draw();
+  validate();
+  fillAttr(row, left, right, attr(LightGray, Red));
+  showCursor();
+}
+
+// ---- cursor placement ---------------------------------------------------
+
+void TextView::showCursor() { setCursor(cursorX, cursorY); }
+
+void TextView::cursorOn() { setCursorShape(kCursorNormal); }
+
+void TextView::cursorOff() { setCursorShape(kCursorHidden); }
+
+// distance and lineNumberOf come from the buffer's line charIndex, so placing
+// the cursor costs the same at the end of a long text as at its start.
+void TextView::placeCursor() {
+  cursorX = static_cast<int16_t>(x1 + column - leftColumn);
+  int32_t offset = current && top ? distance(top, current) : 0;
+  cursorY = static_cast<int16_t>(y1 + offset);
+  showCursor();
+}
+
+void TextView::syncCursor() {
+  if (current && top) {
+    int32_t offset = distance(top, current);
+    if (offset < 0 || offset > y2 - y1) {
+      int32_t count = y2 - y1;
+      current = lineAt(top, count);
+    }
+  }
+  placeCursor();
+  lineNumber = current ? lineNumberOf(current) : 0;
+}
+
+// ---- column moves -----------------------------------------------------------
+
+int TextView::canMoveRight() { return column < maxColumn(); }
+
+int TextView::columnRight() {
+  if (!canMoveRight()) return 0;
+  ++column;
+  if (cursorX == x2) {
+    ++leftColumn;
+    invalidate();
+  } else {
+    ++cursorX;
+    showCursor();
+  }
+  return 1;
+}
+
+int TextView::columnLeft() {
+  if (column == 0) return 0;
+  --column;
+  if (cursorX == x1) {
+    --leftColumn;
+    invalidate();
+  } else {
+    --cursorX;
+    showCursor();
+  }
+  return 1;
+}
+
+int TextView::charRight() {
+  int charIndex = cursorIndex();
+  if (charIndex >= 0 && goToIndex(charIndex + 1)) return 1;
+  return columnRight();
+}
+
+int TextView::charLeft() {
+  int charIndex = cursorIndex();
+  if (goToIndex(charIndex - 1)) return 1;
+  return columnLeft();
+}
+
+int TextView::goToIndex(int charIndex) {
+  if (charIndex < 0 || !current) return 0;
+  int target = columnOfIndex(current->text, charIndex);
+  if (target == -1) return 0;
+  column = static_cast<int16_t>(target);
+  int width = x2 - x1;
+  if (column > leftColumn + width) {
+    leftColumn = static_cast<int16_t>(column - width);
+    invalidate();
+  }
+  if (column < leftColumn) {
+    leftColumn = column;
+    invalidate();
+  }
+  cursorX = static_cast<int16_t>(x1 + column - leftColumn);
+  showCursor();
+  return 1;
+}
+
+int TextView::lineStart() {
+  column = 0;
+  cursorX = x1;
+  if (leftColumn > 0) {
+    leftColumn = 0;
+    invalidate();
+  } else {
+    showCursor();
+  }
+  return 1;
+}
+
+int TextView::lineEnd() {
+  column = static_cast<int16_t>(endColumnOfLine() + 1);
+  if (isLineFull()) --column;
+  int width = x2 - x1;
+  if (column > leftColumn + width) {
+    cursorX = x2;
+    leftColumn = static_cast<int16_t>(column - width);
+    invalidate();
+  } else {
+    if (column < leftColumn) {
+      leftColumn = column;
+      invalidate();
+    }
+    cursorX = static_cast<int16_t>(x1 + column - leftColumn);
+    showCursor();
+  }
+  return 1;
+}
+
+int TextView::clampColumn() {
+  int limit = maxColumn();
+  if (column <= limit) return 1;
+  int shrink = column - limit;
+  column = static_cast<int16_t>(limit);
+  int width = x2 - x1;
+  if (leftColumn > limit) {
+    leftColumn = static_cast<int16_t>(limit);
+    cursorX = x1;
+    invalidate();
+  } else if (limit > leftColumn + width) {
+    leftColumn = static_cast<int16_t>(limit - width);
+    cursorX = x2;
+    invalidate();
+  } else {
+    cursorX = static_cast<int16_t>(cursorX - shrink);
+    showCursor();
+  }
+  return 1;
+}
+
+// ---- line moves -------------------------------------------------------------
+
+namespace {
+
+// Half a window, the scroll of the half-window mode; at least one line, so
+// that a window of one or two rows still follows its cursor.
+int halfWindow(int height) { return height / 2 > 0 ? height / 2 : 1; }
+
+}  // namespace
+
+int TextView::lineUp() {
+  if (!current || !current->prev) return 0;
+  --lineNumber;
+  current = current->prev;
+  if (cursorY == y1) {
+    if (scrollMode) {
+      stepLines(top, -halfWindow(y2 - y1));
+      placeCursor();
+    } else {
+      top = current;
+    }
+    invalidate();
+  } else {
+    --cursorY;
+    showCursor();
+  }
+  clampColumn();
+  return 1;
+}
+
+int TextView::lineDown() {
+  if (!current || !current->next) return 0;
+  ++lineNumber;
+  current = current->next;
+  if (cursorY == y2) {
+    if (scrollMode) {
+      stepLines(top, halfWindow(y2 - y1));
+      placeCursor();
+    } else {
+      top = top->next;
+    }
+    invalidate();
+  } else {
+    ++cursorY;
+    showCursor();
+  }
+  clampColumn();
+  return 1;
+}
+
+int TextView::pageDown() {
+  if (!current) return 0;
+  int32_t moved = stepLines(current, y2 - y1);
+  stepLines(top, moved);
+  lineNumber += moved;
+  placeCursor();
+  clampColumn();
+  invalidate();
+  return 1;
+}
+
+int TextView::pageUp() {
+  if (!current) return 0;
+  int32_t moved = stepLines(current, -(y2 - y1));
+  lineNumber += moved;
+  stepLines(top, moved);
+  placeCursor();
+  clampColumn();
+  invalidate();
+  return 1;
+}
+
+int TextView::textStart() {
+  current = top = first;
+  column = 0;
+  leftColumn = 0;
+  placeCursor();
+  clampColumn();
+  syncCursor();
+  invalidate();
+  return 1;
+}
+
+int TextView::textEnd() {
+  current = top = last;
+  stepLines(top, -(y2 - y1));
+  placeCursor();
+  clampColumn();
+  syncCursor();
+  invalidate();
+  return 1;
+}
+
+int TextView::goToLine(Line* line, int displayColumn) {
+  current = line;
+  column = static_cast<int16_t>(displayColumn);
+  top = line;
+  stepLines(top, -((y2 - y1) / 2));
+  int width = x2 - x1;
+  if (column < leftColumn) leftColumn = column;
+  if (column > leftColumn + width) leftColumn = static_cast<int16_t>(column - width);
+  placeCursor();
+  clampColumn();
+  syncCursor();
+  invalidate();
+  return 1;
+}
+
+// ---- keys -------------------------------------------------------------------
+
+void TextView::beginPrefix() { prefixState = kViewPrefix; }
+
+void TextView::endPrefix() { prefixState = kNoPrefix; }
+
+void TextView::movementKey(uint16_t key) {
+  switch (key) {
+    case kCtrlT:
+      beginPrefix();
+      break;
+    case kHome:
+      lineStart();
+      break;
+    case kUp:
+      lineUp();
+      break;
+    case kPgUp:
+      pageUp();
+      break;
+    case kLeft:
+      columnLeft();
+      break;
+    case kRight:
+      columnRight();
+      break;
+    case kEnd:
+      lineEnd();
+      break;
+    case kDown:
+      lineDown();
+      break;
+    case kPgDn:
+      pageDown();
+      break;
+    default:
+      break;
+  }
+}
+
+void TextView::prefixKey(uint16_t key) {
+  endPrefix();
+  uint8_t character = static_cast<uint8_t>(key & 0xFF);
+  if (character == 'T' || character == 't' || key == kCtrlT) {
+    textStart();
+  } else if (character == 'B' || character == 'b' || key == kCtrlB) {
+    textEnd();
+  }
+}
+
+void TextView::handleKey(uint16_t key) {
+  if (prefixState == kNoPrefix) {
+    movementKey(key);
+  } else if (prefixState == kViewPrefix) {
+    prefixKey(key);
+  }
+  update();
+}
+
+// ---- search -----------------------------------------------------------------
+
+void TextView::setSearchFlags(uint16_t flags) { searchFlags = flags; }
+
+void TextView::setSearchText(const char* text) {
+  std::strncpy(searchText, text ? text : "", kSearchTextLength);
+  searchText[kSearchTextLength] = 0;
+}
+
+int TextView::findAgain() {
+  return find(searchFlags & kSearchFromCursor, (searchFlags & kSearchUpwards) != 0,
+              (searchFlags & kSearchCaseSensitive) != 0, (searchFlags & kSearchWildcards) != 0, searchText);
+}
+
+int TextView::findNext() {
+  return find(1, (searchFlags & kSearchUpwards) != 0, (searchFlags & kSearchCaseSensitive) != 0,
+              (searchFlags & kSearchWildcards) != 0, searchText);
+}
+
+int TextView::findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
+                          int wildcards, Line*& foundLine, int& foundStart, int& foundEnd) {
+  for (Line* line = start; line; line = upwards ? line->prev : line->next) {
+    int matchFrom = 0;
+    int matchTo = 0;
+    if (findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)) {
+      foundLine = line;
+      foundStart = matchFrom;
+      foundEnd = matchTo;
+      return 1;
+    }
+    charIndex = 0;
+  }
+  return 0;
+}
+
+int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
+  Line* start;
+  int charIndex;
+  if (fromCursor) {
+    start = current;
+    charIndex = cursorIndex();
+  } else {
+    start = upwards ? last : first;
+    charIndex = 0;
+  }
+  if (charIndex < 0) {
+    start = start ? start->next : nullptr;
+    charIndex = 0;
+  }
+  Line* found = nullptr;
+  int foundStart = 0;
+  int foundEnd = 0;
+  if (!findInLines(start, charIndex, text, upwards, caseSensitive, wildcards, found, foundStart, foundEnd)) {
+    return 0;
+  }
+  matchStart = static_cast<int16_t>(foundStart);
+  matchEnd = static_cast<int16_t>(foundEnd);
+  int endColumn = endColumnOfIndex(found->text, matchEnd);
+  if (endColumn == -1) endColumn = endColumnOfText(found->text);
+  goToLine(found, endColumn);
+  // The cells from the match's first character up to the cell before the
+  // character after it, so a tab on either side is covered whole.
+  highlight(found, columnOfIndex(found->text, matchStart), columnOfIndex(found->text, matchEnd) - 1);
+  return 1;
+}

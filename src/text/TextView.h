@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+
+#include "text/FileBuffer.h"
+
+// Search option bits, shared with the search dialogs.
+constexpr uint16_t kSearchFromCursor = 1;
+constexpr uint16_t kSearchUpwards = 2;
+constexpr uint16_t kSearchCaseSensitive = 4;
+constexpr uint16_t kSearchWildcards = 8;
+constexpr uint16_t kSearchPromptOnReplace = 16;
+
+// Values of prefixState.
+constexpr uint16_t kNoPrefix = 0;
+constexpr uint16_t kViewPrefix = 1;   // after Ctrl-T
+constexpr uint16_t kBlockPrefix = 2;  // after Ctrl-B
+
+// Longest search text, without its terminator.
+constexpr int kSearchTextLength = 39;
+
+// A text buffer shown in a screen rectangle, with a cursor, a first shown line
+// and a horizontal scroll offset. It draws itself straight into screen memory
+// and is not an event handler: its owner gives it a rectangle, a colour and
+// keys.
+//
+// Invariants between operations (kept by every move):
+//  - current lies at top or at most y2 - y1 lines after it; cursorY is y1 plus
+//    that distance;
+//  - cursorX = x1 + column - leftColumn and leftColumn <= column <=
+//    leftColumn + (x2 - x1);
+//  - top is null exactly when the buffer is empty (or after clear).
+// Columns are display columns: a tab is eight cells wide, every other byte one.
+//
+// Moves that must scroll only change top or leftColumn and call invalidate;
+// handleKey ends every key with update, so one key draws at most once.
+//
+// Line numbers (lineNumber, the order of two lines) come from the buffer's
+// line numbering, so no operation here walks the list from the first line.
+class TextView : public FileBuffer {
+ public:
+  TextView();
+  ~TextView() override;
+
+  // Buffer operations that keep top (and, in derived views, other line
+  // pointers) on lines of this buffer.
+  Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size) override;
+  Line* replaceLine(Line* line, const char* text, uint16_t size) override;
+  int deleteLine(Line* line) override;
+  void clear() override;
+  int load(const char* path, uint16_t& mode, FileTime& time) override;
+
+  virtual void activate();
+  virtual void deactivate();
+  virtual int indexAtColumn(const char* text, int displayColumn);
+  virtual int cursorIndex();
+  virtual void setColour(uint8_t attribute);
+  virtual int toggleScrollMode();
+  virtual int draw();
+  virtual void reset();
+  virtual void setSearchFlags(uint16_t flags);
+  virtual void setSearchText(const char* text);
+  virtual int findAgain();
+  virtual int findNext();
+  virtual void highlight(Line* line, int firstColumn, int lastColumn);
+  virtual void setBounds(int left, int topRow, int right, int bottomRow);
+  virtual void setCursorPos(int x, int y);
+  virtual int canMoveRight();
+  virtual int columnRight();
+  virtual int columnLeft();
+  virtual int charRight();
+  virtual int charLeft();
+  virtual int lineUp();
+  virtual int lineDown();
+  virtual int goToIndex(int charIndex);
+  virtual int pageDown();
+  virtual int pageUp();
+  virtual int goToLine(Line* line, int displayColumn);
+  virtual int findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
+                          int wildcards, Line*& foundLine, int& foundStart, int& foundEnd);
+  virtual int find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text);
+  virtual int applyColour();
+  // The cells that show a character; the result stays valid until the next
+  // call. A tab is eight blanks, every other byte shows its own glyph.
+  virtual const char* expandChar(uint8_t character);
+  // Called before every character and filling blank that draw lays out,
+  // visible or not, with drawLine and drawColumn telling where it stands.
+  virtual void charAttribute(uint8_t character);
+  virtual void unused();  // an empty slot that nothing calls
+  virtual int redraw();
+  virtual void prefixKey(uint16_t key);
+  virtual void movementKey(uint16_t key);
+  virtual void handleKey(uint16_t key);
+  virtual int lineEnd();
+  virtual int lineStart();
+  virtual int textEnd();
+  virtual int textStart();
+  virtual int columnOfIndex(const char* text, int charIndex);
+  virtual int endColumnOfIndex(const char* text, int charIndex);
+  virtual int endColumnOfText(const char* text);
+  virtual int endColumnOfLine();
+  virtual int maxColumn();
+  virtual int isLineFull();
+  virtual int clampColumn();
+  virtual void beginPrefix();
+  virtual void endPrefix();
+  virtual void showCursor();
+  virtual void cursorOn();
+  virtual void cursorOff();
+  virtual void placeCursor();
+  virtual void syncCursor();
+  virtual void invalidate();
+  virtual void validate();
+  virtual void update();
+  virtual void resetView();
+
+  // The scroll mode shared by every view: off, a view scrolls one line when
+  // the cursor leaves it at the top or bottom row; on, half a window.
+  static int scrollMode;
+
+  int32_t lineNumber = 0;  // 0-based number of current
+  int16_t column = 0;      // cursor column on the cursor line
+  int16_t leftColumn = 0;  // display column at x1
+  int16_t drawColumn = 0;  // column reached while drawing drawLine
+  int16_t drawIndex = 0;   // character index reached while drawing drawLine
+  int16_t matchStart = 0;  // character index where the last match begins
+  int16_t matchEnd = 0;    // character index just past the last match
+  int16_t cursorX = 0;
+  int16_t cursorY = 0;
+  uint16_t needsRedraw = 0;
+  int16_t x1 = 0;  // the rectangle, all four inclusive
+  int16_t y1 = 0;
+  int16_t x2 = 0;
+  int16_t y2 = 0;
+  uint16_t prefixState = kNoPrefix;
+  uint8_t colour = 7;
+  Line* top = nullptr;       // first line shown, on row y1
+  Line* drawLine = nullptr;  // line being drawn
+  uint16_t searchFlags = kSearchPromptOnReplace;
+  char searchText[kSearchTextLength + 1] = {};
+};
