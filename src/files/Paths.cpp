@@ -28,7 +28,6 @@ struct Matcher {
   // One bit per (star group, text position) that is known to fail; null
   // when no memory could be had, which only costs time.
   unsigned char* failed;
-  std::size_t groups;
 
   bool knownFailure(std::size_t group, std::size_t position) const {
     if (failed == nullptr) return false;
@@ -102,11 +101,7 @@ const char* matchWildcard(const char* pattern, const char* text, int caseSensiti
     if (pattern[i] == '*' && (i == 0 || pattern[i - 1] != '*')) ++groups;
   }
   Matcher matcher{reinterpret_cast<const unsigned char*>(pattern),
-                  reinterpret_cast<const unsigned char*>(text),
-                  textLength,
-                  caseSensitive,
-                  nullptr,
-                  groups};
+                  reinterpret_cast<const unsigned char*>(text), textLength, caseSensitive, nullptr};
   // Names and lines are short, so the table nearly always fits on the stack.
   unsigned char local[8192];
   std::size_t bytes = (groups * (textLength + 1) + 7) / 8;
