@@ -1,0 +1,61 @@
+#include "windows/ClockView.h"
+
+#include <cstring>
+
+#include "core/EventQueue.h"
+#include "platform/Console.h"
+#include "screen/Screen.h"
+
+int16_t idleCount = 0;
+ClockView* theClock = nullptr;
+
+ClockView::ClockView() { std::memset(saveArea, 0, sizeof saveArea); }
+
+void ClockView::handleEvent() {
+  if (currentEvent.code != evNothing) return;
+  int16_t n = idleCount;
+  idleCount = static_cast<int16_t>(n + 1);
+  if (n % 500 == 0) update();
+}
+
+void ClockView::update() {
+  Console* console = activeConsole();
+  time_t t = console ? console->now() : time(nullptr);
+  if (t == lastTime) return;
+  lastTime = t;
+  // ctime_r gives the 24 characters and a line end; the buffer's size is the
+  // one the C library asks for.
+  char text[26];
+  struct tm local;
+  if (!localtime_r(&t, &local) || !asctime_r(&local, text)) return;
+  text[24] = '\0';
+  setTextAttr(attr(Cyan, Blue));
+  writeString(column, 0, 79, text);
+  shown = 1;
+}
+
+void ClockView::show() {
+  if (shown) return;
+  shown = 1;
+  saveRect(column, 0, 79, 0, saveArea);
+  activate();
+}
+
+void ClockView::hide() {
+  if (shown != 1) return;
+  shown = 0;
+  restoreRect(column, 0, saveArea);
+  deactivate();
+}
+
+int ClockView::toggle() {
+  if (shown)
+    hide();
+  else
+    show();
+  return 1;
+}
+
+void toggleClock() {
+  if (theClock) theClock->toggle();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "core/EventHandler.h"
+
+// The date and time at the right end of the menu bar row. Not a view: it
+// keeps the 24 cells it covers in a save area of its own and gives them back
+// when it is hidden. It is active exactly while shown, and refreshes itself
+// on every 500th idle pass.
+class ClockView : public EventHandler {
+ public:
+  ClockView();
+  ~ClockView() override = default;
+
+  void handleEvent() override;
+  virtual void update();
+  virtual void hide();
+  virtual void show();
+  virtual int toggle();
+
+  time_t lastTime = 0;
+  uint8_t saveArea[80];
+  int16_t column = 56;
+  int16_t shown = 0;
+};
+
+// Idle passes seen by the clock since start.
+extern int16_t idleCount;
+
+// The one clock; built with the other global objects.
+extern ClockView* theClock;
+
+// The Date & time command.
+void toggleClock();

@@ -1,0 +1,27 @@
+#include "windows/ShellRunner.h"
+
+#include <new>
+
+#include "core/EventQueue.h"
+#include "platform/Console.h"
+
+void ShellRunner::handleEvent() {
+  if (currentEvent.code != evShellRun || currentEvent.value != kShellCommandRequester) return;
+  if (Console* console = activeConsole()) console->runCommand(paramAs<const char>(currentEvent.param));
+  postEvent(evShellEnd, 0, uintptr_t{0});
+  delete this;
+}
+
+int ShellRunner::start(const char* text) {
+  activate();
+  return postEvent(evShellBegin, kShellCommandRequester, text);
+}
+
+int runShellCommand(const char* text) {
+  if (!text || !*text) return 0;
+  ShellRunner* runner = new (std::nothrow) ShellRunner;
+  if (runner && runner->start(text)) return 1;
+  delete runner;
+  postEvent(evError, 0, "Out of memory!");
+  return 0;
+}

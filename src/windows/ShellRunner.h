@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/EventHandler.h"
+
+// Runs one shell command on the user screen. It lives for three passes of
+// the loop: it asks the desktop for the user screen, runs the command when
+// the desktop answers, asks for the application's screen back and destroys
+// itself.
+class ShellRunner : public EventHandler {
+ public:
+  ~ShellRunner() override = default;
+
+  void handleEvent() override;
+  // Activates the runner and asks for the user screen; returns 0 when the
+  // event queue was full.
+  virtual int start(const char* text);
+};
+
+// The Shell command dialog's result. The text is not copied: it must stay
+// unchanged until the command has run. Returns 1 when the command is on its
+// way, 0 for an empty text or a failure (reported with evError).
+int runShellCommand(const char* text);
