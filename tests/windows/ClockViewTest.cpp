@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ConsoleFixture.h"
+#include "windows/ClockView.h"
+#include "windows/ShellRunner.h"
+
+namespace {
+
+class ClockViewTest : public ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    idleCount = 0;
+    // A known menu bar row under the clock.
+    setTextAttr(0x71);
+    writeString(0, 0, 79, std::string(80, 'm').c_str());
+    console.clock = 86400 * 365;  // a fixed calendar time
+  }
+
+  std::string clockCells() { return console.rowText(0).substr(56); }
+};
+
+TEST_F(ClockViewTest, ShowsNothingUntilTheFirstUpdateThenTheTimeInItsColours) {
+  ClockView clock;
+  clock.toggle();
+  EXPECT_TRUE(clock.isActive());
+  EXPECT_EQ(clockCells(), std::string(24, 'm'));
+
+  pass();  // idle pass 0 updates
+  char expected[26];
+  struct tm local;
+  time_t t = console.clock;
+  localtime_r(&t, &local);
+  asctime_r(&local, expected);
+  expected[24] = '\0';
+  EXPECT_EQ(clockCells(), expected);
+  for (int column = 56; column < 80; ++column) EXPECT_EQ(console.attributeAt(column, 0), 0x31);
+  EXPECT_EQ(console.characterAt(55, 0), 'm');
+}
+
+TEST_F(ClockViewTest, RefreshesOnEveryFiveHundredthIdlePassAndOnlyWhenTheSecondChanged) {
+  ClockView clock;
+  clock.show();
+  pass();
+  std::string first = clockCells();
+  console.clock += 1;
+  for (int i = 0; i < 499; ++i) pass();
+  EXPECT_EQ(clockCells(), first) << "updated before the 500th idle pass";
+  pass();
+  EXPECT_NE(clockCells(), first);
+
+  // A queued event is no idle pass: it does not count.
+  int before = idleCount;
+  postEvent(evKey, 0x1E61, uintptr_t{0});
+  pass();
+  EXPECT_EQ(idleCount, before);
+}
+
+TEST_F(ClockViewTest, HidingGivesTheRowBackExactly) {
+  std::vector<uint8_t> before(console.screenMemory(), console.screenMemory() + 160);
+  ClockView clock;
+  clock.toggle();
+  pass();
+  clock.toggle();
+  EXPECT_FALSE(clock.isActive());
+  EXPECT_EQ(std::vector<uint8_t>(console.screenMemory(), console.screenMemory() + 160), before);
+}
+
+class ShellRunnerTest : public ConsoleFixture {};
+
+TEST_F(ShellRunnerTest, EmptyCommandPostsNothing) {
+  EXPECT_EQ(runShellCommand(""), 0);
+  EXPECT_EQ(runShellCommand(nullptr), 0);
+  EXPECT_EQ(pendingEvents(), 0);
+}
+
+TEST_F(ShellRunnerTest, RunsTheCommandWhenTheDesktopAnswersThenAsksForTheScreenBack) {
+  static const char command[] = "echo hi";
+  ASSERT_EQ(runShellCommand(command), 1);
+  Event begin;
+  ASSERT_EQ(fetchEvent(begin), 1);
+  EXPECT_EQ(begin.code, evShellBegin);
+  EXPECT_EQ(begin.value, kShellCommandRequester);
+  EXPECT_EQ(begin.param, paramOf(command));
+
+  // Another requester's evShellRun is not this runner's.
+  postEvent(evShellRun, 1, command);
+  pass();
+  EXPECT_TRUE(console.commandsRun.empty());
+
+  postEvent(evShellRun, kShellCommandRequester, command);
+  pass();  // the runner runs the command and destroys itself
+  ASSERT_EQ(console.commandsRun.size(), 1u);
+  EXPECT_EQ(console.commandsRun[0], "echo hi");
+  Event end;
+  ASSERT_EQ(fetchEvent(end), 1);
+  EXPECT_EQ(end.code, evShellEnd);
+  EXPECT_EQ(chainHead, nullptr);
+}
+
+TEST_F(ShellRunnerTest, NoMemoryForTheRunnerIsReported) {
+  FailingAllocator::failNext();
+  EXPECT_EQ(runShellCommand("ls"), 0);
+  FailingAllocator::reset();
+  Event error;
+  ASSERT_EQ(fetchEvent(error), 1);
+  EXPECT_EQ(error.code, evError);
+  EXPECT_STREQ(paramAs<const char>(error.param), "Out of memory!");
+}
+
+TEST_F(ShellRunnerTest, FullQueueLeavesTheCommandUnrun) {
+  for (int i = 0; i < kQueueSlots - 1; ++i) postEvent(evKey, 0, uintptr_t{0});
+  EXPECT_EQ(runShellCommand("ls"), 0);
+  EXPECT_EQ(chainHead, nullptr) << "the runner that could not start is destroyed";
+  clearEventQueue();
+}
+
+}  // namespace
