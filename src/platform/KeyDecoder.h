@@ -36,21 +36,56 @@ class KeyDecoder {
   bool hasKey() const { return !keys.empty(); }
   uint16_t popKey();  // kNoKey when none
   bool hasMouse() const { return !mouseStates.empty(); }
-  MouseState popMouse();  // the next state change of the mouse
+  // The next state change of the mouse; the current state when none is queued.
+  MouseState popMouse();
   // Whether the terminal answered a kitty keyboard protocol query.
   bool kittyReported() const { return kittySeen; }
 
   static constexpr int kEscapeTimeoutMs = 25;
 
  private:
-  // Implementation state; see KeyDecoder.cpp.
+  // Decodes what pending holds. With atEnd no more bytes are coming for the
+  // token at its end, so a lone ESC is Esc and a partial sequence is dropped.
+  void decode(bool atEnd);
+  // Decodes the token at pos; returns the bytes it used, or 0 when the token
+  // is incomplete and more bytes must be awaited (never 0 with atEnd).
+  size_t decodeOne(size_t pos, bool atEnd);
+  size_t decodeEscape(size_t pos, bool atEnd);
+  size_t decodeCsi(size_t escPos, size_t i, int modifiers, bool atEnd);
+  size_t decodeSs3(size_t escPos, size_t i, int modifiers, bool atEnd);
+  size_t decodeString(size_t escPos, size_t i, bool atEnd);
+  size_t decodeUtf8(size_t pos, bool atEnd);
+  size_t decodePasted(size_t pos, bool atEnd);
+  void interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsEnd, bool intermediates, uint8_t final,
+                    int modifiers);
+  void mouseReport(long code, long column, long row, bool released);
+  // How long the token in pending may wait for the rest of its bytes.
+  int pendingLimitMs() const;
+  void push(uint16_t key) {
+    if (key != 0) keys.push_back(key);
+  }
+
+  // Bytes of an incomplete token, kept until the rest arrives or its time is
+  // up; they arrived first at pendingSince.
   std::string pending;
   uint64_t pendingSince = 0;
+  uint64_t lastFeedMs = 0;
   bool escapeNeedsTimeout = true;
+  // Between the start and end markers of a bracketed paste.
   bool pasting = false;
+  // The last pasted byte was CR, so an LF right after it is the same line end.
+  bool pasteAfterCR = false;
+  // An overlong sequence was dropped; its remaining parameter bytes and its
+  // final byte are still to be skipped.
+  bool skippingSequence = false;
   bool kittySeen = false;
   uint8_t erase;
+  // Buttons held according to the reports so far.
   uint16_t heldButtons = 0;
+  // The last queued state came from motion and may be replaced by newer motion.
+  bool lastPushWasMotion = false;
+  // The state the last popMouse returned: the current one once the queue is empty.
+  MouseState current;
   std::deque<uint16_t> keys;
   std::deque<MouseState> mouseStates;
 };

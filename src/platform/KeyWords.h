@@ -10,6 +10,9 @@ constexpr uint16_t kEsc = 0x011B;
 constexpr uint16_t kTab = 0x0F09;
 constexpr uint16_t kShiftTab = 0x0F00;
 constexpr uint16_t kBackspace = 0x0E08;
+constexpr uint16_t kCtrlBackspace = 0x0E7F;
+constexpr uint16_t kAltBackspace = 0x0E00;
+constexpr uint16_t kCtrlEnter = 0x1C0A;
 
 constexpr uint16_t kF1 = 0x3B00;
 constexpr uint16_t kF2 = 0x3C00;
@@ -23,6 +26,12 @@ constexpr uint16_t kF9 = 0x4300;
 constexpr uint16_t kF10 = 0x4400;
 constexpr uint16_t kF11 = 0x8500;
 constexpr uint16_t kF12 = 0x8600;
+constexpr uint16_t kShiftF11 = 0x8700;
+constexpr uint16_t kShiftF12 = 0x8800;
+constexpr uint16_t kCtrlF11 = 0x8900;
+constexpr uint16_t kCtrlF12 = 0x8A00;
+constexpr uint16_t kAltF11 = 0x8B00;
+constexpr uint16_t kAltF12 = 0x8C00;
 constexpr uint16_t kShiftF1 = 0x5400;  // to Shift-F10 0x5D00
 constexpr uint16_t kCtrlF1 = 0x5E00;   // to Ctrl-F10 0x6700
 constexpr uint16_t kAltF1 = 0x6800;    // to Alt-F10 0x7100
@@ -76,6 +85,10 @@ constexpr uint16_t kCtrlY = 0x1519;
 constexpr uint16_t kCtrlZ = 0x2C1A;
 constexpr uint16_t kCtrlLeftBracket = 0x1A1B;  // Ctrl-[ where the terminal tells it from Esc
 constexpr uint16_t kCtrlBackslash = 0x2B1C;
+constexpr uint16_t kCtrlRightBracket = 0x1B1D;
+constexpr uint16_t kCtrlCaret = 0x071E;       // Ctrl-6
+constexpr uint16_t kCtrlUnderscore = 0x0C1F;  // Ctrl-minus
+constexpr uint16_t kCtrlAt = 0x0300;          // Ctrl-2, the NUL character
 
 // Alt-letter and Alt-digit: the key's scan code and character 0.
 constexpr uint16_t kAltE = 0x1200;
