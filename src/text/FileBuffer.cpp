@@ -1,1 +1,151 @@
 #include "text/FileBuffer.h"
+
+#include <cstring>
+
+#include "files/FileServices.h"
+
+namespace {
+
+// Reading and writing go through fixed blocks outside the object, so that a
+// load allocates nothing but the lines, and a save (the emergency save runs
+// in a signal handler) allocates nothing at all and needs little stack.
+constexpr int kReadBlockSize = 1 << 20;
+constexpr std::size_t kWriteBlockSize = 1 << 18;
+char readArea[kReadBlockSize];
+char writeArea[kWriteBlockSize];
+
+}  // namespace
+
+int FileBuffer::flushLine(Line*& prev, Line* next) {
+  pending[pendingCount] = 0;
+  prev = insertLine(prev, next, pending, static_cast<uint16_t>(pendingCount + 1));
+  pendingCount = 0;
+  return prev != nullptr ? 1 : 0;
+}
+
+int FileBuffer::putChar(char c, Line*& prev, Line* next) {
+  if (c == '\n') return flushLine(prev, next);
+  if (pendingCount == kMaxLineLength) {
+    pending[kMaxLineLength] = 0;
+    prev = insertLine(prev, next, pending, kMaxLineLength + 1);
+    pendingCount = 0;
+    if (prev == nullptr) return 0;
+  }
+  pending[pendingCount++] = c;
+  return 1;
+}
+
+// Characters without a line end, taken exactly as putChar takes them one by
+// one: a full pending line is inserted only when one more character comes.
+int FileBuffer::takePending(const char* bytes, long count, Line*& prev, Line* next) {
+  while (count > 0) {
+    if (pendingCount == kMaxLineLength) {
+      pending[kMaxLineLength] = 0;
+      prev = insertLine(prev, next, pending, kMaxLineLength + 1);
+      pendingCount = 0;
+      if (prev == nullptr) return 0;
+    }
+    long room = kMaxLineLength - pendingCount;
+    long taken = count < room ? count : room;
+    std::memcpy(pending + pendingCount, bytes, static_cast<std::size_t>(taken));
+    pendingCount = static_cast<uint16_t>(pendingCount + taken);
+    bytes += taken;
+    count -= taken;
+  }
+  return 1;
+}
+
+// The same result as putChar for every byte of the block. A whole line that
+// fits is inserted straight from the block, its LF overwritten with the
+// terminator; the rest goes through pending.
+int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
+  char* end = bytes + count;
+  while (bytes < end) {
+    char* lineEnd = static_cast<char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
+    if (lineEnd == nullptr) return takePending(bytes, end - bytes, prev, next);
+    long length = lineEnd - bytes;
+    if (pendingCount == 0 && length <= kMaxLineLength) {
+      *lineEnd = 0;
+      prev = insertLine(prev, next, bytes, static_cast<uint16_t>(length + 1));
+      if (prev == nullptr) return 0;
+    } else if (!takePending(bytes, length, prev, next) || !flushLine(prev, next)) {
+      return 0;
+    }
+    bytes = lineEnd + 1;
+  }
+  return 1;
+}
+
+int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
+  pendingCount = 0;
+  int handle = openForReading(path, kTextMode);
+  if (handle < 0) return fileError() == kErrorAccessDenied ? kReadAccessDenied : kReadCannotOpen;
+  // The status as the file was opened: if it changes while it is read, the
+  // stored time stamp no longer matches the file, and a save notices.
+  FileStatus status;
+  if (fileStatus(handle, status)) {
+    mode = status.mode;
+    time = status.time;
+  }
+  bool packed = packLines;
+  packLines = true;
+  int result = kReadOk;
+  for (;;) {
+    int count = readBlock(handle, readArea, kReadBlockSize);
+    if (count < 0) {
+      result = kReadFailed;
+      break;
+    }
+    if (count == 0) break;
+    if (!takeBlock(readArea, count, prev, next)) {
+      result = kReadNoMemory;
+      break;
+    }
+  }
+  // Characters after the last line end make the last line; a line end at
+  // the very end of the file starts no further line.
+  if (result == kReadOk && pendingCount > 0 && !flushLine(prev, next)) result = kReadNoMemory;
+  packLines = packed;
+  closeFile(handle);
+  return result;
+}
+
+int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
+  clear();
+  int result = readFile(path, mode, time, nullptr, nullptr);
+  if (result == kReadOk && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
+  return result;
+}
+
+int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
+  int handle = createForWriting(path, mode, kTextMode);
+  if (handle < 0) return kSaveCannotCreate;
+  std::size_t used = 0;
+  auto flush = [&] {
+    bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
+    used = 0;
+    return complete;
+  };
+  for (Line* line = first; line != nullptr; line = line->next) {
+    std::size_t length = std::strlen(line->text);
+    // A line (at most 65534 characters) and its line end always fit an
+    // empty block.
+    if (used + length + 1 > kWriteBlockSize && !flush()) {
+      closeFile(handle);
+      return kSaveWriteFailed;
+    }
+    std::memcpy(writeArea + used, line->text, length);
+    used += length;
+    writeArea[used++] = '\n';  // CR LF on the disk
+  }
+  FileStatus status;
+  if (used > 0 && !flush()) {
+    closeFile(handle);
+    return kSaveWriteFailed;
+  }
+  bool haveStatus = fileStatus(handle, status);
+  // A delayed write error can show only when the file is closed.
+  if (!closeFile(handle)) return kSaveWriteFailed;
+  if (pathStatus(path, status) || haveStatus) time = status.time;
+  return kSaveOk;
+}

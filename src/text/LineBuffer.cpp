@@ -9,9 +9,10 @@ namespace {
 
 long allocationLimit = -1;
 
-Line* allocateLine(uint16_t size) {
+Line* allocateLine(uint16_t size, bool packed) {
   if (allocationLimit == 0) return nullptr;
-  void* storage = linePoolAllocate(lineAllocationSize(size));
+  std::size_t bytes = lineAllocationSize(size);
+  void* storage = packed && bytes <= kLinePoolLargest ? linePoolAllocate(bytes) : std::malloc(bytes);
   if (storage == nullptr) return nullptr;
   if (allocationLimit > 0) --allocationLimit;
   return static_cast<Line*>(storage);
@@ -41,11 +42,17 @@ void setLineAllocationLimit(long limit) { allocationLimit = limit; }
 
 LineBuffer::~LineBuffer() { LineBuffer::clear(); }
 
-void LineBuffer::freeLine(Line* line) { linePoolFree(line); }
+void LineBuffer::freeLine(Line* line) {
+  if (linePoolOwns(line)) {
+    linePoolFree(line);
+  } else {
+    std::free(line);
+  }
+}
 
 Line* LineBuffer::newLine(Line* prev, Line* next, uint16_t size) {
   if (!index.reserve()) return nullptr;
-  Line* line = allocateLine(size);
+  Line* line = allocateLine(size, packLines);
   if (line == nullptr) return nullptr;
   if (size == 0) line->text[0] = 0;
   if (prev != nullptr) prev->next = line;

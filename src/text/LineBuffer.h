@@ -79,6 +79,12 @@ class LineBuffer {
   Line* last = nullptr;     // null when empty
   Line* current = nullptr;  // the buffer's current line (the text view's cursor line)
 
+ protected:
+  // While set, new lines are packed into the line pool (for loading a file:
+  // lines that mostly live until the text is cleared); otherwise each line
+  // is its own allocation of the general allocator.
+  bool packLines = false;
+
  private:
   void freeLine(Line* line);
 

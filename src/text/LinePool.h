@@ -2,12 +2,21 @@
 
 #include <cstddef>
 
-// The storage of lines. Every line is one allocation of exactly the bytes it
-// needs, freed on its own; the pool packs them more tightly than the general
-// allocator, since a text of a million short lines would otherwise spend a
-// quarter of its memory on allocation headers and rounding.
+// Packed storage for the lines of a text being loaded. A loaded text of a
+// million short lines would spend a quarter of its memory on the general
+// allocator's headers and rounding; here each line takes its own bytes
+// rounded up to 8, carved one after the other from blocks of 1 MiB. Each
+// line is still its own allocation and is freed on its own: a block counts
+// its live lines and goes back to the system when the last one is freed.
+// Space freed inside a block is not reused until the whole block is free,
+// which suits loaded lines (most live until the text is cleared); lines made
+// by editing come from the general allocator.
 //
-// Returns null when memory is exhausted.
+// linePoolAllocate returns null when memory is exhausted or the size is over
+// kLinePoolLargest (those lines belong to the general allocator).
+constexpr std::size_t kLinePoolLargest = 512;
 void* linePoolAllocate(std::size_t bytes);
-// Frees storage from linePoolAllocate; null is ignored.
+// Whether storage came from linePoolAllocate (exact, in O(log blocks)).
+bool linePoolOwns(const void* storage);
+// Frees storage from linePoolAllocate.
 void linePoolFree(void* storage);

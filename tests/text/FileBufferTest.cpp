@@ -1,0 +1,297 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/FileServices.h"
+#include "text/FileBuffer.h"
+
+namespace {
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> texts(const LineBuffer& buffer) {
+  std::vector<std::string> out;
+  for (Line* line = buffer.first; line != nullptr; line = line->next) out.emplace_back(line->text);
+  return out;
+}
+
+std::string printable(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 32 && c < 127) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "<%02X>", c);
+      out += hex;
+    }
+  }
+  return out.size() > 80 ? out.substr(0, 80) + "..." : out;
+}
+
+class FileBufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tiva-filebuffer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    chmod(directory.c_str(), 0755);  // the unprivileged child must reach it
+  }
+  void TearDown() override {
+    setLineAllocationLimit(-1);
+    std::system(("chmod -R u+rwx " + directory + " && rm -rf " + directory).c_str());
+  }
+  std::string path(const char* name) const { return directory + "/" + name; }
+
+  // Runs body in a child process without root's privileges (so that access
+  // checks apply) and returns its result, which must be 0 to 255.
+  static int unprivileged(const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child == 0) {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
+      _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string directory;
+  uint16_t mode = 0;
+  FileTime time;
+};
+
+struct FormatCase {
+  std::string file;
+  std::vector<std::string> lines;
+  std::string saved;
+};
+
+// The text format byte by byte: what a file loads as, and what saving it
+// writes. Saving what that wrote loads and saves as the same bytes again.
+TEST_F(FileBufferTest, TextFormat) {
+  const std::string x254(254, 'x');
+  const std::vector<FormatCase> cases = {
+      {"a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\nb", {"a", "b"}, "a\r\nb\r\n"},
+      {"a\nb\n", {"a", "b"}, "a\r\nb\r\n"},
+      {"", {""}, "\r\n"},
+      {"\r\n", {""}, "\r\n"},
+      {"\n\n", {"", ""}, "\r\n\r\n"},
+      {"a\n\nb\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+      {"a\x1A"
+       "b\r\n",
+       {"a"},
+       "a\r\n"},
+      {"\x1A", {""}, "\r\n"},
+      {"a\rb\n", {"ab"}, "ab\r\n"},
+      {"a\r", {"a"}, "a\r\n"},
+      {"\r\r\r", {""}, "\r\n"},
+      {"  a \t\x01\x7F\x80\xFF\n", {"  a \t\x01\x7F\x80\xFF"}, "  a \t\x01\x7F\x80\xFF\r\n"},
+      {x254 + "\n", {x254}, x254 + "\r\n"},
+      {x254 + "y", {x254, "y"}, x254 + "\r\ny\r\n"},
+      {x254 + x254 + "\n", {x254, x254}, x254 + "\r\n" + x254 + "\r\n"},
+      {std::string(600, 'z'),
+       {std::string(254, 'z'), std::string(254, 'z'), std::string(92, 'z')},
+       std::string(254, 'z') + "\r\n" + std::string(254, 'z') + "\r\n" + std::string(92, 'z') + "\r\n"},
+      {std::string("a\0b\n", 4), {"a"}, "a\r\n"},
+  };
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(printable(c.file));
+    writeBytes(path("in"), c.file);
+    FileBuffer buffer;
+    ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+    EXPECT_EQ(texts(buffer), c.lines);
+    ASSERT_EQ(buffer.save(path("out").c_str(), 0x8180, time), kSaveOk);
+    EXPECT_EQ(readBytes(path("out")), c.saved);
+    FileBuffer again;
+    ASSERT_EQ(again.load(path("out").c_str(), mode, time), kReadOk);
+    ASSERT_EQ(again.save(path("out2").c_str(), 0x8180, time), kSaveOk);
+    EXPECT_EQ(readBytes(path("out2")), c.saved);
+  }
+}
+
+// The loader's fast path and a block that ends inside a line or inside a
+// long line give what the character-by-character path gives.
+TEST_F(FileBufferTest, LargeFileLoadsAsPutCharWouldBuildIt) {
+  std::string file;
+  for (int i = 0; i < 40000; ++i)
+    file += std::string(static_cast<std::size_t>(i * 7 % 700), 'a' + i % 26) + "\n";
+  file += "tail";
+  writeBytes(path("big"), file);
+  FileBuffer loaded;
+  ASSERT_EQ(loaded.load(path("big").c_str(), mode, time), kReadOk);
+  FileBuffer built;
+  Line* prev = nullptr;
+  for (char c : file) ASSERT_EQ(built.putChar(c, prev, nullptr), 1);
+  ASSERT_EQ(built.flushLine(prev, nullptr), 1);
+  EXPECT_EQ(texts(loaded), texts(built));
+  EXPECT_EQ(loaded.lineCount(), built.lineCount());
+  EXPECT_EQ(loaded.lineNumberOf(loaded.last), loaded.lineCount() - 1);
+}
+
+TEST_F(FileBufferTest, ZeroByteIsStoredWithTheLine) {
+  writeBytes(path("in"), std::string("a\0b\n", 4));
+  FileBuffer buffer;
+  ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+  EXPECT_EQ(std::string(buffer.first->text, 4), std::string("a\0b\0", 4));
+}
+
+TEST_F(FileBufferTest, ReadFileInsertsBetweenTwoLines) {
+  FileBuffer buffer;
+  buffer.appendString("L");
+  buffer.appendString("N");
+  writeBytes(path("in"), "1\r\n2\r\n");
+  EXPECT_EQ(buffer.readFile(path("in").c_str(), mode, time, buffer.first, buffer.last), kReadOk);
+  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"L", "1", "2", "N"}));
+  EXPECT_EQ(buffer.lineNumberOf(buffer.last), 3);
+  writeBytes(path("empty"), "");
+  EXPECT_EQ(buffer.readFile(path("empty").c_str(), mode, time, buffer.first, buffer.first->next), kReadOk);
+  EXPECT_EQ(buffer.lineCount(), 4);
+}
+
+TEST_F(FileBufferTest, ModeAndTimeOfTheOpenedFile) {
+  writeBytes(path("in"), "x\n");
+  FileBuffer buffer;
+  ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+  EXPECT_EQ(mode, 0x8180);
+  FileStatus status;
+  ASSERT_EQ(pathStatus(path("in").c_str(), status), 1);
+  EXPECT_EQ(time, status.time);
+  chmod(path("in").c_str(), 0444);
+  ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+  EXPECT_EQ(mode, 0x8100);
+}
+
+TEST_F(FileBufferTest, FilesThatCannotBeRead) {
+  FileBuffer buffer;
+  buffer.appendString("old");
+  EXPECT_EQ(buffer.load(path("missing").c_str(), mode, time), kReadCannotOpen);
+  EXPECT_EQ(buffer.first, nullptr);
+  // Neither a directory nor a FIFO without a writer is read (or waited for).
+  EXPECT_EQ(buffer.load(directory.c_str(), mode, time), kReadAccessDenied);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  EXPECT_EQ(buffer.load(path("fifo").c_str(), mode, time), kReadAccessDenied);
+  EXPECT_EQ(buffer.load("/dev/zero", mode, time), kReadAccessDenied);
+  writeBytes(path("secret"), "x\n");
+  chmod(path("secret").c_str(), 0);
+  EXPECT_EQ(unprivileged([&] {
+              FileBuffer other;
+              return other.load(path("secret").c_str(), mode, time);
+            }),
+            kReadAccessDenied);
+}
+
+// A read that fails half-way keeps what was read; this file of the system
+// cannot be read at its start.
+TEST_F(FileBufferTest, ReadErrorIsReported) {
+  FileBuffer buffer;
+  EXPECT_EQ(buffer.load("/proc/self/mem", mode, time), kReadFailed);
+}
+
+TEST_F(FileBufferTest, MemoryExhaustedKeepsTheLinesBefore) {
+  writeBytes(path("in"), "1\n2\n3\n4\n");
+  FileBuffer buffer;
+  setLineAllocationLimit(2);
+  EXPECT_EQ(buffer.load(path("in").c_str(), mode, time), kReadNoMemory);
+  setLineAllocationLimit(-1);
+  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(buffer.pendingCount, 0);
+  // The empty line of an empty file needs memory too.
+  writeBytes(path("empty"), "");
+  setLineAllocationLimit(0);
+  EXPECT_EQ(buffer.load(path("empty").c_str(), mode, time), kReadNoMemory);
+  setLineAllocationLimit(-1);
+  EXPECT_EQ(buffer.first, nullptr);
+}
+
+TEST_F(FileBufferTest, SaveCreatesWithTheModeAndReportsTheNewTime) {
+  FileBuffer buffer;
+  buffer.appendString("a");
+  ASSERT_EQ(buffer.save(path("ro").c_str(), 0x8100, time), kSaveOk);
+  struct stat info;
+  ASSERT_EQ(stat(path("ro").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0222, 0u);
+  FileStatus status;
+  ASSERT_EQ(pathStatus(path("ro").c_str(), status), 1);
+  EXPECT_EQ(time, status.time);
+  // Saving over an existing file truncates it and keeps its permissions.
+  writeBytes(path("rw"), "a much longer old text\r\n");
+  chmod(path("rw").c_str(), 0640);
+  ASSERT_EQ(buffer.save(path("rw").c_str(), 0x8100, time), kSaveOk);
+  EXPECT_EQ(readBytes(path("rw")), "a\r\n");
+  ASSERT_EQ(stat(path("rw").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(FileBufferTest, SaveThatCannotCreate) {
+  FileBuffer buffer;
+  buffer.appendString("a");
+  EXPECT_EQ(buffer.save(path("no/such/dir").c_str(), 0x8180, time), kSaveCannotCreate);
+  EXPECT_NE(fileError(), kErrorNone);
+  EXPECT_EQ(buffer.save(directory.c_str(), 0x8180, time), kSaveCannotCreate);
+  ASSERT_EQ(mkdir(path("locked").c_str(), 0555), 0);
+  writeBytes(path("readonly"), "keep\r\n");
+  chmod(path("readonly").c_str(), 0444);
+  std::string intoLocked = path("locked") + "/new";
+  EXPECT_EQ(unprivileged([&] {
+              int result = buffer.save(intoLocked.c_str(), 0x8180, time);
+              return result == kSaveCannotCreate && fileError() == kErrorAccessDenied ? 1 : 0;
+            }),
+            1);
+  EXPECT_EQ(unprivileged([&] {
+              int result = buffer.save(path("readonly").c_str(), 0x8180, time);
+              return result == kSaveCannotCreate && fileError() == kErrorAccessDenied ? 1 : 0;
+            }),
+            1);
+  EXPECT_EQ(readBytes(path("readonly")), "keep\r\n");
+}
+
+// A write that fails half-way (here at a file size limit) is reported, and
+// the file holds the beginning of the text.
+TEST_F(FileBufferTest, WriteFailingHalfWay) {
+  FileBuffer buffer;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = "line " + std::to_string(i);
+    buffer.appendString(text.c_str());
+    expected += text + "\r\n";
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(buffer.save(path("full").c_str(), 0x8180, time));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kSaveWriteFailed);
+  std::string written = readBytes(path("full"));
+  EXPECT_LE(written.size(), 100000u);
+  EXPECT_EQ(written, expected.substr(0, written.size()));
+}
+
+}  // namespace
