@@ -11,7 +11,8 @@ long allocationLimit = -1;
 
 Line* allocateLine(uint16_t size, bool packed) {
   if (allocationLimit == 0) return nullptr;
-  std::size_t bytes = lineAllocationSize(size);
+  // A line made with size 0 still gets its terminator.
+  std::size_t bytes = lineAllocationSize(size > 0 ? size : 1);
   void* storage = packed && bytes <= kLinePoolLargest ? linePoolAllocate(bytes) : std::malloc(bytes);
   if (storage == nullptr) return nullptr;
   if (allocationLimit > 0) --allocationLimit;
