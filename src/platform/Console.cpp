@@ -48,9 +48,8 @@ void Console::scrollUp(int x1, int y1, int x2, int y2, int lines, uint8_t attrib
   int width = x2 - x1 + 1;
   if (lines <= 0 || lines >= height) lines = height;
   for (int row = y1; row + lines <= y2; ++row) {
-    std::memmove(cells + (row * kScreenColumns + x1) * 2, cells + ((row + lines) * kScreenColumns + x1) * 2,
-                 width * 2);
+    std::memmove(cells + (row * kScreenColumns + x1) * 2,
+                 cells + ((row + lines) * kScreenColumns + x1) * 2, width * 2);
   }
-  for (int row = y2 - lines + 1; row <= y2; ++row)
-    blankCells(cells, row * kScreenColumns + x1, width, attribute);
+  for (int row = y2 - lines + 1; row <= y2; ++row) blankCells(cells, row * kScreenColumns + x1, width, attribute);
 }

@@ -72,9 +72,7 @@ std::string MemoryConsole::rowText(int row) const {
   return text;
 }
 
-uint8_t MemoryConsole::characterAt(int column, int row) const {
-  return cells[(row * kScreenColumns + column) * 2];
-}
+uint8_t MemoryConsole::characterAt(int column, int row) const { return cells[(row * kScreenColumns + column) * 2]; }
 
 uint8_t MemoryConsole::attributeAt(int column, int row) const {
   return cells[(row * kScreenColumns + column) * 2 + 1];
