@@ -1,0 +1,187 @@
+// The cost of one key in an editor holding a million lines, with the cursor
+// near the start of the text (argument 0) and near its end (argument 1). Each
+// key goes through handleKey and so ends with the redraw of a full 80 x 23
+// view, as in the program. The two figures of each key must be the same
+// within noise: no key may walk the text from its first line.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "editing/Editor.h"
+#include "platform/KeyWords.h"
+#include "platform/MemoryConsole.h"
+#include "screen/Screen.h"
+#include "text/Line.h"
+
+namespace {
+
+constexpr int kLines = 1000000;
+
+struct Setup {
+  Setup() {
+    setActiveConsole(&console);
+    screen = new Screen;
+    char text[80];
+    for (int i = 0; i < kLines; ++i) {
+      std::snprintf(text, sizeof text, "line %d of the text, with some words in it", i);
+      editor.appendString(text);
+    }
+    editor.setBounds(0, 1, 79, 23);
+    editor.reset();
+    setClipboard(&board);
+    board.setBounds(0, 1, 79, 23);
+    board.reset();
+  }
+  MemoryConsole console;
+  Screen* screen;
+  Editor editor;
+  Editor board;
+};
+
+Setup& setup() {
+  static Setup* theSetup = new Setup;
+  return *theSetup;
+}
+
+// Puts the cursor on a line 40 lines from the start or from the end of the
+// text, at the given column, and draws the view once.
+Editor& placed(benchmark::State& state, int column = 10) {
+  Editor& editor = setup().editor;
+  int32_t target = state.range(0) == 0 ? 40 : editor.lineCount() - 40;
+  editor.hideBlock();
+  editor.goToLine(editor.lineWithNumber(target), column);
+  editor.insertMode = 1;
+  editor.update();
+  editor.redraw();
+  return editor;
+}
+
+// Puts the cursor line back to a fixed text once in a while, outside the
+// timing, so that typing and deleting keep working on a line of normal size.
+void restoreLine(benchmark::State& state, Editor& editor, int column) {
+  state.PauseTiming();
+  editor.replaceString(editor.current, "line of the text, with some words in it, restored");
+  editor.goToLine(editor.current, column);
+  state.ResumeTiming();
+}
+
+void BM_TypeCharacter(benchmark::State& state) {
+  Editor& editor = placed(state);
+  int typed = 0;
+  for (auto _ : state) {
+    editor.handleKey(printableKey('x'));
+    if (++typed == 150) {
+      typed = 0;
+      restoreLine(state, editor, 10);
+    }
+  }
+}
+
+void BM_Enter(benchmark::State& state) {
+  Editor& editor = placed(state);
+  for (auto _ : state) {
+    editor.handleKey(kEnter);
+    // The next Enter splits the new line again, like a user opening lines.
+  }
+}
+
+void BM_Del(benchmark::State& state) {
+  Editor& editor = placed(state, 0);
+  int deleted = 0;
+  for (auto _ : state) {
+    editor.handleKey(kDel);
+    if (++deleted == 30) {
+      deleted = 0;
+      restoreLine(state, editor, 0);
+    }
+  }
+}
+
+void BM_CtrlK(benchmark::State& state) {
+  Editor& editor = placed(state);
+  for (auto _ : state) {
+    editor.handleKey(kCtrlK);
+    state.PauseTiming();
+    editor.handleKey(kCtrlU);
+    state.ResumeTiming();
+  }
+}
+
+void BM_ArrowsDownUp(benchmark::State& state) {
+  Editor& editor = placed(state);
+  bool down = true;
+  for (auto _ : state) {
+    editor.handleKey(down ? kDown : kUp);
+    down = !down;
+  }
+}
+
+void BM_ArrowsRightLeft(benchmark::State& state) {
+  Editor& editor = placed(state);
+  bool right = true;
+  for (auto _ : state) {
+    editor.handleKey(right ? kRight : kLeft);
+    right = !right;
+  }
+}
+
+void BM_PgDnPgUp(benchmark::State& state) {
+  Editor& editor = placed(state);
+  bool down = true;
+  for (auto _ : state) {
+    editor.handleKey(down ? kPgDn : kPgUp);
+    down = !down;
+  }
+}
+
+// Ctrl-B B here, Down, Ctrl-B E there, Up: four key presses and a redraw with
+// the block highlighted after each.
+void BM_MarkBlock(benchmark::State& state) {
+  Editor& editor = placed(state);
+  for (auto _ : state) {
+    editor.handleKey(kCtrlB);
+    editor.handleKey(printableKey('b'));
+    editor.handleKey(kDown);
+    editor.handleKey(kDown);
+    editor.handleKey(kCtrlB);
+    editor.handleKey(printableKey('e'));
+    editor.handleKey(kUp);
+    editor.handleKey(kUp);
+  }
+  state.SetItemsProcessed(state.iterations() * 8);
+}
+
+// A block of three whole lines copied to the cursor again and again: Ctrl-B C.
+void BM_BlockCopy(benchmark::State& state) {
+  Editor& editor = placed(state, 0);
+  editor.markBegin();
+  for (int i = 0; i < 3; ++i) editor.lineDown();
+  editor.markEnd();
+  editor.lineDown();
+  Line* begin = editor.blockBegin;
+  Line* end = editor.blockEnd;
+  for (auto _ : state) {
+    editor.handleKey(kCtrlB);
+    editor.handleKey(printableKey('c'));
+    state.PauseTiming();
+    // The same block each time; the copy went in front of the cursor line.
+    editor.setBegin(begin, 0);
+    editor.setEnd(end, 0);
+    state.ResumeTiming();
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_TypeCharacter)->Arg(0)->Arg(1);
+BENCHMARK(BM_Enter)->Arg(0)->Arg(1);
+BENCHMARK(BM_Del)->Arg(0)->Arg(1);
+BENCHMARK(BM_CtrlK)->Arg(0)->Arg(1);
+BENCHMARK(BM_ArrowsDownUp)->Arg(0)->Arg(1);
+BENCHMARK(BM_ArrowsRightLeft)->Arg(0)->Arg(1);
+BENCHMARK(BM_PgDnPgUp)->Arg(0)->Arg(1);
+BENCHMARK(BM_MarkBlock)->Arg(0)->Arg(1);
+BENCHMARK(BM_BlockCopy)->Arg(0)->Arg(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+
+#include "text/BlockView.h"
+
+class LineBuffer;
+struct Line;
+
+// A block view whose text can be edited: typing and typeover, line breaks and
+// joins, deleting and restoring whole lines, and the block commands. Every
+// edit copies one line into a work buffer on the stack, changes it there and
+// replaces the line as a whole, so no line ever holds more than
+// kMaxLineLength characters and no edit touches more than the cursor line and
+// its neighbour (the block commands walk the block's lines once).
+class Editor : public BlockView {
+ public:
+  Editor();
+  ~Editor() override;
+
+  void movementKey(uint16_t key) override;
+  void cursorOn() override;
+  void blockPrefixKey(uint16_t key) override;
+
+  // Types every character of source at the cursor, always inserting, with a
+  // line break after each line that has a successor, and marks what was
+  // inserted as the block. Returns 1 when no character was refused.
+  virtual int insertLines(LineBuffer& source);
+  virtual void toggleInsert();
+  virtual void setReplaceText(const char* text);
+  virtual int joinNextLine();
+  virtual int splitLine(int position);
+  virtual int deleteChar();
+  virtual int backspace();
+  virtual int insertChar(uint8_t c);
+  virtual int overwriteChar(uint8_t c);
+  virtual int typeChar(uint8_t c, int insert);
+  virtual void breakLine();
+  virtual int deleteCurrentLine();
+  virtual int undeleteLine();
+  virtual int moveBlockHere();
+  virtual int copyBlockHere();
+  virtual int deleteBlock();
+  virtual int shiftBlock(int direction);
+  virtual int indentBlock() { return shiftBlock(0); }
+  virtual int unindentBlock() { return shiftBlock(1); }
+  virtual int cutBlock();
+  virtual int extractBlock();
+  virtual int pasteBlock();
+  virtual int replaceMatch();
+
+  int16_t insertMode = 1;      // 1 insert, 0 typeover
+  char deletedLine[255] = {};  // last non-empty line removed by Ctrl-K
+  char replacement[40] = {};   // used by replaceMatch
+
+ private:
+  int padAndAppend(uint8_t c);
+};
+
+// The program's one clipboard, which cut, extract and paste reach directly.
+// The clipboard window registers itself at start-up; null means no clipboard,
+// and those three commands then do nothing.
+Editor* clipboard();
+void setClipboard(Editor* editor);
+
+// Messages of replaceMatch.
+inline constexpr const char* kLineTooLongMessage = "Line too long for this replacement";
+inline constexpr const char* kNotEnoughMemoryMessage = "Not enough Memory!";

@@ -1,0 +1,85 @@
+#include "editing/InputLine.h"
+
+#include <cstring>
+
+#include "text/Line.h"
+
+namespace {
+
+// Keeps a proposed text within what one line can hold.
+const char* fitted(const char* text, char* buffer) {
+  std::strncpy(buffer, text != nullptr ? text : "", kMaxLineLength);
+  buffer[kMaxLineLength] = '\0';
+  return buffer;
+}
+
+}  // namespace
+
+void InputLine::setCursorPos(int x, int y) {
+  dropSelection(1);
+  Editor::setCursorPos(x, y);
+}
+
+void InputLine::resetView() {
+  selectAll();
+  Editor::resetView();
+}
+
+// Typing over a selection replaces it: the block goes, and the character
+// lands where the block began.
+int InputLine::typeChar(uint8_t c, int insert) {
+  if (hasBlock()) {
+    int32_t lines = distance(first, blockBegin);
+    int startColumn = beginColumn;
+    deleteBlock();
+    Line* line = first;
+    stepLines(line, lines);
+    goToLine(line, startColumn);
+  }
+  return Editor::typeChar(c, insert);
+}
+
+int InputLine::columnRight() { return dropSelection(Editor::columnRight()); }
+int InputLine::columnLeft() { return dropSelection(Editor::columnLeft()); }
+int InputLine::goToIndex(int position) { return dropSelection(Editor::goToIndex(position)); }
+int InputLine::lineUp() { return dropSelection(Editor::lineUp()); }
+int InputLine::lineDown() { return dropSelection(Editor::lineDown()); }
+int InputLine::pageDown() { return dropSelection(Editor::pageDown()); }
+int InputLine::pageUp() { return dropSelection(Editor::pageUp()); }
+int InputLine::lineEnd() { return dropSelection(Editor::lineEnd()); }
+int InputLine::lineStart() { return dropSelection(Editor::lineStart()); }
+int InputLine::textEnd() { return dropSelection(Editor::textEnd()); }
+int InputLine::textStart() { return dropSelection(Editor::textStart()); }
+
+void InputLine::place(int left, int row, int right, int bottom, const char* text) {
+  char buffer[kMaxLineLength + 1];
+  clear();
+  appendString(fitted(text, buffer));
+  setBounds(left, row, right, bottom);
+  resetView();
+}
+
+const char* InputLine::currentText() { return current != nullptr ? current->text : ""; }
+
+void InputLine::setText(const char* text) {
+  char buffer[kMaxLineLength + 1];
+  fitted(text, buffer);
+  if (current != nullptr) {
+    replaceString(current, buffer);
+  } else {
+    appendString(buffer);
+  }
+  selectAll();
+  draw();
+}
+
+void InputLine::selectAll() {
+  if (first == nullptr || last == nullptr) return;
+  setBegin(first, 0);
+  setEnd(last, endColumnOfText(last->text) + 1);
+}
+
+int InputLine::dropSelection(int moved) {
+  if (moved && hasBlock()) hideBlock();
+  return moved;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editing/Editor.h"
+
+// The one-line text field of the dialogs. It starts with its whole text
+// selected as the block: the first typed character replaces the proposed
+// text, while any cursor movement keeps the text and drops the selection.
+class InputLine : public Editor {
+ public:
+  InputLine() = default;
+  ~InputLine() override = default;
+
+  void setCursorPos(int x, int y) override;
+  void resetView() override;
+  int typeChar(uint8_t c, int insert) override;
+
+  // Every move of the cursor drops the selection; moves that fail keep it.
+  int columnRight() override;
+  int columnLeft() override;
+  int goToIndex(int position) override;
+  int lineUp() override;
+  int lineDown() override;
+  int pageDown() override;
+  int pageUp() override;
+  int lineEnd() override;
+  int lineStart() override;
+  int textEnd() override;
+  int textStart() override;
+
+  // Shows text as the field's only line in the given rectangle, selected,
+  // with the cursor at its start.
+  virtual void place(int left, int row, int right, int bottom, const char* text);
+  // The current line's text; valid until the next edit.
+  virtual const char* currentText();
+  virtual void setText(const char* text);
+
+ private:
+  void selectAll();
+  int dropSelection(int moved);
+};

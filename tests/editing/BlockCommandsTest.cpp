@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include "EditorFixture.h"
+#include "editing/Editor.h"
+#include "platform/KeyWords.h"
+#include "text/LineBuffer.h"
+
+namespace {
+
+// A block command case: a text, the block's two ends, the cursor, the keys
+// after Ctrl-B, and the text they leave.
+struct BlockCase {
+  const char* name;
+  Text before;
+  Spot begin, end, at;
+  uint16_t key;
+  Text after;
+};
+
+class BlockCommandsTest : public EditorFixture {
+ protected:
+  void SetUp() override {
+    EditorFixture::SetUp();
+    setClipboard(&board);
+    board.setBounds(0, 12, 39, 20);
+    board.reset();
+  }
+  void TearDown() override {
+    setClipboard(nullptr);
+    EditorFixture::TearDown();
+  }
+
+  void mark(Spot begin, Spot end) {
+    editor.setBegin(lineAt(begin.line), begin.column);
+    editor.setEnd(lineAt(end.line), end.column);
+  }
+
+  void run(const std::vector<BlockCase>& cases) {
+    for (const BlockCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      load(c.before, c.at);
+      mark(c.begin, c.end);
+      press({kCtrlB, c.key});
+      EXPECT_EQ(text(), c.after);
+    }
+  }
+
+  Editor board;
+};
+
+const std::string a254 = repeated('a', 254);
+
+TEST_F(BlockCommandsTest, DeleteRemovesTheBlockWithoutJoiningWhatRemains) {
+  run({
+      {"within a line", {"abcdef"}, {0, 1}, {0, 4}, {0, 0}, printableKey('d'), {"aef"}},
+      {"three lines from mid-line to mid-line",
+       {"abcd", "efgh", "ijkl"},
+       {0, 2},
+       {2, 2},
+       {0, 0},
+       printableKey('D'),
+       {"ab", "kl"}},
+      {"whole lines", {"a", "b", "c", "d"}, {1, 0}, {3, 0}, {0, 0}, kCtrlD, {"a", "d"}},
+      {"begins beyond the end of its line, ends on it",
+       {"ab"},
+       {0, 4},
+       {0, 6},
+       {0, 0},
+       printableKey('d'),
+       {"ab"}},
+      {"begins beyond the end, ends on the next line",
+       {"ab", "cdef"},
+       {0, 5},
+       {1, 2},
+       {0, 0},
+       printableKey('d'),
+       {"ab", "ef"}},
+      {"begins on an empty line", {"", "cdef", "x"}, {0, 0}, {1, 2}, {0, 0}, printableKey('d'), {"ef", "x"}},
+      {"ends beyond the end of its line",
+       {"ab", "cd", "ef"},
+       {0, 1},
+       {1, 5},
+       {0, 0},
+       printableKey('d'),
+       {"a", "ef"}},
+      {"ends at column 0 of an empty line",
+       {"ab", "cd", "", "x"},
+       {0, 1},
+       {2, 0},
+       {0, 0},
+       printableKey('d'),
+       {"a", "", "x"}},
+      {"the whole text", {"ab", "cd"}, {0, 0}, {1, 2}, {0, 0}, printableKey('d'), {""}},
+      {"tabs count by columns", {"a\tb", "x"}, {0, 3}, {0, 9}, {0, 0}, printableKey('d'), {"ab", "x"}},
+  });
+}
+
+TEST_F(BlockCommandsTest, DeleteDropsTheMarksAndKeepsTheCursorInTheText) {
+  load({"0", "1", "2", "3", "4"}, {3, 0});
+  mark({1, 0}, {4, 0});
+  EXPECT_EQ(editor.deleteBlock(), 1);
+  EXPECT_EQ(text(), Text({"0", "4"}));
+  EXPECT_FALSE(editor.hasBlock());
+  EXPECT_EQ(cursor().line, 1);
+  EXPECT_EQ(editor.current, lineAt(1));
+}
+
+TEST_F(BlockCommandsTest, IndentAndUnindentShiftEveryLineTheBlockStartsOrReaches) {
+  run({
+      {"indent three lines", {"a", "b", "c"}, {0, 0}, {2, 1}, {0, 0}, printableKey('i'), {" a", " b", " c"}},
+      {"indent with Ctrl-I", {"a", "b"}, {0, 0}, {1, 1}, {0, 0}, kCtrlI, {" a", " b"}},
+      {"Tab is not Ctrl-I", {"a", "b"}, {0, 0}, {1, 1}, {0, 0}, kTab, {"a", "b"}},
+      {"first mark in mid-line leaves that line",
+       {"ab", "cd"},
+       {0, 1},
+       {1, 1},
+       {0, 0},
+       printableKey('I'),
+       {"ab", " cd"}},
+      {"block ending at column 0 leaves that line",
+       {"a", "b", "c"},
+       {0, 0},
+       {2, 0},
+       {0, 0},
+       printableKey('i'),
+       {" a", " b", "c"}},
+      {"full line is not indented", {a254, "b"}, {0, 0}, {1, 1}, {0, 0}, printableKey('i'), {a254, " b"}},
+      {"unindent spaces and tabs",
+       {"  a", "\tb", "c"},
+       {0, 0},
+       {2, 1},
+       {0, 0},
+       printableKey('u'),
+       {" a", "b", "c"}},
+      {"unindent with Ctrl-U", {" a", " b"}, {0, 0}, {1, 1}, {0, 0}, kCtrlU, {"a", "b"}},
+  });
+}
+
+TEST_F(BlockCommandsTest, ShiftKeepsTheMarks) {
+  load({"a", "b"});
+  mark({0, 0}, {1, 1});
+  editor.indentBlock();
+  EXPECT_EQ(editor.blockBegin, lineAt(0));
+  EXPECT_EQ(editor.blockEnd, lineAt(1));
+  EXPECT_EQ(editor.beginColumn, 0);
+  EXPECT_EQ(editor.endColumn, 1);
+}
+
+TEST_F(BlockCommandsTest, CopyAndMoveInsertAtTheCursor) {
+  run({
+      {"copy into the middle of a line",
+       {"abcdef", "XYZ"},
+       {0, 1},
+       {0, 3},
+       {1, 1},
+       printableKey('c'),
+       {"abcdef", "XbcYZ"}},
+      {"copy lines into the middle of a line",
+       {"ab", "cd", "XYZ"},
+       {0, 1},
+       {1, 1},
+       {2, 1},
+       kCtrlC,
+       {"ab", "cd", "Xb", "cYZ"}},
+      {"copy beyond the end of a line",
+       {"ab", "x"},
+       {0, 0},
+       {0, 2},
+       {1, 3},
+       printableKey('C'),
+       {"ab", "x  ab"}},
+      {"move into the middle of a line",
+       {"abcdef", "XYZ"},
+       {0, 1},
+       {0, 3},
+       {1, 1},
+       printableKey('v'),
+       {"adef", "XbcYZ"}},
+      {"move whole lines down", {"ab", "cd", "ef"}, {0, 0}, {1, 0}, {2, 0}, kCtrlV, {"cd", "ab", "ef"}},
+      {"move lines into the middle of a line",
+       {"ab", "cd", "XYZ"},
+       {0, 1},
+       {1, 1},
+       {2, 1},
+       printableKey('V'),
+       {"a", "d", "Xb", "cYZ"}},
+      {"move later on the same line", {"abcdef"}, {0, 1}, {0, 3}, {0, 5}, printableKey('v'), {"adebcf"}},
+      {"move earlier on the same line", {"abcdef"}, {0, 3}, {0, 5}, {0, 1}, printableKey('v'), {"adebcf"}},
+      {"move after a block that ends on the cursor line",
+       {"ab", "cdXY"},
+       {0, 1},
+       {1, 2},
+       {1, 3},
+       printableKey('v'),
+       {"a", "Xb", "cdY"}},
+  });
+}
+
+TEST_F(BlockCommandsTest, CopiedTextBecomesTheBlock) {
+  load({"ab", "cd", "XYZ"}, {2, 1});
+  mark({0, 1}, {1, 1});
+  press({kCtrlB, printableKey('c')});
+  ASSERT_TRUE(editor.hasBlock());
+  EXPECT_EQ(editor.blockBegin, lineAt(2));
+  EXPECT_EQ(editor.beginColumn, 1);
+  EXPECT_EQ(editor.blockEnd, lineAt(3));
+  EXPECT_EQ(editor.endColumn, 1);
+  EXPECT_EQ(cursor(), (Spot{3, 1}));
+}
+
+TEST_F(BlockCommandsTest, CommandsWithoutABlockDoNothing) {
+  for (uint16_t key : {'v', 'c', 'd', 'i', 'u', 'k', 't', 'g'}) {
+    SCOPED_TRACE(static_cast<char>(key));
+    load({"abc", "def"}, {1, 1});
+    mark({0, 2}, {0, 2});  // an empty block
+    press({kCtrlB, printableKey(static_cast<uint8_t>(key))});
+    EXPECT_EQ(text(), Text({"abc", "def"}));
+    EXPECT_EQ(textOf(board), Text({""}));
+  }
+}
+
+TEST_F(BlockCommandsTest, CutTwiceThenPasteInsertsTheSecondCut) {
+  load({"one", "two", "three"});
+  mark({0, 0}, {0, 3});
+  press({kCtrlB, printableKey('k')});
+  mark({1, 0}, {1, 3});
+  press({kCtrlB, kCtrlK});
+  EXPECT_EQ(text(), Text({"", "", "three"}));
+  EXPECT_EQ(textOf(board), Text({"onetwo"}));
+  EXPECT_EQ(board.beginColumn, 3);
+  EXPECT_EQ(board.endColumn, 6);
+
+  moveTo({2, 0});
+  press({kCtrlB, printableKey('g')});
+  EXPECT_EQ(text(), Text({"", "", "twothree"}));
+}
+
+TEST_F(BlockCommandsTest, ExtractCopiesToTheClipboardAndPasteTakesItsMarkedBlock) {
+  load({"alpha", "beta"});
+  mark({0, 0}, {1, 2});
+  press({kCtrlB, printableKey('t')});
+  EXPECT_EQ(text(), Text({"alpha", "beta"}));
+  EXPECT_EQ(textOf(board), Text({"alpha", "be"}));
+  EXPECT_TRUE(board.hasBlock());
+
+  moveTo({1, 4});
+  press({kCtrlB, kCtrlG});
+  EXPECT_EQ(text(), Text({"alpha", "betaalpha", "be"}));
+
+  board.hideBlock();
+  press({kCtrlB, printableKey('G')});
+  EXPECT_EQ(text(), Text({"alpha", "betaalpha", "be"}));
+}
+
+TEST_F(BlockCommandsTest, CutWithinTheClipboardItself) {
+  setClipboard(&editor);
+  load({"abc", "d"});
+  mark({0, 1}, {0, 2});
+  moveTo({1, 1});
+  EXPECT_EQ(editor.cutBlock(), 1);
+  EXPECT_EQ(text(), Text({"ac", "db"}));
+}
+
+TEST_F(BlockCommandsTest, ExhaustedMemoryStopsACopyBeforeItInserts) {
+  load({"abc", "def"}, {1, 0});
+  mark({0, 0}, {0, 3});
+  FailingAllocator::failAllAfter(0);
+  int result = editor.copyBlockHere();
+  FailingAllocator::reset();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(text(), Text({"abc", "def"}));
+}
+
+TEST_F(BlockCommandsTest, BlockIsDrawnInItsColourAndGoneAfterDelete) {
+  load({"abcdef", "ghij"});
+  mark({0, 2}, {1, 1});
+  editor.redraw();
+  std::string colours;
+  for (int column = 0; column < 8; ++column) {
+    colours += console.attributeAt(column, 1) == 0x70 ? 'B' : '.';
+  }
+  colours += '|';
+  for (int column = 0; column < 8; ++column) {
+    colours += console.attributeAt(column, 2) == 0x70 ? 'B' : '.';
+  }
+  EXPECT_EQ(colours, "..BBBBBB|B.......");
+
+  press({kCtrlB, printableKey('d')});
+  EXPECT_EQ(row(1, 0, 5), "ab    ");
+  EXPECT_EQ(row(2, 0, 5), "hij   ");
+  EXPECT_EQ(console.attributeAt(2, 1), 0x07);
+}
+
+}  // namespace

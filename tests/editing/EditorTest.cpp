@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "EditorFixture.h"
+#include "core/EventQueue.h"
+#include "editing/Editor.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+
+namespace {
+
+class EditorTest : public EditorFixture {
+ protected:
+  void run(const std::vector<KeyCase>& cases) {
+    for (const KeyCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      editor.insertMode = 1;
+      editor.deletedLine[0] = '\0';
+      load(c.before, c.at);
+      press(c.keys);
+      EXPECT_EQ(text(), c.after);
+      EXPECT_EQ(cursor(), c.cursor);
+    }
+  }
+};
+
+const std::string a253 = repeated('a', 253);
+const std::string a254 = repeated('a', 254);
+const std::string a250 = repeated('a', 250);
+const uint16_t x = printableKey('x');
+
+TEST_F(EditorTest, TypingInsertsOrOvertypesAtTheCursor) {
+  run({
+      {"empty buffer gets its first line", {}, {0, 0}, {x}, {"x"}, {0, 1}},
+      {"insert in the middle", {"abc"}, {0, 1}, {x}, {"axbc"}, {0, 2}},
+      {"insert at the end", {"abc"}, {0, 3}, {x}, {"abcx"}, {0, 4}},
+      {"beyond the end fills the gap", {"ab"}, {0, 5}, {x}, {"ab   x"}, {0, 6}},
+      {"typeover replaces", {"abc"}, {0, 1}, {kIns, x}, {"axc"}, {0, 2}},
+      {"typeover beyond the end fills the gap", {"ab"}, {0, 4}, {kIns, x}, {"ab  x"}, {0, 5}},
+      {"tab key types a tab", {"ab"}, {0, 1}, {kTab}, {"a\tb"}, {0, 9}},
+      {"typeover tab key overtypes", {"ab"}, {0, 1}, {kIns, kTab}, {"a\t"}, {0, 9}},
+      {"inside a tab's cells inserts before it", {"\tb"}, {0, 3}, {x}, {"x\tb"}, {0, 1}},
+      {"character above 127 is typed", {""}, {0, 0}, {0x0082}, {"\x82"}, {0, 1}},
+      {"control and function keys are not typed", {"ab"}, {0, 1}, {kCtrlA, kF1, kAltX, kEsc}, {"ab"}, {0, 1}},
+      {"full line drops the character", {a254}, {0, 3}, {x}, {a254}, {0, 3}},
+      {"full line still overtypes", {a254}, {0, 0}, {kIns, x}, {"x" + a253}, {0, 1}},
+      {"column 253 makes a full line", {""}, {0, 253}, {x}, {repeated(' ', 253) + "x"}, {0, 254}},
+      {"column 260 with a tab makes a full line",
+       {"\t"},
+       {0, 260},
+       {x},
+       {"\t" + repeated(' ', 252) + "x"},
+       {0, 261}},
+      {"typeover at column 253", {"ab"}, {0, 253}, {kIns, x}, {"ab" + repeated(' ', 251) + "x"}, {0, 254}},
+  });
+}
+
+TEST_F(EditorTest, EnterBreaksTheLineWithoutIndentation) {
+  run({
+      {"in the middle", {"abcd"}, {0, 2}, {kEnter}, {"ab", "cd"}, {1, 0}},
+      {"at the start", {"ab"}, {0, 0}, {kEnter}, {"", "ab"}, {1, 0}},
+      {"at the end", {"ab", "z"}, {0, 2}, {kEnter}, {"ab", "", "z"}, {1, 0}},
+      {"beyond the end", {"ab"}, {0, 7}, {kEnter}, {"ab", ""}, {1, 0}},
+      {"no indentation", {"  abc"}, {0, 3}, {kEnter}, {"  a", "bc"}, {1, 0}},
+      {"full line", {a254}, {0, 253}, {kEnter}, {a253, "a"}, {1, 0}},
+      {"empty line", {""}, {0, 0}, {kEnter}, {"", ""}, {1, 0}},
+  });
+}
+
+TEST_F(EditorTest, DelRemovesTheCharacterOrJoinsTheNextLine) {
+  run({
+      {"on a character", {"abc"}, {0, 1}, {kDel}, {"ac"}, {0, 1}},
+      {"on the last character", {"abc"}, {0, 2}, {kDel}, {"ab"}, {0, 2}},
+      {"at the end joins", {"ab", "cd"}, {0, 2}, {kDel}, {"abcd"}, {0, 2}},
+      {"beyond the end pads and joins", {"ab", "cd"}, {0, 4}, {kDel}, {"ab  cd"}, {0, 4}},
+      {"empty line joins", {"", "cd"}, {0, 0}, {kDel}, {"cd"}, {0, 0}},
+      {"at the end of the last line", {"ab"}, {0, 2}, {kDel}, {"ab"}, {0, 2}},
+      {"beyond the end of the last line pads only", {"ab"}, {0, 5}, {kDel}, {"ab   "}, {0, 5}},
+      {"on a tab", {"a\tb"}, {0, 4}, {kDel}, {"ab"}, {0, 1}},
+      {"last character of a full line", {a254, "b"}, {0, 253}, {kDel}, {a253, "b"}, {0, 253}},
+      {"join takes what fits, the rest stays",
+       {a250, "bcdefgh"},
+       {0, 250},
+       {kDel},
+       {a250 + "bcde", "fgh"},
+       {0, 250}},
+      {"join of two lines of exactly 254",
+       {a250, "bcde", "z"},
+       {0, 250},
+       {kDel},
+       {a250 + "bcde", "z"},
+       {0, 250}},
+  });
+}
+
+TEST_F(EditorTest, BackspaceDeletesLeftOrJoinsThePreviousLine) {
+  run({
+      {"in the middle", {"abc"}, {0, 2}, {kBackspace}, {"ac"}, {0, 1}},
+      {"just after the end", {"ab"}, {0, 2}, {kBackspace}, {"a"}, {0, 1}},
+      {"beyond the end only moves", {"ab"}, {0, 4}, {kBackspace}, {"ab"}, {0, 3}},
+      {"column 0 of the first line", {"abc"}, {0, 0}, {kBackspace}, {"abc"}, {0, 0}},
+      {"column 0 joins the previous line", {"ab", "cd"}, {1, 0}, {kBackspace}, {"abcd"}, {0, 2}},
+      {"column 0 below an empty line", {"", "cd"}, {1, 0}, {kBackspace}, {"cd"}, {0, 0}},
+      {"after a tab", {"\tx"}, {0, 8}, {kBackspace}, {"x"}, {0, 0}},
+      {"below a full line deletes its last character",
+       {a254, "cd"},
+       {1, 0},
+       {kBackspace},
+       {a253, "cd"},
+       {0, 253}},
+      {"join takes what fits, the rest stays",
+       {a250, "bcdefgh"},
+       {1, 0},
+       {kBackspace},
+       {a250 + "bcde", "fgh"},
+       {0, 250}},
+  });
+}
+
+TEST_F(EditorTest, CtrlKDeletesAndCtrlURestoresWholeLines) {
+  run({
+      {"middle line", {"a", "b", "c"}, {1, 0}, {kCtrlK}, {"a", "c"}, {1, 0}},
+      {"last line is emptied", {"a", "b"}, {1, 1}, {kCtrlK}, {"a", ""}, {1, 1}},
+      {"restore", {"a", "b", "c"}, {1, 0}, {kCtrlK, kCtrlU}, {"a", "b", "c"}, {1, 0}},
+      {"restore twice", {"a", "b"}, {0, 0}, {kCtrlK, kCtrlU, kCtrlU}, {"a", "a", "b"}, {0, 0}},
+      {"nothing deleted yet", {"a"}, {0, 0}, {kCtrlU}, {"a"}, {0, 0}},
+      {"empty line keeps the earlier text",
+       {"x", "", "c"},
+       {0, 0},
+       {kCtrlK, kCtrlK, kCtrlU},
+       {"x", "c"},
+       {0, 0}},
+      {"restored line keeps the column",
+       {"abc", "defgh"},
+       {1, 4},
+       {kCtrlK, kCtrlU},
+       {"abc", "defgh", ""},
+       {1, 4}},
+  });
+}
+
+TEST_F(EditorTest, KeysOnAnEmptyBufferChangeNothing) {
+  for (uint16_t key : {kEnter, kDel, kBackspace, kCtrlK, kCtrlU}) {
+    SCOPED_TRACE(key);
+    load({});
+    press({key});
+    EXPECT_EQ(editor.first, nullptr);
+  }
+}
+
+TEST_F(EditorTest, CtrlUKeepsTheCursorWithinTheLineLimit) {
+  load({"plain", "\t\tb"});
+  press({kCtrlK});
+  moveTo({0, 265});
+  press({kCtrlU});
+  EXPECT_EQ(text(), Text({"plain", "\t\tb"}));
+  EXPECT_EQ(cursor(), (Spot{0, 253}));
+}
+
+TEST_F(EditorTest, CtrlKAndCtrlUOnTheTopRowKeepTheWindowInPlace) {
+  Text lines;
+  for (int i = 0; i < 15; ++i) lines.push_back(std::to_string(i));
+  load(lines, {12, 0});
+  press({kUp, kUp, kUp, kUp});
+  ASSERT_EQ(row(1, 0, 1), "8 ");
+  press({kCtrlK});
+  EXPECT_EQ(row(1, 0, 1), "9 ");
+  press({kCtrlU});
+  EXPECT_EQ(row(1, 0, 1), "8 ");
+  EXPECT_EQ(row(2, 0, 1), "9 ");
+  EXPECT_EQ(console.cursorRow(), 1);
+  EXPECT_EQ(text(), lines);
+}
+
+TEST_F(EditorTest, InsertKeyTogglesModeAndCursorShape) {
+  load({"abc"});
+  editor.cursorOn();
+  EXPECT_EQ(getCursorShape(), kCursorNormal);
+  press({kIns});
+  EXPECT_EQ(editor.insertMode, 0);
+  EXPECT_EQ(getCursorShape(), kCursorBlock);
+  press({kIns});
+  EXPECT_EQ(editor.insertMode, 1);
+  EXPECT_EQ(getCursorShape(), kCursorNormal);
+}
+
+TEST_F(EditorTest, EachEditorHasItsOwnModeAndDeletedLine) {
+  Editor other;
+  load({"one", "two"});
+  press({kIns, kCtrlK});
+  EXPECT_EQ(other.insertMode, 1);
+  EXPECT_STREQ(other.deletedLine, "");
+  EXPECT_STREQ(editor.deletedLine, "one");
+}
+
+TEST_F(EditorTest, TypingRedrawsTheLineAndScrollsAtTheRightEdge) {
+  load({"hello", "world"}, {0, 5});
+  press({printableKey(','), printableKey(' '), printableKey('y'), printableKey('o'), printableKey('u')});
+  EXPECT_EQ(row(1), "hello, you                              ");
+  EXPECT_EQ(row(2), "world                                   ");
+  EXPECT_EQ(console.cursorColumn(), 10);
+  EXPECT_EQ(console.cursorRow(), 1);
+
+  moveTo({1, 39});
+  press({x, x});
+  EXPECT_EQ(editor.leftColumn, 2);
+  EXPECT_EQ(row(2), "rld" + repeated(' ', 34) + "xx ");
+  EXPECT_EQ(console.cursorColumn(), 39);
+}
+
+TEST_F(EditorTest, EnterAtTheBottomRowScrollsTheView) {
+  load({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
+  press({kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kDown, kEnd, kEnter});
+  EXPECT_EQ(row(1, 0, 3), "2   ");
+  EXPECT_EQ(row(9, 0, 3), "10  ");
+  EXPECT_EQ(row(10, 0, 3), "    ");
+  EXPECT_EQ(console.cursorRow(), 10);
+  EXPECT_EQ(console.cursorColumn(), 0);
+}
+
+TEST_F(EditorTest, InsertLinesTypesTextAndMarksIt) {
+  LineBuffer source;
+  source.appendString("xy");
+  source.appendString("z");
+  load({"abc"}, {0, 1});
+  editor.insertMode = 0;  // inserts all the same
+  EXPECT_EQ(editor.insertLines(source), 1);
+  EXPECT_EQ(text(), Text({"axy", "zbc"}));
+  EXPECT_EQ(cursor(), (Spot{1, 1}));
+  ASSERT_TRUE(editor.hasBlock());
+  EXPECT_EQ(editor.blockBegin, lineAt(0));
+  EXPECT_EQ(editor.beginColumn, 1);
+  EXPECT_EQ(editor.blockEnd, lineAt(1));
+  EXPECT_EQ(editor.endColumn, 1);
+}
+
+TEST_F(EditorTest, InsertLinesStopsAtAFullLine) {
+  LineBuffer source;
+  source.appendString("xyz");
+  load({a253}, {0, 0});
+  EXPECT_EQ(editor.insertLines(source), 0);
+  EXPECT_EQ(text(), Text({"x" + a253}));
+}
+
+TEST_F(EditorTest, SetReplaceTextKeepsAtMost39Characters) {
+  editor.setReplaceText(repeated('r', 50).c_str());
+  EXPECT_EQ(std::string(editor.replacement), repeated('r', 39));
+}
+
+class ReplaceMatchTest : public EditorTest {
+ protected:
+  // The error event posted, or null.
+  const char* postedError() {
+    Event event;
+    if (!fetchEvent(event)) return nullptr;
+    EXPECT_EQ(event.code, evError);
+    EXPECT_EQ(event.value, 0);
+    return paramAs<const char>(event.param);
+  }
+};
+
+TEST_F(ReplaceMatchTest, ReplacesTheLastMatchAndLeavesTheCursor) {
+  load({"one two three", "two"}, {0, 0});
+  editor.setSearchText("two");
+  ASSERT_EQ(editor.findAgain(), 1);
+  Spot before = cursor();
+  editor.setReplaceText("2");
+  EXPECT_EQ(editor.replaceMatch(), 1);
+  EXPECT_EQ(text(), Text({"one 2 three", "two"}));
+  EXPECT_EQ(cursor(), before);
+  EXPECT_EQ(row(1, 0, 12), "one 2 three  ");
+  EXPECT_EQ(postedError(), nullptr);
+}
+
+TEST_F(ReplaceMatchTest, RefusesALineOf255OrMore) {
+  struct Case {
+    const char* name;
+    std::string line;
+    int start, end;
+    const char* replacement;
+    bool done;
+  } cases[] = {
+      {"exactly 254", a253, 0, 1, "bb", true},
+      {"255", a254, 0, 1, "bb", false},
+      {"match beyond the line", "abc", 4, 5, "x", false},
+      {"end beyond the line", "abc", 1, 9, "x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load({c.line});
+    editor.matchStart = static_cast<int16_t>(c.start);
+    editor.matchEnd = static_cast<int16_t>(c.end);
+    editor.setReplaceText(c.replacement);
+    EXPECT_EQ(editor.replaceMatch(), c.done ? 1 : 0);
+    if (c.done) {
+      EXPECT_EQ(std::strlen(editor.current->text), 254u);
+      EXPECT_EQ(postedError(), nullptr);
+    } else {
+      EXPECT_EQ(text(), Text({c.line}));
+      EXPECT_STREQ(postedError(), "Line too long for this replacement");
+    }
+  }
+}
+
+TEST_F(ReplaceMatchTest, ReportsExhaustedMemory) {
+  load({"abc"});
+  editor.matchStart = 1;
+  editor.matchEnd = 2;
+  editor.setReplaceText("x");
+  FailingAllocator::failAllAfter(0);
+  int result = editor.replaceMatch();
+  FailingAllocator::reset();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(text(), Text({"abc"}));
+  EXPECT_STREQ(postedError(), "Not enough Memory!");
+}
+
+TEST_F(EditorTest, ExhaustedMemoryLeavesTheTextUnchanged) {
+  struct Case {
+    const char* name;
+    Text before;
+    Spot at;
+    uint16_t key;
+  } cases[] = {
+      {"typing", {"abc"}, {0, 1}, x},
+      {"typing beyond the end", {"abc"}, {0, 6}, x},
+      {"Enter in the middle", {"abcd"}, {0, 2}, kEnter},
+      {"Enter at the end", {"ab"}, {0, 2}, kEnter},
+      {"Del", {"abc"}, {0, 1}, kDel},
+      {"Del joining", {"ab", "cd"}, {0, 2}, kDel},
+      {"Del joining part", {a250, "bcdefgh"}, {0, 250}, kDel},
+      {"Backspace", {"abc"}, {0, 1}, kBackspace},
+      {"Ctrl-K on the last line", {"abc"}, {0, 1}, kCtrlK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(c.before, c.at);
+    FailingAllocator::failAllAfter(0);
+    editor.handleKey(c.key);
+    FailingAllocator::reset();
+    EXPECT_EQ(text(), c.before);
+  }
+}
+
+TEST_F(EditorTest, JoinThatFailsHalfwayLosesNothing) {
+  // The second replacement fails: the first is undone.
+  load({a250, "bcdefgh"}, {0, 250});
+  FailingAllocator::failAfter(1);
+  int result = editor.joinNextLine();
+  FailingAllocator::reset();
+  EXPECT_EQ(result, 0);
+  Text now = text();
+  std::string all;
+  for (const std::string& line : now) all += line;
+  EXPECT_EQ(all, a250 + "bcdefgh");
+}
+
+}  // namespace
