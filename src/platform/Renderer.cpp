@@ -208,7 +208,7 @@ void Renderer::renderCursor(const HardwareCursor& cursor, std::string& out) {
     return;
   }
   moveTo(cursor.column, cursor.row, out);
-  if (!shapeKnown || sentShape != shape) {
+  if (cursorShapes && (!shapeKnown || sentShape != shape)) {
     // Blinking, as the PC's cursor is.
     out += shape == CursorShape::block ? "\x1b[1 q" : "\x1b[3 q";
     shapeKnown = true;

@@ -52,6 +52,10 @@ class Renderer {
 
   bool isColour() const { return colour; }
 
+  // Whether the terminal understands cursor shape requests; without them
+  // only the cursor's position and visibility are sent.
+  void setCursorShapes(bool supported) { cursorShapes = supported; }
+
  private:
   void moveTo(int column, int row, std::string& out);
   void setAttribute(uint8_t attribute, std::string& out);
@@ -59,6 +63,7 @@ class Renderer {
   void renderCursor(const HardwareCursor& cursor, std::string& out);
 
   bool colour;
+  bool cursorShapes = true;
   // Per attribute: the lowest attribute with the same rendition, so that
   // attributes that look alike (many do on a monochrome terminal) need no
   // change of rendition between them.

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Console.h"
+#include "platform/KeyDecoder.h"
+#include "platform/Renderer.h"
+
+// What the environment says about the terminal, decided from TERM and
+// NO_COLOR alone so that it can be tested without one.
+struct TerminalTraits {
+  // No colour: NO_COLOR set and not empty, TERM unset or empty, "dumb", a
+  // vt52/vt100/vt220-like entry, or a "-mono" or "-m" entry.
+  bool monochrome = false;
+  // Speaks xterm's private modes: mouse reports, cursor shapes, the extended
+  // keyboard modes. Not the Linux console, not "dumb", not a vt-like entry.
+  bool xtermCompatible = false;
+};
+TerminalTraits terminalTraitsOf(const char* term, const char* noColour);
+
+// The console on the controlling terminal (/dev/tty, so the program works
+// with standard input or output redirected). Only one exists at a time.
+//
+// takeOver switches the terminal to raw input, the alternate screen, no
+// auto-wrap, mouse reports, bracketed paste and the extended keyboard modes,
+// and installs the handlers for SIGWINCH (repaint after a size change),
+// SIGCONT (take the terminal over again after a stop) and SIGTSTP (give the
+// terminal back before stopping). Every step is recorded in a list of
+// restore actions the moment it is made; giveBack, exit, and
+// restoreTerminalFromSignal undo them in reverse order.
+class TerminalConsole : public Console {
+ public:
+  // Opens the controlling terminal and reads its settings without changing
+  // anything. Null when there is none; then why holds a one-line reason and
+  // the caller reports it on standard error and ends with status 2.
+  static std::unique_ptr<TerminalConsole> open(std::string& why);
+  ~TerminalConsole() override;
+
+  void flush() override;
+  uint16_t readKey() override;
+  bool inputPending() override;
+  int mouseReset() override;
+  MouseState mouseState() override;
+  void mouseSetPosition(int x, int y) override;
+  void idleWait(int milliseconds) override;
+  void delay(int milliseconds) override;
+  time_t now() override;
+  void toUserScreen() override;
+  void toAppScreen() override;
+  int runCommand(const char* command) override;
+  void takeOver() override;
+  void giveBack() override;
+
+  const TerminalTraits& traits() const { return terminal; }
+
+ private:
+  TerminalConsole(int fd, const TerminalTraits& traits, uint8_t eraseCharacter);
+
+  void applyModes();
+  void handleSignals();
+  void readInput();
+  void updateSize();
+  void writeAll(const std::string& bytes);
+
+  int fd;
+  TerminalTraits terminal;
+  KeyDecoder decoder;
+  Renderer renderer;
+  std::string output;
+  MouseState mouse;
+  bool takenOver = false;
+  bool onUserScreen = false;
+  bool hungUp = false;
+};
+
+// Gives the terminal back as it was found: undoes, in reverse order, every
+// change the console made and has not undone yet. Async-signal-safe (only
+// write and tcsetattr on precomputed data), callable at any time, also before
+// takeOver or after giveBack, when it does nothing.
+void restoreTerminalFromSignal();
