@@ -1,0 +1,121 @@
+// A small program for the real-terminal test: it takes the terminal over,
+// draws a known screen (a double-line frame with a title, coloured cells,
+// the desktop's shade pattern and a row of PC symbols), and shows every key
+// word it reads and every mouse state change. Typing q twice in a row ends
+// it; it then prints one line on the normal screen.
+#include <cstdio>
+#include <string>
+
+#include "core/Keyboard.h"
+#include "platform/Console.h"
+#include "platform/KeyWords.h"
+#include "platform/TerminalConsole.h"
+#include "screen/Screen.h"
+
+namespace {
+
+constexpr int kKeyRow = 8;
+constexpr int kMouseRow = 9;
+constexpr int kLogFirstRow = 14;
+constexpr int kLogRows = 8;
+constexpr int kWordsPerLogRow = 13;
+
+void drawFrame(int x1, int y1, int x2, int y2) {
+  putCharAt(x1, y1, 0xC9);
+  putCharAt(x2, y1, 0xBB);
+  putCharAt(x1, y2, 0xC8);
+  putCharAt(x2, y2, 0xBC);
+  for (int x = x1 + 1; x < x2; ++x) {
+    putCharAt(x, y1, 0xCD);
+    putCharAt(x, y2, 0xCD);
+  }
+  for (int y = y1 + 1; y < y2; ++y) {
+    putCharAt(x1, y, 0xBA);
+    putCharAt(x2, y, 0xBA);
+  }
+}
+
+void drawScreen() {
+  clearRect(0, 0, 79, 24, 0, 7);
+  setTextAttr(attr(LightGray, Blue));
+  for (int row = 1; row <= 23; ++row)
+    for (int column = 0; column < 80; ++column) putCharAt(column, row, 0xB1);
+  setTextAttr(0x70);
+  writeString(0, 0, 79, " TERMDEMO  q q ends                                                             ");
+  writeString(0, 24, 79, " keys and mouse are shown as the program reads them                             ");
+  setTextAttr(attr(Blue, White));
+  clearRect(10, 3, 69, 11, 0, attr(Blue, White));
+  drawFrame(10, 3, 69, 11);
+  writeString(35, 3, 69, " Terminal ");
+  setTextAttr(attr(Red, White));
+  writeString(12, 5, 20, " RED ");
+  setTextAttr(attr(Green, Black));
+  writeString(18, 5, 26, " GREEN ");
+  setTextAttr(attr(Blue, Yellow));
+  writeString(26, 5, 40, "YELLOW");
+  static const char symbols[] = {'\x01', '\x02', '\x03', '\x04', '\x05', '\x06', '\x0E', '\x7F', '\xB0',
+                                 '\xB1', '\xB2', '\xDB', '\xE0', '\xE1', '\xF8', '\xFB', 0};
+  setTextAttr(attr(Blue, LightGray));
+  writeString(34, 5, 68, symbols);
+  setTextAttr(attr(Blue, White));
+  writeString(12, kKeyRow, 68, "KEY -- ----");
+  writeString(12, kMouseRow, 68, "MOUSE - --- ---");
+  setTextAttr(7);
+  clearRect(4, kLogFirstRow, 75, kLogFirstRow + kLogRows - 1, 0, 7);
+  setCursor(12, 7);
+}
+
+}  // namespace
+
+int main() {
+  std::string why;
+  auto console = TerminalConsole::open(why);
+  if (!console) {
+    std::fprintf(stderr, "termdemo: %s\n", why.c_str());
+    return 2;
+  }
+  std::printf("termdemo: started\n");
+  std::fflush(stdout);
+  setActiveConsole(console.get());
+  Screen screen;
+  console->takeOver();
+  int mouse = console->mouseReset();
+  drawScreen();
+
+  int count = 0;
+  uint16_t previous = kNoKey;
+  MouseState lastMouse;
+  char text[80];
+  for (;;) {
+    console->flush();
+    uint16_t key = readKey();
+    if (key != kNoKey) {
+      ++count;
+      std::snprintf(text, sizeof text, "KEY %02d %04X", count % 100, key);
+      setTextAttr(attr(Blue, White));
+      writeString(12, kKeyRow, 68, text);
+      int slot = (count - 1) % (kLogRows * kWordsPerLogRow);
+      std::snprintf(text, sizeof text, "%04X", key);
+      setTextAttr(7);
+      writeString(4 + slot % kWordsPerLogRow * 5, kLogFirstRow + slot / kWordsPerLogRow, 75, text);
+      if (key == printableKey('q') && previous == key) break;
+      previous = key;
+      continue;
+    }
+    if (mouse) {
+      MouseState state = console->mouseState();
+      if (state.buttons != lastMouse.buttons || state.x != lastMouse.x || state.y != lastMouse.y) {
+        lastMouse = state;
+        std::snprintf(text, sizeof text, "MOUSE %d %3d %3d", state.buttons, state.x, state.y);
+        setTextAttr(attr(Blue, White));
+        writeString(12, kMouseRow, 68, text);
+        continue;
+      }
+    }
+    console->idleWait(kIdleWaitMilliseconds);
+  }
+  console->giveBack();
+  setActiveConsole(nullptr);
+  std::printf("termdemo: %d keys\n", count);
+  return 0;
+}
