@@ -23,10 +23,13 @@ class KeyDecoder {
   void feed(const std::string& bytes, uint64_t nowMs) {
     feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nowMs);
   }
-  // Resolves what is still pending once its time is up (a lone ESC becomes
-  // Esc after the timeout).
+  // Resolves what is still pending once its time is up: a lone ESC becomes
+  // Esc after kEscapeTimeoutMs, a partial sequence or character is dropped
+  // after a longer wait, and a paste whose end marker never came ends a
+  // second after its last byte. feed does this first by itself.
   void expire(uint64_t nowMs);
-  // Milliseconds until expire has something to resolve, or -1 if nothing waits.
+  // Milliseconds until expire has something to resolve (0 when it has now),
+  // or -1 if nothing waits.
   int millisecondsUntilExpiry(uint64_t nowMs) const;
 
   // Set when the terminal has confirmed the kitty keyboard protocol (the
