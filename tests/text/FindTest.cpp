@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ViewFixture.h"
+#include "text/TextView.h"
+
+namespace {
+
+class FindTest : public ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    // 20 columns, 4 rows: the found line goes one row below top.
+    fill(view, {"alpha beta", "gamma Beta beta", "\tdelta", "BETA", "omega"}, 0, 1, 19, 4);
+  }
+
+  void cursorAt(int line, int column) {
+    view.current = view.lineWithNumber(line);
+    view.lineNumber = line;
+    view.column = static_cast<int16_t>(column);
+    view.placeCursor();
+  }
+
+  TextView view;
+};
+
+struct FindCase {
+  const char* name;
+  uint16_t flags;
+  const char* text;
+  int fromLine, fromColumn;  // the cursor before the search
+  int line, start, end;      // the match found
+  int column;                // the cursor after it
+};
+
+TEST_F(FindTest, FindsInBothDirectionsWithAndWithoutCaseAndWildcards) {
+  const FindCase cases[] = {
+      {"from the first line", 0, "beta", 3, 0, 0, 6, 10, 10},
+      {"from the cursor", kSearchFromCursor, "beta", 0, 7, 1, 6, 10, 10},
+      {"from the cursor standing on the match", kSearchFromCursor, "beta", 0, 6, 0, 6, 10, 10},
+      {"from the cursor beyond the end of its line", kSearchFromCursor, "beta", 0, 12, 1, 6, 10, 10},
+      {"case sensitive", kSearchFromCursor | kSearchCaseSensitive, "beta", 1, 0, 1, 11, 15, 15},
+      {"case sensitive capitals", kSearchCaseSensitive, "BETA", 0, 0, 3, 0, 4, 4},
+      {"upwards from the last line", kSearchUpwards, "beta", 0, 0, 3, 0, 4, 4},
+      {"upwards from the cursor", kSearchFromCursor | kSearchUpwards, "alpha", 2, 0, 0, 0, 5, 5},
+      {"upwards searches the cursor line forward first", kSearchFromCursor | kSearchUpwards, "beta", 1, 8, 1,
+       11, 15, 15},
+      {"upwards from beyond the end starts on the next line", kSearchFromCursor | kSearchUpwards, "beta", 2,
+       20, 3, 0, 4, 4},
+      {"wildcards", kSearchWildcards, "d?l*", 0, 0, 2, 1, 6, 13},
+      {"wildcards, case sensitive", kSearchWildcards | kSearchCaseSensitive, "B?TA", 0, 0, 3, 0, 4, 4},
+      {"a question mark without wildcards is a character", 0, "d?l", 0, 0, -1, 0, 0, 0},
+  };
+  for (const FindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    cursorAt(c.fromLine, c.fromColumn);
+    view.setSearchFlags(c.flags);
+    view.setSearchText(c.text);
+    int found = view.findAgain();
+    if (c.line < 0) {
+      EXPECT_EQ(found, 0);
+      continue;
+    }
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(numberOf(view, view.current), c.line);
+    EXPECT_EQ(view.lineNumber, c.line);
+    EXPECT_EQ(view.matchStart, c.start);
+    EXPECT_EQ(view.matchEnd, c.end);
+    EXPECT_EQ(view.column, c.column);
+  }
+}
+
+TEST_F(FindTest, FindNextGoesOnFromTheMatch) {
+  view.setSearchText("beta");
+  view.setSearchFlags(0);
+  ASSERT_EQ(view.findAgain(), 1);
+  int expected[][2] = {{1, 6}, {1, 11}, {3, 0}};
+  for (auto& match : expected) {
+    ASSERT_EQ(view.findNext(), 1);
+    EXPECT_EQ(view.lineNumber, match[0]);
+    EXPECT_EQ(view.matchStart, match[1]);
+  }
+  // No wrap-around: at the last match the search finds nothing and changes
+  // nothing.
+  EXPECT_EQ(view.findNext(), 0);
+  EXPECT_EQ(view.lineNumber, 3);
+  EXPECT_EQ(view.matchStart, 0);
+  // findAgain with the from-cursor bit off starts at the first line again.
+  ASSERT_EQ(view.findAgain(), 1);
+  EXPECT_EQ(view.lineNumber, 0);
+}
+
+TEST_F(FindTest, ANotFoundSearchLeavesCursorScreenAndMatchAlone) {
+  view.setSearchText("alpha");
+  view.setSearchFlags(0);
+  ASSERT_EQ(view.findAgain(), 1);
+  cursorAt(1, 3);
+  view.draw();
+  std::string shown = cells(0, 0, 79, 24);
+  std::string colours = attributes(0, 0, 79, 24);
+  for (const char* text : {"zeta", "alpha", ""}) {
+    EXPECT_EQ(view.find(1, 0, 0, 0, text), 0) << text;  // alpha lies behind the cursor
+  }
+  EXPECT_EQ(view.find(0, 0, 1, 0, "ALPHA"), 0);
+  EXPECT_EQ(view.find(1, 1, 0, 0, "omega"), 0);  // upwards, omega lies below
+  EXPECT_EQ(view.lineNumber, 1);
+  EXPECT_EQ(view.column, 3);
+  EXPECT_EQ(view.matchStart, 0);
+  EXPECT_EQ(view.matchEnd, 5);
+  EXPECT_EQ(view.needsRedraw, 0);
+  EXPECT_EQ(cells(0, 0, 79, 24), shown);
+  EXPECT_EQ(attributes(0, 0, 79, 24), colours);
+}
+
+TEST_F(FindTest, BeyondTheEndOfTheLastLineNothingIsFound) {
+  cursorAt(4, 9);
+  EXPECT_EQ(view.find(1, 0, 0, 0, "omega"), 0);
+  EXPECT_EQ(view.find(1, 1, 0, 0, "omega"), 0);
+}
+
+TEST_F(FindTest, TheMatchIsShownHighlightedInTheMiddleOfTheWindow) {
+  ASSERT_EQ(view.find(0, 0, 0, 0, "ETA"), 1);
+  EXPECT_EQ(cells(0, 1, 19, 4),
+            "alpha beta          \n"
+            "gamma Beta beta     \n"
+            "        delta       \n"
+            "BETA                ");
+  EXPECT_EQ(attributes(0, 1, 19, 4),
+            ".......HHH..........\n"
+            "....................\n"
+            "....................\n"
+            "....................");
+  EXPECT_EQ(view.needsRedraw, 0);
+  EXPECT_EQ(console.cursorColumn(), 10);
+  EXPECT_EQ(console.cursorRow(), 1);
+  // A match on a later line scrolls it to the second row; a tab before the
+  // match moves the highlight by eight cells.
+  ASSERT_EQ(view.find(0, 0, 0, 0, "elt"), 1);
+  EXPECT_EQ(cells(0, 1, 19, 2),
+            "gamma Beta beta     \n"
+            "        delta       ");
+  EXPECT_EQ(attributes(0, 1, 19, 2),
+            "....................\n"
+            ".........HHH........");
+  EXPECT_EQ(console.cursorColumn(), 12);
+  EXPECT_EQ(console.cursorRow(), 2);
+}
+
+TEST_F(FindTest, AMatchOnATabIsHighlightedOverTheWholeTab) {
+  TextView tabs;
+  fill(tabs, {"a\tb\tc"}, 0, 1, 19, 2);
+  ASSERT_EQ(tabs.find(0, 0, 0, 1, "\tb"), 1);
+  EXPECT_EQ(attributes(0, 1, 19, 1), ".HHHHHHHHH..........");
+  // The cursor stands on the last cell of the tab after the match, which is
+  // still the character after it.
+  EXPECT_EQ(tabs.cursorIndex(), 3);
+}
+
+TEST_F(FindTest, AMatchFarRightScrollsTheViewToIt) {
+  std::string text = std::string(40, '.') + "needle";
+  TextView wide;
+  fill(wide, {"first", text.c_str()}, 0, 1, 9, 4);
+  ASSERT_EQ(wide.find(0, 0, 0, 0, "needle"), 1);
+  EXPECT_EQ(wide.column, 46);
+  EXPECT_EQ(wide.leftColumn, 37);
+  EXPECT_EQ(cells(0, 1, 9, 2),
+            "          \n"
+            "...needle ");
+  EXPECT_EQ(attributes(0, 1, 9, 2),
+            "..........\n"
+            "...HHHHHH.");
+}
+
+}  // namespace

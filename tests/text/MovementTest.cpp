@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ViewFixture.h"
+#include "platform/KeyWords.h"
+#include "text/TextView.h"
+
+namespace {
+
+// Where the cursor stands: line numbers of the cursor line and the top line,
+// the cursor column and the left column.
+struct Spot {
+  int line;
+  int top;
+  int column;
+  int left;
+};
+
+struct MoveCase {
+  const char* name;
+  std::vector<uint16_t> keys;
+  Spot from;
+  Spot to;
+};
+
+class MovementTest : public ViewFixture {
+ protected:
+  void place(const Spot& spot) {
+    view.current = view.lineWithNumber(spot.line);
+    view.top = view.lineWithNumber(spot.top);
+    view.lineNumber = spot.line;
+    view.column = static_cast<int16_t>(spot.column);
+    view.leftColumn = static_cast<int16_t>(spot.left);
+    view.placeCursor();
+  }
+
+  // Checks the position and every invariant that ties the fields together.
+  void expectAt(const Spot& spot, const std::string& name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(numberOf(view, view.current), spot.line);
+    EXPECT_EQ(view.lineNumber, spot.line);
+    EXPECT_EQ(numberOf(view, view.top), spot.top);
+    EXPECT_EQ(view.column, spot.column);
+    EXPECT_EQ(view.leftColumn, spot.left);
+    EXPECT_EQ(view.cursorX, view.x1 + spot.column - spot.left);
+    EXPECT_EQ(view.cursorY, view.y1 + spot.line - spot.top);
+    EXPECT_EQ(console.cursorColumn(), view.cursorX);
+    EXPECT_EQ(console.cursorRow(), view.cursorY);
+    EXPECT_EQ(view.prefixState, kNoPrefix);
+    EXPECT_EQ(view.needsRedraw, 0);
+  }
+
+  void run(const MoveCase* cases, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const MoveCase& c = cases[i];
+      place(c.from);
+      for (uint16_t key : c.keys) view.handleKey(key);
+      expectAt(c.to, c.name);
+    }
+  }
+
+  TextView view;
+};
+
+// A window of 10 columns and 4 rows: a page is 3 lines, w is 9.
+TEST_F(MovementTest, LineAndPageKeys) {
+  fillNumbered(view, 10);
+  const MoveCase cases[] = {
+      {"Up on the first line", {kUp}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"Down on the last line", {kDown}, {9, 6, 0, 0}, {9, 6, 0, 0}},
+      {"Down inside the window", {kDown}, {0, 0, 1, 0}, {1, 0, 1, 0}},
+      {"Up inside the window", {kUp}, {2, 0, 1, 0}, {1, 0, 1, 0}},
+      {"Down on the bottom row scrolls a line", {kDown}, {3, 0, 0, 0}, {4, 1, 0, 0}},
+      {"Up on the top row scrolls a line", {kUp}, {2, 2, 0, 0}, {1, 1, 0, 0}},
+      {"PgDn from the start", {kPgDn}, {0, 0, 0, 0}, {3, 3, 0, 0}},
+      {"PgDn keeps the cursor row", {kPgDn}, {2, 1, 0, 0}, {5, 4, 0, 0}},
+      {"PgDn with one line left", {kPgDn}, {8, 6, 0, 0}, {9, 7, 0, 0}},
+      {"PgDn on the last line", {kPgDn}, {9, 6, 0, 0}, {9, 6, 0, 0}},
+      {"PgUp in the middle", {kPgUp}, {7, 5, 0, 0}, {4, 2, 0, 0}},
+      {"PgUp near the start brings the cursor row up", {kPgUp}, {2, 1, 0, 0}, {0, 0, 0, 0}},
+      {"PgUp with top at the start", {kPgUp}, {3, 0, 0, 0}, {0, 0, 0, 0}},
+      {"PgUp on the first line", {kPgUp}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"Ctrl-T T", {kCtrlT, 'T'}, {7, 5, 5, 0}, {0, 0, 0, 0}},
+      {"Ctrl-T t", {kCtrlT, 't'}, {7, 5, 5, 0}, {0, 0, 0, 0}},
+      {"Ctrl-T Ctrl-T", {kCtrlT, kCtrlT}, {7, 5, 5, 0}, {0, 0, 0, 0}},
+      {"Ctrl-T B keeps the column", {kCtrlT, 'B'}, {1, 0, 2, 0}, {9, 6, 2, 0}},
+      {"Ctrl-T b", {kCtrlT, 'b'}, {1, 0, 2, 0}, {9, 6, 2, 0}},
+      {"Ctrl-T Ctrl-B", {kCtrlT, kCtrlB}, {1, 0, 2, 0}, {9, 6, 2, 0}},
+      {"Ctrl-T then another key", {kCtrlT, 'x'}, {4, 2, 1, 0}, {4, 2, 1, 0}},
+      {"Ctrl-T then Down only ends the prefix", {kCtrlT, kDown}, {4, 2, 1, 0}, {4, 2, 1, 0}},
+      {"an unbound key", {'x', kEnter, kCtrlB}, {4, 2, 1, 0}, {4, 2, 1, 0}},
+  };
+  run(cases, std::size(cases));
+}
+
+TEST_F(MovementTest, PagesAndTheTextEndsInATallWindow) {
+  fillNumbered(view, 30, 0, 1, 9, 20);  // 20 rows: a page is 19 lines
+  const MoveCase cases[] = {
+      {"PgDn with 5 lines below the cursor", {kPgDn}, {24, 10, 0, 0}, {29, 15, 0, 0}},
+      {"PgUp with 5 lines above top", {kPgUp}, {12, 5, 0, 0}, {0, 0, 0, 0}},
+      {"Ctrl-T B puts the last line on the bottom row", {kCtrlT, 'B'}, {0, 0, 0, 0}, {29, 10, 0, 0}},
+  };
+  run(cases, std::size(cases));
+  TextView shortText;
+  fillNumbered(shortText, 5, 0, 1, 9, 20);
+  shortText.handleKey(kCtrlT);
+  shortText.handleKey('B');
+  EXPECT_EQ(shortText.top, shortText.first);
+  EXPECT_EQ(shortText.current, shortText.last);
+  EXPECT_EQ(shortText.cursorY, 5);
+}
+
+TEST_F(MovementTest, ColumnKeys) {
+  std::string full(254, 'a');
+  fill(view, {"abc", "", "\tx", full.c_str(), "\tab", "\t\tq", "xyz"});
+  const MoveCase cases[] = {
+      {"Right", {kRight}, {0, 0, 0, 0}, {0, 0, 1, 0}},
+      {"Right beyond the end of the line", {kRight}, {0, 0, 5, 0}, {0, 0, 6, 0}},
+      {"Right at the right edge scrolls", {kRight}, {0, 0, 9, 0}, {0, 0, 10, 1}},
+      {"Left at column 0", {kLeft}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+      {"Left", {kLeft}, {0, 0, 4, 0}, {0, 0, 3, 0}},
+      {"Left at the left edge scrolls", {kLeft}, {0, 0, 5, 5}, {0, 0, 4, 4}},
+      {"Right at 253 without tabs", {kRight}, {0, 0, 253, 244}, {0, 0, 253, 244}},
+      {"Right at 252 without tabs", {kRight}, {0, 0, 252, 244}, {0, 0, 253, 244}},
+      {"Right at 259 with a tab", {kRight}, {2, 0, 259, 250}, {2, 0, 260, 251}},
+      {"Right at 260 with a tab", {kRight}, {2, 0, 260, 251}, {2, 0, 260, 251}},
+      {"Home", {kHome}, {0, 0, 5, 0}, {0, 0, 0, 0}},
+      {"Home scrolled right", {kHome}, {0, 0, 15, 10}, {0, 0, 0, 0}},
+      {"End", {kEnd}, {0, 0, 0, 0}, {0, 0, 3, 0}},
+      {"End from beyond the end", {kEnd}, {0, 0, 7, 0}, {0, 0, 3, 0}},
+      {"End on an empty line", {kEnd}, {1, 0, 5, 0}, {1, 0, 0, 0}},
+      {"End on a full line stands on the last character", {kEnd}, {3, 0, 0, 0}, {3, 0, 253, 244}},
+      {"End on a short line scrolled right", {kEnd}, {0, 0, 25, 20}, {0, 0, 3, 3}},
+      {"End past the right edge", {kEnd}, {4, 2, 0, 0}, {4, 2, 10, 1}},
+      {"Down from two tabs at 265 to no tab", {kDown}, {5, 3, 265, 256}, {6, 3, 253, 253}},
+      {"Down from two tabs at 258 to no tab", {kDown}, {5, 3, 258, 250}, {6, 3, 253, 250}},
+      {"Up from one tab at 258 to an empty line", {kUp}, {2, 0, 258, 250}, {1, 0, 253, 250}},
+      {"Down to a line with more room keeps the column", {kDown}, {1, 0, 253, 250}, {2, 0, 253, 250}},
+  };
+  run(cases, std::size(cases));
+}
+
+TEST_F(MovementTest, CharacterMovesJumpOverTabs) {
+  fill(view, {"\tx", "abcdefghijklmnopqrstuvwxyz"});
+  struct {
+    const char* name;
+    int (TextView::*move)();
+    int fromColumn;
+    int result;
+    int toColumn;
+  } const cases[] = {
+      {"charRight onto the tab", &TextView::charRight, 0, 1, 8},
+      {"charRight inside the tab", &TextView::charRight, 3, 1, 8},
+      {"charRight to just after the text", &TextView::charRight, 8, 1, 9},
+      {"charRight beyond the end", &TextView::charRight, 9, 1, 10},
+      {"charLeft beyond the end", &TextView::charLeft, 9, 1, 8},
+      {"charLeft onto the tab", &TextView::charLeft, 8, 1, 0},
+      {"charLeft inside the tab", &TextView::charLeft, 3, 1, 2},
+      {"charLeft at column 0", &TextView::charLeft, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    place({0, 0, c.fromColumn, 0});
+    EXPECT_EQ((view.*c.move)(), c.result) << c.name;
+    EXPECT_EQ(view.column, c.toColumn) << c.name;
+  }
+  place({0, 0, 0, 0});
+  EXPECT_EQ(view.goToIndex(-1), 0);
+  EXPECT_EQ(view.goToIndex(3), 0);  // past the length
+  EXPECT_EQ(view.goToIndex(2), 1);
+  EXPECT_EQ(view.column, 9);
+  place({1, 0, 0, 0});
+  EXPECT_EQ(view.goToIndex(20), 1);
+  EXPECT_EQ(view.leftColumn, 11);
+  EXPECT_EQ(view.cursorX, 9);
+  EXPECT_EQ(view.goToIndex(2), 1);
+  EXPECT_EQ(view.leftColumn, 2);
+  EXPECT_EQ(view.cursorX, 0);
+}
+
+TEST_F(MovementTest, HalfWindowScrollMode) {
+  fillNumbered(view, 40, 0, 1, 9, 20);  // 20 rows: half a window is 9 lines
+  view.toggleScrollMode();
+  const MoveCase cases[] = {
+      {"Down on the bottom row", {kDown}, {19, 0, 0, 0}, {20, 9, 0, 0}},
+      {"Up on the top row", {kUp}, {20, 20, 0, 0}, {19, 11, 0, 0}},
+      {"Up on the top row near the start", {kUp}, {3, 3, 0, 0}, {2, 0, 0, 0}},
+      {"Down inside the window", {kDown}, {5, 0, 0, 0}, {6, 0, 0, 0}},
+  };
+  run(cases, std::size(cases));
+  place({19, 0, 0, 0});
+  view.handleKey(kDown);
+  EXPECT_EQ(view.cursorY, 12);  // row y1 + 11
+  view.toggleScrollMode();
+  place({19, 0, 0, 0});
+  view.handleKey(kDown);
+  EXPECT_EQ(numberOf(view, view.top), 1);
+  EXPECT_EQ(view.cursorY, 20);
+}
+
+TEST_F(MovementTest, HalfWindowScrollKeepsTheCursorInATwoRowWindow) {
+  fillNumbered(view, 5, 0, 1, 9, 2);
+  view.toggleScrollMode();
+  const MoveCase cases[] = {
+      {"Down on the bottom row", {kDown}, {1, 0, 0, 0}, {2, 1, 0, 0}},
+      {"Up on the top row", {kUp}, {2, 2, 0, 0}, {1, 1, 0, 0}},
+  };
+  run(cases, std::size(cases));
+}
+
+TEST_F(MovementTest, AMoveInsideTheWindowDrawsNothing) {
+  fillNumbered(view, 10);
+  view.draw();
+  screenBase[0 * 2 + 1 * 160] = '#';  // a mark in the first cell of the view
+  view.handleKey(kDown);
+  view.handleKey(kRight);
+  EXPECT_EQ(console.characterAt(0, 1), '#');
+  EXPECT_EQ(console.cursorRow(), 2);
+  EXPECT_EQ(console.cursorColumn(), 1);
+}
+
+TEST_F(MovementTest, AScrollingMoveRedrawsOnce) {
+  fill(view, {"abcdefghijklmnop", "x"});
+  view.draw();
+  place({0, 0, 9, 0});
+  view.handleKey(kRight);
+  EXPECT_EQ(cells(0, 1, 9, 2),
+            "bcdefghijk\n"
+            "          ");
+  place({0, 0, 0, 0});
+  for (int i = 0; i < 4; ++i) view.handleKey(kDown);  // only one line below
+  view.handleKey(kEnd);
+  EXPECT_EQ(view.column, 1);
+}
+
+TEST_F(MovementTest, MovesOnAnEmptyViewDoNothing) {
+  view.setBounds(0, 1, 9, 4);
+  for (uint16_t key : {kUp, kDown, kPgUp, kPgDn, kRight, kLeft, kEnd, kHome}) {
+    view.handleKey(key);
+  }
+  view.handleKey(kCtrlT);
+  view.handleKey('B');
+  view.handleKey(kCtrlT);
+  view.handleKey('T');
+  EXPECT_EQ(view.current, nullptr);
+  EXPECT_EQ(view.top, nullptr);
+  EXPECT_EQ(view.lineNumber, 0);
+  EXPECT_EQ(view.lineUp(), 0);
+  EXPECT_EQ(view.pageDown(), 0);
+}
+
+TEST_F(MovementTest, GoToLineCentresTheLine) {
+  fillNumbered(view, 50, 0, 1, 9, 10);  // 10 rows: the line goes 4 rows down
+  view.goToLine(view.lineWithNumber(30), 25);
+  view.update();
+  expectAt({30, 26, 25, 16}, "goToLine far down");
+  view.goToLine(view.lineWithNumber(2), 3);
+  view.update();
+  expectAt({2, 0, 3, 3}, "goToLine near the start");
+}
+
+TEST_F(MovementTest, SyncCursorBringsTheCursorBackIntoTheWindow) {
+  fillNumbered(view, 20);
+  place({15, 2, 0, 0});
+  view.syncCursor();
+  EXPECT_EQ(numberOf(view, view.current), 5);
+  EXPECT_EQ(view.lineNumber, 5);
+  EXPECT_EQ(view.cursorY, 4);
+  place({1, 2, 0, 0});
+  view.syncCursor();
+  EXPECT_EQ(view.lineNumber, 5);
+}
+
+}  // namespace

@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ViewFixture.h"
+#include "screen/Screen.h"
+#include "text/TextView.h"
+
+namespace {
+
+class TextViewTest : public ViewFixture {
+ protected:
+  // Covers the whole screen with a pattern, so a test sees every cell that
+  // draw writes.
+  void scribble() {
+    for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
+      screenBase[2 * i] = '#';
+      screenBase[2 * i + 1] = 0x4F;
+    }
+  }
+
+  TextView view;
+};
+
+// ---- column arithmetic -----------------------------------------------------
+
+struct ColumnCase {
+  const char* text;
+  int column;
+  int indexAt;  // indexAtColumn(text, column)
+};
+
+TEST_F(TextViewTest, IndexAtColumnCountsATabAsEightCells) {
+  const ColumnCase cases[] = {
+      {"\tx", 0, 0}, {"\tx", 7, 0},  {"\tx", 8, 1},  {"\tx", 9, -1}, {"", 0, -1},    {"", 5, -1},
+      {"abc", 2, 2}, {"abc", 3, -1}, {"a\tb", 1, 1}, {"a\tb", 8, 1}, {"a\tb", 9, 2}, {"abc", -1, -1},
+  };
+  for (const ColumnCase& c : cases) {
+    EXPECT_EQ(view.indexAtColumn(c.text, c.column), c.indexAt)
+        << "text \"" << c.text << "\" column " << c.column;
+  }
+}
+
+struct IndexCase {
+  const char* text;
+  int index;
+  int start;  // columnOfIndex
+  int end;    // endColumnOfIndex
+};
+
+TEST_F(TextViewTest, ColumnsOfIndexesAndTextEnds) {
+  const IndexCase cases[] = {
+      {"\tx", 0, 0, 7},    {"\tx", 1, 8, 8}, {"\tx", 2, 9, 9}, {"\tx", 3, -1, -1},
+      {"\tx", -1, -1, -1}, {"", 0, 0, 0},    {"a\t", 1, 1, 8}, {"a\t", 2, 9, 9},
+  };
+  for (const IndexCase& c : cases) {
+    EXPECT_EQ(view.columnOfIndex(c.text, c.index), c.start) << "text \"" << c.text << "\" index " << c.index;
+    EXPECT_EQ(view.endColumnOfIndex(c.text, c.index), c.end) << "text \"" << c.text << "\" index " << c.index;
+  }
+  EXPECT_EQ(view.endColumnOfText("\tx"), 8);
+  EXPECT_EQ(view.endColumnOfText("abc"), 2);
+  EXPECT_EQ(view.endColumnOfText(""), -1);
+}
+
+TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactly254Characters) {
+  struct {
+    const char* text;
+    int maxColumn;
+  } const cases[] = {{"", 253}, {"abc", 253}, {"\tx", 260}, {"\t\t", 267}};
+  for (const auto& c : cases) {
+    TextView v;
+    fill(v, {c.text});
+    EXPECT_EQ(v.maxColumn(), c.maxColumn) << "text \"" << c.text << "\"";
+    EXPECT_EQ(v.isLineFull(), 0);
+  }
+  TextView full;
+  fill(full, {std::string(254, 'a').c_str()});
+  EXPECT_EQ(full.isLineFull(), 1);
+  EXPECT_EQ(full.maxColumn(), 253);
+}
+
+TEST_F(TextViewTest, ExpandCharGivesEightBlanksForATab) {
+  EXPECT_STREQ(view.expandChar('\t'), "        ");
+  EXPECT_STREQ(view.expandChar('x'), "x");
+  EXPECT_STREQ(view.expandChar(1), "\x01");
+}
+
+// ---- drawing ----------------------------------------------------------------
+
+TEST_F(TextViewTest, DrawExpandsTabsAndClearsTheRowsBelowTheText) {
+  fill(view, {"\tx", "abcdefghijklmnop", "a\tb"}, 2, 1, 11, 4);
+  scribble();
+  EXPECT_EQ(view.draw(), 1);
+  EXPECT_EQ(cells(1, 0, 12, 5),
+            "############\n"
+            "#        x #\n"
+            "#abcdefghij#\n"
+            "#a        b#\n"
+            "#          #\n"
+            "############");
+  EXPECT_EQ(attributes(2, 1, 11, 4),
+            "..........\n"
+            "..........\n"
+            "..........\n"
+            "..........");
+}
+
+TEST_F(TextViewTest, DrawShowsTheColumnsFromLeftColumn) {
+  fill(view, {"\tx", "abcdefghijklmnop", "a\tb", "short"}, 2, 1, 11, 4);
+  view.leftColumn = 5;
+  view.draw();
+  EXPECT_EQ(cells(2, 1, 11, 4),
+            "   x      \n"
+            "fghijklmno\n"
+            "    b     \n"
+            "          ");
+  view.leftColumn = 10;
+  view.draw();
+  EXPECT_EQ(cells(2, 1, 11, 4),
+            "          \n"
+            "klmnop    \n"
+            "          \n"
+            "          ");
+}
+
+TEST_F(TextViewTest, AnEmptyViewDrawsBlanksInItsColour) {
+  view.setBounds(0, 1, 9, 2);
+  view.setColour(kText);
+  scribble();
+  view.draw();
+  EXPECT_EQ(cells(0, 1, 9, 2), "          \n          ");
+  EXPECT_EQ(attributes(0, 1, 9, 2), "..........\n..........");
+}
+
+TEST_F(TextViewTest, DrawLeavesTheMouseCursorAsItWas) {
+  console.hasMouse = true;
+  mouseReset();
+  fill(view, {"a", "b"});
+  int visible = console.mouseVisible;
+  view.draw();
+  EXPECT_EQ(console.mouseVisible, visible);
+}
+
+TEST_F(TextViewTest, RedrawPlacesAndShowsTheCursor) {
+  fill(view, {"abc", "def"}, 2, 3, 11, 6);
+  view.current = view.first->next;
+  view.lineNumber = 1;
+  view.column = 2;
+  setCursorShape(kCursorHidden);
+  EXPECT_EQ(view.redraw(), 1);
+  EXPECT_EQ(console.cursorColumn(), 4);
+  EXPECT_EQ(console.cursorRow(), 4);
+  EXPECT_EQ(getCursorShape(), kCursorNormal);
+  view.deactivate();
+  EXPECT_EQ(getCursorShape(), kCursorHidden);
+  view.activate();
+  EXPECT_EQ(getCursorShape(), kCursorNormal);
+}
+
+TEST_F(TextViewTest, UpdateDrawsOnlyWhenInvalidated) {
+  fill(view, {"abc"});
+  scribble();
+  view.update();
+  EXPECT_EQ(console.characterAt(0, 1), '#');
+  view.invalidate();
+  view.update();
+  EXPECT_EQ(console.characterAt(0, 1), 'a');
+  EXPECT_EQ(view.needsRedraw, 0);
+}
+
+// ---- highlight --------------------------------------------------------------
+
+TEST_F(TextViewTest, HighlightColoursTheVisiblePartOfAMatch) {
+  fill(view, {"0123456789abcdefghij", "second"}, 0, 1, 9, 3);
+  view.highlight(view.first, 2, 4);
+  EXPECT_EQ(attributes(0, 1, 9, 2),
+            "..HHH.....\n"
+            "..........");
+  view.leftColumn = 3;
+  view.highlight(view.first, 1, 14);  // clipped on both sides
+  EXPECT_EQ(attributes(0, 1, 9, 1), "HHHHHHHHHH");
+  EXPECT_EQ(cells(0, 1, 9, 1), "3456789abc");
+  view.leftColumn = 0;
+  view.highlight(view.first->next, 0, 0);
+  EXPECT_EQ(attributes(0, 1, 9, 2),
+            "..........\n"
+            "H.........");
+}
+
+TEST_F(TextViewTest, HighlightOutsideTheWindowChangesNothing) {
+  fill(view, {"a", "b", "c", "d", "e"}, 0, 1, 9, 2);
+  view.top = view.first->next;
+  view.draw();
+  std::string before = cells(0, 0, 79, 24);
+  std::string beforeAttributes = attributes(0, 0, 79, 24);
+  view.highlight(view.first, 0, 0);                    // above top
+  view.highlight(view.first->next->next->next, 0, 0);  // below the window
+  view.leftColumn = 5;
+  view.highlight(view.top, 0, 4);    // left of the visible columns
+  view.highlight(view.top, 15, 20);  // right of them
+  EXPECT_EQ(cells(0, 0, 79, 24), before);
+  EXPECT_EQ(attributes(0, 0, 79, 24), beforeAttributes);
+}
+
+// ---- buffer overrides -------------------------------------------------------
+
+TEST_F(TextViewTest, TopFollowsInsertedReplacedAndDeletedLines) {
+  Line* a = view.appendString("a");
+  EXPECT_EQ(view.top, a);
+  Line* b = view.appendString("b");
+  EXPECT_EQ(view.top, a);
+  Line* a2 = view.replaceString(a, "A");
+  EXPECT_EQ(view.top, a2);
+  view.replaceString(b, "B");
+  EXPECT_EQ(view.top, a2);
+  view.deleteLine(a2);
+  EXPECT_EQ(view.top, view.first);
+  EXPECT_STREQ(view.top->text, "B");
+  Line* c = view.appendString("c");
+  view.top = c;
+  view.deleteLine(c);  // the last line: top goes to the one before
+  EXPECT_EQ(view.top, view.first);
+  EXPECT_EQ(view.deleteLine(nullptr), 0);
+  view.clear();
+  EXPECT_EQ(view.top, nullptr);
+}
+
+TEST_F(TextViewTest, AFailedReplaceKeepsTop) {
+  fill(view, {"a", "b"});
+  Line* a = view.first;
+  setLineAllocationLimit(0);
+  EXPECT_EQ(view.replaceString(a, "longer text"), nullptr);
+  setLineAllocationLimit(-1);
+  EXPECT_EQ(view.top, a);
+  EXPECT_STREQ(view.top->text, "a");
+}
+
+TEST_F(TextViewTest, DeletingTheOnlyLineLeavesOneEmptyLineShownAtOnce) {
+  fill(view, {"only"}, 0, 1, 9, 2);
+  view.column = 3;
+  view.draw();
+  scribble();
+  EXPECT_EQ(view.deleteLine(view.first), 1);
+  ASSERT_NE(view.first, nullptr);
+  EXPECT_EQ(view.first, view.last);
+  EXPECT_STREQ(view.first->text, "");
+  EXPECT_EQ(view.current, view.first);
+  EXPECT_EQ(view.top, view.first);
+  EXPECT_EQ(view.lineNumber, 0);
+  EXPECT_EQ(view.column, 0);
+  EXPECT_EQ(cells(0, 1, 9, 2), "          \n          ");
+  EXPECT_EQ(console.cursorColumn(), 0);
+  EXPECT_EQ(console.cursorRow(), 1);
+}
+
+TEST_F(TextViewTest, ResetRefillsAnEmptyViewAndGoesToTheStart) {
+  view.setBounds(0, 1, 9, 4);
+  view.reset();
+  ASSERT_NE(view.first, nullptr);
+  EXPECT_STREQ(view.first->text, "");
+  EXPECT_EQ(view.top, view.first);
+  view.appendString("more");
+  view.current = view.top = view.last;
+  view.lineNumber = 1;
+  view.column = view.leftColumn = 4;
+  view.reset();
+  EXPECT_EQ(view.current, view.first);
+  EXPECT_EQ(view.top, view.first);
+  EXPECT_EQ(view.lineNumber, 0);
+  EXPECT_EQ(view.column, 0);
+  EXPECT_EQ(view.leftColumn, 0);
+  EXPECT_EQ(view.distance(view.first, nullptr), 2);
+}
+
+TEST_F(TextViewTest, ScrollModeIsSharedByAllViews) {
+  TextView other;
+  EXPECT_EQ(TextView::scrollMode, 0);
+  EXPECT_EQ(view.toggleScrollMode(), 1);
+  EXPECT_EQ(TextView::scrollMode, 1);
+  EXPECT_EQ(other.toggleScrollMode(), 0);
+}
+
+TEST_F(TextViewTest, SearchTextKeepsAtMost39Characters) {
+  std::string longText(60, 'q');
+  view.setSearchText(longText.c_str());
+  EXPECT_EQ(std::strlen(view.searchText), 39u);
+  view.setSearchText("abc");
+  EXPECT_STREQ(view.searchText, "abc");
+  view.setSearchFlags(0x0B);
+  EXPECT_EQ(view.searchFlags, 0x0B);
+}
+
+}  // namespace
