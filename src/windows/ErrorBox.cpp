@@ -1,0 +1,44 @@
+#include "windows/ErrorBox.h"
+
+#include <cstring>
+
+#include "core/EventQueue.h"
+#include "screen/Screen.h"
+#include "windows/Messages.h"
+
+namespace {
+
+constexpr int kTopRow = 9;
+constexpr int kBottomRow = 13;
+// The longest message whose box still fits columns 0 to 79.
+constexpr int kLongestMessage = 76;
+
+}  // namespace
+
+ErrorBox::~ErrorBox() { close(); }
+
+int ErrorBox::setBounds(int newX1, int newY1, int newX2, int newY2) {
+  View::setBounds(newX1, newY1, newX2, newY2);
+  saveArea = innerArea;
+  saveUnder();
+  return 1;
+}
+
+void ErrorBox::drawFrame() {
+  Window::drawFrame();
+  writeText(2, 0, " ERROR ");
+}
+
+void ErrorBox::presentError(const char* text) {
+  if (!text) text = "";
+  int length = static_cast<int>(std::strlen(text));
+  if (length > kLongestMessage) length = kLongestMessage;
+  int left = 38 - length / 2;
+  frameAttr = attr(Red, Yellow);
+  interiorAttr = attr(Red, White);
+  setBounds(left, kTopRow, left + length + 3, kBottomRow);
+  open();
+  writeText(2, 2, text);
+}
+
+void reportNotEnoughMemory() { postEvent(evError, 0, kNotEnoughMemory); }

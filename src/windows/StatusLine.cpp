@@ -1,0 +1,49 @@
+#include "windows/StatusLine.h"
+
+#include "screen/Screen.h"
+
+const char* statusText = nullptr;
+const char* statusStack[kStatusStackSize] = {};
+int statusDepth = 0;
+
+int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
+  constexpr char kMarkers[3] = {'|', '~', '&'};
+  const uint8_t highlights[3] = {attr(LightGray, Red), attr(Blue, White), attr(LightGray, Blue)};
+  bool on[3] = {false, false, false};
+  setTextAttr(baseAttr);
+  gotoXY(column, row);
+  int shown = 0;
+  for (const char* p = text; p && *p; ++p) {
+    int marker = -1;
+    for (int i = 0; i < 3; ++i) {
+      if (*p == kMarkers[i]) marker = i;
+    }
+    if (marker < 0) {
+      putChar(static_cast<uint8_t>(*p));
+      ++shown;
+      continue;
+    }
+    on[marker] = !on[marker];
+    setTextAttr(on[marker] ? highlights[marker] : baseAttr);
+  }
+  return shown;
+}
+
+void setStatusText(const char* text) {
+  statusText = text;
+  clearRect(0, kStatusRow, 79, kStatusRow, 0, kStatusAttr);
+  printMarked(0, kStatusRow, text, kStatusAttr);
+}
+
+int pushStatus(const char* text) {
+  if (statusDepth == kStatusStackSize) return 0;
+  statusStack[statusDepth++] = statusText;
+  setStatusText(text);
+  return 1;
+}
+
+int popStatus() {
+  if (statusDepth == 0) return 0;
+  setStatusText(statusStack[--statusDepth]);
+  return 1;
+}

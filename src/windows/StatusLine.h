@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// The status line, row 24: a stack of hints. Whoever takes the keyboard
+// pushes its hint and pops it when it lets go, so the previous hint comes
+// back by itself. Texts are kept by pointer and must stay valid while they
+// are shown or stacked.
+
+constexpr int kStatusRow = 24;
+constexpr int kStatusStackSize = 20;
+constexpr uint8_t kStatusAttr = 0x70;
+
+// The text now shown; null before the first setStatusText.
+extern const char* statusText;
+extern const char* statusStack[kStatusStackSize];
+extern int statusDepth;
+
+// Writes a marked text at (column, row): '|', '~' and '&' are not shown but
+// each switches its own highlight (LightGray/Red, Blue/White, LightGray/Blue)
+// on and off; switching one off returns to the base attribute. Returns the
+// number of characters shown. Does not clip.
+int printMarked(int column, int row, const char* text, uint8_t baseAttr);
+
+// Clears row 24 to 0x70 and shows the text there.
+void setStatusText(const char* text);
+// Shows a text and keeps the one shown before; 0 (and nothing changes) when
+// 20 are stacked already.
+int pushStatus(const char* text);
+// Shows the text stacked last again; 0 with an empty stack.
+int popStatus();

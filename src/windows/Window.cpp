@@ -1,0 +1,168 @@
+#include "windows/Window.h"
+
+#include <cstring>
+
+#include "core/EventQueue.h"
+#include "screen/Screen.h"
+
+Window* currentWindow = nullptr;
+
+namespace {
+
+constexpr uint8_t kCloseMark = 0xF7;
+constexpr uint16_t kLeftButton = 1;
+
+// The shared part of Next and Previous: the ring is rotated with every
+// window off the screen, so that restacking is a plain change of the top.
+void rotateRing(bool forward) {
+  if (!currentWindow || currentWindow->next == currentWindow) return;
+  currentWindow->deactivate();
+  peelWindows();
+  currentWindow = forward ? currentWindow->next : currentWindow->prev;
+  repaintWindows();
+  currentWindow->activate();
+}
+
+}  // namespace
+
+Window::Window() : self(this) {}
+
+Window::~Window() { releaseSaveArea(); }
+
+void Window::handleEvent() {
+  if (currentEvent.code == evWindow && currentEvent.param == paramOf(self)) {
+    if (currentEvent.value == wvCloseNow) {
+      closeNow();
+    } else if (currentEvent.value == wvCloseRequest) {
+      closeRequest();
+    }
+    return;
+  }
+  if (currentEvent.code == evMouseUp && (currentEvent.value & 0xFF) == kLeftButton && closeBoxColumn >= 0 &&
+      closeBoxRow >= 0 && positionColumn(currentEvent.param) == closeBoxColumn &&
+      positionRow(currentEvent.param) == closeBoxRow) {
+    postEvent(evWindow, wvCloseRequest, self);
+  }
+}
+
+int Window::setBounds(int newX1, int newY1, int newX2, int newY2) {
+  uint8_t* area = allocSaveArea(newX1, newY1, newX2, newY2);
+  if (!area) return 0;
+  saveArea = area;
+  View::setBounds(newX1, newY1, newX2, newY2);
+  flags |= kViewOwnsSaveArea;
+  return 1;
+}
+
+void Window::drawFrame() {
+  FramedView::drawFrame();
+  int width = x2 - x1 + 1;
+  int length = static_cast<int>(std::strlen(title));
+  if (length > width) length = width;
+  int start = (x1 + x2) / 2 - length / 2;
+  if (start < x1) start = x1;
+  writeText(start - x1, 0, title);
+
+  closeBoxColumn = static_cast<int16_t>(x1 + 3);
+  closeBoxRow = y1;
+  setTextAttr(attr(Blue, LightGreen));
+  putCharAt(x1 + 2, y1, '(');
+  setTextAttr(attr(Blue, LightRed));
+  putCharAt(x1 + 3, y1, kCloseMark);
+  setTextAttr(attr(Blue, LightGreen));
+  putCharAt(x1 + 4, y1, ')');
+}
+
+void Window::open() {
+  if (currentWindow) currentWindow->deactivate();
+  FramedView::open();
+  ringInsert(this);
+}
+
+int Window::close() {
+  // A hidden window is not in the ring, and its links mean nothing.
+  if (!(flags & kViewShown)) return 0;
+  bool wasCurrent = currentWindow == this;
+  ringRemove(this);
+  int wasShown = FramedView::close();
+  if (wasCurrent && currentWindow) currentWindow->activate();
+  return wasShown;
+}
+
+void Window::fillRow(int row, uint8_t character, uint8_t attribute) {
+  setTextAttr(attribute);
+  for (int column = x1 + 1; column <= x2 - 1; ++column) putCharAt(column, y1 + row, character);
+}
+
+void Window::closeNow() {
+  postEvent(evWindow, wvClosed, self);
+  close();
+  delete this;
+}
+
+int Window::closeRequest() {
+  closeNow();
+  return 1;
+}
+
+int Window::select() {
+  if (currentWindow == this) return 1;
+  if (currentWindow) currentWindow->deactivate();
+  peelWindows();
+  ringRemove(this);
+  ringInsert(this);
+  repaintWindows();
+  activate();
+  return 1;
+}
+
+void Window::setTitle(const char* newTitle) { title = newTitle ? newTitle : ""; }
+
+void ringInsert(Window* w) {
+  if (Window* c = currentWindow) {
+    w->next = c;
+    w->prev = c->prev;
+    c->prev->next = w;
+    c->prev = w;
+  } else {
+    w->next = w->prev = w;
+  }
+  currentWindow = w;
+}
+
+void ringRemove(Window* w) {
+  if (w == currentWindow && w->next == w) {
+    currentWindow = nullptr;
+    return;
+  }
+  w->next->prev = w->prev;
+  w->prev->next = w->next;
+  if (w == currentWindow) currentWindow = w->next;
+}
+
+void peelWindows() {
+  if (!currentWindow) return;
+  Window* w = currentWindow;
+  do {
+    w->swapUnder();
+    w = w->next;
+  } while (w != currentWindow);
+}
+
+void repaintWindows() {
+  if (!currentWindow) return;
+  Window* bottom = currentWindow->prev;
+  Window* w = bottom;
+  do {
+    w->swapUnder();
+    w = w->prev;
+  } while (w != bottom);
+}
+
+void nextWindow() { rotateRing(true); }
+
+void previousWindow() { rotateRing(false); }
+
+void closeCurrentWindow() {
+  if (currentWindow) postEvent(evWindow, wvCloseRequest, currentWindow->self);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+
+#include "windows/FramedView.h"
+
+// A framed view with a title, a close box and a place in the window ring:
+// the circular list of the open windows in stacking order. The ring's first
+// member, currentWindow, is on top and is the only active window, so it
+// alone receives events. The ring restacks by taking every window off the
+// screen from the top down and putting them back from the bottom up; no
+// window is ever asked to redraw itself because another one moved.
+class Window : public FramedView {
+ public:
+  Window();
+  // Frees an owned save area. The window must have been closed already.
+  ~Window() override;
+
+  // Close requests addressed to self and a left-button release on the close
+  // box.
+  void handleEvent() override;
+  // Allocates a save area for the new rectangle; without memory returns 0
+  // and changes nothing.
+  int setBounds(int newX1, int newY1, int newX2, int newY2) override;
+  void drawFrame() override;
+  // Deactivates the current window, opens this one and puts it on top.
+  void open() override;
+  // Takes the window out of the ring and off the screen; the window below
+  // becomes current. Only the current window is ever closed: closing another
+  // would put its saved cells over the windows above it.
+  int close() override;
+
+  // The character in every interior cell of row y1 + row.
+  virtual void fillRow(int row, uint8_t character, uint8_t attribute);
+  // Tells the application (evWindow 2), closes, and deletes the window; the
+  // caller must not touch it afterwards.
+  virtual void closeNow();
+  // Closes at once; windows that must ask first replace it.
+  virtual int closeRequest();
+  // Puts this window on top; the others keep their order.
+  virtual int select();
+  // The window keeps the pointer: the text must outlive its use.
+  virtual void setTitle(const char* newTitle);
+
+  const char* title = "";
+  // The ring. These hide the handler chain's links of the same names, which
+  // are EventHandler::next and EventHandler::prev. next is the window below
+  // (current before this one was opened); prev the one above, circularly, so
+  // the current window's prev is the bottom window. Meaningless while the
+  // window is not open.
+  Window* next = nullptr;
+  Window* prev = nullptr;
+  // The centre cell of the close box, set each time the frame is drawn.
+  int16_t closeBoxColumn = -1;
+  int16_t closeBoxRow = -1;
+  // The identity events addressed to this window carry in param. A window
+  // embedded in a larger object is addressed by this part.
+  Window* self;
+};
+
+// The top of the ring; null when no window is open.
+extern Window* currentWindow;
+
+// Links w on top of the ring and makes it current.
+void ringInsert(Window* w);
+// Unlinks w; the window below it becomes current if w was.
+void ringRemove(Window* w);
+// Takes every window off the screen, top first; each save area then holds
+// its window's picture.
+void peelWindows();
+// Puts every window back, bottom first.
+void repaintWindows();
+// The second window comes to the top and the top one goes to the bottom.
+void nextWindow();
+// The bottom window comes to the top.
+void previousWindow();
+// A close request to the current window, if there is one.
+void closeCurrentWindow();

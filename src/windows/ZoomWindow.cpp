@@ -1,0 +1,66 @@
+#include "windows/ZoomWindow.h"
+
+#include "core/EventQueue.h"
+#include "screen/Screen.h"
+#include "windows/Messages.h"
+
+namespace {
+
+constexpr uint8_t kGripBlock = 0xDB;
+constexpr uint8_t kGripCorner = 0xD9;
+constexpr uint8_t kArrowUp = 0x1E;
+constexpr uint8_t kArrowDown = 0x1F;
+
+}  // namespace
+
+void ZoomWindow::handleEvent() {
+  // A close request deletes the window inside Window::handleEvent, so nothing
+  // of this object may be touched after such an event.
+  if (currentEvent.code == evWindow) {
+    Window::handleEvent();
+    return;
+  }
+  Window::handleEvent();
+  if (currentEvent.code == evZoom && currentEvent.param == paramOf(self)) {
+    toggleZoom();
+  } else if (currentEvent.code == evMouseUp && zoomArrowColumn >= 0 && zoomArrowRow >= 0 &&
+             positionColumn(currentEvent.param) == zoomArrowColumn &&
+             positionRow(currentEvent.param) == zoomArrowRow) {
+    toggleZoom();
+  }
+}
+
+void ZoomWindow::drawFrame() {
+  Window::drawFrame();
+  zoomArrowColumn = static_cast<int16_t>(x2 - 5);
+  zoomArrowRow = y1;
+  setTextAttr(attr(Blue, LightGreen));
+  putCharAt(x2 - 1, y2, kGripBlock);
+  putChar(kGripCorner);
+  putCharAt(x2, y2 - 1, kGripBlock);
+  setTextAttr(attr(LightGray, LightBlue));
+  putCharAt(x2 - 5, y1, flags & kViewZoomed ? kArrowDown : kArrowUp);
+}
+
+void ZoomWindow::open() {
+  Window::open();
+  alternateBounds = {0, 1, 79, 23};
+}
+
+int ZoomWindow::toggleZoom() {
+  Bounds old = {x1, y1, x2, y2};
+  uint16_t oldFlags = flags;
+  // Flipped before the move, so the frame the move draws shows the new arrow.
+  flags ^= kViewZoomed;
+  Bounds target = alternateBounds;
+  if (moveResize(target.x1, target.y1, target.x2, target.y2)) {
+    alternateBounds = old;
+    return 1;
+  }
+  flags = oldFlags;
+  // The failed move has drawn the frame again with the flipped arrow; the
+  // window is back at its old rectangle, so it must show its old arrow too.
+  if (flags & kViewShown) drawFrame();
+  postEvent(evError, 0, kOutOfMemory);
+  return 0;
+}
