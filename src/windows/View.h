@@ -5,9 +5,9 @@
 #include "core/EventHandler.h"
 
 // Bits of View::flags.
-constexpr uint16_t kViewShown = 2;       // on the screen; the save area holds what it covers
+constexpr uint16_t kViewShown = 2;         // on the screen; the save area holds what it covers
 constexpr uint16_t kViewOwnsSaveArea = 8;  // the save area was allocated for this view
-constexpr uint16_t kViewZoomed = 16;     // using the rectangle it got by zooming in
+constexpr uint16_t kViewZoomed = 16;       // using the rectangle it got by zooming in
 
 // An event handler that owns a rectangle of the screen and the cells it
 // covers. A view keeps no picture of itself: while it is shown, saveArea
