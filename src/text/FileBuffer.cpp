@@ -9,10 +9,39 @@ namespace {
 // Reading and writing go through fixed blocks outside the object, so that a
 // load allocates nothing but the lines, and a save (the emergency save runs
 // in a signal handler) allocates nothing at all and needs little stack.
-constexpr int kReadBlockSize = 1 << 20;
+constexpr int kReadBlockSize = 1 << 18;
 constexpr std::size_t kWriteBlockSize = 1 << 18;
 char readArea[kReadBlockSize];
 char writeArea[kWriteBlockSize];
+
+constexpr char kCr = '\r';
+constexpr char kCtrlZ = 0x1A;
+
+// The text-mode rules of the file services, done here with memchr on whole
+// blocks (the file is read in binary mode, so each byte is looked at once by
+// a fast scan rather than one by one): the first Ctrl-Z ends the file
+// (atEnd is set) and every CR byte is dropped. Returns the bytes left.
+long translate(char* bytes, long count, bool& atEnd) {
+  if (char* stop = static_cast<char*>(std::memchr(bytes, kCtrlZ, static_cast<std::size_t>(count)))) {
+    count = stop - bytes;
+    atEnd = true;
+  }
+  char* end = bytes + count;
+  char* write = static_cast<char*>(std::memchr(bytes, kCr, static_cast<std::size_t>(count)));
+  if (write == nullptr) return count;
+  for (char* read = write; read < end;) {
+    if (*read == kCr) {
+      ++read;
+      continue;
+    }
+    char* cr = static_cast<char*>(std::memchr(read, kCr, static_cast<std::size_t>(end - read)));
+    if (cr == nullptr) cr = end;
+    std::memmove(write, read, static_cast<std::size_t>(cr - read));
+    write += cr - read;
+    read = cr;
+  }
+  return write - bytes;
+}
 
 }  // namespace
 
@@ -78,7 +107,7 @@ int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
 
 int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
   pendingCount = 0;
-  int handle = openForReading(path, kTextMode);
+  int handle = openForReading(path, kBinaryMode);
   if (handle < 0) return fileError() == kErrorAccessDenied ? kReadAccessDenied : kReadCannotOpen;
   // The status as the file was opened: if it changes while it is read, the
   // stored time stamp no longer matches the file, and a save notices.
@@ -90,14 +119,14 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   bool packed = packLines;
   packLines = true;
   int result = kReadOk;
-  for (;;) {
+  for (bool atEnd = false; !atEnd;) {
     int count = readBlock(handle, readArea, kReadBlockSize);
     if (count < 0) {
       result = kReadFailed;
       break;
     }
     if (count == 0) break;
-    if (!takeBlock(readArea, count, prev, next)) {
+    if (!takeBlock(readArea, translate(readArea, count, atEnd), prev, next)) {
       result = kReadNoMemory;
       break;
     }
@@ -118,7 +147,7 @@ int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
 }
 
 int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
-  int handle = createForWriting(path, mode, kTextMode);
+  int handle = createForWriting(path, mode, kBinaryMode);
   if (handle < 0) return kSaveCannotCreate;
   std::size_t used = 0;
   auto flush = [&] {
@@ -130,13 +159,14 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
     std::size_t length = std::strlen(line->text);
     // A line (at most 65534 characters) and its line end always fit an
     // empty block.
-    if (used + length + 1 > kWriteBlockSize && !flush()) {
+    if (used + length + 2 > kWriteBlockSize && !flush()) {
       closeFile(handle);
       return kSaveWriteFailed;
     }
     std::memcpy(writeArea + used, line->text, length);
     used += length;
-    writeArea[used++] = '\n';  // CR LF on the disk
+    writeArea[used++] = kCr;
+    writeArea[used++] = '\n';
   }
   FileStatus status;
   if (used > 0 && !flush()) {

@@ -20,8 +20,9 @@ constexpr int kSaveWriteFailed = 4;   // a write did not complete; the file hold
 
 // A line buffer that reads itself from a text file and writes itself to one.
 //
-// The text format, as read (through the text-mode file services, which drop
-// every CR byte and end the file at the first Ctrl-Z): an LF ends a line;
+// The text format, as read (with the text-mode rules of the file services,
+// applied here to whole blocks: every CR byte is dropped and the first
+// Ctrl-Z ends the file): an LF ends a line;
 // every other byte, the zero byte included, is taken into the line; after
 // 254 characters the next character starts a new line, so nothing is lost;
 // characters after the last LF make one more line, and an LF at the very end

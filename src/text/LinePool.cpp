@@ -53,6 +53,11 @@ BlockHeader* mapBlock() {
   uintptr_t aligned = (start + kBlockSize - 1) & ~(kBlockSize - 1);
   if (aligned > start) munmap(area, aligned - start);
   munmap(reinterpret_cast<void*>(aligned + kBlockSize), start + 2 * kBlockSize - aligned - kBlockSize);
+#ifdef MADV_POPULATE_WRITE
+  // The block will be filled: fault it in at once rather than page by page.
+  // Where the system cannot, the pages come on first use as usual.
+  madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_POPULATE_WRITE);
+#endif
   std::size_t at = findBlock(aligned);
   std::memmove(blocks + at + 1, blocks + at, (blockCount - at) * sizeof(uintptr_t));
   blocks[at] = aligned;
