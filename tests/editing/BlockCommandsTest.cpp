@@ -250,6 +250,10 @@ TEST_F(BlockCommandsTest, ExtractCopiesToTheClipboardAndPasteTakesItsMarkedBlock
   board.hideBlock();
   press({kCtrlB, printableKey('G')});
   EXPECT_EQ(text(), Text({"alpha", "betaalpha", "be"}));
+
+  mark({0, 0}, {0, 2});
+  press({kCtrlB, kCtrlT});
+  EXPECT_EQ(textOf(board), Text({"alpha", "beal"}));
 }
 
 TEST_F(BlockCommandsTest, CutWithinTheClipboardItself) {
