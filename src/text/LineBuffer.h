@@ -93,8 +93,9 @@ class LineBuffer {
   Line* replacing = nullptr;
 };
 
-// Lines are allocated through this one function so that tests can make the
-// allocation fail on demand: after `limit` further successful allocations,
-// every line allocation fails until the limit is set again; a negative limit
-// (the default) never fails.
+// Makes line allocation fail on demand, for tests: after `limit` further
+// successful line allocations every one fails until the limit is set again;
+// a negative limit (the default) never fails. It covers both kinds of line
+// storage; an allocator that fails malloc on demand reaches only lines made
+// outside a load (loaded lines come from the line pool, 1 MiB at a time).
 void setLineAllocationLimit(long limit);

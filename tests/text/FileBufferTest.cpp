@@ -210,6 +210,37 @@ TEST_F(FileBufferTest, ReadErrorIsReported) {
   EXPECT_EQ(buffer.load("/proc/self/mem", mode, time), kReadFailed);
 }
 
+// Another program changes the file while it is read: what was read stays,
+// and the time stamp is the one of the file as it was opened, so it no longer
+// matches the file and a later save notices the change.
+class ChangingFileBuffer : public FileBuffer {
+ public:
+  Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size) override {
+    if (first == nullptr) change();
+    return FileBuffer::insertLine(prev, next, text, size);
+  }
+  std::function<void()> change;
+};
+
+TEST_F(FileBufferTest, FileChangingWhileItIsRead) {
+  std::string block(300000, 'a');  // more than one read block
+  writeBytes(path("in"), "1\n" + block + "\n");
+  ChangingFileBuffer growing;
+  growing.change = [&] { std::ofstream(path("in"), std::ios::app | std::ios::binary) << "more\n"; };
+  ASSERT_EQ(growing.load(path("in").c_str(), mode, time), kReadOk);
+  EXPECT_STREQ(growing.last->text, "more");
+  FileStatus now;
+  ASSERT_EQ(pathStatus(path("in").c_str(), now), 1);
+  EXPECT_NE(time, now.time);
+
+  writeBytes(path("in"), "1\n" + block + "\n");
+  ChangingFileBuffer shrinking;
+  shrinking.change = [&] { truncate(path("in").c_str(), 0); };
+  ASSERT_EQ(shrinking.load(path("in").c_str(), mode, time), kReadOk);
+  EXPECT_STREQ(shrinking.first->text, "1");
+  EXPECT_LE(shrinking.lineCount(), 1 + static_cast<int32_t>(block.size() / kMaxLineLength) + 1);
+}
+
 TEST_F(FileBufferTest, MemoryExhaustedKeepsTheLinesBefore) {
   writeBytes(path("in"), "1\n2\n3\n4\n");
   FileBuffer buffer;
