@@ -60,7 +60,8 @@ fail() {
 tm new-session -d -x 80 -y 25 "env PS1='$ ' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 bash --norc --noprofile -i" ||
   fail "tmux did not start"
 wait_for '$' || fail "no shell prompt"
-tm send-keys "cd '$work' && '$demo'; echo EXIT=\$?" Enter
+tm send-keys "cd '$work'" Enter
+tm send-keys "'$demo'" Enter
 wait_for 'KEY -- ----' || fail "termdemo did not draw its screen"
 
 # Glyphs: the frame with its title, the PC symbols, the shade pattern.
@@ -129,11 +130,30 @@ for ((i = 0; i < 200; i++)); do
 done
 [ "$(sed -n 4p "$pane")" = "$expected_frame" ] || fail "redraw after growing" "$expected_frame"
 
+# A stop from outside gives the terminal back to the shell; fg takes it over
+# again and repaints.
+shell_pid=$(tm display-message -p '#{pane_pid}')
+demo_pid=$(pgrep -P "$shell_pid" -x termdemo)
+[ -n "$demo_pid" ] || fail "termdemo's process not found"
+kill -TSTP "$demo_pid"
+wait_for 'Stopped' || fail "a stopped termdemo did not give the terminal back"
+tm send-keys fg Enter
+for ((i = 0; i < 200; i++)); do
+  capture
+  [ "$(sed -n 4p "$pane")" = "$expected_frame" ] && break
+  sleep 0.05
+done
+[ "$(sed -n 4p "$pane")" = "$expected_frame" ] || fail "no repaint after fg" "$expected_frame"
+tm send-keys F2
+count=$((count + 1))
+wait_for "$(printf 'KEY %02d 3C00' "$((count % 100))")" || fail "keys after fg" "KEY $count 3C00"
+
 # q twice ends the program.
 total=$((count + 2))
 tm send-keys q q
+wait_for_line "termdemo: $total keys" || fail "termdemo did not end, or miscounted" "termdemo: $total keys"
+tm send-keys 'echo EXIT=$?' Enter
 wait_for_line 'EXIT=0' || fail "termdemo did not end with status 0" 'EXIT=0'
-grep -qF "termdemo: $total keys" "$pane" || fail "key count" "termdemo: $total keys"
 grep -qF 'termdemo: started' "$pane" || fail "the start-up line is gone from the normal screen"
 
 # The shell is sane again.
