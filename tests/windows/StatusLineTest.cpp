@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ConsoleFixture.h"
+#include "screen/Screen.h"
+#include "windows/StatusLine.h"
+
+namespace {
+
+class StatusLineTest : public ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    statusText = nullptr;
+    statusDepth = 0;
+  }
+
+  // One letter per cell of row 24 for its attribute: . base 0x70, r bar
+  // highlight, w tilde highlight, b ampersand highlight, ? anything else.
+  std::string attributes(int row = kStatusRow) {
+    std::string letters;
+    for (int column = 0; column < kScreenWidth; ++column) {
+      switch (console.attributeAt(column, row)) {
+        case 0x70:
+          letters += '.';
+          break;
+        case 0x74:
+          letters += 'r';
+          break;
+        case 0x1F:
+          letters += 'w';
+          break;
+        case 0x71:
+          letters += 'b';
+          break;
+        default:
+          letters += '?';
+          break;
+      }
+    }
+    while (!letters.empty() && letters.back() == '.') letters.pop_back();
+    return letters;
+  }
+
+  std::string shown(int row = kStatusRow) {
+    std::string text = console.rowText(row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+};
+
+TEST_F(StatusLineTest, MarkersSwitchTheirHighlightsAndAreNotShown) {
+  const struct {
+    const char* text;
+    const char* characters;
+    const char* attributes;
+  } cases[] = {
+      {"|Alt-X| Exit |F10| Menu", "Alt-X Exit F10 Menu", "rrrrr......rrr"},
+      {"~PRESS ANY KEY TO CONTINUE~", "PRESS ANY KEY TO CONTINUE", "wwwwwwwwwwwwwwwwwwwwwwwww"},
+      {"a&b&c", "abc", ".b"},
+      // Switching one off returns to the base, not to another still on.
+      {"|a~b|c~d", "abcd", "rw"},
+      // Unpaired: on to the end.
+      {"x|yz", "xyz", ".rr"},
+  };
+  for (const auto& c : cases) {
+    clearRect(0, kStatusRow, 79, kStatusRow, 0, 0x70);
+    int count = printMarked(0, kStatusRow, c.text, 0x70);
+    EXPECT_EQ(count, static_cast<int>(std::string(c.characters).size())) << c.text;
+    EXPECT_EQ(shown(), c.characters) << c.text;
+    EXPECT_EQ(attributes(), c.attributes) << c.text;
+  }
+}
+
+TEST_F(StatusLineTest, SetStatusTextReplacesTheWholeRow) {
+  setStatusText("a long first text that fills much of the row");
+  setStatusText("|F1| Help");
+  EXPECT_EQ(shown(), "F1 Help");
+  EXPECT_EQ(attributes(), "rr");
+  EXPECT_EQ(console.attributeAt(79, kStatusRow), 0x70);
+}
+
+TEST_F(StatusLineTest, PushAndPopComeBackInOrderAndRefuseBeyondTheStack) {
+  setStatusText("base");
+  EXPECT_EQ(pushStatus("A"), 1);
+  EXPECT_EQ(pushStatus("B"), 1);
+  EXPECT_EQ(shown(), "B");
+  EXPECT_EQ(popStatus(), 1);
+  EXPECT_EQ(shown(), "A");
+  EXPECT_EQ(popStatus(), 1);
+  EXPECT_EQ(shown(), "base");
+  EXPECT_EQ(statusText, std::string("base"));
+  // Unpaired pop: refused, the line is left alone.
+  EXPECT_EQ(popStatus(), 0);
+  EXPECT_EQ(shown(), "base");
+
+  for (int i = 0; i < kStatusStackSize; ++i) ASSERT_EQ(pushStatus("deep"), 1) << i;
+  EXPECT_EQ(statusDepth, 20);
+  EXPECT_EQ(pushStatus("too deep"), 0);
+  EXPECT_EQ(shown(), "deep");
+  EXPECT_EQ(statusDepth, 20);
+  for (int i = 0; i < kStatusStackSize; ++i) ASSERT_EQ(popStatus(), 1) << i;
+  EXPECT_EQ(shown(), "base");
+}
+
+TEST_F(StatusLineTest, PoppingBackToBeforeTheFirstTextLeavesTheRowBlank) {
+  EXPECT_EQ(pushStatus("A"), 1);
+  EXPECT_EQ(popStatus(), 1);
+  EXPECT_EQ(statusText, nullptr);
+  EXPECT_EQ(shown(), "");
+}
+
+}  // namespace
