@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/EventHandler.h"
+
+class Desktop;
+
+// The application object: it owns the desktop, shows every evError in the
+// modal error box and ends the dispatch loop on evQuit. It also takes the
+// console over for the run (at init) and gives it back when destroyed.
+class Application : public EventLoop {
+ public:
+  Application();
+  // Puts the user's screen and cursor back and gives the console back.
+  ~Application() override;
+
+  void handleEvent() override;
+  void run() override;
+
+  // The error box for the current evError, until a key is pressed. Nothing
+  // is dispatched meanwhile, and the key is thrown away.
+  virtual void showError();
+  // Takes the console over, hides the cursor, saves the user's screen and
+  // paints the desktop. Without memory for the desktop the program runs
+  // without a background and without the user screen.
+  virtual void init();
+
+  // Created by init; null before, or when it could not be allocated.
+  Desktop* desktop = nullptr;
+};
