@@ -590,6 +590,12 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   if (fromCursor) {
     start = current;
     charIndex = cursorIndex();
+    // A match that ends a full line leaves the cursor on its last character,
+    // not after it (the column limit), so searching on from there would find
+    // the same match for ever; go on after it instead.
+    if (isLineFull() && charIndex == kMaxLineLength - 1 && matchEnd == kMaxLineLength) {
+      charIndex = -1;
+    }
   } else {
     start = upwards ? last : first;
     charIndex = 0;

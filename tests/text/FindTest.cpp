@@ -113,6 +113,25 @@ TEST_F(FindTest, ANotFoundSearchLeavesCursorScreenAndMatchAlone) {
   EXPECT_EQ(attributes(0, 0, 79, 24), colours);
 }
 
+TEST_F(FindTest, SearchingOnFromAMatchAtTheEndOfAFullLineMovesOn) {
+  std::string full = std::string(253, 'b') + "a";
+  TextView v;
+  fill(v, {full.c_str(), "xa"}, 0, 1, 19, 4);
+  v.setSearchText("a");
+  v.setSearchFlags(0);
+  ASSERT_EQ(v.findAgain(), 1);
+  EXPECT_EQ(v.matchStart, 253);
+  EXPECT_EQ(v.column, 253);  // the column limit of a full line
+  ASSERT_EQ(v.findNext(), 1);
+  EXPECT_EQ(v.lineNumber, 1);
+  EXPECT_EQ(v.matchStart, 1);
+  // Standing on that last character without such a match, it is found.
+  v.current = v.first;
+  v.column = 253;
+  ASSERT_EQ(v.findNext(), 1);
+  EXPECT_EQ(v.lineNumber, 0);
+}
+
 TEST_F(FindTest, BeyondTheEndOfTheLastLineNothingIsFound) {
   cursorAt(4, 9);
   EXPECT_EQ(view.find(1, 0, 0, 0, "omega"), 0);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
 
 #include "ViewFixture.h"
+#include "files/FileServices.h"
 #include "screen/Screen.h"
 #include "text/TextView.h"
 
@@ -271,6 +273,27 @@ TEST_F(TextViewTest, ResetRefillsAnEmptyViewAndGoesToTheStart) {
   EXPECT_EQ(view.column, 0);
   EXPECT_EQ(view.leftColumn, 0);
   EXPECT_EQ(view.distance(view.first, nullptr), 2);
+}
+
+TEST_F(TextViewTest, ALoadThatRunsOutOfMemoryLeavesTopAndCursorOnTheFirstLine) {
+  char path[] = "/tmp/tiva-textview-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const char bytes[] = "one\r\ntwo\r\nthree\r\n";
+  ASSERT_EQ(write(fd, bytes, sizeof bytes - 1), static_cast<ssize_t>(sizeof bytes - 1));
+  close(fd);
+  fill(view, {"old"});
+  uint16_t mode = 0;
+  FileTime time;
+  setLineAllocationLimit(2);
+  int result = view.load(path, mode, time);
+  setLineAllocationLimit(-1);
+  unlink(path);
+  EXPECT_EQ(result, kReadNoMemory);
+  ASSERT_NE(view.first, nullptr);
+  EXPECT_STREQ(view.first->text, "one");
+  EXPECT_EQ(view.top, view.first);
+  EXPECT_EQ(view.current, view.first);
 }
 
 TEST_F(TextViewTest, ScrollModeIsSharedByAllViews) {
