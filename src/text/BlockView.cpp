@@ -93,6 +93,7 @@ void BlockView::computeBlockIndexes() {
 }
 
 int BlockView::copyBlock(LineBuffer& destination) {
+  if (!blockBegin || !blockEnd) return 0;
   computeBlockIndexes();
   char piece[256];
   if (blockBegin == blockEnd) {
