@@ -33,12 +33,12 @@ void postArguments(int argc, char** argv) {
 
 }  // namespace
 
-int runProgram(Console& console, int argc, char** argv, void (*installHandlers)()) {
+int runProgram(Console& console, int argc, char** argv, void (*afterBanner)()) {
   setActiveConsole(&console);
   {
     GlobalObjects globals;
     EditorApplication application;
-    if (installHandlers) installHandlers();
+    if (afterBanner) afterBanner();
     postArguments(argc, argv);
     application.init();
     application.run();

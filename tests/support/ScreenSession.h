@@ -1,0 +1,78 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/EventHandler.h"
+#include "core/EventQueue.h"
+#include "core/ProgramMain.h"
+#include "platform/KeyWords.h"
+#include "platform/MemoryConsole.h"
+#include "windows/StatusLine.h"
+#include "windows/Window.h"
+
+// The whole program on an in-memory console, driven by a script. Each step
+// runs when the program has used up every key given so far and waits for
+// input (an idle pass of the loop, or a modal wait for a key such as the
+// error box's); a step may look at the screen, push keys, post events or open
+// windows. When the script is used up the program is sent evQuit, and any
+// modal wait still open then is given Esc, so that the run always ends.
+class ScreenSession {
+ public:
+  ScreenSession() {
+    console.whenIdle = [this] { idle(); };
+  }
+
+  void then(std::function<void()> step) { steps.push_back(std::move(step)); }
+  void keys(std::initializer_list<uint16_t> words) {
+    std::vector<uint16_t> list(words);
+    then([this, list] {
+      for (uint16_t key : list) console.pushKey(key);
+    });
+  }
+
+  // Runs the program with these command-line arguments; returns its status.
+  int run(const std::vector<std::string>& arguments = {}) {
+    clearEventQueue();
+    currentEvent = Event{};
+    statusText = nullptr;
+    statusDepth = 0;
+    EXPECT_EQ(currentWindow, nullptr);
+    argumentWords = {"tiva"};
+    argumentWords.insert(argumentWords.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& w : argumentWords) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int status = runProgram(console, static_cast<int>(argumentWords.size()), argv.data(), afterBanner);
+    EXPECT_TRUE(steps.empty()) << "the program ended before the script was used up";
+    return status;
+  }
+
+  MemoryConsole console;
+  // Run by the program after the banner, where the real one installs its
+  // signal handlers.
+  void (*afterBanner)() = nullptr;
+
+ private:
+  void idle() {
+    if (!steps.empty()) {
+      std::function<void()> step = std::move(steps.front());
+      steps.pop_front();
+      step();
+    } else if (!quitPosted) {
+      quitPosted = true;
+      postEvent(evQuit, 0, uintptr_t{0});
+    } else {
+      console.pushKey(kEsc);
+    }
+  }
+
+  std::deque<std::function<void()>> steps;
+  std::vector<std::string> argumentWords;
+  bool quitPosted = false;
+};
