@@ -1,0 +1,36 @@
+#pragma once
+
+#include "editwin/EditWindow.h"
+
+inline constexpr char kClipboardTitle[] = " CLIPBOARD ";
+
+// The program's one clipboard: an edit window that lives for the whole run,
+// shown or hidden. Cut and extract of every editor insert at its cursor and
+// mark what they inserted as its block; paste copies its block.
+//
+// While hidden it is neither in the window ring nor in the edit-window list,
+// so it holds no window number, selectWindowByName does not find it and the
+// emergency save does not reach it. Closing it only hides it: its text,
+// block marks and cursor stay.
+//
+// Exactly one is built, among the program's global objects (after the menu
+// bar, before the file dialog); its constructor registers it as the editors'
+// clipboard and as clipboardWindow(), and its destructor withdraws both.
+class ClipboardWindow : public EditWindow {
+ public:
+  ClipboardWindow();
+  ~ClipboardWindow() override;
+
+  // Shows the clipboard, or brings it to the top when it is shown already.
+  int openWithName(const char* name) override;
+  // Hides the window: closes it, frees its save area, leaves the list and
+  // posts evWindow 2 as any closed window does.
+  int closeRequest() override;
+};
+
+// The clipboard window; null until it is built and after it is destroyed.
+ClipboardWindow* clipboardWindow();
+
+// The Edit menu's Clipboard command: shows the clipboard titled " CLIPBOARD ".
+// 0 when there is no clipboard window or it cannot be shown.
+int showClipboard();

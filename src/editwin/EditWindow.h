@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editing/Editor.h"
+#include "windows/ZoomWindow.h"
+
+// Question ids of the search loop and the reply value of the include dialog.
+constexpr uint16_t kContinueSearchQuestion = 30;
+constexpr uint16_t kReplaceQuestion = 31;
+constexpr uint16_t kIncludeFileReply = 200;
+
+constexpr int kMaxWindowNumber = 99;
+constexpr int kWindowFileNameSize = 256;  // up to 255 characters and the terminator
+constexpr int kWindowTitleSize = 75;
+
+// The status hints of an edit window.
+inline constexpr char kEditHint[] =
+    "|F10| Menu |Alt-F3| Close |Home| BegOfLn |End| EndOfLn |^K| DelLn |^B| Block |^T| More";
+inline constexpr char kBlockHint[] =
+    "|B| Begin |E| End |H| Hide |V| Move |C| Copy |D| Delete |U/I| (Un)indent |T| Extract |G| Paste";
+inline constexpr char kViewHint[] =
+    "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll";
+
+inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file";
+inline constexpr char kContinueSearchText[] = "Match found. Continue search?";
+inline constexpr char kReplaceText[] = "Match found. Replace?";
+inline constexpr char kIncludeTitle[] = " Include File ";
+
+// An editor shown in a zoomable window: one object that is both an Editor
+// and a ZoomWindow.
+//
+// The ZoomWindow part is the event handler: it alone sits in the handler
+// chain and in the window ring, and its `self` (a Window*) is the window's
+// identity in the parameter of window events and as the reply target of
+// questions and search dialogs. The Editor part is the text, its view and
+// its cursor; it is no event handler.
+//
+// Both bases declare `activate` and `deactivate` (the text view's and the
+// event handler's) with the same signature, so the one override here is
+// reached from either side: the ring deactivating the window and the text
+// view's own calls land in the same operation, which then runs the two base
+// versions explicitly. The same holds for `showCursor` and the prefix hooks,
+// which only the Editor side has. Names both bases have as fields (x1, y1,
+// x2, y2: the window's rectangle with its frame and the text's interior
+// rectangle) or as differently typed operations (setBounds, putChar) must be
+// qualified: View::x1 is the frame, TextView::x1 the text.
+//
+// Destruction runs in reverse: the window leaves the edit-window list, the
+// window part goes (out of the handler chain, save area freed), then the
+// Editor. A window is deleted through either base pointer; the window part's
+// closeNow deletes it from inside its own handleEvent.
+//
+// After an evWindow event the object may be gone: handleEvent returns at
+// once after the window part has handled it, and a subclass's handleEvent
+// must not touch the object after an evWindow event either (check the code
+// before calling EditWindow::handleEvent).
+class EditWindow : public Editor, public ZoomWindow {
+ public:
+  // Linked into the edit-window list with the lowest free number; not open.
+  EditWindow();
+  ~EditWindow() override;
+
+  void activate() override;
+  void deactivate() override;
+  void prefixKey(uint16_t key) override;
+  void beginPrefix() override;
+  void endPrefix() override;
+  void showCursor() override;
+  void beginBlockPrefix() override;
+  void endBlockPrefix() override;
+  void toggleInsert() override;
+
+  // Takes the staggered place of the window's number (a save area), resets
+  // the text and takes the name; 0 when the save area cannot be had.
+  virtual int createWindow(const char* name);
+  // createWindow, then open; "Out of Memory!" is posted when it fails.
+  virtual int openWithName(const char* name);
+  // Keeps the window at least 26 columns by 5 rows and the cursor inside it.
+  int moveResize(int newX1, int newY1, int newX2, int newY2) override;
+  void handleEvent() override;
+  // Only while the window is active or current.
+  void drawFrame() override;
+  virtual void askContinueSearch();
+  virtual void askReplace();
+  virtual void openSearchDialog();
+  virtual void openReplaceDialog();
+  virtual void openIncludeDialog();
+  virtual void drawPosition();
+  virtual void togglePosition();
+  // The file dialog's answer; only dialogId kIncludeFileReply inserts here.
+  virtual void includeFile(uint16_t dialogId, const char* name);
+  virtual void drawTypeover();
+  // Nothing: the text view paints the interior.
+  void clearInterior() override;
+  void open() override;
+  // Nothing here; a window bound to a file writes its text. Called from
+  // signal handlers: an override must not allocate, lock or use stdio.
+  virtual void emergencySave();
+
+  // Links at the head of the edit-window list with the lowest free number;
+  // unlinks (a window not in the list is left alone).
+  void linkWindow();
+  void unlinkWindow();
+  bool isLinked() const;
+
+  EditWindow* nextEditWindow = nullptr;      // towards older windows
+  EditWindow* previousEditWindow = nullptr;  // towards the head
+  uint16_t number = 0;                       // 1 to 99 while linked
+  char fileName[kWindowFileNameSize] = {};   // full path, or the clipboard's title
+  char titleText[kWindowTitleSize] = {};     // fileName shortened; title points here
+};
+
+// The most recently linked edit window, null when there is none.
+extern EditWindow* editWindowList;
+// Whether edit windows show the cursor position; shared by all, initially 1.
+extern uint8_t positionDisplay;
+
+// Brings the edit window whose file is `name` to the top of the ring and
+// returns the result of its select; 0 when none has it open. Both names are
+// made full paths against the current directory and tidied ("." and empty
+// components dropped, ".." taken back) before they are compared exactly, so
+// "notes.txt" and "./notes.txt" are one file, "a.txt" and "A.TXT" two.
+int selectWindowByName(const char* name);
+
+// Calls emergencySave of every window in the list, head first. Safe in a
+// signal handler: it walks the list and calls nothing else.
+void saveAllForEmergency();
