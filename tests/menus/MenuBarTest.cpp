@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "MenuFixture.h"
 
@@ -33,21 +34,22 @@ class MenuBarTest : public MenuFixture {
     return {first, last};
   }
 
-  // The title whose box is open; null if none is.
-  const char* openBox() {
+  // The text of the title whose box is open; empty if none is.
+  std::string openBox() {
     for (MenuTitle* t = titles; t; t = t->next) {
       if (t->box && t->box == currentMenuBox) return t->text;
     }
-    return nullptr;
+    return "";
   }
 
   std::string status() { return console.rowText(24).substr(0, 69); }
 };
 
-const char* const kSystem = "\xB3><\xB3";
-const char* const kFile = " |File ";
-const char* const kEdit = " |Edit ";
-const char* const kWindow = " |Window ";
+const std::string kNone;
+const std::string kSystem = "\xB3><\xB3";
+const std::string kFile = " |File ";
+const std::string kEdit = " |Edit ";
+const std::string kWindow = " |Window ";
 const std::string kMenuStatus = "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu     ";
 const std::string kBaseStatus = "Alt-X Exit F10 Menu";
 
@@ -68,14 +70,14 @@ TEST_F(MenuBarTest, SetupDrawsTheFourTitlesWithTheirHotLetters) {
 }
 
 TEST_F(MenuBarTest, TitlesLieAtTheirColumns) {
-  const char* expected[80] = {};
+  std::string expected[80];
   for (int c = 2; c <= 6; ++c) expected[c] = kSystem;
   for (int c = 7; c <= 13; ++c) expected[c] = kFile;
   for (int c = 14; c <= 20; ++c) expected[c] = kEdit;
   for (int c = 21; c <= 29; ++c) expected[c] = kWindow;
   for (int column = 0; column < 80; ++column) {
     MenuTitle* t = bar->titleAt(column);
-    EXPECT_EQ(t ? t->text : nullptr, expected[column]) << "column " << column;
+    EXPECT_EQ(t ? t->text : "", expected[column]) << "column " << column;
   }
 }
 
@@ -84,7 +86,7 @@ TEST_F(MenuBarTest, F10EntersAndTheArrowsWrapAroundTheBar) {
   EXPECT_EQ(bar->menuMode, 1);
   EXPECT_EQ(highlighted(), std::make_pair(2, 5));
   EXPECT_EQ(status(), kMenuStatus);
-  EXPECT_EQ(openBox(), nullptr);
+  EXPECT_EQ(openBox(), kNone);
 
   struct Move {
     uint16_t key;
@@ -94,7 +96,7 @@ TEST_F(MenuBarTest, F10EntersAndTheArrowsWrapAroundTheBar) {
   for (const Move& m : moves) {
     EXPECT_EQ(key(m.key), Events{});
     EXPECT_EQ(highlighted(), std::make_pair(m.first, m.last)) << std::hex << m.key;
-    EXPECT_EQ(openBox(), nullptr);
+    EXPECT_EQ(openBox(), kNone);
   }
   // The highlight gives back exactly the cells under it.
   EXPECT_EQ(cell(8, 0), attr(Red, Yellow));
@@ -177,8 +179,174 @@ TEST_F(MenuBarTest, APickLeavesTheMenuBeforeTheCommandAndTheNextEntryReopensTheB
   EXPECT_EQ(key(kEsc), (Events{kCancel, kClose}));
   EXPECT_EQ(screenBytes(console), before);
   key(kF10);
-  EXPECT_EQ(openBox(), nullptr);
+  EXPECT_EQ(openBox(), kNone);
   EXPECT_EQ(highlighted(), std::make_pair(7, 12));
+}
+
+TEST_F(MenuBarTest, HotLettersPickInTheBoxAndSelectOnTheBar) {
+  struct Case {
+    const char* name;
+    std::vector<uint16_t> before;
+    uint16_t letter;
+    Events posted;
+    std::string boxAfter;  // empty: no box open
+    int menuModeAfter;
+  } const cases[] = {
+      {"item letter in the box", {kAltF}, 'o', {picked(cmOpen), kClose, command(cmOpen)}, kNone, 0},
+      {"upper case matches lower", {kAltF}, 'A', {picked(cmSaveAs), kClose, command(cmSaveAs)}, kNone, 0},
+      {"the hot x of Exit", {kF10, kDown}, 'X', {picked(cmExit), kClose, command(cmExit)}, kNone, 0},
+      // No item of File has E; the Edit title has it.
+      {"title letter from a box", {kAltF}, 'e', {}, kEdit, 1},
+      {"title letter without a box", {kF10}, 'w', {}, kWindow, 1},
+      // Extract's E is also the Edit title's: the item's command runs and
+      // the menu is left.
+      {"item and title share the letter",
+       {kAltE},
+       'E',
+       {picked(cmExtract), kClose, command(cmExtract)},
+       kNone,
+       0},
+      {"letter of nothing", {kAltF}, 'q', {}, kFile, 1},
+      {"letter outside the menu", {}, 'f', {}, kNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint16_t k : c.before) key(k);
+    EXPECT_EQ(key(printableKey(static_cast<uint8_t>(c.letter))), c.posted);
+    EXPECT_EQ(openBox(), c.boxAfter);
+    EXPECT_EQ(bar->menuMode, c.menuModeAfter);
+    // Back to the state after setup.
+    bar->leave();
+    bar->pulledDown = 0;
+    bar->currentTitle = titles;
+    bar->computeTitleX();
+  }
+}
+
+TEST_F(MenuBarTest, ALetterUsedByTheBarIsConsumedAndOthersPassUnchanged) {
+  key(kAltF);
+  key(printableKey('e'));
+  EXPECT_EQ(lastValue, 0);
+  key(printableKey('q'));
+  EXPECT_EQ(lastValue, printableKey('q'));
+  bar->leave();
+  EXPECT_EQ(key(kF9), Events{});
+  EXPECT_EQ(lastValue, kF9);
+  EXPECT_EQ(bar->menuMode, 0);
+}
+
+TEST_F(MenuBarTest, ADisabledItemIsGreyedAndRefusesEveryWayOfPickingIt) {
+  setCommandEnabled(&commands, cmSave, 0);
+  const std::string before = screenBytes(console);
+  key(kAltF);
+  // Save is on row 4: all of it, its hot S included, in Cyan/DarkGray.
+  for (int column = 8; column <= 21; ++column) EXPECT_EQ(cell(column, 4), attr(Cyan, DarkGray)) << column;
+  EXPECT_EQ(cell(9, 3), attr(Cyan, Yellow));
+
+  key(kDown);
+  key(kDown);
+  EXPECT_EQ(cell(9, 4), attr(Blue, LightGray));
+  EXPECT_EQ(cell(15, 4), attr(Blue, LightGray));
+
+  EXPECT_EQ(key(kEnter), Events{});
+  EXPECT_EQ(key(printableKey('s')), Events{});
+  EXPECT_EQ(release(10, 4), Events{});
+  EXPECT_EQ(key(kF2), Events{});
+  EXPECT_EQ(openBox(), kFile);
+  EXPECT_EQ(cell(9, 4), attr(Blue, LightGray));
+
+  EXPECT_EQ(key(kEsc), (Events{kCancel, kClose}));
+  EXPECT_EQ(key(kF2), Events{});
+  EXPECT_EQ(screenBytes(console), before);
+}
+
+TEST_F(MenuBarTest, ShortcutsWorkInAndOutOfTheMenu) {
+  const std::string before = screenBytes(console);
+  // Outside the menu: only the command, and the key stays for later
+  // handlers.
+  EXPECT_EQ(key(kF2), Events{command(cmSave)});
+  EXPECT_EQ(lastValue, kF2);
+  EXPECT_EQ(key(kAltX), Events{command(cmExit)});
+  EXPECT_EQ(key(kAltF6), Events{command(cmPreviousWindow)});
+
+  // In the menu, with a box of another title open: the menu closes first.
+  key(kAltE);
+  EXPECT_EQ(key(kF2), (Events{kClose, command(cmSave)}));
+  EXPECT_EQ(bar->menuMode, 0);
+  EXPECT_EQ(currentMenuBox, nullptr);
+  EXPECT_EQ(screenBytes(console), before);
+
+  // In the menu with nothing pulled down.
+  bar->pulledDown = 0;
+  key(kF10);
+  EXPECT_EQ(key(kF5), (Events{kClose, command(cmZoom)}));
+  EXPECT_EQ(screenBytes(console), before);
+}
+
+TEST_F(MenuBarTest, TheMouseOpensDragsAndPicks) {
+  const std::string before = screenBytes(console);
+  for (int column : {0, 1, 30, 79}) {
+    EXPECT_EQ(press(column, 0), Events{}) << column;
+    EXPECT_EQ(bar->menuMode, 0) << column;
+  }
+
+  // Press on File: the menu is entered with its box open. Held still, the
+  // repeated presses change nothing.
+  EXPECT_EQ(press(9, 0), Events{});
+  EXPECT_EQ(bar->menuMode, 1);
+  EXPECT_EQ(openBox(), kFile);
+  press(9, 0);
+  EXPECT_EQ(openBox(), kFile);
+  EXPECT_EQ(cell(12, 2), attr(Blue, Yellow));
+
+  // Dragging down the box moves the highlight; the frame and the columns
+  // beside the box do not.
+  press(12, 3);
+  EXPECT_EQ(cell(12, 3), attr(Blue, Yellow));
+  EXPECT_EQ(cell(12, 2), attr(Cyan, Black));
+  press(7, 4);
+  press(22, 4);
+  press(12, 6);
+  EXPECT_EQ(cell(12, 3), attr(Blue, Yellow));
+  press(12, 4);
+  EXPECT_EQ(cell(12, 4), attr(Blue, Yellow));
+
+  // Onto another title: its box replaces this one.
+  press(23, 0);
+  EXPECT_EQ(openBox(), kWindow);
+  press(23, 3);
+  EXPECT_EQ(release(23, 3), (Events{picked(cmZoom), kClose, command(cmZoom)}));
+  EXPECT_EQ(screenBytes(console), before);
+
+  // Released on the bar row the menu stays; released elsewhere it goes.
+  press(16, 0);
+  EXPECT_EQ(openBox(), kEdit);
+  press(16, 3);
+  EXPECT_EQ(release(16, 0), Events{});
+  EXPECT_EQ(openBox(), kEdit);
+  EXPECT_EQ(release(60, 12), (Events{kCancel, kClose}));
+  EXPECT_EQ(bar->menuMode, 0);
+  EXPECT_EQ(bar->pulledDown, 0);
+  EXPECT_EQ(screenBytes(console), before);
+
+  // Entered with nothing pulled down, a press below the bar leaves.
+  key(kF10);
+  EXPECT_EQ(press(40, 10), Events{});
+  EXPECT_EQ(bar->menuMode, 0);
+  EXPECT_EQ(screenBytes(console), before);
+}
+
+TEST_F(MenuBarTest, TheCurrentWindowIsInactiveWhileTheMenuLasts) {
+  Window* w = new Window;
+  w->setBounds(30, 5, 60, 15);
+  w->open();
+  EXPECT_EQ(console.characterAt(30, 5), 0xC9);
+  key(kF10);
+  EXPECT_EQ(w->active, 0);
+  EXPECT_EQ(console.characterAt(30, 5), 0xDA);
+  key(kEsc);
+  EXPECT_EQ(w->active, 1);
+  EXPECT_EQ(console.characterAt(30, 5), 0xC9);
 }
 
 }  // namespace
