@@ -13,6 +13,7 @@ constexpr uint16_t kBackspace = 0x0E08;
 constexpr uint16_t kCtrlBackspace = 0x0E7F;
 constexpr uint16_t kAltBackspace = 0x0E00;
 constexpr uint16_t kCtrlEnter = 0x1C0A;
+constexpr uint16_t kSpace = 0x3920;
 
 constexpr uint16_t kF1 = 0x3B00;
 constexpr uint16_t kF2 = 0x3C00;

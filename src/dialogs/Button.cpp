@@ -1,0 +1,85 @@
+#include "dialogs/Button.h"
+
+#include "core/EventQueue.h"
+#include "platform/Console.h"
+#include "screen/Screen.h"
+#include "windows/StatusLine.h"
+
+namespace {
+
+// How long a label shows pressed after its key was typed.
+constexpr int kPressedMilliseconds = 100;
+
+}  // namespace
+
+Button::Button() : normalColour(attr(Cyan, Blue)), pressedColour(attr(Cyan, Yellow)) {}
+
+void Button::setColours(uint8_t normal, uint8_t pressed) {
+  normalColour = normal;
+  pressedColour = pressed;
+}
+
+int Button::place(int column, int row, const char* text, uint16_t keyWord, uint8_t letter, int16_t code,
+                  uint16_t value, uintptr_t param) {
+  x = static_cast<int16_t>(column);
+  y = static_cast<int16_t>(row);
+  label = text ? text : "";
+  key = keyWord;
+  hotLetter = letter;
+  eventCode = code;
+  eventValue = value;
+  eventParam = param;
+  draw(normalColour);
+  activate();
+  return 1;
+}
+
+void Button::handleEvent() {
+  switch (currentEvent.code) {
+    case evKey:
+      if (!pressedBy(currentEvent.value)) return;
+      draw(pressedColour);
+      if (Console* console = activeConsole()) {
+        // The pressed look must reach the terminal before the pause.
+        console->flush();
+        console->delay(kPressedMilliseconds);
+      }
+      draw(normalColour);
+      fire();
+      return;
+    case evMouseDown:
+      if (covers(currentEvent.param)) {
+        draw(pressedColour);
+      } else if (shownPressed) {
+        draw(normalColour);
+      }
+      return;
+    case evMouseUp:
+      if (!covers(currentEvent.param)) return;
+      draw(normalColour);
+      fire();
+      return;
+    default:
+      return;
+  }
+}
+
+bool Button::pressedBy(uint16_t keyWord) const {
+  if (keyWord == key) return true;
+  uint8_t character = static_cast<uint8_t>(keyWord & 0xFF);
+  if (hotLetter == 0 || character == 0) return false;
+  if (character == hotLetter) return true;
+  return hotLetter >= 'A' && hotLetter <= 'Z' && character == hotLetter - 'A' + 'a';
+}
+
+bool Button::covers(uintptr_t position) const {
+  int column = positionColumn(position);
+  return positionRow(position) == y && column >= x && column < x + width;
+}
+
+void Button::draw(uint8_t colour) {
+  width = static_cast<int16_t>(printMarked(x, y, label, colour));
+  shownPressed = colour == pressedColour && colour != normalColour;
+}
+
+void Button::fire() { postEvent(eventCode, eventValue, eventParam); }

@@ -1,0 +1,31 @@
+#include "dialogs/MessageBox.h"
+
+#include <new>
+
+#include "core/Event.h"
+#include "platform/KeyWords.h"
+
+namespace {
+
+constexpr int kCentreRow = 12;
+constexpr int kMinimumWidth = 5;
+constexpr int kOkColumn = 37;
+
+}  // namespace
+
+int MessageBox::present(const char* text) {
+  if (!showText(kCentreRow, kMinimumWidth, text)) return 0;
+  // Only a lower-case o: the hot letter is not a capital, so O does not press.
+  ok.place(kOkColumn, y2 - 2, "[|O|k]", kEnter, 'o', evWindow, wvCloseRequest, paramOf(self));
+  return 1;
+}
+
+int showMessage(const char* text) {
+  MessageBox* box = new (std::nothrow) MessageBox;
+  if (!box) return 0;
+  if (!box->present(text)) {
+    delete box;
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "dialogs/Button.h"
+#include "dialogs/MessageWindow.h"
+
+// A text with one Ok button. Ok (Enter or o) and the close box both send the
+// box a close request; it closes and deletes itself and sends nothing back.
+class MessageBox : public MessageWindow {
+ public:
+  // The Ok button goes with the box.
+  ~MessageBox() override = default;
+
+  // Shows the text centred on row 12, at least five columns wide, with Ok on
+  // the row after its last line. Returns 0 when the save area cannot be had.
+  virtual int present(const char* text);
+
+  Button ok;
+};
+
+// Shows a message box; 0 (and nothing shown or posted) without memory.
+int showMessage(const char* text);

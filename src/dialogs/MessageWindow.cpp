@@ -1,0 +1,38 @@
+#include "dialogs/MessageWindow.h"
+
+#include "screen/Screen.h"
+
+int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
+  if (!text) text = "";
+  int lines = 1;
+  int width = 0;
+  int run = 0;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') {
+      ++lines;
+      run = 0;
+    } else if (++run > width) {
+      width = run;
+    }
+  }
+  if (width < minimumWidth) width = minimumWidth;
+
+  int left = 37 - width / 2;
+  int top = centreRow - lines / 2 - 2;
+  if (!setBounds(left, top, left + width + 3, top + lines + 4)) return 0;
+  frameAttr = attr(LightGray, Green);
+  interiorAttr = attr(Blue, Yellow);
+  open();
+
+  setTextAttr(interiorAttr);
+  int row = y1 + 2;
+  gotoXY(x1 + 2, row);
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') {
+      gotoXY(x1 + 2, ++row);
+    } else {
+      putChar(static_cast<uint8_t>(*p));
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,81 @@
+#include "dialogs/YesNoCancelBox.h"
+
+#include <new>
+
+#include "core/EventQueue.h"
+
+namespace {
+
+constexpr int kMinimumWidth = 28;
+constexpr int kDefaultCentreRow = 10;
+
+// The key words of the three buttons: a character without a scan code, which
+// the keyboard never delivers, so the hot letters are what press them.
+constexpr uint16_t kYesKey = 0x0079;
+constexpr uint16_t kNoKey = 0x006E;
+constexpr uint16_t kCancelKey = 0x0063;
+
+}  // namespace
+
+YesNoCancelBox::YesNoCancelBox() : yes(this), no(this), cancel(this) {}
+
+YesNoCancelBox::~YesNoCancelBox() {
+  if (!answered) postEvent(evCancel, questionId, replyTarget);
+}
+
+bool YesNoCancelBox::isOwnAnswer() const {
+  int16_t code = currentEvent.code;
+  return (code == evYes || code == evNo || code == evCancel) && currentEvent.value == questionId &&
+         currentEvent.param == paramOf(replyTarget);
+}
+
+void YesNoCancelBox::handleEvent() {
+  if (isOwnAnswer()) {
+    answered = 1;
+    closeAndDestroy();
+    return;
+  }
+  MessageWindow::handleEvent();
+}
+
+void YesNoCancelBox::closeAndDestroy() {
+  close();
+  delete this;
+}
+
+int YesNoCancelBox::present(int centreRow, const char* text, uint16_t id, const void* target) {
+  questionId = id;
+  replyTarget = target;
+  if (!showText(centreRow, kMinimumWidth, text)) return 0;
+  uintptr_t param = paramOf(target);
+  int row = y2 - 1;
+  yes.place(x1 + 2, row, "[|Y|es]", kYesKey, 'Y', evYes, id, param);
+  no.place(x1 + 10, row, "[|N|o]", kNoKey, 'N', evNo, id, param);
+  cancel.place(x1 + 18, row, "[|C|ancel]", kCancelKey, 'C', evCancel, id, param);
+  return 1;
+}
+
+void YesNoCancelBox::AnswerButton::handleEvent() {
+  if (box->isOwnAnswer() && !box->isActive()) {
+    // Only the current window may be closed, so the box comes up first.
+    box->select();
+    box->answered = 1;
+    box->closeAndDestroy();  // destroys this button too
+    return;
+  }
+  Button::handleEvent();
+}
+
+int askQuestion(int centreRow, const char* text, uint16_t id, const void* target) {
+  YesNoCancelBox* box = new (std::nothrow) YesNoCancelBox;
+  if (!box) return 0;
+  if (!box->present(centreRow, text, id, target)) {
+    delete box;
+    return 0;
+  }
+  return 1;
+}
+
+int askQuestion(const char* text, uint16_t id, const void* target) {
+  return askQuestion(kDefaultCentreRow, text, id, target);
+}

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "DialogFixture.h"
+#include "ScreenPicture.h"
+#include "dialogs/MessageBox.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+
+namespace {
+
+class MessageBoxTest : public DialogFixture {};
+
+TEST_F(MessageBoxTest, ATwoLineTextGivesTheSmallestBoxWithOkBelowTheText) {
+  ASSERT_EQ(showMessage("a\nbb"), 1);
+  ASSERT_NE(currentWindow, nullptr);
+  EXPECT_EQ(currentWindow->x1, 35);
+  EXPECT_EQ(currentWindow->y1, 9);
+  EXPECT_EQ(currentWindow->x2, 43);
+  EXPECT_EQ(currentWindow->y2, 15);
+  EXPECT_EQ(picture(console, 35, 9, 43, 15),
+            "#=(x)===#\n"
+            "H       H\n"
+            "H a     H\n"
+            "H bb    H\n"
+            "H [Ok]  H\n"
+            "H       H\n"
+            "#=======#\n");
+  EXPECT_EQ(console.attributeAt(35, 9), attr(LightGray, Green));
+  EXPECT_EQ(console.attributeAt(37, 11), attr(Blue, Yellow));
+  EXPECT_EQ(console.attributeAt(42, 14), attr(Blue, Yellow));
+  EXPECT_EQ(console.attributeAt(37, 13), attr(Cyan, Blue));
+  EXPECT_EQ(console.attributeAt(38, 13), attr(LightGray, Red));
+}
+
+TEST_F(MessageBoxTest, EnterOrLowerCaseOClosesTheBoxAndNothingElseDoes) {
+  struct Case {
+    uint16_t key;
+    bool closes;
+  };
+  const Case cases[] = {{kEnter, true}, {printableKey('o'), true}, {printableKey('O'), false},
+                        {kEsc, false},  {kSpace, false},           {printableKey('k'), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.key);
+    std::string before = screenBytes(console);
+    ASSERT_EQ(showMessage("Hello"), 1);
+    const Window* box = currentWindow->self;
+    std::vector<Posted> expected;
+    if (c.closes) expected = {posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box)};
+    EXPECT_EQ(key(c.key), expected);
+    if (c.closes) {
+      EXPECT_EQ(currentWindow, nullptr);
+      EXPECT_EQ(chainHead, nullptr);  // the button went with the box
+      EXPECT_EQ(screenBytes(console), before);
+    } else {
+      EXPECT_NE(currentWindow, nullptr);
+      currentWindow->close();
+      delete currentWindow;
+      delete box;
+    }
+  }
+}
+
+TEST_F(MessageBoxTest, TheCloseBoxClosesItToo) {
+  ASSERT_EQ(showMessage("Hello"), 1);
+  const Window* box = currentWindow;
+  EXPECT_EQ(click(box->closeBoxColumn, box->closeBoxRow),
+            (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box)}));
+  EXPECT_EQ(currentWindow, nullptr);
+}
+
+TEST_F(MessageBoxTest, ClickingOkClosesIt) {
+  ASSERT_EQ(showMessage("Hello"), 1);
+  const Window* box = currentWindow;
+  EXPECT_EQ(click(40, box->y2 - 2),
+            (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box)}));
+  EXPECT_EQ(currentWindow, nullptr);
+}
+
+TEST_F(MessageBoxTest, WithoutMemoryNothingIsShownOrPosted) {
+  std::string before = screenBytes(console);
+  // The box itself, then its save area.
+  for (long failing : {0L, 1L}) {
+    SCOPED_TRACE(failing);
+    FailingAllocator::failAfter(failing);
+    int shown = showMessage("Hello");
+    FailingAllocator::reset();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(chainHead, nullptr);
+    EXPECT_EQ(drain(), std::vector<Posted>{});
+    EXPECT_EQ(screenBytes(console), before);
+  }
+}
+
+}  // namespace

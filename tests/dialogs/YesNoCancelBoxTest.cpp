@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "DialogFixture.h"
+#include "ScreenPicture.h"
+#include "dialogs/YesNoCancelBox.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+
+namespace {
+
+constexpr uint16_t kQuestion = 7;
+
+class YesNoCancelBoxTest : public DialogFixture {
+ protected:
+  void ask(const char* question = "Save?") {
+    before = screenBytes(console);
+    ASSERT_EQ(askQuestion(question, kQuestion, &asker), 1);
+  }
+  Posted answer(int code) { return posted(code, kQuestion, &asker); }
+
+  int asker = 0;
+  std::string before;
+};
+
+TEST_F(YesNoCancelBoxTest, AShortQuestionGetsTheMinimumWidthAndButtonsAboveTheBottomFrame) {
+  ask();
+  // Width 28 + 4 around column 37, one line around row 10.
+  EXPECT_EQ(picture(console, 23, 8, 54, 13),
+            "#=(x)==========================#\n"
+            "H                              H\n"
+            "H Save?                        H\n"
+            "H                              H\n"
+            "H [Yes]   [No]    [Cancel]     H\n"
+            "#==============================#\n");
+  EXPECT_EQ(console.attributeAt(26, 12), attr(LightGray, Red));
+  EXPECT_EQ(console.attributeAt(34, 12), attr(LightGray, Red));
+  EXPECT_EQ(console.attributeAt(42, 12), attr(LightGray, Red));
+  EXPECT_EQ(console.attributeAt(25, 12), attr(Cyan, Blue));
+}
+
+TEST_F(YesNoCancelBoxTest, ACentreRowAndALongTextMoveAndWidenTheBox) {
+  ASSERT_EQ(askQuestion(16, "Match found. Replace? Yes, really, please\nline", kQuestion, &asker), 1);
+  // 41 columns of text, two lines around row 16.
+  EXPECT_EQ(currentWindow->x1, 17);
+  EXPECT_EQ(currentWindow->y1, 13);
+  EXPECT_EQ(currentWindow->x2, 61);
+  EXPECT_EQ(currentWindow->y2, 19);
+  EXPECT_EQ(text(18, 19, 23), "[Yes]");
+}
+
+TEST_F(YesNoCancelBoxTest, EachLetterGivesExactlyOneAnswerAndTheBoxGoes) {
+  struct Case {
+    char letter;
+    int code;
+  };
+  const Case cases[] = {{'y', evYes}, {'Y', evYes},    {'n', evNo},
+                        {'N', evNo},  {'c', evCancel}, {'C', evCancel}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.letter);
+    ask();
+    EXPECT_EQ(key(printableKey(c.letter)), std::vector<Posted>{answer(c.code)});
+    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(chainHead, nullptr);
+    EXPECT_EQ(screenBytes(console), before);
+    // Its letters mean nothing any more.
+    EXPECT_EQ(keys({printableKey('y'), printableKey('c')}), std::vector<Posted>{});
+  }
+}
+
+TEST_F(YesNoCancelBoxTest, EscAndEnterAnswerNothing) {
+  ask();
+  EXPECT_EQ(keys({kEsc, kEnter, printableKey('x')}), std::vector<Posted>{});
+  EXPECT_NE(currentWindow, nullptr);
+}
+
+TEST_F(YesNoCancelBoxTest, ClickingAButtonAnswers) {
+  ask();
+  EXPECT_EQ(click(34, 12), std::vector<Posted>{answer(evNo)});
+  EXPECT_EQ(currentWindow, nullptr);
+}
+
+TEST_F(YesNoCancelBoxTest, TheCloseBoxAnswersCancelOnceAndNothingElse) {
+  ask();
+  const Window* box = currentWindow;
+  EXPECT_EQ(click(box->closeBoxColumn, box->closeBoxRow),
+            (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), answer(evCancel)}));
+  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(screenBytes(console), before);
+}
+
+TEST_F(YesNoCancelBoxTest, AnAnswerToAnotherQuestionLeavesTheBoxOpen) {
+  ask();
+  int other = 0;
+  EXPECT_EQ(send(evYes, kQuestion, paramOf(&other)), std::vector<Posted>{});
+  EXPECT_EQ(send(evNo, kQuestion + 1, paramOf(&asker)), std::vector<Posted>{});
+  EXPECT_NE(currentWindow, nullptr);
+}
+
+TEST_F(YesNoCancelBoxTest, ButtonsAnswerOnceAlsoWhileAnotherWindowIsOnTop) {
+  ask();
+  Window* top = openWindow(2, 2, 30, 20);  // covers the Yes button on row 12
+  top->fillRow(10, 'w', 7);
+
+  EXPECT_EQ(key(printableKey('n')), std::vector<Posted>{answer(evNo)});
+  // The box is gone, the window on top is current again and nothing
+  // else changed (the row the box's button was drawn on is the window's).
+  EXPECT_EQ(currentWindow, top);
+  EXPECT_EQ(top->next, top);
+  EXPECT_TRUE(top->isActive());
+  EXPECT_EQ(text(12, 3, 29), std::string(27, 'w'));
+  EXPECT_EQ(keys({printableKey('c'), printableKey('y')}), std::vector<Posted>{});
+  top->close();
+  delete top;
+  EXPECT_EQ(screenBytes(console), before);
+}
+
+TEST_F(YesNoCancelBoxTest, WithoutMemoryForTheBoxNothingIsPosted) {
+  FailingAllocator::failNext();
+  int asked = askQuestion("Save?", kQuestion, &asker);
+  FailingAllocator::reset();
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(chainHead, nullptr);
+  EXPECT_EQ(drain(), std::vector<Posted>{});
+}
+
+TEST_F(YesNoCancelBoxTest, WithoutMemoryForTheSaveAreaTheBoxAnswersCancel) {
+  std::string start = screenBytes(console);
+  FailingAllocator::failAfter(1);
+  int asked = askQuestion("Save?", kQuestion, &asker);
+  FailingAllocator::reset();
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(chainHead, nullptr);
+  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(drain(), std::vector<Posted>{answer(evCancel)});
+  EXPECT_EQ(screenBytes(console), start);
+}
+
+}  // namespace
