@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "MenuFixture.h"
+#include "core/KeyboardPoller.h"
+#include "core/MousePoller.h"
 
 namespace {
 
@@ -347,6 +349,42 @@ TEST_F(MenuBarTest, TheCurrentWindowIsInactiveWhileTheMenuLasts) {
   key(kEsc);
   EXPECT_EQ(w->active, 1);
   EXPECT_EQ(console.characterAt(30, 5), 0xC9);
+}
+
+TEST_F(MenuBarTest, InputFromThePollersReachesTheMenuInOrder) {
+  MousePoller mousePoller;
+  KeyboardPoller keyboardPoller;
+  // Every event as it was taken from the queue, before the handlers saw it.
+  auto drain = [] {
+    Events seen;
+    for (int i = 0; i < 40; ++i) {
+      if (fetchEvent(currentEvent))
+        seen.push_back({currentEvent.code, currentEvent.value, currentEvent.param});
+      dispatchCurrentEvent();
+    }
+    return seen;
+  };
+
+  console.pushKeys({kAltE, kDown, kEnter});
+  EXPECT_EQ(drain(), (Events{{evKey, kAltE, kNoParam},
+                             {evKey, kDown, kNoParam},
+                             {evKey, kEnter, kNoParam},
+                             picked(cmExtract),
+                             kClose,
+                             command(cmExtract)}));
+
+  // Press on Edit, drag to Paste, release there.
+  bar->pulledDown = 0;
+  console.pushMouse(1, 16, 0);
+  console.pushMouse(1, 16, 4);
+  console.pushMouse(0, 16, 4);
+  EXPECT_EQ(drain(), (Events{{evMouseDown, 1, packPosition(16, 0)},
+                             {evMouseDown, 1, packPosition(16, 4)},
+                             {evMouseUp, 1, packPosition(16, 4)},
+                             picked(cmPaste),
+                             kClose,
+                             command(cmPaste)}));
+  EXPECT_EQ(bar->menuMode, 0);
 }
 
 }  // namespace
