@@ -1,0 +1,278 @@
+#include "text/DirList.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "core/EventQueue.h"
+#include "files/Paths.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+#include "windows/Messages.h"
+#include "windows/StatusLine.h"
+
+namespace {
+
+constexpr char kAllNames[] = "*.*";
+constexpr int kListWidth = 25;
+
+// Room for the longest entry: a blank, a name, a blank and a 64-bit size.
+constexpr std::size_t kEntrySize = kNameSize + 32;
+
+// The buffer's sort key comparison: bytes as unsigned values, a-z as A-Z.
+int compareFolded(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int ca = static_cast<unsigned char>(*a);
+    int cb = static_cast<unsigned char>(*b);
+    if (ca >= 'a' && ca <= 'z') ca -= 'a' - 'A';
+    if (cb >= 'a' && cb <= 'z') cb -= 'a' - 'A';
+    if (ca != cb || ca == 0) return ca - cb;
+  }
+}
+
+// The name an entry stands for, into name (kNameSize bytes); false for a
+// line that is no entry. A file entry's name ends where the blanks before
+// its size begin, so names longer than the twelve columns and names with
+// blanks inside come back whole; only blanks at the end of a file name
+// cannot be told from the padding.
+bool entryName(const char* text, char* name, bool& isDirectory) {
+  if (text[0] != ' ' && text[0] != '/') return false;
+  isDirectory = text[0] == '/';
+  const char* start = text + 1;
+  std::size_t length = std::strlen(start);
+  if (!isDirectory) {
+    const char* sizeBlank = std::strrchr(start, ' ');
+    if (sizeBlank) length = static_cast<std::size_t>(sizeBlank - start);
+    while (length > 0 && start[length - 1] == ' ') --length;
+  }
+  if (length == 0 || length >= kNameSize) return false;
+  std::memcpy(name, start, length);
+  name[length] = 0;
+  return true;
+}
+
+// Removes empty, "." and ".." components of an absolute path in place, so
+// that the directory shown and joined to a chosen name reads as the user
+// expects; ".." at the root stays at the root. Relative paths stay as they
+// are.
+void normalisePath(char* path) {
+  if (path[0] != '/') return;
+  std::size_t out = 0;  // path[0 .. out) is the result so far, without a trailing '/'
+  const char* p = path;
+  while (*p) {
+    while (*p == '/') ++p;
+    const char* end = p;
+    while (*end && *end != '/') ++end;
+    std::size_t length = static_cast<std::size_t>(end - p);
+    if (length == 0 || (length == 1 && p[0] == '.')) {
+      // nothing
+    } else if (length == 2 && p[0] == '.' && p[1] == '.') {
+      while (out > 0 && path[out - 1] != '/') --out;
+      if (out > 0) --out;
+    } else {
+      path[out++] = '/';
+      std::memmove(path + out, p, length);
+      out += length;
+    }
+    p = end;
+  }
+  if (out == 0) path[out++] = '/';
+  path[out] = 0;
+}
+
+// One directory search; each entry found with the directory attribute when
+// directories is set, or each entry at all otherwise, is formatted and
+// inserted in sorted order. 1 when the search ran to its end, -1 when it
+// failed, -2 when an insertion ran out of memory.
+int searchPass(DirList& list, const char* searchPath, uint8_t mask, bool directories) {
+  FindData data;
+  if (!findFirst(searchPath, mask, data)) return fileError() == kErrorNoMoreFiles ? 1 : -1;
+  char entry[kEntrySize];
+  do {
+    bool isDirectory = (data.attributes & kAttrDirectory) != 0;
+    if (isDirectory != directories) continue;
+    if (directories) {
+      std::snprintf(entry, sizeof entry, "/%s", data.name);
+    } else {
+      std::snprintf(entry, sizeof entry, " %-12s %10" PRId64, data.name, data.size);
+    }
+    if (!list.insertSorted(entry)) {
+      findClose(data);
+      return -2;
+    }
+  } while (findNext(data));
+  return fileError() == kErrorNoMoreFiles ? 1 : -1;
+}
+
+}  // namespace
+
+DirList::DirList() {
+  if (!currentDirectory(directory, sizeof directory)) directory[0] = 0;
+}
+
+DirList::~DirList() = default;
+
+void DirList::activate() {
+  active = 1;
+  TextView::activate();
+}
+
+void DirList::deactivate() {
+  unhighlight();
+  TextView::deactivate();
+  active = 0;
+}
+
+int DirList::draw() {
+  unhighlight();
+  return TextView::draw();
+}
+
+void DirList::setCursorPos(int x, int y) {
+  unhighlight();
+  TextView::setCursorPos(x, y);
+}
+
+int DirList::columnRight() { return 1; }
+int DirList::columnLeft() { return 1; }
+int DirList::charRight() { return 1; }
+int DirList::charLeft() { return 1; }
+int DirList::lineEnd() { return 1; }
+int DirList::lineStart() { return 1; }
+
+void DirList::handleKey(uint16_t key) {
+  if (key == kEnter) openSelected();
+  TextView::handleKey(key);
+}
+
+void DirList::showCursor() {
+  TextView::showCursor();
+  if (!active) return;
+  if (barShown && barRow != cursorY) unhighlight();
+  if (!barShown) {
+    fillAttr(cursorY, x1, x2, attr(LightGray, Blue));
+    barRow = cursorY;
+    barShown = 1;
+  }
+}
+
+void DirList::unhighlight() {
+  if (barShown && active) fillAttr(barRow, x1, x2, colour);
+  barShown = 0;
+}
+
+int DirList::open(int x, int y, int n, const char* pathOrPattern) {
+  if (!currentDirectory(directory, sizeof directory)) directory[0] = 0;
+  setColour(attr(Blue, White));
+  setBounds(x, y, x + kListWidth - 1, y + n);
+  if (n >= 0) clearRect(x1, y1, x2, y2, 0, colour);
+  return setPath(pathOrPattern) > 0 ? 1 : 0;
+}
+
+int DirList::notEmpty() { return first != nullptr; }
+
+int DirList::hasOneEntry() { return first != nullptr && first == last; }
+
+void DirList::setAttributes(uint16_t mask) { attributes = mask; }
+
+int DirList::setPattern(const char* text) {
+  if (std::strlen(text) >= sizeof pattern) return 0;
+  std::strcpy(pattern, text);
+  return 1;
+}
+
+int DirList::setPath(const char* pathOrPattern) {
+  char full[kPathSize];
+  char newDirectory[kPathSize];
+  char name[kNameSize];
+  int result = -1;
+  if (makeFullPath(full, directory, pathOrPattern ? pathOrPattern : "") &&
+      splitPath(full, newDirectory, name)) {
+    normalisePath(newDirectory);
+    std::strcpy(directory, newDirectory);
+    std::strcpy(pattern, name[0] ? name : kAllNames);
+    result = readDirectory();
+  }
+  if (result == 1) {
+    placeCursor();
+    redraw();
+    return 1;
+  }
+  clear();
+  resetView();
+  postEvent(evError, 0, result == -2 ? kNotEnoughMemory : kPathCouldNotBeRead);
+  return -1;
+}
+
+// "." and ".." are handled here rather than by listing again through setPath,
+// so that a failure is reported once, by the setPath that called us.
+int DirList::readDirectory() {
+  if (std::strcmp(pattern, "..") == 0) {
+    if (!parentDirectory(directory)) return -1;
+    std::strcpy(pattern, kAllNames);
+  } else if (std::strcmp(pattern, ".") == 0) {
+    std::strcpy(pattern, kAllNames);
+  }
+  int pushed = pushStatus(kReadingDirectoryHint);
+  clear();
+  // The search cannot tell a missing directory from an empty one; a missing
+  // one must not look like a place where a new file could be made.
+  int result = -1;
+  FileStatus status;
+  char searchPath[kPathSize];
+  if (pathStatus(directory, status) && (status.mode & kModeDirectory)) {
+    std::strcpy(searchPath, directory);
+    if (joinPath(searchPath, pattern)) {
+      result = searchPass(*this, searchPath, static_cast<uint8_t>(attributes), false);
+    }
+    std::strcpy(searchPath, directory);
+    if (result == 1) {
+      result = joinPath(searchPath, kAllNames) ? searchPass(*this, searchPath, kAttrDirectory, true) : -1;
+    }
+  }
+  if (pushed) popStatus();
+  current = top = first;
+  lineNumber = 0;
+  column = 0;
+  leftColumn = 0;
+  return result;
+}
+
+int DirList::openSelected() {
+  char name[kNameSize];
+  bool isDirectory = false;
+  if (!current || !entryName(current->text, name, isDirectory)) return 0;
+  if (!isDirectory) return fileChosen(name);
+  if (std::strcmp(name, "..") == 0) {
+    if (!parentDirectory(directory) && !joinPath(directory, "..")) {
+      postEvent(evError, 0, kPathCouldNotBeRead);
+      return -1;
+    }
+  } else if (std::strcmp(name, ".") != 0) {
+    if (!joinPath(directory, name)) {
+      postEvent(evError, 0, kPathCouldNotBeRead);
+      return -1;
+    }
+  }
+  if (!hasWildcards(pattern)) std::strcpy(pattern, kAllNames);
+  return setPath(pattern);
+}
+
+int DirList::selectName(const char* name) {
+  Line* folded = nullptr;
+  char entry[kNameSize];
+  bool isDirectory = false;
+  for (Line* line = first; line; line = line->next) {
+    if (!entryName(line->text, entry, isDirectory)) continue;
+    if (compareFileNames(entry, name) == 0) {
+      folded = line;
+      break;
+    }
+    if (!folded && compareFolded(entry, name) == 0) folded = line;
+  }
+  if (!folded) return 0;
+  top = current = folded;
+  lineNumber = lineNumberOf(folded);
+  redraw();
+  return 1;
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+
+#include "files/FileServices.h"
+#include "text/TextView.h"
+
+inline constexpr char kPathCouldNotBeRead[] = "Specified path could not be read";
+inline constexpr char kReadingDirectoryHint[] = "~READING DIRECTORY ENTRIES...~";
+
+// The search mask of the first pass: read-only, system and archive files.
+constexpr uint16_t kDirListFileMask = 0x25;
+
+// A text view whose lines are the entries of one directory: first the files
+// that match `pattern`, each as " %-12s %10lld" (a blank, the name padded to
+// twelve columns, a blank, the size), then the subdirectories, each as `/` and
+// its name ("." and ".." among them except at the root). Long names and names
+// with blanks are kept whole, so such an entry is wider than its columns. The
+// lines stay in the buffer's sorted order (letters folded), so the files come
+// first, by name, and the directories after them.
+//
+// The cursor line is shown as a bar while the list is active. barRow is the
+// row the bar was painted on, so that any move of the cursor, whichever way
+// it reaches showCursor, takes the bar away from the old row first. The list
+// moves only vertically: the horizontal moves do nothing.
+//
+// Abstract: the owner's derived list decides what choosing a file means.
+class DirList : public TextView {
+ public:
+  DirList();
+  ~DirList() override;
+
+  void activate() override;
+  void deactivate() override;
+  int draw() override;
+  void setCursorPos(int x, int y) override;
+  int columnRight() override;
+  int columnLeft() override;
+  int charRight() override;
+  int charLeft() override;
+  // Enter opens the cursor entry; every key then goes to the text view.
+  void handleKey(uint16_t key) override;
+  int lineEnd() override;
+  int lineStart() override;
+  void showCursor() override;
+
+  // Takes the working directory, sets the colour and the rectangle (columns
+  // x to x + 24, rows y to y + n), clears it and lists the text through
+  // setPath; 1 when that succeeded, else 0.
+  virtual int open(int x, int y, int n, const char* pathOrPattern);
+  virtual int notEmpty();
+  // Fills the lines from directory and pattern ("." and ".." as patterns
+  // first move there and list every name). 1 on success, also when nothing
+  // matches; -1 when the directory is missing or cannot be read, -2 when
+  // memory runs out.
+  virtual int readDirectory();
+  // Resolves the text against directory (absolute, relative or under `~/`),
+  // splits it into directory and pattern ("*.*" for an empty name) and reads
+  // the directory. 1, or -1 after posting evError with kPathCouldNotBeRead or
+  // kNotEnoughMemory; the list then holds one empty line. A text whose full
+  // path does not fit counts as unreadable and changes nothing.
+  virtual int setPath(const char* pathOrPattern);
+  // The owner's action for a chosen file name (no directory part).
+  virtual int fileChosen(const char* name) = 0;
+  // A file entry: fileChosen with its name. A directory entry: changes into
+  // it and lists it with the same pattern, or with "*.*" when the pattern
+  // holds no wildcard. 0 without a cursor line.
+  virtual int openSelected();
+  virtual void setAttributes(uint16_t mask);
+  virtual void unhighlight();
+  virtual int hasOneEntry();
+  // Makes the first entry whose name equals name the top and cursor line and
+  // redraws; an entry of exactly that name is preferred to one that differs
+  // only in case. 1, or 0 with nothing changed.
+  virtual int selectName(const char* name);
+  // 1, or 0 (nothing changed) when the text is longer than a name.
+  virtual int setPattern(const char* text);
+
+  uint16_t attributes = kDirListFileMask;
+  uint16_t barShown = 0;
+  uint16_t active = 0;
+  // Absolute, without a trailing `/` except for the root itself.
+  char directory[kPathSize] = {};
+  char pattern[kNameSize] = {};
+
+ private:
+  int16_t barRow = 0;
+};

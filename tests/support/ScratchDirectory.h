@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+// A fresh directory under /tmp for one test, removed with everything in it
+// (unreadable parts included) when the object goes.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    char name[] = "/tmp/tiva-scratch-XXXXXX";
+    if (mkdtemp(name) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    root = name;
+  }
+  ~ScratchDirectory() {
+    std::string command = "chmod -R u+rwx '" + root + "' && rm -rf '" + root + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  std::string path(const std::string& name) const { return root + "/" + name; }
+  // A file of size bytes (relative name; its directory must exist).
+  void file(const std::string& name, std::size_t size) const {
+    std::ofstream(path(name), std::ios::binary) << std::string(size, 'x');
+  }
+  void directory(const std::string& name) const { EXPECT_EQ(mkdir(path(name).c_str(), 0755), 0) << name; }
+  void permissions(const std::string& name, mode_t mode) const {
+    EXPECT_EQ(chmod(path(name).c_str(), mode), 0);
+  }
+
+  // Permissions do not hold for the superuser, so tests of unreadable
+  // entries cannot run as root.
+  static bool runningAsRoot() { return geteuid() == 0; }
+
+  std::string root;
+};
