@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editwin/EditWindow.h"
+#include "files/FileIdentity.h"
+#include "files/FileServices.h"
+
+// Question ids of a file window, and the reply value of its name dialog.
+constexpr uint16_t kSaveChangesQuestion = 50;
+constexpr uint16_t kReplaceFileQuestion = 51;
+constexpr uint16_t kOverrideAccessQuestion = 52;
+constexpr uint16_t kForeignChangeQuestion = 53;
+constexpr uint16_t kNoBackupQuestion = 54;
+constexpr uint16_t kSaveNewFileReply = 300;
+
+// Where the text of a file window came from.
+constexpr uint16_t kOriginFile = 0;      // read from an existing file
+constexpr uint16_t kOriginUntitled = 1;  // a new text, named "noname.txt"
+constexpr uint16_t kOriginNewName = 2;   // a named file that could not be opened
+
+inline constexpr char kUntitledName[] = "noname.txt";
+inline constexpr char kBackupExtension[] = "BAK";
+inline constexpr char kEmergencyExtension[] = "#";
+// The permission word of an emergency copy: read and write for the owner only.
+constexpr uint16_t kEmergencyMode = 0x1C0;
+
+inline constexpr char kReadingHint[] = "~READING FILE...~";
+inline constexpr char kSavingHint[] = "~SAVING FILE...~";
+inline constexpr char kSaveNewFileTitle[] = " Save New File As ";
+
+inline constexpr char kReadOnlyWarning[] = "WARNING: This file is read-only";
+inline constexpr char kCannotReadFile[] = "Fatal: I could not read existing file";
+inline constexpr char kNotAllowedToRead[] = "Sorry; you are not allowed to read that file";
+inline constexpr char kCannotSave[] = "Could not save -- path not found";
+inline constexpr char kCannotChangeAccess[] = "Access privilege could not be changed";
+inline constexpr char kForeignChangeAdvice[] =
+    "The recommended action in this case is to save\n"
+    "your file under a different name, so that there\n"
+    "is no conflict with foreign modifications. Later\n"
+    "you can rename different versions of the file.\n";
+
+// An edit window bound to a disk file. It loads the file, remembers whether
+// the text was changed, saves it with a backup copy, notices a change made
+// on disk by another program, names new files through the file dialog, asks
+// before replacing a file, offers to make a read-only file writable, asks
+// whether to save when it is closed with changes, and writes its text under
+// an emergency name when the program is ended by a signal. Every question is
+// a Yes/No/Cancel box whose answer comes back as an event.
+//
+// No failure loses text: the window keeps it, still modified, so closing
+// asks again. A write is never begun over an existing file unless its
+// previous contents are safe in its backup (or the file is its own backup
+// name, or the user said to go on without one), and a file that a failed
+// write left partial is never copied over the backup that holds what it had.
+class FileWindow : public EditWindow {
+ public:
+  FileWindow();
+  ~FileWindow() override;
+
+  // Every change of a line marks the text modified; replacing and loading go
+  // through insertLine.
+  Line* insertLine(Line* before, Line* after, const char* text, uint16_t size) override;
+  int deleteLine(Line* line) override;
+  int openWithName(const char* name) override;
+  void handleEvent() override;
+  void includeFile(uint16_t dialogId, const char* name) override;
+  // Signal-handler safe: stats, opens, writes and closes, nothing else.
+  void emergencySave() override;
+
+  // 1 when the window was opened (also for a name that could not be read: the
+  // window then starts empty, ready to create the file).
+  virtual int loadFile(const char* name);
+  virtual int newFile();
+  // 1 when the text was written; 0 when it was not, or a question or the name
+  // dialog now decides.
+  virtual int saveFile();
+  // Asks whether to save a modified text; an unmodified window closes.
+  int closeRequest() override;
+  virtual int saveAs(const char* name);
+  virtual int writeTo(const char* name);
+  virtual int renameAndWrite(const char* name);
+  // Makes the file of the last access question writable, then writes there.
+  virtual int overrideAccess();
+  // Copies the named file to its backup name; 1 when its previous contents
+  // are safe (copied, nothing to copy, or the name is its own backup name),
+  // 0 when the file exists but could not be copied.
+  virtual int makeBackup(const char* name);
+
+  uint16_t origin = kOriginFile;
+  uint16_t modified = 0;
+  char pendingName[kWindowFileNameSize] = {};  // the name of a Save As in progress
+  uint16_t saveAsArmed = 0;
+  uint16_t mode = kModeRegular | kModeReadable | kModeWritable;
+  FileTime time;  // of the file when it was last read or written
+
+ private:
+  // The writer behind writeTo; without a backup only when the user said so.
+  int write(const char* name, bool withBackup);
+  // Writes to name and, when it is not the window's file, takes it as the
+  // window's name.
+  int writeAndTake(const char* name, bool withBackup);
+  // Asks with the name shortened to width; 0 when no box could be had.
+  int ask(uint16_t id, const char* format, const char* name, int width);
+  bool isOwnIdentity(uintptr_t param) const;
+  // The name of the file an access or backup question is about.
+  void setQuestionTarget(const char* name);
+  // Whether an emergency copy under this name would go over another
+  // window's copy or over the file of an open window.
+  static bool emergencyNameTaken(const FileWindow* writer, const FileIdentity& candidate);
+
+  char questionTarget[kWindowFileNameSize] = {};
+  // The file a failed write left partial, and its stamp then: it must not
+  // be copied over its backup while it is still that partial file.
+  FileIdentity partialFile;
+  FileTime partialTime;
+  bool hasPartialFile = false;
+  // The emergency copy this window wrote, so that no other window writes
+  // over it in the same pass.
+  FileIdentity emergencyCopy;
+  bool hasEmergencyCopy = false;
+  FileWindow* nextFileWindow = nullptr;
+};
