@@ -1,0 +1,80 @@
+#include "dialogs/InputDialog.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/EventQueue.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+
+namespace {
+
+constexpr int kTopRow = 10;
+constexpr int kBottomRow = 13;
+constexpr int kResultSize = 255;
+
+// Shared by every input dialog: the text of the last one accepted.
+char resultBuffer[kResultSize];
+// The reply text of a dialog that was not accepted.
+const char kNoReply[] = "";
+
+}  // namespace
+
+InputDialog::~InputDialog() {
+  if (!accepted) postEvent(evInputCancelled, replyValue, kNoReply);
+}
+
+void InputDialog::activate() {
+  Window::activate();
+  showCursor();
+  cursorOn();
+}
+
+void InputDialog::deactivate() {
+  cursorOff();
+  Window::deactivate();
+}
+
+void InputDialog::handleWindowEvent() {
+  // The window's handling may delete the dialog, but never for a key.
+  bool isKey = currentEvent.code == evKey;
+  Window::handleEvent();
+  if (!isKey || currentEvent.value == 0) return;
+  if (currentEvent.value == kEnter) {
+    accept();
+  } else {
+    handleKey(currentEvent.value);
+  }
+}
+
+void InputDialog::accept() {
+  accepted = 1;
+  std::strncpy(resultBuffer, currentText(), kResultSize - 1);
+  resultBuffer[kResultSize - 1] = '\0';
+  postEvent(evWindow, wvCloseNow, self);
+  postEvent(evInputDone, replyValue, resultBuffer);
+}
+
+int InputDialog::open(const char* prompt, const char* initialText, int width, uint16_t value) {
+  // Kept first: a dialog that fails to open still answers with it.
+  replyValue = value;
+  frameAttr = attr(LightGray, Red);
+  interiorAttr = attr(LightGray, Blue);
+  int left = 37 - width / 2;
+  int right = left + width + 4;
+  if (!Window::setBounds(left, kTopRow, right, kBottomRow)) return 0;
+  Window::open();
+  Window::writeText(2, 1, prompt ? prompt : "");
+  place(left + 2, kTopRow + 2, right - 2, kTopRow + 2, initialText);
+  return 1;
+}
+
+int inputDialog(const char* prompt, const char* initialText, int width, uint16_t replyValue) {
+  InputDialog* dialog = new (std::nothrow) InputDialog;
+  if (!dialog) return 0;
+  if (!dialog->open(prompt, initialText, width, replyValue)) {
+    delete dialog;
+    return 0;
+  }
+  return 1;
+}

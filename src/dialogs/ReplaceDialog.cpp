@@ -1,0 +1,96 @@
+#include "dialogs/ReplaceDialog.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/EventQueue.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+#include "text/TextView.h"
+
+namespace {
+
+// The texts of the last replace dialog accepted.
+char searchBuffer[kSearchTextLength + 1];
+char replacementBuffer[kSearchTextLength + 1];
+
+void copyText(char* buffer, const char* text) {
+  std::strncpy(buffer, text, kSearchTextLength);
+  buffer[kSearchTextLength] = '\0';
+}
+
+}  // namespace
+
+void ReplaceDialog::handleEvent() {
+  // The window's handling may delete the dialog, but never for a key.
+  bool isKey = currentEvent.code == evKey;
+  Window::handleEvent();
+  if (!isKey || currentEvent.value == 0) return;
+  uint16_t key = currentEvent.value;
+  if (key == kTab) {
+    nextField();
+  } else if (key == kEnter) {
+    accept();
+  } else if (focus == 0) {
+    searchField.handleKey(key);
+  } else if (focus == 1) {
+    replacementField.handleKey(key);
+  } else {
+    options.handleKey(key);
+  }
+}
+
+void ReplaceDialog::nextField() {
+  switch (focus) {
+    case 0:
+      searchField.deactivate();
+      replacementField.activate();
+      focus = 1;
+      break;
+    case 1:
+      replacementField.deactivate();
+      options.focus();
+      focus = 2;
+      break;
+    default:
+      options.unfocus();
+      searchField.activate();
+      focus = 0;
+      break;
+  }
+}
+
+void ReplaceDialog::accept() {
+  copyText(searchBuffer, searchField.currentText());
+  copyText(replacementBuffer, replacementField.currentText());
+  postEvent(evWindow, wvCloseNow, self);
+  postEvent(evSearchOptions, options.bits, uintptr_t{0});
+  postEvent(evSearchText, 0, searchBuffer);
+  postEvent(evReplaceText, 0, replacementBuffer);
+  postEvent(evReplace, 0, replyTarget);
+}
+
+int ReplaceDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
+  if (!setBounds(20, 7, 60, 18)) return 0;
+  replyTarget = target;
+  setTitle("SEARCH/REPLACE TEXT");
+  frameAttr = attr(LightGray, Red);
+  interiorAttr = attr(LightGray, Blue);
+  searchField.setBlockColour(attr(Blue, White));
+  options.setBits(optionBits);
+  Window::open();
+  options.place(22, 13, 58, kSearchOptionCount, searchOptionLabels);
+  replacementField.place(22, 11, 58, 11, initialText);
+  searchField.place(22, 9, 58, 9, "");
+  return 1;
+}
+
+int createReplaceDialog(const char* initialText, uint16_t optionBits, const void* target) {
+  ReplaceDialog* dialog = new (std::nothrow) ReplaceDialog;
+  if (!dialog || !dialog->open(initialText, optionBits, target)) {
+    delete dialog;
+    postEvent(evError, 0, kSearchDialogNoMemory);
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,80 @@
+#include "dialogs/SearchDialog.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/EventQueue.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+#include "text/TextView.h"
+
+namespace {
+
+// The text of the last search dialog accepted.
+char searchBuffer[kSearchTextLength + 1];
+
+constexpr int kSearchOptionsShown = 4;
+
+}  // namespace
+
+void SearchDialog::handleEvent() {
+  // The window's handling may delete the dialog, but never for a key.
+  bool isKey = currentEvent.code == evKey;
+  Window::handleEvent();
+  if (!isKey || currentEvent.value == 0) return;
+  uint16_t key = currentEvent.value;
+  if (key == kTab) {
+    nextField();
+  } else if (key == kEnter) {
+    accept();
+  } else if (focus == 0) {
+    textField.handleKey(key);
+  } else {
+    options.handleKey(key);
+  }
+}
+
+void SearchDialog::nextField() {
+  if (focus == 0) {
+    textField.deactivate();
+    options.focus();
+    focus = 1;
+  } else {
+    options.unfocus();
+    textField.activate();
+    focus = 0;
+  }
+}
+
+void SearchDialog::accept() {
+  std::strncpy(searchBuffer, textField.currentText(), kSearchTextLength);
+  searchBuffer[kSearchTextLength] = '\0';
+  postEvent(evWindow, wvCloseNow, self);
+  postEvent(evSearchOptions, options.bits, uintptr_t{0});
+  postEvent(evSearchText, 0, searchBuffer);
+  postEvent(evFind, 0, replyTarget);
+}
+
+int SearchDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
+  if (!setBounds(20, 8, 60, 16)) return 0;
+  replyTarget = target;
+  setTitle("SEARCH TEXT");
+  frameAttr = attr(LightGray, Red);
+  interiorAttr = attr(LightGray, Blue);
+  textField.setBlockColour(attr(Blue, White));
+  Window::open();
+  options.setBits(optionBits);
+  options.place(22, 12, 58, kSearchOptionsShown, searchOptionLabels);
+  textField.place(22, 10, 58, 10, initialText);
+  return 1;
+}
+
+int createSearchDialog(const char* initialText, uint16_t optionBits, const void* target) {
+  SearchDialog* dialog = new (std::nothrow) SearchDialog;
+  if (!dialog || !dialog->open(initialText, optionBits, target)) {
+    delete dialog;
+    postEvent(evError, 0, kSearchDialogNoMemory);
+    return 0;
+  }
+  return 1;
+}

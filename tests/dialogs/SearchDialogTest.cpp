@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "DialogFixture.h"
+#include "ScreenPicture.h"
+#include "dialogs/ReplaceDialog.h"
+#include "dialogs/SearchDialog.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+
+namespace {
+
+// Both search dialogs: the search dialog and the replace dialog.
+class SearchDialogTest : public DialogFixture {
+ protected:
+  void openSearch(const char* initial, uint16_t options) {
+    before = screenBytes(console);
+    ASSERT_EQ(createSearchDialog(initial, options, &editWindow), 1);
+    dialog = currentWindow;
+  }
+  void openReplace(const char* initial, uint16_t options) {
+    before = screenBytes(console);
+    ASSERT_EQ(createReplaceDialog(initial, options, &editWindow), 1);
+    dialog = currentWindow;
+  }
+  void type(const std::string& s) {
+    for (char c : s) key(printableKey(static_cast<uint8_t>(c)));
+  }
+  // The text shown in a field from column 22, up to its first blank.
+  std::string field(int row) {
+    std::string shown = text(row, 22, 58);
+    return shown.substr(0, shown.find(' '));
+  }
+  std::string marks(int firstRow, int boxes) {
+    std::string m;
+    for (int i = 0; i < boxes; ++i) m += static_cast<char>(console.characterAt(24, firstRow + i));
+    return m;
+  }
+  bool barOn(int row) { return console.attributeAt(40, row) == attr(Cyan, Black); }
+  static std::string textOf(const Posted& e) { return paramAs<const char>(e.param); }
+
+  int editWindow = 0;
+  Window* dialog = nullptr;
+  std::string before;
+};
+
+TEST_F(SearchDialogTest, SearchDialogShowsItsFieldAndFourBoxesAndSendsUnshownBitsBack) {
+  openSearch("needle", kSearchPromptOnReplace);
+  EXPECT_EQ(dialog->x1, 20);
+  EXPECT_EQ(dialog->y1, 8);
+  EXPECT_EQ(dialog->x2, 60);
+  EXPECT_EQ(dialog->y2, 16);
+  EXPECT_EQ(picture(console, 20, 8, 60, 8), "#=(x)==========SEARCH TEXT==============#\n");
+  EXPECT_EQ(field(10), "needle");
+  EXPECT_EQ(console.attributeAt(22, 10), attr(Blue, White));  // selected
+  EXPECT_EQ(text(12, 22, 58), " [ ] Search from cursor" + std::string(14, ' '));
+  EXPECT_EQ(text(15, 22, 52), " [ ] Wildcards in search string");
+  EXPECT_EQ(marks(12, 4), "    ");
+  EXPECT_EQ(console.characterAt(27, 16), 0xCD);  // no fifth box
+  EXPECT_EQ(console.cursorColumn(), 22);
+  EXPECT_EQ(console.cursorRow(), 10);
+
+  std::vector<Posted> events = key(kEnter);
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[0], posted(evWindow, wvCloseNow, dialog));
+  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchPromptOnReplace, uintptr_t{0}));
+  EXPECT_EQ(events[2].code, evSearchText);
+  EXPECT_EQ(events[2].value, 0u);
+  EXPECT_EQ(textOf(events[2]), "needle");
+  EXPECT_EQ(events[3], posted(evFind, 0, &editWindow));
+  EXPECT_EQ(events[4], posted(evWindow, wvClosed, dialog));
+  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(screenBytes(console), before);
+}
+
+TEST_F(SearchDialogTest, SearchDialogTabSwitchesBetweenTextAndOptions) {
+  openSearch("abc", 0);
+  key(kTab);
+  EXPECT_TRUE(barOn(12));
+  EXPECT_EQ(getCursorShape(), kCursorHidden);
+  keys({kDown, kSpace, kDown, kSpace, kEsc, printableKey('x')});
+  EXPECT_EQ(marks(12, 4), " XX ");
+  EXPECT_EQ(field(10), "abc");
+  key(kTab);
+  EXPECT_FALSE(barOn(14));
+  EXPECT_NE(getCursorShape(), kCursorHidden);
+  type("x");
+  EXPECT_EQ(field(10), "x");
+  // Enter from the options accepts too.
+  key(kTab);
+  std::vector<Posted> events = key(kEnter);
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchUpwards | kSearchCaseSensitive, uintptr_t{0}));
+  EXPECT_EQ(textOf(events[2]), "x");
+}
+
+TEST_F(SearchDialogTest, ReplaceDialogStartsWithAnEmptySearchFieldAndTheCallersTextBelow) {
+  openReplace("old", kSearchPromptOnReplace | kSearchWildcards);
+  EXPECT_EQ(dialog->y1, 7);
+  EXPECT_EQ(dialog->y2, 18);
+  EXPECT_EQ(picture(console, 20, 7, 60, 7), "#=(x)======SEARCH/REPLACE TEXT==========#\n");
+  EXPECT_EQ(field(9), "");
+  EXPECT_EQ(field(11), "old");
+  EXPECT_EQ(text(17, 22, 43), " [X] Prompt on replace");
+  EXPECT_EQ(marks(13, 5), "   XX");
+  EXPECT_EQ(console.cursorColumn(), 22);
+  EXPECT_EQ(console.cursorRow(), 9);
+
+  type("new");
+  std::vector<Posted> events = key(kEnter);
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[0], posted(evWindow, wvCloseNow, dialog));
+  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchPromptOnReplace | kSearchWildcards, uintptr_t{0}));
+  EXPECT_EQ(events[2].code, evSearchText);
+  EXPECT_EQ(textOf(events[2]), "new");
+  EXPECT_EQ(events[3].code, evReplaceText);
+  EXPECT_EQ(events[3].value, 0u);
+  EXPECT_EQ(textOf(events[3]), "old");
+  EXPECT_EQ(events[4], posted(evReplace, 0, &editWindow));
+  EXPECT_EQ(events[5], posted(evWindow, wvClosed, dialog));
+  EXPECT_EQ(screenBytes(console), before);
+}
+
+TEST_F(SearchDialogTest, ReplaceDialogTabCyclesThroughTheThreeFields) {
+  openReplace("old", 0);
+  key(kTab);
+  EXPECT_EQ(console.cursorRow(), 11);
+  type("r");
+  key(kTab);
+  EXPECT_TRUE(barOn(13));
+  EXPECT_EQ(getCursorShape(), kCursorHidden);
+  key(kSpace);
+  key(kTab);  // the third Tab: back to the search field
+  EXPECT_FALSE(barOn(13));
+  EXPECT_EQ(console.cursorRow(), 9);
+  EXPECT_NE(getCursorShape(), kCursorHidden);
+  type("s");
+  EXPECT_EQ(field(9), "s");
+  EXPECT_EQ(field(11), "r");
+  EXPECT_EQ(marks(13, 5), "X    ");
+}
+
+TEST_F(SearchDialogTest, TextsAreCutAtThirtyNineCharacters) {
+  const std::string longText(45, 'a');
+  const std::string cut(39, 'a');
+  openSearch(longText.c_str(), 0);
+  std::vector<Posted> events = key(kEnter);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(textOf(events[2]), cut);
+
+  openReplace(longText.c_str(), 0);
+  type(std::string(44, 'b') + "c");
+  events = key(kEnter);
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(textOf(events[2]), std::string(39, 'b'));
+  EXPECT_EQ(textOf(events[3]), cut);
+}
+
+TEST_F(SearchDialogTest, EscClosesNeitherDialog) {
+  openSearch("abc", 0);
+  EXPECT_EQ(key(kEsc), std::vector<Posted>{});
+  EXPECT_EQ(currentWindow, dialog);
+  openReplace("abc", 0);
+  keys({kTab, kTab});
+  EXPECT_EQ(key(kEsc), std::vector<Posted>{});
+  EXPECT_EQ(currentWindow, dialog);
+}
+
+TEST_F(SearchDialogTest, TheCloseBoxClosesWithoutAResult) {
+  openReplace("abc", 0);
+  EXPECT_EQ(
+      click(dialog->closeBoxColumn, dialog->closeBoxRow),
+      (std::vector<Posted>{posted(evWindow, wvCloseRequest, dialog), posted(evWindow, wvClosed, dialog)}));
+  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(screenBytes(console), before);
+}
+
+TEST_F(SearchDialogTest, WithoutMemoryEitherDialogReportsIt) {
+  using Create = int (*)(const char*, uint16_t, const void*);
+  std::string start = screenBytes(console);
+  for (Create create : {&createSearchDialog, &createReplaceDialog}) {
+    // The dialog itself, then its save area.
+    for (long failing : {0L, 1L}) {
+      SCOPED_TRACE(failing);
+      FailingAllocator::failAfter(failing);
+      int opened = create("abc", 0, &editWindow);
+      FailingAllocator::reset();
+      EXPECT_EQ(opened, 0);
+      EXPECT_EQ(chainHead, nullptr);
+      EXPECT_EQ(currentWindow, nullptr);
+      std::vector<Posted> events = drain();
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0].code, evError);
+      EXPECT_EQ(textOf(events[0]), "Out of memory");
+      EXPECT_EQ(screenBytes(console), start);
+    }
+  }
+}
+
+}  // namespace
