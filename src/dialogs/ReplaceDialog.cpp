@@ -40,6 +40,22 @@ void ReplaceDialog::handleEvent() {
   }
 }
 
+void ReplaceDialog::activate() {
+  Window::activate();
+  if (InputLine* field = focusedField()) field->activate();
+}
+
+void ReplaceDialog::deactivate() {
+  if (InputLine* field = focusedField()) field->deactivate();
+  Window::deactivate();
+}
+
+InputLine* ReplaceDialog::focusedField() {
+  if (focus == 0) return &searchField;
+  if (focus == 1) return &replacementField;
+  return nullptr;
+}
+
 void ReplaceDialog::nextField() {
   switch (focus) {
     case 0:

@@ -18,6 +18,10 @@ class ReplaceDialog : public Window {
   ~ReplaceDialog() override = default;
 
   void handleEvent() override;
+  // The hardware cursor follows the dialog: shown in the focused field while
+  // the dialog is current, off when another window comes on top.
+  void activate() override;
+  void deactivate() override;
 
   virtual void nextField();
   virtual void accept();
@@ -30,6 +34,10 @@ class ReplaceDialog : public Window {
   CheckBoxGroup options;
   uint16_t focus = 0;  // 0 the search field, 1 the replacement field, 2 the options
   const void* replyTarget = nullptr;
+
+ private:
+  // Null while the options have the focus.
+  InputLine* focusedField();
 };
 
 // Opens a replace dialog. Without memory posts evError with

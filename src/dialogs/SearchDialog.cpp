@@ -34,6 +34,16 @@ void SearchDialog::handleEvent() {
   }
 }
 
+void SearchDialog::activate() {
+  Window::activate();
+  if (focus == 0) textField.activate();
+}
+
+void SearchDialog::deactivate() {
+  if (focus == 0) textField.deactivate();
+  Window::deactivate();
+}
+
 void SearchDialog::nextField() {
   if (focus == 0) {
     textField.deactivate();

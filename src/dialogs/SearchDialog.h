@@ -21,6 +21,10 @@ class SearchDialog : public Window {
   // The window's own events first, then keys: Tab, Enter, or the focused
   // member's keys.
   void handleEvent() override;
+  // The hardware cursor follows the dialog: shown in the focused field while
+  // the dialog is current, off when another window comes on top.
+  void activate() override;
+  void deactivate() override;
 
   virtual void nextField();
   virtual void accept();

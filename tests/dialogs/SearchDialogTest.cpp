@@ -141,6 +141,29 @@ TEST_F(SearchDialogTest, ReplaceDialogTabCyclesThroughTheThreeFields) {
   EXPECT_EQ(marks(13, 5), "X    ");
 }
 
+TEST_F(SearchDialogTest, TheCursorFollowsTheDialogWhenAnotherWindowComesOnTopAndGoes) {
+  openReplace("old", 0);
+  key(kTab);  // the replacement field
+  Window* top = openWindow(0, 1, 10, 5);
+  setCursorShape(kCursorNormal);  // as an edit window on top would
+  setCursor(3, 3);
+  top->select();
+  EXPECT_FALSE(dialog->isActive());
+  dialog->select();
+  EXPECT_TRUE(dialog->isActive());
+  EXPECT_EQ(console.cursorColumn(), 22);
+  EXPECT_EQ(console.cursorRow(), 11);
+  EXPECT_NE(getCursorShape(), kCursorHidden);
+  key(kTab);  // the options: no cursor, also after coming back
+  top->select();
+  dialog->select();
+  EXPECT_EQ(getCursorShape(), kCursorHidden);
+  EXPECT_TRUE(barOn(13));
+  top->select();
+  top->close();
+  delete top;
+}
+
 TEST_F(SearchDialogTest, TextsAreCutAtThirtyNineCharacters) {
   const std::string longText(45, 'a');
   const std::string cut(39, 'a');
