@@ -52,9 +52,8 @@ TEST_F(MessageBoxTest, EnterOrLowerCaseOClosesTheBoxAndNothingElseDoes) {
       EXPECT_EQ(chainHead, nullptr);  // the button went with the box
       EXPECT_EQ(screenBytes(console), before);
     } else {
-      EXPECT_NE(currentWindow, nullptr);
+      ASSERT_EQ(currentWindow, box);
       currentWindow->close();
-      delete currentWindow;
       delete box;
     }
   }
