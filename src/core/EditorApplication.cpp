@@ -2,7 +2,15 @@
 
 #include <cstdio>
 
+#include "core/EventQueue.h"
+#include "menus/EditorMenus.h"
+#include "menus/MenuBar.h"
+#include "platform/KeyWords.h"
+#include "windows/ClockView.h"
+#include "windows/Messages.h"
+#include "windows/ShellRunner.h"
 #include "windows/StatusLine.h"
+#include "windows/Window.h"
 
 #ifndef TIVA_VERSION
 #error "TIVA_VERSION is set by the build"
@@ -17,6 +25,15 @@ const char* bannerText() {
          "Bugs, questions? Internet: " TIVA_CONTACT "\n";
 }
 
+const char* aboutText() {
+  return "TIVA, the text editor\n"
+         "Version " TIVA_VERSION
+         "\n"
+         "\n"
+         "A multi-window editor for the 80 x 25 text screen\n"
+         "Bugs, questions? " TIVA_CONTACT;
+}
+
 EditorApplication::EditorApplication() {
   std::fputs(bannerText(), stdout);
   // Out before the terminal is taken over, which goes to the terminal
@@ -24,15 +41,62 @@ EditorApplication::EditorApplication() {
   std::fflush(stdout);
 }
 
+EditorApplication::~EditorApplication() {
+  if (!menus) return;
+  // The boxes must be closed before they go, and the bar must not keep
+  // pointers to them.
+  if (theMenuBar) {
+    theMenuBar->leave();
+    theMenuBar->firstTitle = theMenuBar->lastTitle = theMenuBar->currentTitle = nullptr;
+  }
+  destroyMenus(menus);
+}
+
 void EditorApplication::handleEvent() {
   Application::handleEvent();
-  // The application's commands come here: evNothing with no window open
-  // enters the menu bar; evKey (F10), evWindow (the quit protocol),
-  // evCommand, evInputDone, evFileChosen, evOpenFile and evOpenPattern.
+  switch (currentEvent.code) {
+    case evNothing:
+      // With no window the menu is always entered: at start-up and after the
+      // last window has gone.
+      if (!currentWindow && theMenuBar) theMenuBar->enter();
+      break;
+    case evKey:
+      handleKey(currentEvent.value);
+      break;
+    case evWindow:
+      if (currentEvent.value == wvClosed) {
+        if (quitting) {
+          if (currentWindow) {
+            postEvent(evWindow, wvCloseRequest, currentWindow->self);
+          } else {
+            postEvent(evQuit, 0, uintptr_t{0});
+          }
+        }
+      } else if (currentEvent.value == wvCloseRefused) {
+        quitting = 0;
+      }
+      break;
+    case evCommand:
+      doCommand(static_cast<int16_t>(currentEvent.value));
+      break;
+    case evInputDone:
+      inputDone(currentEvent.value, paramAs<const char>(currentEvent.param));
+      break;
+    case evFileChosen:
+      fileChosen(currentEvent.value, paramAs<const char>(currentEvent.param));
+      break;
+    case evOpenFile:
+      openFileByName(paramAs<const char>(currentEvent.param));
+      break;
+    default:
+      break;
+  }
 }
 
 void EditorApplication::run() {
-  // The menus are built here, before the base status text.
+  enableAllCommands(&commandSet);
+  menus = buildEditorMenus();
+  if (theMenuBar) theMenuBar->setup(&commandSet, menus);
   setStatusText(kBaseStatusText);
   Application::run();
 }
@@ -41,3 +105,78 @@ void EditorApplication::init() {
   Application::init();
   quitting = 0;
 }
+
+void EditorApplication::doCommand(int command) {
+  // Commands for one window go to the current one; with none open they are
+  // posted with a null param and nobody takes them.
+  const Window* current = currentWindow ? currentWindow->self : nullptr;
+  switch (command) {
+    case cmExit:
+      quitRequest();
+      break;
+    case cmPreviousWindow:
+      previousWindow();
+      break;
+    case cmNextWindow:
+      nextWindow();
+      break;
+    case cmCloseWindow:
+      closeCurrentWindow();
+      break;
+    case cmDateTime:
+      toggleClock();
+      break;
+    case cmSave:
+      postEvent(evSave, 0, current);
+      break;
+    case cmUserScreen:
+      postEvent(evUserScreen, 0, uintptr_t{0});
+      break;
+    case cmCut:
+      postEvent(evCut, 0, current);
+      break;
+    case cmExtract:
+      postEvent(evCopy, 0, current);
+      break;
+    case cmPaste:
+      postEvent(evPaste, 0, current);
+      break;
+    case cmZoom:
+      postEvent(evZoom, 0, current);
+      break;
+    default:
+      break;
+  }
+}
+
+void EditorApplication::handleKey(uint16_t key) {
+  if (key == kF10 && theMenuBar && theMenuBar->enter()) currentEvent.value = 0;
+}
+
+void EditorApplication::inputDone(uint16_t dialog, const char* text) {
+  if (dialog == kShellCommandReply) runShellCommand(text);
+}
+
+void EditorApplication::fileChosen(uint16_t dialog, const char* name) {
+  if (dialog == kOpenFileReply) {
+    openFileByName(name);
+  } else if (dialog == kSaveAsReply) {
+    // The file window that is current takes the pair: the first arms it, the
+    // second delivers the name.
+    postEvent(evSaveAs, 0, currentWindow ? currentWindow->self : nullptr);
+    postEvent(evSaveAs, 1, name);
+  }
+}
+
+void EditorApplication::quitRequest() {
+  if (!currentWindow) {
+    postEvent(evQuit, 0, uintptr_t{0});
+  } else if (!quitting) {
+    quitting = 1;
+    postEvent(evWindow, wvCloseRequest, currentWindow->self);
+  }
+}
+
+void newFileWindow() {}
+
+void openFileByName(const char*) {}

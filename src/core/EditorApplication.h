@@ -3,28 +3,64 @@
 #include <cstdint>
 
 #include "core/Application.h"
+#include "menus/CommandSet.h"
+#include "menus/MenuItem.h"
 
 // The status line's base text for the whole run.
 inline constexpr char kBaseStatusText[] = "|Alt-X| Exit |F10| Menu";
 
-// The editor's application: the banner, the base status text, and the
-// commands, the argument events and the quit protocol (to come with the menus
-// and the edit windows; handleEvent and run mark where they go).
+// The reply values of the application's own dialogs.
+constexpr uint16_t kOpenFileReply = 100;
+constexpr uint16_t kShellCommandReply = 100;
+constexpr uint16_t kSaveAsReply = 101;
+
+// The editor's application: the banner, the menus, the base status text, the
+// commands picked from the menus or typed as shortcuts, the file names of the
+// command line, and the quit protocol, which closes the windows one after the
+// other and ends the program only when the last one is gone.
 class EditorApplication : public Application {
  public:
   // Prints the banner to standard output while the terminal still shows the
   // user's own screen, so that it stays there after the program ends.
   EditorApplication();
-  ~EditorApplication() override = default;
+  // Frees the menus built by run.
+  ~EditorApplication() override;
 
   void handleEvent() override;
-  // Sets the base status text and runs the loop until evQuit.
+  // Builds the menus, sets the base status text and runs the loop until
+  // evQuit.
   void run() override;
   void init() override;
 
-  // 1 while Exit closes one window after the other.
+  // The command table; unknown numbers do nothing.
+  virtual void doCommand(int command);
+  // F10 enters the menu; other keys are left alone.
+  virtual void handleKey(uint16_t key);
+  // A line typed into one of the application's input dialogs.
+  virtual void inputDone(uint16_t dialog, const char* text);
+  // A name picked in the file dialog for the application.
+  virtual void fileChosen(uint16_t dialog, const char* name);
+  // Exit: the first close request of the quit protocol, or evQuit when no
+  // window is open. Nothing more while quitting is already under way.
+  virtual void quitRequest();
+
+  // 1 from an Exit with windows open until the last window has closed (the
+  // program ends) or a window has refused to close (back to 0).
   uint16_t quitting = 0;
+  // Every command enabled, for the whole run; the menu bar keeps a pointer.
+  CommandSet commandSet = {};
+  // The first title of the menus built by run; null before.
+  MenuTitle* menus = nullptr;
 };
 
 // The two banner lines, each with its line end.
 const char* bannerText();
+// The About box's text.
+const char* aboutText();
+
+// A file window for a new, untitled file. Without memory: "Out of Memory!".
+void newFileWindow();
+// Brings the window of that file to the top, or opens a file window for it.
+// A blank name does nothing; a name that cannot be loaded is reported by the
+// window, which then goes away.
+void openFileByName(const char* name);

@@ -1,6 +1,7 @@
 #include "core/GlobalObjects.h"
 
 GlobalObjects::GlobalObjects() {
+  menuBar.emplace();
   clock.emplace();
   theClock = &*clock;
   screen.emplace();
@@ -9,6 +10,7 @@ GlobalObjects::GlobalObjects() {
 }
 
 GlobalObjects::~GlobalObjects() {
+  menuBar.reset();
   theClock = nullptr;
   clock.reset();
   screen.reset();

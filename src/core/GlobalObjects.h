@@ -4,6 +4,7 @@
 
 #include "core/KeyboardPoller.h"
 #include "core/MousePoller.h"
+#include "menus/MenuBar.h"
 #include "screen/Screen.h"
 #include "windows/ClockView.h"
 
@@ -20,7 +21,7 @@ class GlobalObjects {
   GlobalObjects& operator=(const GlobalObjects&) = delete;
 
  private:
-  // 1. The menu bar goes here.
+  std::optional<MenuBar> menuBar;  // 1. the oldest handler: sees keys last
   // 2. The clipboard window, not open, goes here.
   // 3. The file dialog, not open, goes here.
   std::optional<ClockView> clock;  // 4. inactive

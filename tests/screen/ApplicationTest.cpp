@@ -11,6 +11,8 @@
 #include "core/EditorApplication.h"
 #include "core/KeyboardPoller.h"
 #include "core/MousePoller.h"
+#include "menus/MenuBar.h"
+#include "menus/MenuBox.h"
 #include "screen/Screen.h"
 #include "windows/ClockView.h"
 #include "windows/Desktop.h"
@@ -66,13 +68,15 @@ TEST_F(ApplicationTest, InitPaintsTheDesktopAndTheStatusLineAndTheEndGivesTheScr
   std::string userScreen = screenBytes(console());
   session.then([&] {
     MemoryConsole& c = console();
-    EXPECT_EQ(trimmed(c.rowText(0)), "");
+    // No window is open, so the menu is entered at once over the base text.
+    EXPECT_EQ(trimmed(c.rowText(0)), "  \xB3><\xB3  File   Edit   Window");
     for (int row = 1; row <= 23; ++row) {
       ASSERT_EQ(picture(c, 0, row, 79, row), std::string(80, '.') + "\n") << "row " << row;
       for (int column : {0, 40, 79}) ASSERT_EQ(c.attributeAt(column, row), 0x71) << column << "," << row;
     }
-    EXPECT_EQ(trimmed(c.rowText(24)), "Alt-X Exit F10 Menu");
-    EXPECT_EQ(statusAttributes(c), "rrrrr......rrr" + std::string(66, '.'));
+    EXPECT_EQ(trimmed(c.rowText(24)), "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu");
+    EXPECT_EQ(statusAttributes(c), "rrrrr......" + std::string(11, 'r') + std::string(13, '.') + "rr" +
+                                       std::string(15, '.') + "rr" + std::string(26, '.'));
     EXPECT_EQ(getCursorShape(), kCursorHidden);
   });
   testing::internal::CaptureStdout();
@@ -97,9 +101,12 @@ TEST_F(ApplicationTest, TheChainRunsFromTheDesktopDownThroughTheGlobalObjects) {
   testing::internal::CaptureStdout();
   session.run();
   testing::internal::GetCapturedStdout();
-  std::vector<std::string> expected = {typeid(Desktop).name(), typeid(EditorApplication).name(),
+  // The four pull-down boxes are built by run, after the desktop.
+  std::vector<std::string> expected = {typeid(MenuBox).name(),        typeid(MenuBox).name(),
+                                       typeid(MenuBox).name(),        typeid(MenuBox).name(),
+                                       typeid(Desktop).name(),        typeid(EditorApplication).name(),
                                        typeid(KeyboardPoller).name(), typeid(MousePoller).name(),
-                                       typeid(ClockView).name()};
+                                       typeid(ClockView).name(),      typeid(MenuBar).name()};
   EXPECT_EQ(order, expected);
 }
 
@@ -184,7 +191,8 @@ TEST_F(ApplicationTest, WithoutMemoryForTheDesktopTheProgramRunsWithoutIt) {
     }
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(app->desktop, nullptr);
-    EXPECT_EQ(trimmed(console().rowText(24)), "Alt-X Exit F10 Menu");
+    EXPECT_EQ(trimmed(console().rowText(24)),
+              "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu");
     postEvent(evUserScreen, 0, uintptr_t{0});
   });
   session.then([&] { EXPECT_EQ(console().userScreenShows, 0); });

@@ -60,6 +60,15 @@ class ScreenSession {
 
  private:
   void idle() {
+    // The keyboard poller's read and the loop's wait can both come here in
+    // one idle pass; when the first ran a step that posted events, the
+    // second waits for them to be dispatched. Once only: a modal wait for a
+    // key comes here again and again with the queue as it is.
+    if (pendingEvents() > 0 && !skipped) {
+      skipped = true;
+      return;
+    }
+    skipped = false;
     if (!steps.empty()) {
       std::function<void()> step = std::move(steps.front());
       steps.pop_front();
@@ -75,4 +84,5 @@ class ScreenSession {
   std::deque<std::function<void()>> steps;
   std::vector<std::string> argumentWords;
   bool quitPosted = false;
+  bool skipped = false;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts tiva in tmux at 80 x 25 from a shell whose screen shows known text:
 # the banner is printed below that text, the desktop and the status line are
-# painted, and after SIGTERM the terminal shows the text and the banner
+# painted with the menu entered, and after SIGTERM the terminal shows the text and the banner
 # again, with a shell that echoes, edits lines and reads in canonical mode.
 set -u
 
@@ -62,9 +62,11 @@ row_of() { grep -nxF -- "$1" "$pane" | head -1 | cut -d: -f1; }
 # The desktop: the shade pattern on rows 1 to 23 and the status line.
 pattern=$(printf '▒%.0s' {1..80})
 painted() { [ "$(sed -n 2p "$pane")" = "$pattern" ] && [ "$(sed -n 24p "$pane")" = "$pattern" ] &&
-  [ "$(sed -n 25p "$pane")" = "Alt-X Exit F10 Menu" ]; }
-wait_until painted || fail "desktop and status line not painted" "rows 2-24 of ▒, row 25 'Alt-X Exit F10 Menu'"
-[ "$(sed -n 1p "$pane")" = "" ] || fail "row 0 is not blank"
+  [ "$(sed -n 25p "$pane")" = "$menu_hint" ]; }
+# With no file named, the menu is entered at once: its hint on the status line.
+menu_hint='Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu'
+wait_until painted || fail "desktop and status line not painted" "rows 2-24 of ▒, row 25 '$menu_hint'"
+[ "$(sed -n 1p "$pane" | sed 's/ *$//')" = "  │><│  File   Edit   Window" ] || fail "row 0 is not the menu bar"
 has 'before-one' && fail "the normal screen's text shows through the application's screen"
 
 [ -s "$work/pid" ] || fail "no process id recorded"

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ScreenSession.h"
+#include "core/EditorApplication.h"
+#include "menus/EditorMenus.h"
+#include "menus/MenuBar.h"
+#include "windows/ClockView.h"
+#include "windows/Window.h"
+
+namespace {
+
+// Records every event it is offered; built before the program, it stands at
+// the end of the chain and sees what every other handler has let through.
+class EventSpy : public EventHandler {
+ public:
+  EventSpy() { activate(); }
+  void handleEvent() override {
+    if (currentEvent.code != evNothing) seen.push_back(currentEvent);
+  }
+  std::vector<Event> seen;
+};
+
+// A window as the quit protocol meets it. answer says what a close request
+// does: close at once, refuse (as a file window whose question was answered
+// Cancel), or nothing yet (a question still open).
+enum class Answer { close, refuse, wait };
+
+class TestWindow : public Window {
+ public:
+  TestWindow(int place, Answer what) : answer(what) {
+    setBounds(place, place + 1, place + 30, place + 8);
+    open();
+    // Opened from a step, while the menu entered for want of a window is
+    // still up: as after a pick, the menu goes.
+    theMenuBar->leave();
+  }
+  int closeRequest() override {
+    ++requests;
+    if (answer == Answer::close) {
+      closeNow();
+    } else if (answer == Answer::refuse) {
+      postEvent(evWindow, wvCloseRefused, self);
+    }
+    return 1;
+  }
+  Answer answer;
+  int requests = 0;
+};
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+const char kMenuStatus[] = "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu";
+
+class EditorApplicationTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    // Windows a test left open go before the next run.
+    while (currentWindow) {
+      Window* w = currentWindow;
+      w->close();
+      delete w;
+    }
+    EXPECT_EQ(chainHead, &spy) << "handlers left in the chain";
+  }
+
+  int run(const std::vector<std::string>& arguments = {}) {
+    testing::internal::CaptureStdout();
+    int status = session.run(arguments);
+    // Whatever else went to standard output (failure reports) goes on there.
+    std::string out = testing::internal::GetCapturedStdout();
+    size_t banner = out.find(bannerText());
+    if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
+    std::fputs(out.c_str(), stdout);
+    return status;
+  }
+
+  // The evWindow events seen, as "value:window number" (the number is the
+  // window's index in the list given, or - for a null param).
+  std::vector<std::string> windowEvents(const std::vector<Window*>& windows) {
+    std::vector<std::string> out;
+    for (const Event& e : spy.seen) {
+      if (e.code == evQuit) out.push_back("quit");
+      if (e.code != evWindow) continue;
+      std::string who = "-";
+      for (size_t i = 0; i < windows.size(); ++i) {
+        if (e.param == paramOf(windows[i])) who = std::to_string(i + 1);
+      }
+      out.push_back(std::to_string(e.value) + ":" + who);
+    }
+    return out;
+  }
+
+  EventSpy spy;
+  ScreenSession session;
+};
+
+TEST_F(EditorApplicationTest, WithoutWindowsTheMenuIsEnteredAndF10DoesNothingMore) {
+  int depth = -1;
+  session.then([&] {
+    EXPECT_EQ(theMenuBar->menuMode, 1);
+    EXPECT_EQ(trimmed(session.console.rowText(24)), kMenuStatus);
+    depth = statusDepth;
+  });
+  session.keys({kF10});
+  session.then([&] {
+    EXPECT_EQ(theMenuBar->menuMode, 1);
+    EXPECT_EQ(statusDepth, depth) << "a second entry pushed the hint again";
+  });
+  EXPECT_EQ(run(), 0);
+}
+
+TEST_F(EditorApplicationTest, F10EntersTheMenuOverAWindowAndEscLeavesIt) {
+  TestWindow* w = nullptr;
+  session.then([&] {
+    w = new TestWindow(5, Answer::close);
+    EXPECT_EQ(theMenuBar->menuMode, 0) << "the menu was entered with a window open";
+  });
+  session.keys({kF10});
+  session.then([&] {
+    EXPECT_EQ(theMenuBar->menuMode, 1);
+    EXPECT_FALSE(w->isActive());
+    EXPECT_EQ(trimmed(session.console.rowText(24)), kMenuStatus);
+  });
+  session.keys({kEsc});
+  session.then([&] {
+    EXPECT_EQ(theMenuBar->menuMode, 0);
+    EXPECT_TRUE(w->isActive());
+    EXPECT_EQ(trimmed(session.console.rowText(24)), "Alt-X Exit F10 Menu");
+  });
+  run();
+}
+
+TEST_F(EditorApplicationTest, ExitClosesUnchangedWindowsOneByOneAndEnds) {
+  std::vector<Window*> windows;
+  session.then([&] {
+    for (int i = 0; i < 3; ++i) windows.push_back(new TestWindow(i * 4, Answer::close));
+  });
+  session.keys({kAltX});
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(currentWindow, nullptr);
+  // The newest is on top and is asked first; evQuit only after the last.
+  std::vector<std::string> expected = {"1:3", "2:3", "1:2", "2:2", "1:1", "2:1", "quit"};
+  EXPECT_EQ(windowEvents(windows), expected);
+}
+
+TEST_F(EditorApplicationTest, ARefusalStopsTheQuitAndTheWindowsClosedBeforeStayClosed) {
+  std::vector<Window*> windows;
+  TestWindow* refusing = nullptr;
+  session.then([&] {
+    windows.push_back(new TestWindow(0, Answer::close));
+    refusing = new TestWindow(4, Answer::refuse);
+    windows.push_back(refusing);
+    windows.push_back(new TestWindow(8, Answer::close));
+  });
+  session.keys({kAltX});
+  session.then([&] {
+    EXPECT_EQ(currentWindow, refusing);
+    EXPECT_EQ(refusing->next, windows[0]) << "the window below it is still open";
+    EXPECT_EQ(refusing->requests, 1);
+    std::vector<std::string> expected = {"1:3", "2:3", "1:2", "3:2"};
+    EXPECT_EQ(windowEvents(windows), expected);
+    // Exit again starts over: quitting was cleared.
+    refusing->answer = Answer::close;
+  });
+  session.keys({kAltX});
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(refusing->requests, 2);
+}
+
+TEST_F(EditorApplicationTest, ExitWhileAQuestionIsOpenPostsNothingMore) {
+  TestWindow* asking = nullptr;
+  session.then([&] { asking = new TestWindow(0, Answer::wait); });
+  session.keys({kAltX});
+  session.keys({kAltX});
+  session.then([&] {
+    EXPECT_EQ(asking->requests, 1);
+    EXPECT_EQ(windowEvents({asking}), std::vector<std::string>{"1:1"});
+    // The answer arrives: the window closes, and the quit goes on to its end.
+    asking->closeNow();
+  });
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(windowEvents({asking}), (std::vector<std::string>{"1:1", "2:1", "quit"}));
+}
+
+TEST_F(EditorApplicationTest, ClosingTheLastWindowByHandEntersTheMenuAndTheProgramRunsOn) {
+  session.then([&] { new TestWindow(0, Answer::close); });
+  session.keys({kAltF3});
+  session.then([&] {
+    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(theMenuBar->menuMode, 1);
+  });
+  // Only the session's own evQuit, at the end of the script, ends the run.
+  run();
+  int quits = 0;
+  for (const Event& e : spy.seen) quits += e.code == evQuit;
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(EditorApplicationTest, WindowCommandsAreAddressedToTheCurrentWindow) {
+  const struct {
+    int command;
+    int16_t code;
+  } cases[] = {{cmSave, evSave}, {cmCut, evCut}, {cmExtract, evCopy}, {cmPaste, evPaste}, {cmZoom, evZoom}};
+  Window* w = nullptr;
+  session.then([&] {
+    for (const auto& c : cases) postEvent(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
+  });
+  session.then([&] {
+    w = new TestWindow(0, Answer::close);
+    for (const auto& c : cases) postEvent(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
+  });
+  run();
+  std::vector<uintptr_t> params[2];
+  for (const Event& e : spy.seen) {
+    for (const auto& c : cases) {
+      if (e.code != c.code) continue;
+      EXPECT_EQ(e.value, 0) << c.command;
+      (params[0].size() < std::size(cases) ? params[0] : params[1]).push_back(e.param);
+    }
+  }
+  ASSERT_EQ(params[0].size(), std::size(cases));
+  ASSERT_EQ(params[1].size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(params[0][i], 0u) << "with no window, command " << cases[i].command;
+    EXPECT_EQ(params[1][i], paramOf(w)) << "command " << cases[i].command;
+  }
+}
+
+TEST_F(EditorApplicationTest, ShortcutsRingUserScreenAndClock) {
+  Window* one = nullptr;
+  Window* two = nullptr;
+  session.then([&] {
+    one = new TestWindow(0, Answer::close);
+    two = new TestWindow(4, Answer::close);
+  });
+  session.keys({kF6});
+  session.then([&] { EXPECT_EQ(currentWindow, one); });
+  session.keys({kAltF6});
+  session.then([&] { EXPECT_EQ(currentWindow, two); });
+  session.keys({kAltF5});
+  session.then([&] {
+    EXPECT_EQ(session.console.userScreenShows, 1);
+    session.console.pushKey(printableKey('q'));
+  });
+  session.then([&] {
+    EXPECT_FALSE(session.console.onUserScreen);
+    // Date & time has no shortcut: picked from the system menu.
+    postEvent(evCommand, cmDateTime, uintptr_t{0});
+  });
+  session.then([&] {
+    EXPECT_EQ(theClock->shown, 1);
+    postEvent(evCommand, cmDateTime, uintptr_t{0});
+  });
+  session.then([&] {
+    EXPECT_EQ(theClock->shown, 0);
+    // Unknown numbers do nothing.
+    postEvent(evCommand, 99, uintptr_t{0});
+  });
+  session.keys({kAltF3});
+  session.then([&] { EXPECT_EQ(currentWindow, one); });
+  run();
+}
+
+}  // namespace
