@@ -98,6 +98,10 @@ class EditWindow : public Editor, public ZoomWindow {
   // signal handlers: an override must not allocate, lock or use stdio.
   virtual void emergencySave();
 
+  // After a replacement: searches on just after the replacement text; 1 when
+  // a match was found.
+  int findAfterReplacement();
+
   // Links at the head of the edit-window list with the lowest free number;
   // unlinks (a window not in the list is left alone).
   void linkWindow();

@@ -1,0 +1,441 @@
+#include "editwin/EditWindow.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/EventQueue.h"
+#include "dialogs/YesNoCancelBox.h"
+#include "files/FileServices.h"
+#include "files/Paths.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+#include "text/Line.h"
+#include "windows/Messages.h"
+#include "windows/StatusLine.h"
+
+// Until the search dialogs and the file dialog land.
+int createSearchDialog(const char* initialText, uint16_t optionBits, const void* target);
+int createReplaceDialog(const char* initialText, uint16_t optionBits, const void* target);
+int openFileDialog(const char* title, const char* pattern, uint16_t replyValue);
+
+EditWindow* editWindowList = nullptr;
+uint8_t positionDisplay = 1;
+
+namespace {
+
+// Windows are staggered by one column and one row, repeating after ten.
+constexpr int kStaggerCycle = 10;
+constexpr int kMinWidth = 25;   // x2 - x1: 26 columns with the frame
+constexpr int kMinHeight = 4;   // y2 - y1: 5 rows with the frame
+constexpr int kTitleReserve = 13;
+
+uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+// The question box stays clear of the match: below the cursor row in the
+// upper part of the screen, above it in the lower part.
+int questionRow(int cursorRow) { return cursorRow <= 16 ? cursorRow + 6 : cursorRow - 8; }
+
+// Drops empty and "." components and takes ".." back, in place, so that two
+// spellings of one path compare equal. A ".." above the root stays at the
+// root; a relative path keeps the ".." it cannot take back. Writing never
+// overtakes reading, so the path is its own output.
+void tidyPath(char* path) {
+  bool absolute = path[0] == '/';
+  char* base = path + (absolute ? 1 : 0);
+  char* out = base;
+  int named = 0;  // kept components other than ".."; they follow every ".."
+  const char* in = base;
+  while (*in) {
+    const char* end = in;
+    while (*end && *end != '/') ++end;
+    std::size_t length = static_cast<std::size_t>(end - in);
+    bool dot = length == 1 && in[0] == '.';
+    bool dotDot = length == 2 && in[0] == '.' && in[1] == '.';
+    if (dotDot && named > 0) {
+      while (out > base && out[-1] != '/') --out;
+      if (out > base) --out;
+      --named;
+    } else if (length > 0 && !dot && !(dotDot && absolute)) {
+      if (out > base) *out++ = '/';
+      std::memmove(out, in, length);
+      out += length;
+      if (!dotDot) ++named;
+    }
+    in = *end ? end + 1 : end;
+  }
+  *out = 0;
+}
+
+// The tidied full path of name against base; false when it does not fit.
+bool fullPathOf(char* out, const char* base, const char* name) {
+  if (!makeFullPath(out, base, name)) return false;
+  tidyPath(out);
+  return true;
+}
+
+}  // namespace
+
+EditWindow::EditWindow() { linkWindow(); }
+
+EditWindow::~EditWindow() {
+  unlinkWindow();
+  // A window destroyed while shown would leave a dangling ring entry.
+  if (flags & kViewShown) ZoomWindow::close();
+}
+
+// ---- the edit-window list ---------------------------------------------------
+
+void EditWindow::linkWindow() {
+  if (isLinked()) return;
+  int i = 1;
+  for (EditWindow* w = editWindowList; w != nullptr;) {
+    if (w->number == i) {
+      ++i;
+      w = editWindowList;
+    } else {
+      w = w->nextEditWindow;
+    }
+  }
+  number = static_cast<uint16_t>((i - 1) % kMaxWindowNumber + 1);
+  nextEditWindow = editWindowList;
+  previousEditWindow = nullptr;
+  if (editWindowList) editWindowList->previousEditWindow = this;
+  editWindowList = this;
+}
+
+void EditWindow::unlinkWindow() {
+  if (!isLinked()) return;
+  if (previousEditWindow) previousEditWindow->nextEditWindow = nextEditWindow;
+  if (nextEditWindow) nextEditWindow->previousEditWindow = previousEditWindow;
+  if (editWindowList == this) editWindowList = nextEditWindow;
+  nextEditWindow = nullptr;
+  previousEditWindow = nullptr;
+}
+
+bool EditWindow::isLinked() const { return editWindowList == this || previousEditWindow != nullptr; }
+
+// ---- opening and placing ----------------------------------------------------
+
+int EditWindow::createWindow(const char* name) {
+  int k = number > 0 ? (number - 1) % kStaggerCycle : 0;
+  // A window that is shown again (the clipboard) may still own the area of
+  // its last showing.
+  if (!(flags & kViewShown)) releaseSaveArea();
+  if (!ZoomWindow::setBounds(k, k + 1, 79, 23)) return 0;
+  // The staggered place is the window's own rectangle, not a zoomed one.
+  flags &= static_cast<uint16_t>(~kViewZoomed);
+  reset();
+  std::strncpy(fileName, name ? name : "", kWindowFileNameSize - 1);
+  fileName[kWindowFileNameSize - 1] = 0;
+  frameAttr = attr(Blue, White);
+  interiorAttr = attr(Black, Cyan);
+  return 1;
+}
+
+int EditWindow::openWithName(const char* name) {
+  if (!createWindow(name)) {
+    postEvent(evError, 0, kOutOfMemory);
+    return 0;
+  }
+  open();
+  return 1;
+}
+
+void EditWindow::open() {
+  // The text's rectangle is set before the window opens, so that the
+  // activation inside the opening already places the cursor in the new
+  // interior and never draws the text where the window no longer is.
+  TextView::setBounds(View::x1 + 1, View::y1 + 1, View::x2 - 1, View::y2 - 1);
+  ZoomWindow::open();
+  redraw();
+}
+
+int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
+  if (newX2 - newX1 < kMinWidth) newX2 = newX1 + kMinWidth;
+  if (newY2 - newY1 < kMinHeight) newY2 = newY1 + kMinHeight;
+  int height = newY2 - newY1 - 2;
+  if (top && current) {
+    int32_t below = distance(top, current);
+    if (below > height) {
+      top = current;
+      stepLines(top, -height);
+    }
+  }
+  int width = newX2 - newX1 - 2;
+  if (column > leftColumn + width) leftColumn = static_cast<int16_t>(column - width);
+  return ZoomWindow::moveResize(newX1, newY1, newX2, newY2);
+}
+
+void EditWindow::clearInterior() {}
+
+// ---- activation -------------------------------------------------------------
+
+void EditWindow::activate() {
+  if (isActive()) return;
+  pushStatus(kEditHint);
+  // A Ctrl-T prefix left pending at deactivation shows its hint again.
+  if (prefixState == kViewPrefix) pushStatus(kViewHint);
+  frameAttr = attr(Blue, White);
+  interiorAttr = attr(Black, Cyan);
+  setColour(attr(Black, Cyan));
+  FramedView::activate();
+  TextView::activate();
+  update();
+}
+
+void EditWindow::deactivate() {
+  if (!isActive()) return;
+  TextView::deactivate();
+  frameAttr = attr(Blue, LightGray);
+  interiorAttr = attr(Blue, LightGray);
+  if (inBlockPrefix()) endBlockPrefix();
+  // A pending Ctrl-T prefix stays pending, but both its hint and the main
+  // one go: activate pushes both again, so the stack stays balanced however
+  // the window leaves the ring (closing it with the prefix pending too).
+  if (prefixState == kViewPrefix) popStatus();
+  popStatus();
+  FramedView::deactivate();
+}
+
+// ---- prefixes and the cursor ----------------------------------------------
+
+void EditWindow::beginPrefix() {
+  TextView::beginPrefix();
+  pushStatus(kViewHint);
+  showCursor();
+}
+
+void EditWindow::endPrefix() {
+  if (prefixState != kViewPrefix) return;
+  popStatus();
+  showCursor();
+  TextView::endPrefix();
+}
+
+void EditWindow::beginBlockPrefix() {
+  BlockView::beginBlockPrefix();
+  pushStatus(kBlockHint);
+  showCursor();
+}
+
+void EditWindow::endBlockPrefix() {
+  if (!inBlockPrefix()) return;
+  popStatus();
+  showCursor();
+  BlockView::endBlockPrefix();
+}
+
+void EditWindow::showCursor() {
+  if (!isActive()) return;
+  if (positionDisplay) drawPosition();
+  TextView::showCursor();
+}
+
+void EditWindow::prefixKey(uint16_t key) {
+  TextView::prefixKey(key);
+  uint8_t character = upper(static_cast<uint8_t>(key & 0xFF));
+  if (character == 'F' || key == kCtrlF) {
+    openSearchDialog();
+  } else if (character == 'R' || key == kCtrlR) {
+    openReplaceDialog();
+  } else if (character == 'D' || key == kCtrlD) {
+    togglePosition();
+  } else if (character == 'I' || key == kCtrlI) {
+    openIncludeDialog();
+  } else if (character == 'K' || key == kCtrlK) {
+    toggleInsert();
+  } else if (character == 'G' || key == kCtrlG) {
+    toggleScrollMode();
+  }
+}
+
+void EditWindow::toggleInsert() {
+  Editor::toggleInsert();
+  drawFrame();
+}
+
+void EditWindow::togglePosition() {
+  positionDisplay = positionDisplay ? 0 : 1;
+  drawFrame();
+}
+
+// ---- the frame --------------------------------------------------------------
+
+void EditWindow::drawFrame() {
+  if (!isActive() && currentWindow != this) return;
+  int width = View::x2 - View::x1 - kTitleReserve;
+  if (width > kWindowTitleSize) width = kWindowTitleSize;
+  if (width >= 1) {
+    shortenPath(titleText, fileName, width);
+  } else {
+    titleText[0] = 0;
+  }
+  setTitle(titleText);
+  ZoomWindow::drawFrame();
+  if (isActive()) {
+    setTextAttr(attr(Blue, LightGreen));
+    gotoXY(View::x2 - 3, View::y1);
+    printAt("%02d", number);
+  }
+  if (!insertMode) drawTypeover();
+  if (positionDisplay) drawPosition();
+  showCursor();
+}
+
+void EditWindow::drawPosition() {
+  if (!isActive()) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "(%05u::%03u)", static_cast<unsigned>(lineNumber + 1),
+                static_cast<unsigned>(column));
+  setTextAttr(frameAttr);
+  writeString(View::x1 + 2, View::y2, View::x2 - 1, text);
+}
+
+void EditWindow::drawTypeover() {
+  if (!isActive()) return;
+  setTextAttr(frameAttr);
+  writeString(View::x2 - 12, View::y2, View::x2 - 1, "[Typeover]");
+}
+
+// ---- events -----------------------------------------------------------------
+
+void EditWindow::handleEvent() {
+  if (currentEvent.code == evWindow) {
+    // May close and delete this window.
+    ZoomWindow::handleEvent();
+    return;
+  }
+  ZoomWindow::handleEvent();
+  bool forMe = currentEvent.param == paramOf(self);
+  uint16_t value = currentEvent.value;
+  switch (currentEvent.code) {
+    case evKey:
+      if (value != 0) handleKey(value);
+      break;
+    case evSearchOptions:
+      setSearchFlags(value);
+      break;
+    case evSearchText:
+      setSearchText(paramAs<const char>(currentEvent.param));
+      break;
+    case evReplaceText:
+      setReplaceText(paramAs<const char>(currentEvent.param));
+      break;
+    case evFileChosen:
+      includeFile(value, paramAs<const char>(currentEvent.param));
+      break;
+    case evFind:
+      if (forMe && findAgain()) askContinueSearch();
+      break;
+    case evReplace:
+      if (forMe && findAgain()) askReplace();
+      break;
+    case evYes:
+      if (forMe && value == kContinueSearchQuestion) {
+        if (findNext()) askContinueSearch();
+      } else if (forMe && value == kReplaceQuestion) {
+        if (replaceMatch() && findAfterReplacement()) askReplace();
+      }
+      break;
+    case evNo:
+      if (forMe && value == kReplaceQuestion && findNext()) askReplace();
+      break;
+    case evCut:
+      if (forMe) {
+        cutBlock();
+        update();
+      }
+      break;
+    case evCopy:
+      if (forMe) {
+        extractBlock();
+        update();
+      }
+      break;
+    case evPaste:
+      if (forMe) {
+        pasteBlock();
+        update();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- search and replace -----------------------------------------------------
+
+void EditWindow::askContinueSearch() {
+  askQuestion(questionRow(TextView::cursorY), kContinueSearchText, kContinueSearchQuestion, self);
+}
+
+void EditWindow::askReplace() {
+  if (searchFlags & kSearchPromptOnReplace) {
+    askQuestion(questionRow(TextView::cursorY), kReplaceText, kReplaceQuestion, self);
+    return;
+  }
+  // Every further match is replaced; a refused replacement (a line that
+  // would grow too long) is skipped and the search goes on after it.
+  for (;;) {
+    int found = replaceMatch() ? findAfterReplacement() : findNext();
+    if (!found) break;
+  }
+}
+
+// The replacement may contain the search text, or be shorter than the match:
+// searching on from where the match ended would find text of the replacement
+// itself or pass over what followed it. So the search goes on just after the
+// replacement.
+int EditWindow::findAfterReplacement() {
+  if (current) goToIndex(matchStart + static_cast<int>(std::strlen(replacement)));
+  if (findNext()) return 1;
+  clampColumn();
+  return 0;
+}
+
+void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags, self); }
+
+void EditWindow::openReplaceDialog() { createReplaceDialog(searchText, searchFlags, self); }
+
+void EditWindow::openIncludeDialog() {
+  openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply);
+  // The file dialog comes after this window in the chain: it must not take
+  // the key as typing.
+  currentEvent.code = evNothing;
+}
+
+// ---- include file -----------------------------------------------------------
+
+void EditWindow::includeFile(uint16_t dialogId, const char* name) {
+  if (dialogId != kIncludeFileReply || name == nullptr) return;
+  uint16_t mode = 0;
+  FileTime time;
+  Line* following = current ? current->next : nullptr;
+  int result = readFile(name, mode, time, current, following);
+  // What was read stays in the text even when the read failed part way.
+  redraw();
+  if (result != kReadOk) postEvent(evError, 0, kCannotReadInclude);
+}
+
+void EditWindow::emergencySave() {}
+
+// ---- module functions -------------------------------------------------------
+
+int selectWindowByName(const char* name) {
+  if (name == nullptr) return 0;
+  static char base[kPathSize];
+  static char wanted[kPathSize];
+  static char candidate[kPathSize];
+  if (!currentDirectory(base)) base[0] = 0;
+  if (!fullPathOf(wanted, base, name)) return 0;
+  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) {
+    if (fullPathOf(candidate, base, w->fileName) && compareFileNames(candidate, wanted) == 0) {
+      return w->select();
+    }
+  }
+  return 0;
+}
+
+void saveAllForEmergency() {
+  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->emergencySave();
+}
