@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "dialogs/ReplaceDialog.h"
+#include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "files/FileServices.h"
 #include "files/Paths.h"
@@ -13,9 +15,7 @@
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
-// Until the search dialogs and the file dialog land.
-int createSearchDialog(const char* initialText, uint16_t optionBits, const void* target);
-int createReplaceDialog(const char* initialText, uint16_t optionBits, const void* target);
+// Until the file dialog lands.
 int openFileDialog(const char* title, const char* pattern, uint16_t replyValue);
 
 EditWindow* editWindowList = nullptr;
@@ -25,8 +25,8 @@ namespace {
 
 // Windows are staggered by one column and one row, repeating after ten.
 constexpr int kStaggerCycle = 10;
-constexpr int kMinWidth = 25;   // x2 - x1: 26 columns with the frame
-constexpr int kMinHeight = 4;   // y2 - y1: 5 rows with the frame
+constexpr int kMinWidth = 25;  // x2 - x1: 26 columns with the frame
+constexpr int kMinHeight = 4;  // y2 - y1: 5 rows with the frame
 constexpr int kTitleReserve = 13;
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }

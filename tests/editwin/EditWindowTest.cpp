@@ -1,0 +1,584 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "EditWindowFixture.h"
+#include "files/FileServices.h"
+#include "screen/Screen.h"
+
+// Until the file dialog lands: records how the include dialog is asked for.
+namespace {
+struct FileDialogCall {
+  std::string title;
+  const char* pattern;
+  uint16_t reply;
+};
+std::vector<FileDialogCall> fileDialogCalls;
+}  // namespace
+
+__attribute__((weak)) int openFileDialog(const char* title, const char* pattern, uint16_t replyValue) {
+  fileDialogCalls.push_back({title, pattern, replyValue});
+  return 1;
+}
+
+namespace {
+
+class EditWindowTest : public EditWindowFixture {
+ protected:
+  void SetUp() override {
+    EditWindowFixture::SetUp();
+    fileDialogCalls.clear();
+  }
+
+  // The options, texts and start command a search dialog sends on Enter.
+  std::vector<Posted> search(EditWindow* w, uint16_t options, const char* what, int16_t command = evFind,
+                             const char* replacement = nullptr) {
+    send(evSearchOptions, options, uintptr_t{0});
+    send(evSearchText, 0, what);
+    if (replacement) send(evReplaceText, 0, replacement);
+    return send(command, 0, w->self);
+  }
+
+  bool questionShown(const char* question) {
+    return currentWindow != nullptr &&
+           console.rowText(currentWindow->y1 + 2).find(question) != std::string::npos;
+  }
+
+  static std::string position(const EditWindow* w) {
+    return std::to_string(w->lineNumber) + ":" + std::to_string(w->column);
+  }
+
+  std::string bottomRow(const EditWindow* w) { return text(w->View::y2, w->View::x1, w->View::x2); }
+};
+
+// ---- numbers, places, the list ------------------------------------------------
+
+TEST_F(EditWindowTest, NumbersAreStaggeredAndAFreedNumberIsTakenAgain) {
+  EditWindow* w[4];
+  for (int i = 0; i < 4; ++i) w[i] = openWindow("a.txt");
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(w[i]->number, i + 1);
+    EXPECT_EQ(w[i]->View::x1, i);
+    EXPECT_EQ(w[i]->View::y1, i + 1);
+    EXPECT_EQ(w[i]->View::x2, 79);
+    EXPECT_EQ(w[i]->View::y2, 23);
+  }
+  // The text fills the interior.
+  EXPECT_EQ(w[0]->TextView::x1, 1);
+  EXPECT_EQ(w[0]->TextView::y1, 2);
+  EXPECT_EQ(w[0]->TextView::x2, 78);
+  EXPECT_EQ(w[0]->TextView::y2, 22);
+
+  w[2]->select();
+  send(evWindow, wvCloseRequest, w[2]->self);
+  EXPECT_EQ(numbers(), (std::vector<int>{4, 2, 1}));
+
+  EditWindow* third = openWindow("b.txt");
+  EXPECT_EQ(third->number, 3);
+  EXPECT_EQ(third->View::x1, 2);
+  EXPECT_EQ(third->View::y1, 3);
+
+  EditWindow* last = nullptr;
+  for (int n = 5; n <= 11; ++n) last = openWindow("c.txt");
+  EXPECT_EQ(last->number, 11);
+  EXPECT_EQ(last->View::x1, 0);
+  EXPECT_EQ(last->View::y1, 1);
+}
+
+TEST_F(EditWindowTest, NumberingStartsAgainAfterNinetyNine) {
+  for (int i = 0; i < kMaxWindowNumber; ++i) makeWindow();
+  EXPECT_EQ(editWindowList->number, 99);
+  EXPECT_EQ(makeWindow()->number, 1);
+}
+
+// ---- the frame ----------------------------------------------------------------
+
+TEST_F(EditWindowTest, FrameShowsTitleNumberAndPosition) {
+  EditWindow* w = openWindow("/home/user/notes.txt", {"hello", "world"});
+  EXPECT_EQ(picture(console, 0, 1, 79, 1),
+            "#=(x)========================/home/user/notes.txt=========================^=01=#\n");
+  EXPECT_EQ(picture(console, 0, 23, 79, 23),
+            "#=(00001::000)================================================================@+\n");
+  EXPECT_EQ(text(2, 1, 6), "hello ");
+  EXPECT_EQ(console.attributeAt(0, 1), attr(Blue, White));
+  EXPECT_EQ(console.attributeAt(76, 1), attr(Blue, LightGreen));
+  EXPECT_EQ(console.attributeAt(2, 23), attr(Blue, White));
+  EXPECT_EQ(console.attributeAt(1, 2), attr(Black, Cyan));
+
+  keys({kDown, kEnd});
+  EXPECT_EQ(text(23, 2, 13), "(00002::005)");
+  EXPECT_EQ(position(w), "1:5");
+}
+
+TEST_F(EditWindowTest, LongTitleIsShortenedToTheFrame) {
+  std::string name = "/" + std::string(70, 'd') + "/file.txt";
+  EditWindow* w = openWindow(name.c_str());
+  // Width 79 - 13 = 66: the first four characters, "...", the last 58.
+  EXPECT_EQ(std::string(w->titleText), name.substr(0, 4) + "..." + name.substr(name.size() - 58));
+  EXPECT_EQ(std::string(w->fileName), name);
+}
+
+TEST_F(EditWindowTest, PositionShowsTheWholeLineNumber) {
+  EditWindow* w = makeWindow();
+  for (int i = 0; i < 70000; ++i) w->appendString("");
+  ASSERT_EQ(w->openWithName("big.txt"), 1);
+  keys({kCtrlT, printableKey('B')});
+  EXPECT_EQ(w->lineNumber, 69999);
+  EXPECT_EQ(text(23, 2, 13), "(70000::000)");
+}
+
+TEST_F(EditWindowTest, InactiveWindowShowsOnlyFrameAndTitle) {
+  EditWindow* first = openWindow("one.txt", {"text"});
+  openWindow("two.txt");
+  // Single line, no number, no position; the title stays.
+  EXPECT_EQ(picture(console, 0, 1, 79, 1),
+            "+-(x)-------------------------------one.txt-------------------------------^----+\n");
+  EXPECT_EQ(picture(console, 0, 23, 1, 23), "+#\n");
+  EXPECT_EQ(console.attributeAt(0, 1), attr(Blue, LightGray));
+  EXPECT_EQ(first->frameAttr, attr(Blue, LightGray));
+  // The text keeps its colour.
+  EXPECT_EQ(first->colour, attr(Black, Cyan));
+}
+
+TEST_F(EditWindowTest, TypeoverMarkFollowsTheInsertMode) {
+  EditWindow* w = openWindow("a.txt");
+  const std::string mark = "[Typeover]";
+  keys({kCtrlT, printableKey('K')});
+  EXPECT_EQ(w->insertMode, 0);
+  EXPECT_EQ(text(23, 67, 76), mark);  // 12 columns left of the corner
+  key(kIns);
+  EXPECT_EQ(w->insertMode, 1);
+  EXPECT_EQ(bottomRow(w).find(mark), std::string::npos);
+  keys({kCtrlT, kCtrlK});
+  EXPECT_EQ(text(23, 67, 76), mark);
+  keys({kCtrlT, printableKey('k')});
+  EXPECT_EQ(bottomRow(w).find(mark), std::string::npos);
+}
+
+TEST_F(EditWindowTest, PositionDisplayIsSharedByAllWindows) {
+  EditWindow* first = openWindow("one.txt");
+  EditWindow* second = openWindow("two.txt");
+  keys({kCtrlT, printableKey('d')});
+  EXPECT_EQ(positionDisplay, 0);
+  EXPECT_EQ(bottomRow(second).find("(0"), std::string::npos);
+  typeText("abc");
+  EXPECT_EQ(bottomRow(second).find("(0"), std::string::npos);
+
+  first->select();
+  EXPECT_EQ(bottomRow(first).find("(0"), std::string::npos);
+  keys({kCtrlT, kCtrlD});
+  EXPECT_EQ(text(23, 2, 13), "(00001::000)");
+}
+
+TEST_F(EditWindowTest, CtrlTCommandsTakeLettersInEitherCaseAndTheirControlKeys) {
+  EditWindow* w = openWindow("a.txt");
+  struct Case {
+    uint16_t key;
+    int (*state)(EditWindow*);
+  };
+  auto insert = [](EditWindow* e) { return static_cast<int>(e->insertMode); };
+  auto position = [](EditWindow*) { return static_cast<int>(positionDisplay); };
+  auto scroll = [](EditWindow*) { return TextView::scrollMode; };
+  const Case cases[] = {
+      {printableKey('k'), insert},
+      {printableKey('K'), insert},
+      {kCtrlK, insert},
+      {printableKey('d'), position},
+      {kCtrlD, position},
+      {printableKey('g'), scroll},
+      {printableKey('G'), scroll},
+      {kCtrlG, scroll},
+  };
+  for (const Case& c : cases) {
+    int before = c.state(w);
+    keys({kCtrlT, c.key});
+    EXPECT_NE(c.state(w), before) << std::hex << c.key;
+    EXPECT_EQ(w->prefixState, kNoPrefix) << std::hex << c.key;
+  }
+}
+
+TEST_F(EditWindowTest, UnlistedKeyAfterCtrlTOnlyEndsThePrefix) {
+  EditWindow* w = openWindow("a.txt", {"abc"});
+  keys({kCtrlT, printableKey('x')});
+  EXPECT_EQ(w->prefixState, kNoPrefix);
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"abc"}));
+  EXPECT_EQ(std::string(statusText), kEditHint);
+}
+
+// ---- status hints -------------------------------------------------------------
+
+TEST_F(EditWindowTest, HintsOfTheWindowAndItsPrefixes) {
+  std::string base = console.rowText(24);
+  EditWindow* w = openWindow("a.txt");
+  EXPECT_EQ(console.rowText(24).substr(0, 16), "F10 Menu Alt-F3 ");
+  EXPECT_EQ(std::string(statusText), kEditHint);
+  key(kCtrlB);
+  EXPECT_EQ(std::string(statusText), kBlockHint);
+  key(printableKey('b'));
+  EXPECT_EQ(std::string(statusText), kEditHint);
+  key(kCtrlT);
+  EXPECT_EQ(std::string(statusText), kViewHint);
+  key(printableKey('t'));
+  EXPECT_EQ(std::string(statusText), kEditHint);
+
+  // A pending Ctrl-B prefix ends when the window loses the keyboard.
+  key(kCtrlB);
+  EditWindow* other = openWindow("b.txt");
+  EXPECT_FALSE(w->inBlockPrefix());
+  EXPECT_EQ(statusDepth, 1);
+  send(evWindow, wvCloseRequest, other->self);
+  EXPECT_EQ(std::string(statusText), kEditHint);
+  send(evWindow, wvCloseRequest, w->self);
+  EXPECT_EQ(statusDepth, 0);
+  EXPECT_EQ(console.rowText(24), base);
+}
+
+TEST_F(EditWindowTest, PendingCtrlTSurvivesDeactivationAndLeavesNoHintBehind) {
+  EditWindow* w = openWindow("a.txt", {"one", "two"});
+  key(printableKey('x'));
+  key(kCtrlT);
+  EditWindow* other = openWindow("b.txt");
+  EXPECT_EQ(statusDepth, 1);  // only the other window's hint
+  send(evWindow, wvCloseRequest, other->self);
+  EXPECT_EQ(std::string(statusText), kViewHint);
+  key(printableKey('b'));  // completes the prefix: to the end of the text
+  EXPECT_EQ(w->lineNumber, 1);
+  EXPECT_EQ(std::string(statusText), kEditHint);
+
+  // Closing with the prefix pending leaves the stack as it was.
+  key(kCtrlT);
+  send(evWindow, wvCloseRequest, w->self);
+  EXPECT_EQ(statusDepth, 0);
+  EXPECT_EQ(std::string(statusText), "base");
+}
+
+// ---- zoom and size --------------------------------------------------------------
+
+TEST_F(EditWindowTest, ZoomRedrawsTheTextInTheNewInterior) {
+  openWindow("one.txt", {"first window"});
+  EditWindow* w = openWindow("two.txt", {"alpha", "beta"});
+  EXPECT_EQ(text(3, 2, 6), "alpha");
+  send(evZoom, 0, w->self);
+  EXPECT_EQ(w->View::x1, 0);
+  EXPECT_EQ(w->View::y1, 1);
+  EXPECT_EQ(text(2, 1, 5), "alpha");
+  EXPECT_EQ(text(3, 1, 4), "beta");
+  EXPECT_EQ(console.characterAt(74, 1), 0x1F);  // the arrow points down
+  EXPECT_EQ(text(1, 76, 77), "02");
+
+  send(evZoom, 0, w->self);
+  EXPECT_EQ(w->View::x1, 1);
+  EXPECT_EQ(w->View::y1, 2);
+  EXPECT_EQ(text(3, 2, 6), "alpha");
+  // The window below shows again where the zoomed one covered it.
+  EXPECT_EQ(text(1, 36, 42), "one.txt");
+  EXPECT_EQ(picture(console, 0, 2, 1, 2), "|#\n");
+}
+
+TEST_F(EditWindowTest, MoveResizeKeepsTheMinimumSizeAndTheCursorInside) {
+  EditWindow* w = makeWindow();
+  for (int i = 0; i < 30; ++i) w->appendString(("line" + std::to_string(i)).c_str());
+  ASSERT_EQ(w->openWithName("a.txt"), 1);
+  for (int i = 0; i < 20; ++i) key(kDown);
+  for (int i = 0; i < 5; ++i) key(kRight);
+  ASSERT_EQ(w->moveResize(10, 5, 20, 6), 1);
+  EXPECT_EQ(w->View::x2, 35);
+  EXPECT_EQ(w->View::y2, 9);
+  // Three text rows, the cursor line on the last of them.
+  EXPECT_EQ(text(6, 11, 16), "line18");
+  EXPECT_EQ(text(8, 11, 16), "line20");
+  EXPECT_EQ(w->TextView::cursorY, 8);
+  EXPECT_EQ(w->TextView::cursorX, 16);
+}
+
+// ---- include file -----------------------------------------------------------------
+
+class IncludeFileTest : public EditWindowTest {
+ protected:
+  void SetUp() override {
+    EditWindowTest::SetUp();
+    std::snprintf(path, sizeof path, "/tmp/tiva-include-%d.txt", static_cast<int>(getpid()));
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("alpha\r\nbeta\r\n", f);
+    std::fclose(f);
+  }
+  void TearDown() override {
+    std::remove(path);
+    EditWindowTest::TearDown();
+  }
+  char path[64] = {};
+};
+
+TEST_F(IncludeFileTest, ChosenFileIsInsertedAfterTheCursorLine) {
+  EditWindow* w = openWindow("a.txt", {"first", "second"});
+  key(kRight);
+  EXPECT_TRUE(send(evFileChosen, kIncludeFileReply, path).empty());
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"first", "alpha", "beta", "second"}));
+  EXPECT_EQ(position(w), "0:1");
+  EXPECT_EQ(text(3, 1, 5), "alpha");
+  EXPECT_EQ(text(5, 1, 6), "second");
+}
+
+TEST_F(IncludeFileTest, OnlyTheIncludeReplyIsTaken) {
+  EditWindow* w = openWindow("a.txt", {"first"});
+  send(evFileChosen, 100, path);
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"first"}));
+}
+
+TEST_F(IncludeFileTest, UnreadableFileIsReported) {
+  EditWindow* w = openWindow("a.txt", {"first"});
+  std::vector<Posted> events = send(evFileChosen, kIncludeFileReply, "/nonexistent/dir/file.txt");
+  EXPECT_EQ(events, (std::vector<Posted>{posted(evError, 0, kCannotReadInclude)}));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"first"}));
+}
+
+TEST_F(IncludeFileTest, CtrlTIAsksTheFileDialogAndConsumesTheKey) {
+  openWindow("a.txt", {"first"});
+  postEvent(evKey, kCtrlT, uintptr_t{0});
+  pass();
+  postEvent(evKey, printableKey('i'), uintptr_t{0});
+  pass();
+  EXPECT_EQ(currentEvent.code, evNothing);
+  ASSERT_EQ(fileDialogCalls.size(), 1u);
+  EXPECT_EQ(fileDialogCalls[0].title, kIncludeTitle);
+  EXPECT_EQ(fileDialogCalls[0].pattern, nullptr);
+  EXPECT_EQ(fileDialogCalls[0].reply, kIncludeFileReply);
+}
+
+// ---- find and replace -------------------------------------------------------------
+
+TEST_F(EditWindowTest, FindAsksToContinueAndSearchesOnWhileYes) {
+  EditWindow* w = openWindow("a.txt", {"cat dog", "a cat", "cat"});
+  EXPECT_TRUE(search(w, 0, "cat").empty());
+  EXPECT_EQ(position(w), "0:3");
+  ASSERT_TRUE(questionShown(kContinueSearchText));
+  // Cursor row 2: the box is centred six rows below.
+  EXPECT_EQ(currentWindow->y1, 8 - 0 - 2);
+
+  EXPECT_EQ(key(printableKey('y')), (std::vector<Posted>{posted(evYes, kContinueSearchQuestion, w->self)}));
+  EXPECT_EQ(position(w), "1:5");
+  ASSERT_TRUE(questionShown(kContinueSearchText));
+  key(printableKey('Y'));
+  EXPECT_EQ(position(w), "2:3");
+  key(printableKey('y'));
+  // Nothing more: no question, the cursor stays.
+  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(position(w), "2:3");
+}
+
+TEST_F(EditWindowTest, NoOrCancelEndsTheSearch) {
+  for (char answer : {'n', 'c'}) {
+    EditWindow* w = openWindow("a.txt", {"cat cat"});
+    search(w, 0, "cat");
+    key(printableKey(static_cast<uint8_t>(answer)));
+    EXPECT_EQ(currentWindow, w->self) << answer;
+    EXPECT_EQ(position(w), "0:3") << answer;
+    send(evWindow, wvCloseRequest, w->self);
+  }
+}
+
+TEST_F(EditWindowTest, SearchThatFindsNothingSaysNothing) {
+  EditWindow* w = openWindow("a.txt", {"cat", "dog"});
+  key(kDown);
+  EXPECT_TRUE(search(w, 0, "cow").empty());
+  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(position(w), "1:0");
+}
+
+TEST_F(EditWindowTest, SearchEventsForAnotherWindowAreIgnored) {
+  EditWindow* w = openWindow("a.txt", {"cat"});
+  int other = 0;
+  search(w, 0, "cat", evFind);
+  key(printableKey('c'));
+  key(kHome);
+  send(evFind, 0, &other);
+  send(evYes, kContinueSearchQuestion, &other);
+  EXPECT_EQ(position(w), "0:0");
+  EXPECT_EQ(currentWindow, w->self);
+}
+
+TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
+  EditWindow* w = makeWindow();
+  for (int i = 0; i < 20; ++i) w->appendString(i == 12 ? "cat" : "x");
+  ASSERT_EQ(w->openWithName("a.txt"), 1);
+  ASSERT_EQ(w->moveResize(0, 14, 79, 23), 1);
+  search(w, 0, "cat");
+  ASSERT_TRUE(questionShown(kContinueSearchText));
+  ASSERT_GE(w->TextView::cursorY, 17);
+  EXPECT_EQ(currentWindow->y1, w->TextView::cursorY - 8 - 2);
+}
+
+TEST_F(EditWindowTest, ReplaceWithPromptingAsksForEveryMatch) {
+  EditWindow* w = openWindow("a.txt", {"cat cat", "cat"});
+  search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
+  ASSERT_TRUE(questionShown(kReplaceText));
+  EXPECT_EQ(key(printableKey('y')), (std::vector<Posted>{posted(evYes, kReplaceQuestion, w->self)}));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"dog cat", "cat"}));
+  ASSERT_TRUE(questionShown(kReplaceText));
+  EXPECT_EQ(key(printableKey('n')), (std::vector<Posted>{posted(evNo, kReplaceQuestion, w->self)}));
+  ASSERT_TRUE(questionShown(kReplaceText));
+  EXPECT_EQ(position(w), "1:3");
+  key(printableKey('y'));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"dog cat", "dog"}));
+  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(text(2, 1, 7), "dog cat");
+  EXPECT_EQ(text(3, 1, 3), "dog");
+}
+
+TEST_F(EditWindowTest, CancelEndsAReplace) {
+  EditWindow* w = openWindow("a.txt", {"cat cat"});
+  search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
+  EXPECT_EQ(key(printableKey('c')), (std::vector<Posted>{posted(evCancel, kReplaceQuestion, w->self)}));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"cat cat"}));
+  EXPECT_EQ(currentWindow, w->self);
+}
+
+TEST_F(EditWindowTest, ReplaceWithoutPromptingReplacesEveryMatch) {
+  struct Case {
+    std::vector<const char*> text;
+    uint16_t options;
+    const char* find;
+    const char* replacement;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"cat cat", "no", "cat"}, 0, "cat", "dog", {"dog dog", "no", "dog"}},
+      {{"Cat cat"}, kSearchCaseSensitive, "cat", "dog", {"Cat dog"}},
+      {{"Cat cat"}, 0, "CAT", "dog", {"dog dog"}},
+      // A replacement holding the search text is not searched again.
+      {{"a a", "a"}, 0, "a", "ba", {"ba ba", "ba"}},
+      // Nor is what follows a shorter replacement passed over.
+      {{"aaaa"}, 0, "aa", "b", {"bb"}},
+      {{"c*t and cat"}, kSearchWildcards, "c?t", "X", {"X and X"}},
+      {{"cat", "cat"}, 0, "cat", "", {"", ""}},
+  };
+  for (const Case& c : cases) {
+    EditWindow* w = makeWindow();
+    for (const char* line : c.text) w->appendString(line);
+    ASSERT_EQ(w->openWithName("a.txt"), 1);
+    EXPECT_TRUE(search(w, c.options, c.find, evReplace, c.replacement).empty()) << c.find;
+    EXPECT_EQ(lines(*w), c.expected) << c.find << " -> " << c.replacement;
+    EXPECT_EQ(currentWindow, w->self) << c.find;
+    send(evWindow, wvCloseRequest, w->self);
+  }
+}
+
+TEST_F(EditWindowTest, ReplaceAllFromTheCursorOrUpwards) {
+  EditWindow* w = openWindow("a.txt", {"cat", "cat", "cat"});
+  key(kDown);
+  search(w, kSearchFromCursor, "cat", evReplace, "dog");
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"cat", "dog", "dog"}));
+  search(w, kSearchUpwards, "cat", evReplace, "cow");
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"cow", "dog", "dog"}));
+}
+
+TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {
+  std::string full(250, 'x');
+  EditWindow* w = openWindow("a.txt", {(full + " ab").c_str(), "ab"});
+  std::string longer(39, 'y');
+  std::vector<Posted> events = search(w, 0, "ab", evReplace, longer.c_str());
+  EXPECT_EQ(events, (std::vector<Posted>{posted(evError, 0, kLineTooLongMessage)}));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{full + " ab", longer}));
+}
+
+TEST_F(EditWindowTest, CtrlTFOpensTheSearchDialogThatStartsTheSearch) {
+  EditWindow* w = openWindow("a.txt", {"one cat"});
+  keys({kCtrlT, printableKey('f')});
+  ASSERT_NE(currentWindow, w->self);
+  EXPECT_STREQ(currentWindow->title, "SEARCH TEXT");
+  typeText("cat");
+  std::vector<Posted> events = key(kEnter);
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchPromptOnReplace, nullptr));
+  EXPECT_EQ(events[2].code, evSearchText);
+  EXPECT_EQ(events[3], posted(evFind, 0, w->self));
+  EXPECT_EQ(position(w), "0:7");
+  EXPECT_TRUE(questionShown(kContinueSearchText));
+}
+
+TEST_F(EditWindowTest, CtrlTROpensTheReplaceDialog) {
+  EditWindow* w = openWindow("a.txt", {"cat cat"});
+  keys({kCtrlT, kCtrlR});
+  ASSERT_NE(currentWindow, w->self);
+  EXPECT_STREQ(currentWindow->title, "SEARCH/REPLACE TEXT");
+  typeText("cat");
+  key(kTab);
+  typeText("dog");
+  key(kEnter);
+  ASSERT_TRUE(questionShown(kReplaceText));
+  key(printableKey('y'));
+  key(printableKey('y'));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"dog dog"}));
+}
+
+// ---- cut, copy and paste without a clipboard --------------------------------------
+
+TEST_F(EditWindowTest, BlockEventsWithoutAClipboardChangeNothing) {
+  EditWindow* w = openWindow("a.txt", {"one", "two"});
+  keys({kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e')});
+  send(evCut, 0, w->self);
+  send(evPaste, 0, w->self);
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"one", "two"}));
+}
+
+// ---- finding a window by its file, and the emergency pass --------------------------
+
+TEST_F(EditWindowTest, SelectWindowByNameComparesFullPathsExactly) {
+  char cwd[kPathSize];
+  ASSERT_EQ(currentDirectory(cwd), 1);
+  std::string notes = std::string(cwd) + "/notes.txt";
+  EditWindow* byFullName = openWindow(notes.c_str());
+  EditWindow* byRelativeName = openWindow("sub/a.txt");
+  openWindow("/elsewhere/b.txt");
+
+  struct Case {
+    const char* name;
+    EditWindow* found;
+  };
+  const Case cases[] = {
+      {"notes.txt", byFullName},
+      {"./notes.txt", byFullName},
+      {"sub/../notes.txt", byFullName},
+      {notes.c_str(), byFullName},
+      {"NOTES.TXT", nullptr},
+      {"sub/a.txt", byRelativeName},
+      {"./sub//a.txt", byRelativeName},
+      {"sub/A.TXT", nullptr},
+      {"/elsewhere/../elsewhere/b.txt", editWindowList},
+      {"b.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    Window* before = currentWindow;
+    int result = selectWindowByName(c.name);
+    if (c.found) {
+      EXPECT_EQ(result, 1) << c.name;
+      EXPECT_EQ(currentWindow, c.found->self) << c.name;
+    } else {
+      EXPECT_EQ(result, 0) << c.name;
+      EXPECT_EQ(currentWindow, before) << c.name;
+    }
+  }
+}
+
+class CountingWindow : public EditWindow {
+ public:
+  explicit CountingWindow(std::vector<int>& log) : calls(log) {}
+  void emergencySave() override { calls.push_back(number); }
+  std::vector<int>& calls;
+};
+
+TEST_F(EditWindowTest, EmergencySaveReachesEveryListedWindowNewestFirst) {
+  std::vector<int> calls;
+  CountingWindow first(calls);
+  CountingWindow second(calls);
+  CountingWindow third(calls);
+  second.unlinkWindow();
+  saveAllForEmergency();
+  EXPECT_EQ(calls, (std::vector<int>{3, 1}));
+}
+
+}  // namespace
