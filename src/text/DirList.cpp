@@ -193,6 +193,7 @@ int DirList::setPath(const char* pathOrPattern) {
     std::strcpy(pattern, name[0] ? name : kAllNames);
     result = readDirectory();
   }
+  readResult = static_cast<int16_t>(result);
   if (result == 1) {
     placeCursor();
     redraw();

@@ -82,6 +82,10 @@ class DirList : public TextView {
   // Absolute, without a trailing `/` except for the root itself.
   char directory[kPathSize] = {};
   char pattern[kNameSize] = {};
+  // What the last setPath met: the result of readDirectory, or -1 for a path
+  // that could not be made. Tells an owner whether a failure was for lack
+  // of memory.
+  int16_t readResult = 1;
 
  private:
   int16_t barRow = 0;

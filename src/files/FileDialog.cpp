@@ -1,0 +1,243 @@
+#include "files/FileDialog.h"
+
+#include <cstring>
+
+#include "core/EventQueue.h"
+#include "files/Paths.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+#include "windows/ErrorBox.h"
+#include "windows/StatusLine.h"
+
+FileDialog* theFileDialog = nullptr;
+
+namespace {
+
+constexpr int kDialogLeft = 27;
+constexpr int kDialogTop = 3;
+constexpr int kDialogRight = 53;
+constexpr int kDialogBottom = 20;
+constexpr int kInnerLeft = kDialogLeft + 1;
+constexpr int kInnerRight = kDialogRight - 1;
+constexpr int kPathLabelRow = 4;
+constexpr int kPathRow = 5;
+constexpr int kFilesLabelRow = 6;
+constexpr int kListRow = 7;
+constexpr int kListHeight = 11;  // rows 7 to 18
+constexpr int kDirectoryRow = 19;
+constexpr int kDirectoryWidth = 24;
+
+constexpr char kPathLabel[] = "Pa&t&h";
+constexpr char kFilesLabel[] = "&F&iles";
+constexpr char kAllNames[] = "*.*";
+
+// The chosen full path; evFileChosen points here.
+char result[kPathSize];
+
+// No file and no subdirectory: nothing at all, or only the entries of the
+// directory itself and its parent, which every directory but the root has.
+bool listsNothing(const DirList& list) {
+  for (const Line* line = list.first; line; line = line->next) {
+    if (std::strcmp(line->text, "/.") != 0 && std::strcmp(line->text, "/..") != 0) return false;
+  }
+  return true;
+}
+
+bool isBlank(const char* text) {
+  for (; *text; ++text) {
+    if (*text != ' ' && *text != '\t' && *text != '\n') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileDialog::FileDialog() : list(*this) {}
+
+FileDialog::~FileDialog() {
+  if (flags & kViewShown) close();
+}
+
+void FileDialog::handleEvent() {
+  // The dialog lives for the whole run: a request to close it at once only
+  // takes it off the screen.
+  if (currentEvent.code == evWindow && currentEvent.param == paramOf(self) &&
+      currentEvent.value == wvCloseNow) {
+    closeRequest();
+    return;
+  }
+  Window::handleEvent();
+  if (currentEvent.code != evKey || !(flags & kViewShown)) return;
+  uint16_t key = currentEvent.value;
+  switch (key) {
+    case kEsc:
+      postEvent(evWindow, wvCloseRequest, self);
+      break;
+    case kTab:
+      toggleFocus();
+      break;
+    case kCtrlT:
+      setFocus(kFocusPath);
+      break;
+    case kCtrlF:
+      setFocus(kFocusList);
+      break;
+    default:
+      if (focus == kFocusPath && key == kEnter) {
+        toggleFocus();
+      } else if (focus == kFocusPath) {
+        pathField.handleKey(key);
+        return;
+      } else {
+        list.handleKey(key);
+        if (key != kEnter) return;
+      }
+      break;
+  }
+  currentEvent.value = 0;
+}
+
+void FileDialog::activate() {
+  if (isActive()) return;
+  Window::activate();
+  hintPushed = pushStatus(kFileDialogHint);
+  if (focus == kFocusPath) {
+    pathField.activate();
+  } else {
+    list.activate();
+  }
+}
+
+void FileDialog::deactivate() {
+  if (!isActive()) return;
+  if (focus == kFocusPath) {
+    pathField.deactivate();
+  } else {
+    list.deactivate();
+  }
+  pathField.cursorOff();
+  if (hintPushed) popStatus();
+  hintPushed = 0;
+  Window::deactivate();
+}
+
+int FileDialog::closeRequest() {
+  if (!(flags & kViewShown)) return 1;
+  close();
+  releaseSaveArea();
+  postEvent(evWindow, wvClosed, self);
+  return 1;
+}
+
+void FileDialog::setFocus(int which) {
+  if (which == focus) return;
+  if (which == kFocusPath) {
+    list.deactivate();
+    focus = kFocusPath;
+    pathField.activate();
+    return;
+  }
+  // The field's text changes below; list what was typed from a copy.
+  char typed[kMaxLineLength + 1];
+  std::strncpy(typed, pathField.currentText(), kMaxLineLength);
+  typed[kMaxLineLength] = 0;
+  if (listPath(typed) < 0) return;
+  // A name of blanks only is never a file to make, whatever the list holds.
+  bool noSingleName = hasWildcards(list.pattern) || isBlank(list.pattern);
+  if (!listsNothing(list)) {
+    focus = kFocusList;
+    list.cursorOff();
+    list.activate();
+    if (list.selectName(list.pattern)) {
+      list.openSelected();
+    } else if (!noSingleName) {
+      choose(list.pattern);
+    }
+  } else if (noSingleName) {
+    list.deactivate();
+    postEvent(evError, 0, kNoMatchingFiles);
+    pathField.activate();
+  } else {
+    choose(list.pattern);
+  }
+  pathField.setText(list.pattern);
+}
+
+void FileDialog::toggleFocus() { setFocus(focus == kFocusPath ? kFocusList : kFocusPath); }
+
+void FileDialog::setPattern(const char* newPattern) { pattern = newPattern ? newPattern : kAllNames; }
+
+int FileDialog::choose(const char* name) {
+  std::strcpy(result, list.directory);
+  if (!joinPath(result, name, sizeof result)) {
+    postEvent(evError, 0, kPathCouldNotBeRead);
+    return 0;
+  }
+  postEvent(evWindow, wvCloseRequest, self);
+  postEvent(evFileChosen, replyValue, result);
+  return 1;
+}
+
+void FileDialog::drawPath() {
+  clearRect(kInnerLeft, kDirectoryRow, kInnerRight, kDirectoryRow, 0, interiorAttr);
+  char shown[kDirectoryWidth];
+  shortenPath(shown, list.directory, kDirectoryWidth);
+  setTextAttr(interiorAttr);
+  writeString(kInnerLeft, kDirectoryRow, kInnerRight, shown);
+  list.showCursor();
+}
+
+int FileDialog::listPath(const char* pathOrPattern) {
+  int listed = list.listOnly(pathOrPattern);
+  if (listed <= 0) {
+    // The failed listing moved the hardware cursor onto the list.
+    if (focus == kFocusPath) {
+      pathField.activate();
+    } else {
+      setFocus(kFocusPath);
+    }
+  } else {
+    drawPath();
+  }
+  return listed;
+}
+
+int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newReplyValue) {
+  if (flags & kViewShown) {
+    select();
+    list.redraw();
+    if (focus == kFocusPath) pathField.showCursor();
+    return 1;
+  }
+  if (!setBounds(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom)) {
+    reportNotEnoughMemory();
+    return 0;
+  }
+  setTitle(newTitle);
+  focus = kFocusPath;
+  replyValue = newReplyValue;
+  frameAttr = attr(Cyan, Red);
+  interiorAttr = attr(Cyan, Black);
+  setPattern(newPattern);
+  Window::open();
+  printMarked(kInnerLeft, kPathLabelRow, kPathLabel, interiorAttr);
+  printMarked(kInnerLeft, kFilesLabelRow, kFilesLabel, interiorAttr);
+  // A directory that cannot be read leaves the dialog open on an empty list
+  // with the path field focused, so that another path can be typed; only a
+  // lack of memory closes it (the list has reported that already).
+  list.open(kInnerLeft, kListRow, kListHeight, pattern);
+  bool listFailed = list.readResult == -2;
+  pathField.place(kInnerLeft, kPathRow, kInnerRight, kPathRow, pattern);
+  bool fieldFailed = !pathField.first || std::strncmp(pathField.currentText(), pattern, kMaxLineLength) != 0;
+  if (listFailed || fieldFailed) {
+    close();
+    releaseSaveArea();
+    if (!listFailed) reportNotEnoughMemory();
+    return 0;
+  }
+  return 1;
+}
+
+int openFileDialog(const char* title, const char* pattern, uint16_t replyValue) {
+  return theFileDialog ? theFileDialog->open(title, pattern, replyValue) : 0;
+}

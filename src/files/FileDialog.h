@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+
+#include "editing/InputLine.h"
+#include "files/FileList.h"
+#include "windows/Window.h"
+
+inline constexpr char kNoMatchingFiles[] = "No matching files found in directory";
+inline constexpr char kFileDialogHint[] = "|Esc| Close |^T| Path |^F| Files";
+
+// Values of focus.
+constexpr uint16_t kFocusPath = 0;
+constexpr uint16_t kFocusList = 1;
+
+// The window in which the user picks a file: a path field (row 5), the
+// directory list (rows 7 to 18) and the listed directory (row 19), at fixed
+// bounds (27, 3)-(53, 20). There is one for the whole run; it is opened and
+// closed as often as needed and never deleted in between, so a close request
+// only takes it off the screen.
+//
+// A choice is delivered as a close request for the dialog, then evFileChosen
+// with the caller's reply value and a pointer to a static buffer holding the
+// full path; the receiver must use or copy it before the dialog is opened
+// again. Closing without a choice delivers only evWindow wvClosed.
+class FileDialog : public Window {
+ public:
+  FileDialog();
+  // Takes the dialog off the screen and out of the ring if it is still shown.
+  ~FileDialog() override;
+
+  void handleEvent() override;
+  void activate() override;
+  void deactivate() override;
+  int closeRequest() override;
+
+  virtual void setFocus(int which);
+  virtual void toggleFocus();
+  // Keeps the pointer; "*.*" for null.
+  virtual void setPattern(const char* newPattern);
+  // Delivers the list's directory joined with name; 0 (nothing posted but an
+  // error) when the result would not fit.
+  virtual int choose(const char* name);
+  virtual void drawPath();
+  // The list's listing, then the focus to the path field on failure or the
+  // directory line on success.
+  virtual int listPath(const char* pathOrPattern);
+  // Shows the dialog with the path field focused. When it is shown already
+  // it only comes to the front; the new arguments are then ignored. 0 (not
+  // shown) when memory runs out.
+  virtual int open(const char* newTitle, const char* newPattern, uint16_t newReplyValue);
+  using Window::open;
+
+  FileList list;
+  InputLine pathField;
+  uint16_t focus = kFocusPath;
+  const char* pattern = "";  // not copied
+  uint16_t replyValue = 0;
+
+ private:
+  int hintPushed = 0;
+};
+
+// The program's one file dialog. It is built (not open) with the other
+// objects that live for the whole run, third after the menu bar and the
+// clipboard window, which set this pointer; null before and after.
+extern FileDialog* theFileDialog;
+
+// open on the program's file dialog; 0 when there is none yet.
+int openFileDialog(const char* title, const char* pattern, uint16_t replyValue);
