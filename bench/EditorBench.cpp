@@ -150,6 +150,22 @@ void BM_MarkBlock(benchmark::State& state) {
     editor.handleKey(kUp);
   }
   state.SetItemsProcessed(state.iterations() * 8);
+  state.counters["keys"] = 8;
+}
+
+// Ctrl-T B: to the last line, from 40 lines after the start or 40 lines
+// before the end; the way back is outside the timing.
+void BM_CtrlTB(benchmark::State& state) {
+  Editor& editor = placed(state);
+  Line* from = editor.current;
+  for (auto _ : state) {
+    editor.handleKey(kCtrlT);
+    editor.handleKey(printableKey('b'));
+    state.PauseTiming();
+    editor.goToLine(from, 10);
+    editor.redraw();
+    state.ResumeTiming();
+  }
 }
 
 // A block of three whole lines copied to the cursor again and again: Ctrl-B C.
@@ -172,6 +188,30 @@ void BM_BlockCopy(benchmark::State& state) {
   }
 }
 
+// Ctrl-B C of a block of 1,000 whole lines. The copy becomes the block; it
+// is deleted again outside the timing, so the text keeps its size.
+void BM_BlockCopy1000(benchmark::State& state) {
+  Editor& editor = placed(state, 0);
+  if (state.range(0) == 1) {
+    for (int i = 0; i < 1000; ++i) editor.lineUp();
+  }
+  editor.markBegin();
+  for (int i = 0; i < 1000; ++i) editor.lineDown();
+  editor.markEnd();
+  editor.lineDown();
+  Line* begin = editor.blockBegin;
+  Line* end = editor.blockEnd;
+  for (auto _ : state) {
+    editor.handleKey(kCtrlB);
+    editor.handleKey(printableKey('c'));
+    state.PauseTiming();
+    editor.deleteBlock();
+    editor.setBegin(begin, 0);
+    editor.setEnd(end, 0);
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(BM_TypeCharacter)->Arg(0)->Arg(1);
@@ -182,6 +222,8 @@ BENCHMARK(BM_ArrowsDownUp)->Arg(0)->Arg(1);
 BENCHMARK(BM_ArrowsRightLeft)->Arg(0)->Arg(1);
 BENCHMARK(BM_PgDnPgUp)->Arg(0)->Arg(1);
 BENCHMARK(BM_MarkBlock)->Arg(0)->Arg(1);
+BENCHMARK(BM_CtrlTB)->Arg(0)->Arg(1);
 BENCHMARK(BM_BlockCopy)->Arg(0)->Arg(1);
+BENCHMARK(BM_BlockCopy1000)->Arg(0)->Arg(1);
 
 BENCHMARK_MAIN();

@@ -1,0 +1,82 @@
+// One timed operation of an editor on a real file, for bench/run:
+//
+//   FileOpsBench find PATH TEXT         find TEXT from the top (the view's find)
+//   FileOpsBench replace PATH WORD WITH replace every WORD without asking
+//   FileOpsBench save PATH              back up PATH to PATH.BAK, then save
+//
+// The file is loaded first, outside the timing, into an editor on the
+// in-memory console with its 80 x 23 view; the output is one JSON object
+// with the seconds the operation took and what it found or changed.
+// A plain program rather than a Google Benchmark: each operation wants a
+// fresh process with a freshly loaded text.
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "editing/Editor.h"
+#include "files/FileServices.h"
+#include "files/Paths.h"
+#include "platform/MemoryConsole.h"
+#include "screen/Screen.h"
+#include "text/Line.h"
+
+namespace {
+
+double seconds() {
+  using Clock = std::chrono::steady_clock;
+  return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: FileOpsBench find PATH TEXT | replace PATH WORD WITH | save PATH\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const char* what = argv[1];
+  const char* path = argv[2];
+  MemoryConsole console;
+  setActiveConsole(&console);
+  static Screen screen;
+  Editor editor;
+  uint16_t mode = 0;
+  FileTime stamp;
+  if (editor.load(path, mode, stamp) != kReadOk) {
+    std::printf("{\"error\": \"cannot load %s\"}\n", path);
+    return 1;
+  }
+  editor.setBounds(0, 1, 79, 23);
+  editor.reset();
+  editor.redraw();
+
+  long count = 0;
+  double start = seconds();
+  if (std::strcmp(what, "find") == 0 && argc == 4) {
+    count = editor.find(0, 0, 0, 0, argv[3]);
+    editor.redraw();
+  } else if (std::strcmp(what, "replace") == 0 && argc == 5) {
+    editor.setReplaceText(argv[4]);
+    if (editor.find(0, 0, 1, 0, argv[3])) {
+      do {
+        if (!editor.replaceMatch()) break;
+        ++count;
+      } while (editor.find(1, 0, 1, 0, argv[3]));
+    }
+    editor.redraw();
+  } else if (std::strcmp(what, "save") == 0 && argc == 3) {
+    char backup[kPathSize];
+    std::snprintf(backup, sizeof backup, "%s", path);
+    if (replaceExtension(backup, "BAK") != 1) appendExtension(backup, "BAK");
+    count = copyFile(path, backup) && editor.save(path, mode, stamp) == kSaveOk;
+  } else {
+    return usage();
+  }
+  double elapsed = seconds() - start;
+  std::printf("{\"seconds\": %.6f, \"count\": %ld, \"lines\": %ld}\n", elapsed, count,
+              static_cast<long>(editor.lineCount()));
+  return 0;
+}
