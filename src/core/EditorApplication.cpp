@@ -1,8 +1,14 @@
 #include "core/EditorApplication.h"
 
 #include <cstdio>
+#include <new>
 
 #include "core/EventQueue.h"
+#include "dialogs/InputDialog.h"
+#include "dialogs/MessageBox.h"
+#include "editwin/ClipboardWindow.h"
+#include "editwin/FileWindow.h"
+#include "files/FileDialog.h"
 #include "menus/EditorMenus.h"
 #include "menus/MenuBar.h"
 #include "platform/KeyWords.h"
@@ -33,6 +39,39 @@ const char* aboutText() {
          "A multi-window editor for the 80 x 25 text screen\n"
          "Bugs, questions? " TIVA_CONTACT;
 }
+
+namespace {
+
+constexpr char kAboutTitle[] = " About TIVA ";
+constexpr char kShellPrompt[] = "Shell Command:";
+constexpr int kShellWidth = 60;
+constexpr char kOpenTitle[] = " Open File ";
+constexpr char kSaveAsTitle[] = " Save as... ";
+constexpr char kAnyFile[] = "*.*";
+
+void showAbout() {
+  MessageBox* box = new (std::nothrow) MessageBox;
+  if (!box) {
+    postEvent(evError, 0, kOutOfMemory);
+    return;
+  }
+  box->setTitle(kAboutTitle);
+  if (!box->present(aboutText())) {
+    delete box;
+    postEvent(evError, 0, kOutOfMemory);
+  }
+}
+
+// Null, empty, or only blanks and line ends.
+bool isBlank(const char* name) {
+  if (!name) return true;
+  for (; *name; ++name) {
+    if (*name != ' ' && *name != '\t' && *name != '\n' && *name != '\r') return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 EditorApplication::EditorApplication() {
   std::fputs(bannerText(), stdout);
@@ -88,6 +127,9 @@ void EditorApplication::handleEvent() {
     case evOpenFile:
       openFileByName(paramAs<const char>(currentEvent.param));
       break;
+    case evOpenPattern:
+      openFileDialog(kOpenTitle, paramAs<const char>(currentEvent.param), kOpenFileReply);
+      break;
     default:
       break;
   }
@@ -120,14 +162,32 @@ void EditorApplication::doCommand(int command) {
     case cmNextWindow:
       nextWindow();
       break;
+    case cmAbout:
+      showAbout();
+      break;
     case cmCloseWindow:
       closeCurrentWindow();
+      break;
+    case cmNew:
+      newFileWindow();
       break;
     case cmDateTime:
       toggleClock();
       break;
+    case cmShellCommand:
+      if (!inputDialog(kShellPrompt, "", kShellWidth, kShellCommandReply))
+        postEvent(evError, 0, kOutOfMemory);
+      break;
+    case cmOpen:
+      openFileDialog(kOpenTitle, kAnyFile, kOpenFileReply);
+      break;
     case cmSave:
       postEvent(evSave, 0, current);
+      break;
+    case cmSaveAs:
+      // Only a file window can take the name: with the clipboard or a dialog
+      // on top the name would go nowhere.
+      if (dynamic_cast<FileWindow*>(currentWindow)) openFileDialog(kSaveAsTitle, kAnyFile, kSaveAsReply);
       break;
     case cmUserScreen:
       postEvent(evUserScreen, 0, uintptr_t{0});
@@ -140,6 +200,9 @@ void EditorApplication::doCommand(int command) {
       break;
     case cmPaste:
       postEvent(evPaste, 0, current);
+      break;
+    case cmClipboard:
+      showClipboard();
       break;
     case cmZoom:
       postEvent(evZoom, 0, current);
@@ -177,6 +240,23 @@ void EditorApplication::quitRequest() {
   }
 }
 
-void newFileWindow() {}
+void newFileWindow() {
+  FileWindow* window = new (std::nothrow) FileWindow;
+  if (!window) {
+    postEvent(evError, 0, kOutOfMemory);
+    return;
+  }
+  // A window that could not open has reported why.
+  if (!window->newFile()) delete window;
+}
 
-void openFileByName(const char*) {}
+void openFileByName(const char* name) {
+  if (isBlank(name)) return;
+  if (selectWindowByName(name)) return;
+  FileWindow* window = new (std::nothrow) FileWindow;
+  if (!window) {
+    postEvent(evError, 0, kOutOfMemory);
+    return;
+  }
+  if (!window->loadFile(name)) delete window;
+}

@@ -2,6 +2,8 @@
 
 GlobalObjects::GlobalObjects() {
   menuBar.emplace();
+  clipboard.emplace();
+  fileDialog.emplace();
   clock.emplace();
   theClock = &*clock;
   screen.emplace();
@@ -11,6 +13,8 @@ GlobalObjects::GlobalObjects() {
 
 GlobalObjects::~GlobalObjects() {
   menuBar.reset();
+  clipboard.reset();
+  fileDialog.reset();
   theClock = nullptr;
   clock.reset();
   screen.reset();

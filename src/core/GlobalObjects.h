@@ -4,6 +4,8 @@
 
 #include "core/KeyboardPoller.h"
 #include "core/MousePoller.h"
+#include "editwin/ClipboardWindow.h"
+#include "files/FileDialog.h"
 #include "menus/MenuBar.h"
 #include "screen/Screen.h"
 #include "windows/ClockView.h"
@@ -21,11 +23,11 @@ class GlobalObjects {
   GlobalObjects& operator=(const GlobalObjects&) = delete;
 
  private:
-  std::optional<MenuBar> menuBar;  // 1. the oldest handler: sees keys last
-  // 2. The clipboard window, not open, goes here.
-  // 3. The file dialog, not open, goes here.
-  std::optional<ClockView> clock;  // 4. inactive
-  std::optional<Screen> screen;    // 5. display detection
+  std::optional<MenuBar> menuBar;            // 1. the oldest handler: sees keys last
+  std::optional<ClipboardWindow> clipboard;  // 2. hidden
+  std::optional<FileDialog> fileDialog;      // 3. not open
+  std::optional<ClockView> clock;            // 4. inactive
+  std::optional<Screen> screen;              // 5. display detection
   std::optional<MousePoller> mousePoller;
   std::optional<KeyboardPoller> keyboardPoller;
 };

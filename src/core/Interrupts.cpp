@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "editwin/EditWindow.h"
 #include "platform/Console.h"
 #include "platform/TerminalConsole.h"
 
@@ -36,7 +37,7 @@ volatile sig_atomic_t savingStarted = 0;
 void saveOnce() {
   if (savingStarted) return;
   savingStarted = 1;
-  // The emergency save of every changed file window goes here.
+  saveAllForEmergency();
 }
 
 void writeAll(int fd, const char* text, size_t length) {

@@ -11,6 +11,8 @@
 #include "core/EditorApplication.h"
 #include "core/KeyboardPoller.h"
 #include "core/MousePoller.h"
+#include "editwin/ClipboardWindow.h"
+#include "files/FileDialog.h"
 #include "menus/MenuBar.h"
 #include "menus/MenuBox.h"
 #include "screen/Screen.h"
@@ -102,11 +104,11 @@ TEST_F(ApplicationTest, TheChainRunsFromTheDesktopDownThroughTheGlobalObjects) {
   session.run();
   testing::internal::GetCapturedStdout();
   // The four pull-down boxes are built by run, after the desktop.
-  std::vector<std::string> expected = {typeid(MenuBox).name(),        typeid(MenuBox).name(),
-                                       typeid(MenuBox).name(),        typeid(MenuBox).name(),
-                                       typeid(Desktop).name(),        typeid(EditorApplication).name(),
-                                       typeid(KeyboardPoller).name(), typeid(MousePoller).name(),
-                                       typeid(ClockView).name(),      typeid(MenuBar).name()};
+  std::vector<std::string> expected = {
+      typeid(MenuBox).name(),        typeid(MenuBox).name(),         typeid(MenuBox).name(),
+      typeid(MenuBox).name(),        typeid(Desktop).name(),         typeid(EditorApplication).name(),
+      typeid(KeyboardPoller).name(), typeid(MousePoller).name(),     typeid(ClockView).name(),
+      typeid(FileDialog).name(),     typeid(ClipboardWindow).name(), typeid(MenuBar).name()};
   EXPECT_EQ(order, expected);
 }
 
@@ -114,6 +116,8 @@ TEST_F(ApplicationTest, ArgumentsBecomeOpenEventsInOrderAndNoMoreThanNineteen) {
   std::vector<std::string> arguments = {"a.txt", "*.c", "b?.h", "c.txt"};
   for (int i = 0; i < 21; ++i) arguments.push_back("more" + std::to_string(i));
   EventSpy spy;
+  // Exit closes the windows and the dialog they opened.
+  session.keys({kAltX});
   testing::internal::CaptureStdout();
   session.run(arguments);
   testing::internal::GetCapturedStdout();
