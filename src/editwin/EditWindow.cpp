@@ -7,6 +7,7 @@
 #include "dialogs/ReplaceDialog.h"
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
+#include "files/FileDialog.h"
 #include "files/FileServices.h"
 #include "files/Paths.h"
 #include "platform/KeyWords.h"
@@ -14,9 +15,6 @@
 #include "text/Line.h"
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"
-
-// Until the file dialog lands.
-int openFileDialog(const char* title, const char* pattern, uint16_t replyValue);
 
 EditWindow* editWindowList = nullptr;
 uint8_t positionDisplay = 1;

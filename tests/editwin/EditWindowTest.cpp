@@ -2,36 +2,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "EditWindowFixture.h"
+#include "files/FileDialog.h"
 #include "files/FileServices.h"
 #include "screen/Screen.h"
-
-// Until the file dialog lands: records how the include dialog is asked for.
-namespace {
-struct FileDialogCall {
-  std::string title;
-  const char* pattern;
-  uint16_t reply;
-};
-std::vector<FileDialogCall> fileDialogCalls;
-}  // namespace
-
-__attribute__((weak)) int openFileDialog(const char* title, const char* pattern, uint16_t replyValue) {
-  fileDialogCalls.push_back({title, pattern, replyValue});
-  return 1;
-}
 
 namespace {
 
 class EditWindowTest : public EditWindowFixture {
  protected:
-  void SetUp() override {
-    EditWindowFixture::SetUp();
-    fileDialogCalls.clear();
-  }
+  void SetUp() override { EditWindowFixture::SetUp(); }
 
   // The options, texts and start command a search dialog sends on Enter.
   std::vector<Posted> search(EditWindow* w, uint16_t options, const char* what, int16_t command = evFind,
@@ -305,12 +289,18 @@ class IncludeFileTest : public EditWindowTest {
     ASSERT_NE(f, nullptr);
     std::fputs("alpha\r\nbeta\r\n", f);
     std::fclose(f);
+    dialog.emplace();
+    theFileDialog = &*dialog;
   }
   void TearDown() override {
     std::remove(path);
+    if (dialog->flags & kViewShown) dialog->close();
+    theFileDialog = nullptr;
+    dialog.reset();
     EditWindowTest::TearDown();
   }
   char path[64] = {};
+  std::optional<FileDialog> dialog;
 };
 
 TEST_F(IncludeFileTest, ChosenFileIsInsertedAfterTheCursorLine) {
@@ -336,17 +326,29 @@ TEST_F(IncludeFileTest, UnreadableFileIsReported) {
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"first"}));
 }
 
-TEST_F(IncludeFileTest, CtrlTIAsksTheFileDialogAndConsumesTheKey) {
-  openWindow("a.txt", {"first"});
+TEST_F(IncludeFileTest, CtrlTIIncludesTheFileChosenInTheFileDialog) {
+  EditWindow* w = openWindow("a.txt", {"first", "second"});
   postEvent(evKey, kCtrlT, uintptr_t{0});
   pass();
   postEvent(evKey, printableKey('i'), uintptr_t{0});
   pass();
+  // The key is taken: the file dialog behind in the chain does not type it.
   EXPECT_EQ(currentEvent.code, evNothing);
-  ASSERT_EQ(fileDialogCalls.size(), 1u);
-  EXPECT_EQ(fileDialogCalls[0].title, kIncludeTitle);
-  EXPECT_EQ(fileDialogCalls[0].pattern, nullptr);
-  EXPECT_EQ(fileDialogCalls[0].reply, kIncludeFileReply);
+  ASSERT_EQ(currentWindow, dialog->self);
+  EXPECT_STREQ(dialog->title, kIncludeTitle);
+  EXPECT_EQ(dialog->replyValue, kIncludeFileReply);
+  EXPECT_EQ(w->prefixState, kNoPrefix);
+
+  typeText(path);
+  std::vector<Posted> events = key(kEnter);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], posted(evWindow, wvCloseRequest, dialog->self));
+  EXPECT_EQ(events[1].code, evFileChosen);
+  EXPECT_EQ(events[1].value, kIncludeFileReply);
+  EXPECT_EQ(events[2], posted(evWindow, wvClosed, dialog->self));
+  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"first", "alpha", "beta", "second"}));
+  EXPECT_EQ(std::string(statusText), kEditHint);
 }
 
 // ---- find and replace -------------------------------------------------------------
