@@ -57,8 +57,9 @@ class DirList : public TextView {
   // Resolves the text against directory (absolute, relative or under `~/`),
   // splits it into directory and pattern ("*.*" for an empty name) and reads
   // the directory. 1, or -1 after posting evError with kPathCouldNotBeRead or
-  // kNotEnoughMemory; the list then holds one empty line. A text whose full
-  // path does not fit counts as unreadable and changes nothing.
+  // kNotEnoughMemory; the list is then emptied to one blank line (none at
+  // all when even that cannot be had). A text whose full path does not fit
+  // counts as unreadable and leaves directory and pattern as they were.
   virtual int setPath(const char* pathOrPattern);
   // The owner's action for a chosen file name (no directory part).
   virtual int fileChosen(const char* name) = 0;

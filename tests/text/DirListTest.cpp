@@ -271,6 +271,9 @@ TEST_F(DirListTest, AMissingDirectoryOrAnOverlongPathCannotBeRead) {
   EXPECT_EQ(lines(), std::vector<std::string>{""});
   EXPECT_EQ(events(), std::vector<std::string>{"1 0 Specified path could not be read"});
 
+  EXPECT_EQ(list.setPath(at("a.c/*.*").c_str()), -1);  // a file is no directory
+  EXPECT_EQ(events(), std::vector<std::string>{"1 0 Specified path could not be read"});
+
   ASSERT_EQ(list.setPath((tree.root + "/").c_str()), 1);
   std::string overlong = std::string(kPathSize, 'x');
   EXPECT_EQ(list.setPath(overlong.c_str()), -1);
