@@ -1,0 +1,631 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ConsoleFixture.h"
+#include "ScreenPicture.h"
+#include "core/EventQueue.h"
+#include "editwin/FileWindow.h"
+#include "files/FileDialog.h"
+#include "platform/KeyWords.h"
+#include "text/LineBuffer.h"
+#include "windows/Messages.h"
+#include "windows/Window.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+class FileWindowTest : public ConsoleFixture {
+ protected:
+  void SetUp() override {
+    ConsoleFixture::SetUp();
+    char pattern[] = "/tmp/tiva-filewindow-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    chmod(directory.c_str(), 0777);  // an unprivileged child works in it too
+    ASSERT_NE(getcwd(previousDirectory, sizeof previousDirectory), nullptr);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+  }
+
+  void TearDown() override {
+    theFileDialog = nullptr;
+    fileDialog.reset();
+    // Whatever is still open (windows, question and message boxes) goes.
+    while (currentWindow != nullptr) {
+      Window* w = currentWindow;
+      w->close();
+      delete w;
+    }
+    EXPECT_EQ(editWindowList, nullptr);
+    EXPECT_EQ(chdir(previousDirectory), 0);
+    std::system(("chmod -R u+rwx " + directory + " && rm -rf " + directory).c_str());
+    ConsoleFixture::TearDown();
+  }
+
+  std::string path(const std::string& name) const { return directory + "/" + name; }
+
+  void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string readFile(const std::string& name) {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  bool exists(const std::string& name) { return access(path(name).c_str(), F_OK) == 0; }
+
+  FileWindow* load(const std::string& name) {
+    FileWindow* w = new FileWindow;
+    EXPECT_EQ(w->loadFile(path(name).c_str()), 1);
+    return w;
+  }
+
+  // Runs the loop until the queue is empty; returns the events it took, in
+  // order.
+  std::vector<Event> run() {
+    std::vector<Event> seen;
+    for (int i = 0; i < 200 && pendingEvents() > 0; ++i) {
+      fetchEvent(currentEvent);
+      seen.push_back(currentEvent);
+      dispatchCurrentEvent();
+    }
+    return seen;
+  }
+  // Types a text into the current window.
+  void type(const char* text) {
+    for (const char* c = text; *c != 0; ++c) {
+      postEvent(evKey, printableKey(static_cast<uint8_t>(*c)), uintptr_t{0});
+      run();
+    }
+  }
+  std::vector<Event> post(int16_t code, uint16_t value, const void* param) {
+    postEvent(code, value, param);
+    return run();
+  }
+  // Presses a key of the box on top: y, n or c answer a question.
+  std::vector<Event> press(char letter) { return post(evKey, printableKey(letter), nullptr); }
+
+  bool onScreen(const std::string& text) {
+    return picture(console, 0, 0, 79, 24).find(text) != std::string::npos;
+  }
+
+  // Runs body in a child process, as nobody when asked, and returns its
+  // result (0 to 255, or -1 when the child did not end normally).
+  static int inChild(bool unprivileged, const std::function<int()>& body) {
+    pid_t child = fork();
+    if (child == 0) {
+      if (unprivileged && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(255);
+      _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The program's one file dialog, for the tests that name a file with it.
+  void useFileDialog() {
+    fileDialog = std::make_unique<FileDialog>();
+    theFileDialog = fileDialog.get();
+  }
+
+  std::string directory;
+  char previousDirectory[4096] = {};
+  std::unique_ptr<FileDialog> fileDialog;
+};
+
+struct Seen {
+  int16_t code;
+  uint16_t value;
+};
+
+std::vector<Seen> codes(const std::vector<Event>& events, std::initializer_list<int16_t> wanted) {
+  std::vector<Seen> out;
+  for (const Event& e : events) {
+    for (int16_t code : wanted) {
+      if (e.code == code) out.push_back({e.code, e.value});
+    }
+  }
+  return out;
+}
+
+bool operator==(const Seen& a, const Seen& b) { return a.code == b.code && a.value == b.value; }
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+  return out << "{" << s.code << "," << s.value << "}";
+}
+
+// The error messages among the events, in order.
+std::vector<std::string> errors(const std::vector<Event>& events) {
+  std::vector<std::string> texts;
+  for (const Event& e : events) {
+    if (e.code == evError) texts.push_back(paramAs<const char>(e.param));
+  }
+  return texts;
+}
+
+bool hasError(const std::vector<Event>& events, const char* text, int value = -1) {
+  for (const Event& e : events) {
+    if (e.code == evError && std::strcmp(paramAs<const char>(e.param), text) == 0 &&
+        (value < 0 || e.value == value)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+mode_t permissionsOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A text that cannot be read opens no window; the message says why.
+TEST_F(FileWindowTest, LoadFailures) {
+  mkdir(path("dir").c_str(), 0755);
+  FileWindow* w = new FileWindow;
+  EXPECT_EQ(w->loadFile(path("dir").c_str()), 0);
+  EXPECT_EQ(errors(run()), std::vector<std::string>{kNotAllowedToRead});
+  delete w;
+
+  writeFile("long.txt", "one\ntwo\nthree\n");
+  w = new FileWindow;
+  setLineAllocationLimit(1);
+  EXPECT_EQ(w->loadFile(path("long.txt").c_str()), 0);
+  setLineAllocationLimit(-1);
+  EXPECT_EQ(errors(run()), std::vector<std::string>{kOutOfMemory});
+  delete w;
+}
+
+// Without memory for the close question the close is refused, and said so.
+TEST_F(FileWindowTest, CloseQuestionWithoutMemory) {
+  writeFile("m.txt", "m\n");
+  FileWindow* w = load("m.txt");
+  run();
+  type("x");
+  FailingAllocator::failNext();
+  int result = w->closeRequest();
+  FailingAllocator::reset();
+  EXPECT_EQ(result, 0);
+  std::vector<Event> events = run();
+  EXPECT_EQ(errors(events), std::vector<std::string>{kOutOfMemory});
+  EXPECT_EQ(codes(events, {evWindow}), (std::vector<Seen>{{evWindow, wvCloseRefused}}));
+  EXPECT_EQ(w->modified, 1);
+}
+
+// Open, edit, save: the old file goes to its backup byte for byte (LF line
+// ends stay LF there), the text is written in CR LF, and the window is
+// unmodified again. A name's extension is replaced by BAK, a name without one
+// gets it appended, a leading dot starts no extension, and a BAK file is not
+// backed up onto itself.
+TEST_F(FileWindowTest, SaveMakesTheBackup) {
+  struct Case {
+    const char* name;
+    const char* backup;  // null: no backup
+  };
+  const Case cases[] = {
+      {"LETTER.TXT", "LETTER.BAK"},
+      {"README", "README.BAK"},
+      {".profile", ".profile.BAK"},
+      {"OLD.BAK", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(c.name, "old\nline\n");
+    FileWindow* w = load(c.name);
+    EXPECT_TRUE(errors(run()).empty());
+    EXPECT_EQ(w->modified, 0);
+    EXPECT_EQ(w->origin, kOriginFile);
+    type("new ");
+    EXPECT_EQ(w->modified, 1);
+    std::vector<Event> events = post(evSave, 0, w->self);
+    EXPECT_TRUE(errors(events).empty());
+    EXPECT_EQ(w->modified, 0);
+    EXPECT_EQ(readFile(c.name), "new old\r\nline\r\n");
+    if (c.backup != nullptr) {
+      EXPECT_EQ(readFile(c.backup), "old\nline\n");
+    }
+    w->close();
+    delete w;
+  }
+  EXPECT_FALSE(exists("OLD.BAK.BAK"));
+  EXPECT_FALSE(exists(".BAK"));
+}
+
+// A file without write permission loads with a warning; a missing name gives
+// an empty window that F2 writes at once, without a question.
+TEST_F(FileWindowTest, ReadOnlyAndMissingFiles) {
+  writeFile("ro.txt", "text\n");
+  chmod(path("ro.txt").c_str(), 0444);
+  FileWindow* w = load("ro.txt");
+  EXPECT_EQ(errors(run()), std::vector<std::string>{kReadOnlyWarning});
+  EXPECT_EQ(w->lineCount(), 1);
+  w->close();
+  delete w;
+
+  w = load("new.txt");
+  EXPECT_TRUE(errors(run()).empty());
+  EXPECT_EQ(w->origin, kOriginNewName);
+  EXPECT_STREQ(w->fileName, path("new.txt").c_str());
+  type("hello");
+  std::vector<Event> events = post(evSave, 0, w->self);
+  EXPECT_TRUE(errors(events).empty());
+  EXPECT_EQ(readFile("new.txt"), "hello\r\n");
+  EXPECT_EQ(w->modified, 0);
+  w->close();
+  delete w;
+}
+
+// Another program rewrites the file within the same second, keeping its
+// size: F2 asks, No shows the advice and writes nothing, Yes writes. A file
+// that was deleted meanwhile asks the same, and Yes writes it again.
+TEST_F(FileWindowTest, ForeignChange) {
+  writeFile("f.txt", "aaaa\n");
+  FileWindow* w = load("f.txt");
+  run();
+  type("x");
+  writeFile("f.txt", "bbbb\n");
+
+  post(evSave, 0, w->self);
+  EXPECT_TRUE(onScreen("was recently modified by a foreign process."));
+  press('n');
+  EXPECT_TRUE(onScreen("The recommended action in this case is to save"));
+  EXPECT_EQ(readFile("f.txt"), "bbbb\n");
+  EXPECT_EQ(w->modified, 1);
+  press('o');  // closes the advice
+
+  post(evSave, 0, w->self);
+  EXPECT_TRUE(onScreen("was recently modified by a foreign process."));
+  press('c');
+  EXPECT_EQ(readFile("f.txt"), "bbbb\n");
+
+  post(evSave, 0, w->self);
+  press('y');
+  EXPECT_EQ(readFile("f.txt"), "xaaaa\r\n");
+  EXPECT_EQ(w->modified, 0);
+  EXPECT_EQ(readFile("f.BAK"), "bbbb\n");
+
+  // Saved once more without a change on disk: no question.
+  type("y");
+  post(evSave, 0, w->self);
+  EXPECT_FALSE(onScreen("foreign"));
+  EXPECT_EQ(w->modified, 0);
+
+  type("z");
+  unlink(path("f.txt").c_str());
+  post(evSave, 0, w->self);
+  EXPECT_TRUE(onScreen("was recently modified by a foreign process."));
+  press('y');
+  EXPECT_EQ(readFile("f.txt"), "xyzaaaa\r\n");
+  w->close();
+  delete w;
+}
+
+// Save As reaches the window in two events. A name that exists asks first:
+// No leaves everything as it was, Yes writes there and the window takes the
+// name; the file replaced keeps its old contents in its backup.
+TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
+  writeFile("a.txt", "from a\n");
+  writeFile("b.txt", "from b\n");
+  FileWindow* w = load("a.txt");
+  run();
+  type("1");
+  std::string target = path("b.txt");
+
+  post(evSaveAs, 0, w->self);
+  EXPECT_EQ(w->saveAsArmed, 1);
+  post(evSaveAs, 1, target.c_str());
+  EXPECT_EQ(w->saveAsArmed, 0);
+  EXPECT_TRUE(onScreen("already exists. Replace?"));
+  press('n');
+  EXPECT_EQ(readFile("b.txt"), "from b\n");
+  EXPECT_STREQ(w->fileName, path("a.txt").c_str());
+  EXPECT_EQ(w->modified, 1);
+
+  post(evSaveAs, 0, w->self);
+  post(evSaveAs, 1, target.c_str());
+  press('y');
+  EXPECT_EQ(readFile("b.txt"), "1from a\r\n");
+  EXPECT_EQ(readFile("b.BAK"), "from b\n");
+  EXPECT_EQ(readFile("a.txt"), "from a\n");
+  EXPECT_STREQ(w->fileName, target.c_str());
+  EXPECT_EQ(w->modified, 0);
+  EXPECT_EQ(w->origin, kOriginFile);
+  EXPECT_NE(std::string(w->title).find("b.txt"), std::string::npos);
+
+  // A name that does not exist is written at once.
+  type("2");
+  post(evSaveAs, 0, w->self);
+  post(evSaveAs, 1, path("c.txt").c_str());
+  EXPECT_EQ(readFile("c.txt"), "12from a\r\n");
+  EXPECT_STREQ(w->fileName, path("c.txt").c_str());
+  w->close();
+  delete w;
+}
+
+// An untitled window is named through the file dialog (reply 300); F2 asks
+// for a name again later, as the window stays untitled by origin. The
+// include dialog's answer (200) does not name the file.
+TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
+  useFileDialog();
+  FileWindow* w = new FileWindow;
+  ASSERT_EQ(w->newFile(), 1);
+  EXPECT_STREQ(w->fileName, kUntitledName);
+  EXPECT_EQ(w->origin, kOriginUntitled);
+  type("draft");
+
+  post(evSave, 0, w->self);
+  ASSERT_EQ(currentWindow, fileDialog.get());
+  EXPECT_STREQ(fileDialog->title, kSaveNewFileTitle);
+  EXPECT_EQ(fileDialog->replyValue, kSaveNewFileReply);
+  EXPECT_FALSE(exists(kUntitledName));
+  EXPECT_EQ(w->modified, 1);
+  // The name typed into the path field and Enter: the dialog closes, then
+  // its answer reaches the window behind it.
+  type("draft.txt");
+  std::vector<Event> events = post(evKey, kEnter, nullptr);
+  EXPECT_EQ(codes(events, {evFileChosen}), (std::vector<Seen>{{evFileChosen, kSaveNewFileReply}}));
+  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(readFile("draft.txt"), "draft\r\n");
+  EXPECT_STREQ(w->fileName, path("draft.txt").c_str());
+  EXPECT_EQ(w->modified, 0);
+
+  writeFile("other.txt", "inc\n");
+  post(evFileChosen, kIncludeFileReply, path("other.txt").c_str());
+  EXPECT_STREQ(w->fileName, path("draft.txt").c_str());
+  EXPECT_EQ(w->modified, 1);
+
+  post(evSave, 0, w->self);
+  EXPECT_EQ(currentWindow, fileDialog.get());
+}
+
+// Closing: an unchanged window closes at once; a changed one asks, and Yes
+// writes and closes, No closes without writing, Cancel refuses. Each answer
+// shows in the evWindow events that follow, in order.
+TEST_F(FileWindowTest, CloseWithChanges) {
+  struct Case {
+    char key;
+    const char* saved;
+    std::vector<Seen> windowEvents;  // after the close request
+    bool closed;
+  };
+  const Case cases[] = {
+      {'y', "xtext\r\n", {{evWindow, wvCloseNow}, {evWindow, wvClosed}}, true},
+      {'n', "text\n", {{evWindow, wvCloseNow}, {evWindow, wvClosed}}, true},
+      {'c', "text\n", {{evWindow, wvCloseRefused}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    writeFile("c.txt", "text\n");
+    FileWindow* w = load("c.txt");
+    run();
+    type("x");
+    post(evWindow, wvCloseRequest, w->self);
+    EXPECT_TRUE(onScreen("Would you like to save"));
+    EXPECT_EQ(codes(press(c.key), {evWindow}), c.windowEvents);
+    EXPECT_EQ(readFile("c.txt"), c.saved);
+    EXPECT_EQ(editWindowList == nullptr, c.closed);
+    if (!c.closed) {
+      EXPECT_EQ(currentWindow, w->self);
+      w->close();
+      delete w;
+    }
+  }
+
+  writeFile("c.txt", "text\n");
+  FileWindow* w = load("c.txt");
+  run();
+  EXPECT_EQ(codes(post(evWindow, wvCloseRequest, w->self), {evWindow, evYes, evNo, evCancel}),
+            (std::vector<Seen>{{evWindow, wvCloseRequest}, {evWindow, wvCloseNow}, {evWindow, wvClosed}}));
+  EXPECT_EQ(editWindowList, nullptr);
+}
+
+// Yes to the close question of an untitled window opens the name dialog and
+// refuses the close: nothing is lost.
+TEST_F(FileWindowTest, CloseUntitledAsksForAName) {
+  useFileDialog();
+  FileWindow* w = new FileWindow;
+  ASSERT_EQ(w->newFile(), 1);
+  type("draft");
+  post(evWindow, wvCloseRequest, w->self);
+  std::vector<Seen> seen = codes(press('y'), {evWindow});
+  EXPECT_EQ(seen.back(), (Seen{evWindow, wvCloseRefused}));
+  EXPECT_EQ(currentWindow, fileDialog.get());
+  EXPECT_NE(editWindowList, nullptr);
+  EXPECT_EQ(w->modified, 1);
+}
+
+// Failures that lose nothing: the text stays, still modified, and closing
+// asks again.
+TEST_F(FileWindowTest, SaveIntoAMissingDirectory) {
+  FileWindow* w = load("gone/a.txt");
+  run();
+  type("keep");
+  std::vector<Event> events = post(evSave, 0, w->self);
+  EXPECT_TRUE(hasError(events, kCannotSave, kErrorFileNotFound));
+  EXPECT_EQ(w->modified, 1);
+  post(evWindow, wvCloseRequest, w->self);
+  EXPECT_TRUE(onScreen("Would you like to save"));
+  EXPECT_EQ(codes(press('c'), {evWindow}), (std::vector<Seen>{{evWindow, wvCloseRefused}}));
+}
+
+// A write that stops half-way (a file size limit) reports the failure; the
+// backup holds the old contents, and a second failing save does not copy the
+// partial file over it, nor take its own partial write for a foreign change.
+TEST_F(FileWindowTest, WriteFailingHalfWayKeepsTheBackup) {
+  writeFile("big.txt", "original\n");
+  FileWindow* w = load("big.txt");
+  run();
+  std::string line(200, 'x');
+  for (int i = 0; i < 100; ++i) w->appendString(line.c_str());
+  int result = inChild(false, [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      std::vector<Event> events = post(evSave, 0, w->self);
+      if (!hasError(events, kCannotSave, kErrorDiskFull)) return 10 + attempt;
+      if (onScreen("foreign")) return 20 + attempt;
+      if (w->modified != 1) return 30 + attempt;
+    }
+    post(evWindow, wvCloseRequest, w->self);
+    return onScreen("Would you like to save") ? 0 : 40;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readFile("big.BAK"), "original\n");
+  EXPECT_LE(readFile("big.txt").size(), 4096u);
+}
+
+// Over a read-only file: the access question, then the override makes it
+// writable and writes; when the override fails too, the refusal is reported
+// and nothing is lost.
+TEST_F(FileWindowTest, ReadOnlyFileOverride) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
+  writeFile("mine.txt", "mine\n");
+  chmod(path("mine.txt").c_str(), 0444);
+  chown(path("mine.txt").c_str(), kNobody, kNobody);
+  writeFile("theirs.txt", "theirs\n");
+  chmod(path("theirs.txt").c_str(), 0444);
+
+  int result = inChild(true, [&] {
+    FileWindow* w = load("mine.txt");
+    run();
+    type("x");
+    post(evSave, 0, w->self);
+    if (!onScreen("Access denied for")) return 1;
+    press('y');
+    if (w->modified != 0 || readFile("mine.txt") != "xmine\r\n") return 2;
+    if (!(w->mode & kModeWritable)) return 3;
+    w->close();
+    delete w;
+
+    w = load("theirs.txt");
+    run();
+    type("x");
+    post(evSave, 0, w->self);
+    if (!onScreen("Access denied for")) return 4;
+    std::vector<Event> events = press('y');
+    if (!hasError(events, kCannotChangeAccess, kErrorAccessDenied)) return 5;
+    if (w->modified != 1 || readFile("theirs.txt") != "theirs\n") return 6;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(readFile("mine.BAK"), "mine\n");
+}
+
+// Save As onto a read-only file: the override acts on the new name, writes
+// there, and the window takes that name.
+TEST_F(FileWindowTest, OverrideAfterSaveAsActsOnTheNewName) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
+  writeFile("src.txt", "src\n");
+  writeFile("dst.txt", "dst\n");
+  chmod(path("dst.txt").c_str(), 0444);
+  chown(path("src.txt").c_str(), kNobody, kNobody);
+  chown(path("dst.txt").c_str(), kNobody, kNobody);
+  int result = inChild(true, [&] {
+    FileWindow* w = load("src.txt");
+    run();
+    type("x");
+    post(evSaveAs, 0, w->self);
+    post(evSaveAs, 1, path("dst.txt").c_str());
+    press('y');  // replace
+    if (!onScreen("Access denied for")) return 1;
+    press('y');  // override
+    if (readFile("dst.txt") != "xsrc\r\n" || readFile("src.txt") != "src\n") return 2;
+    if (w->fileName != path("dst.txt") || w->modified != 0) return 3;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+// In a directory that may not be written no backup can be made: the file is
+// not touched until the user agrees to save without one. A new file there
+// cannot be created at all.
+TEST_F(FileWindowTest, ReadOnlyDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
+  mkdir(path("locked").c_str(), 0755);
+  writeFile("locked/doc.txt", "doc\n");
+  chown(path("locked/doc.txt").c_str(), kNobody, kNobody);
+  int result = inChild(true, [&] {
+    FileWindow* w = load("locked/doc.txt");
+    run();
+    type("x");
+    post(evSave, 0, w->self);
+    if (!onScreen("No backup of")) return 1;
+    press('n');
+    if (readFile("locked/doc.txt") != "doc\n" || w->modified != 1) return 2;
+    post(evSave, 0, w->self);
+    press('y');
+    if (readFile("locked/doc.txt") != "xdoc\r\n" || w->modified != 0) return 3;
+    w->close();
+    delete w;
+
+    w = load("locked/new.txt");
+    run();
+    type("x");
+    post(evSave, 0, w->self);
+    if (!onScreen("Access denied for")) return 4;
+    std::vector<Event> events = press('y');
+    if (!hasError(events, kCannotChangeAccess, kErrorFileNotFound)) return 5;
+    if (w->modified != 1 || exists("locked/new.txt")) return 6;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+// Emergency copies: a changed window writes under its name with the
+// extension #, owner-only; two windows that would share a name get distinct
+// ones, and no copy goes over another's or over an open window's file. An
+// unchanged window writes nothing.
+TEST_F(FileWindowTest, EmergencyCopies) {
+  mode_t oldMask = umask(0);
+  writeFile("a.txt", "a\n");
+  writeFile("a.c", "c\n");
+  writeFile("keep.txt", "keep\n");
+  writeFile("x.#", "x\n");
+  FileWindow* untitled1 = new FileWindow;
+  untitled1->newFile();
+  type("one");
+  FileWindow* untitled2 = new FileWindow;
+  untitled2->newFile();
+  type("two");
+  FileWindow* a = load("a.txt");
+  type("A");
+  FileWindow* c = load("a.c");
+  type("C");
+  FileWindow* unchanged = load("keep.txt");
+  FileWindow* x = load("x.#");
+  type("X");
+  run();
+
+  saveAllForEmergency();
+  // Newest first: the later window in the pass takes the numbered name.
+  EXPECT_EQ(readFile("x.1.#"), "Xx\r\n");
+  EXPECT_EQ(readFile("x.#"), "x\n");
+  EXPECT_FALSE(exists("keep.#"));
+  EXPECT_EQ(readFile("a.#"), "Cc\r\n");
+  EXPECT_EQ(readFile("a.1.#"), "Aa\r\n");
+  EXPECT_EQ(readFile("noname.#"), "two\r\n");
+  EXPECT_EQ(readFile("noname.1.#"), "one\r\n");
+  for (const char* name : {"x.1.#", "a.#", "a.1.#", "noname.#", "noname.1.#"}) {
+    EXPECT_EQ(permissionsOf(path(name)), 0600u) << name;
+  }
+  umask(oldMask);
+  for (FileWindow* w : {x, unchanged, c, a, untitled2, untitled1}) {
+    w->select();
+    w->close();
+    delete w;
+  }
+}
+
+}  // namespace
