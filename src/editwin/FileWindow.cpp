@@ -6,12 +6,10 @@
 #include "core/EventQueue.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/YesNoCancelBox.h"
+#include "files/FileDialog.h"
 #include "files/Paths.h"
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"
-
-// Until the file dialog lands.
-int openFileDialog(const char* title, const char* pattern, uint16_t replyValue);
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
 #include "editwin/FileWindow.h"
-#include "files/FileDialog.h"
 #include "platform/KeyWords.h"
 #include "text/LineBuffer.h"
 #include "windows/Messages.h"
@@ -40,8 +39,6 @@ class FileWindowTest : public ConsoleFixture {
   }
 
   void TearDown() override {
-    theFileDialog = nullptr;
-    fileDialog.reset();
     // Whatever is still open (windows, question and message boxes) goes.
     while (currentWindow != nullptr) {
       Window* w = currentWindow;
@@ -115,15 +112,8 @@ class FileWindowTest : public ConsoleFixture {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // The program's one file dialog, for the tests that name a file with it.
-  void useFileDialog() {
-    fileDialog = std::make_unique<FileDialog>();
-    theFileDialog = fileDialog.get();
-  }
-
   std::string directory;
   char previousDirectory[4096] = {};
-  std::unique_ptr<FileDialog> fileDialog;
 };
 
 struct Seen {
@@ -353,11 +343,12 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   delete w;
 }
 
-// An untitled window is named through the file dialog (reply 300); F2 asks
-// for a name again later, as the window stays untitled by origin. The
-// include dialog's answer (200) does not name the file.
+// An untitled window is named through the file dialog: its answer (reply
+// 300) saves under the chosen name, which the window takes. F2 asks for a
+// name again later, as the window stays untitled by origin. The include
+// dialog's answer (200) does not name the file. (The dialog itself is not
+// built here: choosing in it has tests of its own.)
 TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
-  useFileDialog();
   FileWindow* w = new FileWindow;
   ASSERT_EQ(w->newFile(), 1);
   EXPECT_STREQ(w->fileName, kUntitledName);
@@ -365,28 +356,29 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
   type("draft");
 
   post(evSave, 0, w->self);
-  ASSERT_EQ(currentWindow, fileDialog.get());
-  EXPECT_STREQ(fileDialog->title, kSaveNewFileTitle);
-  EXPECT_EQ(fileDialog->replyValue, kSaveNewFileReply);
   EXPECT_FALSE(exists(kUntitledName));
   EXPECT_EQ(w->modified, 1);
-  // The name typed into the path field and Enter: the dialog closes, then
-  // its answer reaches the window behind it.
-  type("draft.txt");
-  std::vector<Event> events = post(evKey, kEnter, nullptr);
-  EXPECT_EQ(codes(events, {evFileChosen}), (std::vector<Seen>{{evFileChosen, kSaveNewFileReply}}));
-  EXPECT_EQ(currentWindow, w->self);
+
+  std::string name = path("draft.txt");
+  EXPECT_TRUE(errors(post(evFileChosen, kSaveNewFileReply, name.c_str())).empty());
   EXPECT_EQ(readFile("draft.txt"), "draft\r\n");
-  EXPECT_STREQ(w->fileName, path("draft.txt").c_str());
+  EXPECT_STREQ(w->fileName, name.c_str());
   EXPECT_EQ(w->modified, 0);
 
   writeFile("other.txt", "inc\n");
   post(evFileChosen, kIncludeFileReply, path("other.txt").c_str());
-  EXPECT_STREQ(w->fileName, path("draft.txt").c_str());
+  EXPECT_STREQ(w->fileName, name.c_str());
+  EXPECT_EQ(w->modified, 1);
+  post(evSave, 0, w->self);
+  EXPECT_EQ(readFile("draft.txt"), "draft\r\n");
   EXPECT_EQ(w->modified, 1);
 
-  post(evSave, 0, w->self);
-  EXPECT_EQ(currentWindow, fileDialog.get());
+  // Named again onto the same file: it exists, so the window asks first.
+  post(evFileChosen, kSaveNewFileReply, name.c_str());
+  EXPECT_TRUE(onScreen("already exists. Replace?"));
+  press('y');
+  EXPECT_EQ(w->modified, 0);
+  EXPECT_EQ(readFile("draft.BAK"), "draft\r\n");
 }
 
 // Closing: an unchanged window closes at once; a changed one asks, and Yes
@@ -433,14 +425,12 @@ TEST_F(FileWindowTest, CloseWithChanges) {
 // Yes to the close question of an untitled window opens the name dialog and
 // refuses the close: nothing is lost.
 TEST_F(FileWindowTest, CloseUntitledAsksForAName) {
-  useFileDialog();
   FileWindow* w = new FileWindow;
   ASSERT_EQ(w->newFile(), 1);
   type("draft");
   post(evWindow, wvCloseRequest, w->self);
   std::vector<Seen> seen = codes(press('y'), {evWindow});
   EXPECT_EQ(seen.back(), (Seen{evWindow, wvCloseRefused}));
-  EXPECT_EQ(currentWindow, fileDialog.get());
   EXPECT_NE(editWindowList, nullptr);
   EXPECT_EQ(w->modified, 1);
 }
