@@ -52,10 +52,13 @@ bool isBlank(const char* text) {
 
 }  // namespace
 
-FileDialog::FileDialog() : list(*this) {}
+FileDialog::FileDialog() : list(*this) {
+  if (!theFileDialog) theFileDialog = this;
+}
 
 FileDialog::~FileDialog() {
   if (flags & kViewShown) close();
+  if (theFileDialog == this) theFileDialog = nullptr;
 }
 
 void FileDialog::handleEvent() {

@@ -61,9 +61,10 @@ class FileDialog : public Window {
   int hintPushed = 0;
 };
 
-// The program's one file dialog. It is built (not open) with the other
-// objects that live for the whole run, third after the menu bar and the
-// clipboard window, which set this pointer; null before and after.
+// The program's one file dialog: built (not open) with the other objects
+// that live for the whole run, third after the menu bar and the clipboard
+// window. The first dialog built sets this pointer and clears it when it is
+// destroyed; null before and after.
 extern FileDialog* theFileDialog;
 
 // open on the program's file dialog; 0 when there is none yet.

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "ScratchDirectory.h"
+#include "ScreenPicture.h"
+#include "ScreenSession.h"
+#include "files/FileDialog.h"
+
+namespace {
+
+bool screenShows(MemoryConsole& console, const std::string& text) {
+  for (int row = 1; row <= 23; ++row) {
+    if (console.rowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The whole program: a wildcard argument opens the dialog, and the file
+// picked in its list opens in a window.
+TEST(FileDialogSessionTest, AWildcardArgumentOpensTheDialogAndAPickOpensTheFile) {
+  ScratchDirectory tree;
+  {
+    std::ofstream(tree.path("first.txt")) << "the first file\n";
+    std::ofstream(tree.path("second.txt")) << "the second file\n";
+  }
+  ScreenSession session;
+  session.then([&] {
+    MemoryConsole& c = session.console;
+    EXPECT_EQ(picture(c, 27, 3, 53, 3), "#=(x)=== Open File =======#\n");
+    EXPECT_EQ(c.rowText(7).substr(28, 25), " first.txt            15 ");
+    EXPECT_EQ(c.rowText(8).substr(28, 25), " second.txt           16 ");
+    c.pushKeys({kEnter, kDown, kEnter});  // list, then pick the second file
+  });
+  session.then([&] {
+    MemoryConsole& c = session.console;
+    EXPECT_TRUE(screenShows(c, "the second file"));
+    EXPECT_FALSE(theFileDialog->flags & kViewShown);
+  });
+  testing::internal::CaptureStdout();
+  int status = session.run({tree.path("*.txt")});
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
