@@ -104,6 +104,18 @@ TEST_F(ClipboardWindowTest, ShowingGivesTheLowestFreeNumberAndClosingHidesIt) {
   EXPECT_EQ(lines(*clip), (std::vector<std::string>{"one", ""}));
 }
 
+TEST_F(ClipboardWindowTest, ShowingWithoutMemoryLeavesItHidden) {
+  FailingAllocator::failNext();
+  int result = showClipboard();
+  FailingAllocator::reset();
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(editWindowList, nullptr);
+  clearEventQueue();
+  EXPECT_EQ(showClipboard(), 1);
+  EXPECT_EQ(clip->number, 1);
+}
+
 TEST_F(ClipboardWindowTest, ShowingAgainShowsTheSameCursor) {
   ASSERT_EQ(showClipboard(), 1);
   typeText("abc");

@@ -10,6 +10,7 @@
 #include "files/FileDialog.h"
 #include "files/FileServices.h"
 #include "screen/Screen.h"
+#include "windows/Messages.h"
 
 namespace {
 
@@ -76,6 +77,20 @@ TEST_F(EditWindowTest, NumberingStartsAgainAfterNinetyNine) {
   for (int i = 0; i < kMaxWindowNumber; ++i) makeWindow();
   EXPECT_EQ(editWindowList->number, 99);
   EXPECT_EQ(makeWindow()->number, 1);
+}
+
+TEST_F(EditWindowTest, WindowWithoutMemoryStaysClosed) {
+  EditWindow* w = makeWindow({"text"});
+  FailingAllocator::failNext();
+  int opened = w->openWithName("a.txt");
+  FailingAllocator::reset();
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_FALSE(w->flags & kViewShown);
+  Event e;
+  ASSERT_EQ(fetchEvent(e), 1);
+  EXPECT_EQ((Posted{e.code, e.value, e.param}), posted(evError, 0, kOutOfMemory));
+  EXPECT_EQ(pendingEvents(), 0);
 }
 
 // ---- the frame ----------------------------------------------------------------
@@ -401,6 +416,19 @@ TEST_F(EditWindowTest, SearchEventsForAnotherWindowAreIgnored) {
   send(evYes, kContinueSearchQuestion, &other);
   EXPECT_EQ(position(w), "0:0");
   EXPECT_EQ(currentWindow, w->self);
+}
+
+TEST_F(EditWindowTest, SearchStopsQuietlyWithoutMemoryForTheQuestion) {
+  EditWindow* w = openWindow("a.txt", {"cat cat"});
+  send(evSearchOptions, 0, uintptr_t{0});
+  send(evSearchText, 0, "cat");
+  postEvent(evFind, 0, w->self);
+  FailingAllocator::failNext();
+  pass();
+  FailingAllocator::reset();
+  EXPECT_EQ(pendingEvents(), 0);
+  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(position(w), "0:3");
 }
 
 TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
