@@ -511,7 +511,9 @@ TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {
   EditWindow* w = openWindow("a.txt", {(full + " ab").c_str(), "ab"});
   std::string longer(39, 'y');
   std::vector<Posted> events = search(w, 0, "ab", evReplace, longer.c_str());
-  EXPECT_EQ(events, (std::vector<Posted>{posted(evError, 0, kLineTooLongMessage)}));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].code, evError);
+  EXPECT_STREQ(paramAs<const char>(events[0].param), kLineTooLongMessage);
   EXPECT_EQ(lines(*w), (std::vector<std::string>{full + " ab", longer}));
 }
 
