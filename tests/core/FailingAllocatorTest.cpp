@@ -149,4 +149,22 @@ TEST_F(FailingAllocatorTest, FailAllAfterKeepsFailingUntilReset) {
   std::free(again);
 }
 
+TEST_F(FailingAllocatorTest, AllocationsUnderAHoldNeitherCountNorFail) {
+  void* blocks[3] = {};
+  FailingAllocator::failAfter(1);
+  blocks[0] = std::malloc(8);
+  {
+    FailingAllocator::Hold hold;
+    blocks[1] = std::malloc(8);
+  }
+  blocks[2] = std::malloc(8);
+  long made = FailingAllocator::allocations();
+  FailingAllocator::reset();
+  EXPECT_NE(blocks[0], nullptr);
+  EXPECT_NE(blocks[1], nullptr) << "the held allocation failed";
+  EXPECT_EQ(blocks[2], nullptr) << "the held allocation was counted";
+  EXPECT_EQ(made, 2);
+  for (void* b : blocks) std::free(b);
+}
+
 }  // namespace

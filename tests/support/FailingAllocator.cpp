@@ -22,6 +22,7 @@ std::atomic<long> failureCount{0};
 // disarmed.
 std::atomic<long> countdown{-1};
 std::atomic<bool> keepFailing{false};
+std::atomic<int> holds{0};
 
 void* allocate(std::size_t size) {
   if (FailingAllocator::shouldFail()) return nullptr;
@@ -73,7 +74,11 @@ void FailingAllocator::reset() {
 long FailingAllocator::allocations() { return allocationCount; }
 long FailingAllocator::failures() { return failureCount; }
 
+FailingAllocator::Hold::Hold() { holds.fetch_add(1, std::memory_order_relaxed); }
+FailingAllocator::Hold::~Hold() { holds.fetch_sub(1, std::memory_order_relaxed); }
+
 bool FailingAllocator::shouldFail() {
+  if (holds.load(std::memory_order_relaxed) > 0) return false;
   allocationCount.fetch_add(1, std::memory_order_relaxed);
   long left = countdown.load(std::memory_order_relaxed);
   if (left < 0) return false;

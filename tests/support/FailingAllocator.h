@@ -33,4 +33,15 @@ class FailingAllocator {
   // Whether the current allocation is to fail; counts it. Used by the
   // replaced allocation functions.
   static bool shouldFail();
+
+  // While a Hold lives, allocations neither count nor fail: a test's own
+  // work between the program's steps (its checks, its script) stays out of
+  // the count, so that the n-th allocation is always the program's.
+  class Hold {
+   public:
+    Hold();
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+  };
 };
