@@ -4,6 +4,7 @@ GlobalObjects::GlobalObjects() {
   menuBar.emplace();
   clipboard.emplace();
   fileDialog.emplace();
+  theFileDialog = &*fileDialog;
   clock.emplace();
   theClock = &*clock;
   screen.emplace();
@@ -14,6 +15,7 @@ GlobalObjects::GlobalObjects() {
 GlobalObjects::~GlobalObjects() {
   menuBar.reset();
   clipboard.reset();
+  theFileDialog = nullptr;
   fileDialog.reset();
   theClock = nullptr;
   clock.reset();

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ScreenSession.h"
 #include "core/EditorApplication.h"
+#include "dialogs/InputDialog.h"
+#include "dialogs/MessageBox.h"
+#include "editwin/ClipboardWindow.h"
+#include "editwin/FileWindow.h"
+#include "files/FileDialog.h"
 #include "menus/EditorMenus.h"
 #include "menus/MenuBar.h"
 #include "windows/ClockView.h"
@@ -266,6 +274,122 @@ TEST_F(EditorApplicationTest, ShortcutsRingUserScreenAndClock) {
   });
   session.keys({kAltF3});
   session.then([&] { EXPECT_EQ(currentWindow, one); });
+  run();
+}
+
+// The windows of the ring from the top down, by title.
+std::vector<std::string> ringTitles() {
+  std::vector<std::string> titles;
+  Window* w = currentWindow;
+  if (!w) return titles;
+  do {
+    titles.push_back(w->title);
+    w = w->next;
+  } while (w != currentWindow);
+  return titles;
+}
+
+// File commands on real files in a scratch directory of their own.
+class FileCommandTest : public EditorApplicationTest {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tiva-app.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory = pattern;
+    for (const char* name : {"a.txt", "b.txt"}) std::ofstream(directory + "/" + name) << name << "\r\n";
+  }
+  void TearDown() override {
+    EditorApplicationTest::TearDown();
+    std::system(("rm -rf " + directory).c_str());
+  }
+  std::string path(const char* name) { return directory + "/" + name; }
+
+  std::string directory;
+};
+
+TEST_F(FileCommandTest, AFileAPatternAndAFileOpenInThatOrder) {
+  session.then([&] {
+    std::vector<std::string> expected = {path("b.txt"), " Open File ", path("a.txt")};
+    EXPECT_EQ(ringTitles(), expected);
+    EXPECT_EQ(theMenuBar->menuMode, 0);
+  });
+  session.keys({kAltX});
+  EXPECT_EQ(run({path("a.txt"), directory + "/*.txt", path("b.txt")}), 0);
+  EXPECT_EQ(currentWindow, nullptr);
+}
+
+TEST_F(FileCommandTest, AFileAlreadyOpenComesToTheTopInsteadOfLoadingAgain) {
+  std::string again = directory + "/./a.txt";
+  session.then([&] {
+    EXPECT_EQ(ringTitles().size(), 2u);
+    postEvent(evOpenFile, 0, again.c_str());
+  });
+  session.then([&] {
+    std::vector<std::string> expected = {path("a.txt"), path("b.txt")};
+    EXPECT_EQ(ringTitles(), expected);
+    // Blank names do nothing.
+    postEvent(evOpenFile, 0, " \t");
+    postEvent(evOpenFile, 0, uintptr_t{0});
+  });
+  session.then([&] { EXPECT_EQ(ringTitles().size(), 2u); });
+  session.keys({kAltX});
+  EXPECT_EQ(run({path("a.txt"), path("b.txt")}), 0);
+}
+
+TEST_F(FileCommandTest, NewOpensAnUntitledWindowAndSaveAsWantsAFileWindowOnTop) {
+  session.then([&] { postEvent(evCommand, cmClipboard, uintptr_t{0}); });
+  session.then([&] {
+    EXPECT_EQ(ringTitles(), std::vector<std::string>{" CLIPBOARD "});
+    postEvent(evCommand, cmSaveAs, uintptr_t{0});
+  });
+  session.then([&] {
+    EXPECT_EQ(ringTitles(), std::vector<std::string>{" CLIPBOARD "})
+        << "Save as opened a dialog for the clipboard";
+    postEvent(evCommand, cmNew, uintptr_t{0});
+  });
+  session.then([&] {
+    EXPECT_EQ(ringTitles(), (std::vector<std::string>{"noname.txt", " CLIPBOARD "}));
+    postEvent(evCommand, cmSaveAs, uintptr_t{0});
+  });
+  session.then([&] {
+    EXPECT_EQ(ringTitles(), (std::vector<std::string>{" Save as... ", "noname.txt", " CLIPBOARD "}));
+    // The name chosen goes to the file window, which writes itself there.
+    theFileDialog->pathField.place(theFileDialog->pathField.TextView::x1,
+                                   theFileDialog->pathField.TextView::y1,
+                                   theFileDialog->pathField.TextView::x2,
+                                   theFileDialog->pathField.TextView::y1, path("new.txt").c_str());
+    session.console.pushKey(kEnter);
+  });
+  session.then([&] {
+    EXPECT_EQ(ringTitles(), (std::vector<std::string>{path("new.txt"), " CLIPBOARD "}));
+    EXPECT_EQ(access(path("new.txt").c_str(), F_OK), 0);
+  });
+  session.keys({kAltX});
+  EXPECT_EQ(run(), 0);
+}
+
+TEST_F(FileCommandTest, AboutAndShellCommand) {
+  session.then([&] { postEvent(evCommand, cmAbout, uintptr_t{0}); });
+  session.then([&] {
+    ASSERT_NE(dynamic_cast<MessageBox*>(currentWindow), nullptr);
+    EXPECT_STREQ(currentWindow->title, " About TIVA ");
+    EXPECT_NE(session.console.rowText(currentWindow->y1 + 2).find("TIVA, the text editor"),
+              std::string::npos);
+    session.console.pushKey(kEnter);
+  });
+  session.then([&] {
+    EXPECT_EQ(currentWindow, nullptr);
+    postEvent(evCommand, cmShellCommand, uintptr_t{0});
+  });
+  session.then([&] {
+    ASSERT_NE(dynamic_cast<InputDialog*>(currentWindow), nullptr);
+    session.console.pushText("echo hi");
+    session.console.pushKey(kEnter);
+  });
+  session.then([&] {
+    EXPECT_EQ(session.console.commandsRun, std::vector<std::string>{"echo hi"});
+    EXPECT_EQ(currentWindow, nullptr);
+  });
   run();
 }
 

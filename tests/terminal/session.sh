@@ -1,0 +1,95 @@
+# Shared by the terminal tests that drive the editor as a user does: a
+# scratch directory, a tmux server of its own at 80 x 25 running a plain
+# shell there, polling helpers and a cleanup that runs whatever happens.
+# Source it, then call start_shell; run_tiva ARGS... starts the editor in
+# that shell and records its process id; exit_status waits for it to end.
+
+tiva=${TIVA_TIVA:?TIVA_TIVA names the built tiva program}
+[ -x "$tiva" ] || { echo "FAIL: $tiva is not built"; exit 1; }
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tiva-term.XXXXXX")
+socket="tiva-term-$$-$RANDOM"
+pane="$work/.pane"
+tm() { LANG=C.UTF-8 tmux -u -f /dev/null -L "$socket" "$@"; }
+cleanup() {
+  if [ -s "$work/.pid" ]; then kill -KILL "$(cat "$work/.pid")" >/dev/null 2>&1; fi
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+capture() { tm capture-pane -p >"$pane" 2>/dev/null; }
+# Polls the pane until the test (a command on the captured pane) passes or
+# about 10 s have gone.
+wait_until() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    capture
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+has() { grep -qF -- "$1" "$pane"; }
+lacks() { ! grep -qF -- "$1" "$pane"; }
+has_line() { grep -qxF -- "$1" "$pane"; }
+# Screen row (0 to 24) without trailing blanks.
+row() { sed -n "$(($1 + 1))p" "$pane" | sed 's/ *$//'; }
+row_is() { [ "$(row "$1")" = "$2" ]; }
+row_has() { row "$1" | grep -qF -- "$2"; }
+
+fail() {
+  echo "FAIL: $1"
+  capture
+  echo "--- pane"
+  cat "$pane"
+  exit 1
+}
+
+start_shell() {
+  tm new-session -d -x 80 -y 25 -c "$work" \
+    "env PS1='$ ' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
+    fail "tmux did not start"
+  wait_until has '$' || fail "no shell prompt"
+}
+
+# Starts the editor in the shell with these arguments (quoted for the shell
+# as they are given) and waits until its status line is painted.
+run_tiva() {
+  local words="" w
+  for w in "$@"; do words+=" $(printf '%q' "$w")"; done
+  rm -f "$work/.pid" "$work/.status"
+  tm send-keys "clear; sh -c 'echo \$\$ >.pid; exec \"\$0\" \"\$@\"' $(printf '%q' "$tiva")$words; echo \$? >.status; echo EXIT=\$(cat .status)" Enter
+  wait_until test -s "$work/.pid" || fail "tiva did not start"
+  wait_until status_line_painted || fail "the status line was not painted"
+}
+status_line_painted() { row 24 | grep -q 'Exit\|Menu'; }
+
+# Waits for the editor to end; prints its exit status.
+exit_status() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    if [ -s "$work/.status" ]; then
+      cat "$work/.status"
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "still running"
+}
+
+keys() { tm send-keys "$@"; }
+# Keys one at a time, each after the screen has had a moment: an Esc or an
+# Alt key (ESC and a letter) must not merge with the next key.
+key() { tm send-keys "$1"; sleep 0.1; }
+
+# The file's bytes as C escapes, for comparing texts with CR LF.
+bytes() { od -An -c "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+# The shell works again after the editor: canonical mode and echo.
+terminal_given_back() {
+  tm send-keys "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)\$' | tr '\\n' ' '; echo END" Enter
+  wait_until has_line 'icanon echo END'
+}
