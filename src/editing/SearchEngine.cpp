@@ -14,33 +14,90 @@ bool sameChar(unsigned char a, unsigned char b, int caseSensitive) {
   return a == b || (!caseSensitive && folded(a) == folded(b));
 }
 
+// The next place of c at or after from, or null when the text ends first.
+const unsigned char* nextByte(const unsigned char* from, unsigned char c) {
+  return reinterpret_cast<const unsigned char*>(std::strchr(reinterpret_cast<const char*>(from), c));
+}
+
+// How common a byte is in ordinary text, higher for more common: the space,
+// then the letters by their frequency in English, then everything else.
+struct Commonness {
+  unsigned char rank[256];
+  constexpr Commonness() : rank() {
+    const char* letters = "zqxjkvbpygfwmucldrhsnioate";  // rarest first
+    for (int c = 0; c < 256; ++c) rank[c] = 50;
+    for (int i = 0; letters[i]; ++i) {
+      rank[static_cast<unsigned char>(letters[i])] = static_cast<unsigned char>(60 + i);
+      rank[static_cast<unsigned char>(letters[i] - 32)] = static_cast<unsigned char>(60 + i);
+    }
+    rank[static_cast<unsigned char>(' ')] = 100;
+  }
+};
+constexpr Commonness kCommonness;
+
+// The plain search. Candidates are the places of one byte of the pattern (in
+// either case when folding), found with memchr, which is what keeps a search
+// through a large text fast: the byte least likely to occur in text, so that
+// few candidates need the whole pattern compared. Candidates come in text
+// order, so the first match found is the leftmost.
+int findPlain(const unsigned char* text, const unsigned char* pattern, int patternLength, int start,
+              int caseSensitive, int& matchStart, int& matchEnd) {
+  int anchor = 0;
+  for (int i = 1; i < patternLength; ++i) {
+    if (kCommonness.rank[pattern[i]] < kCommonness.rank[pattern[anchor]]) anchor = i;
+  }
+  unsigned char first = pattern[anchor];
+  unsigned char other = first;
+  if (!caseSensitive && first >= 'a' && first <= 'z') other = static_cast<unsigned char>(first - 32);
+  if (!caseSensitive && first >= 'A' && first <= 'Z') other = static_cast<unsigned char>(first + 32);
+  // The anchor of a match starting at s stands at s + anchor. No length is
+  // needed: a candidate too near the end fails at the terminator, which no
+  // pattern byte equals.
+  const unsigned char* from = text + start;
+  if (anchor > 0 && std::memchr(from, 0, static_cast<std::size_t>(anchor)) != nullptr) return 0;
+  from += anchor;
+  const unsigned char* nextFirst = nextByte(from, first);
+  const unsigned char* nextOther = other == first ? nullptr : nextByte(from, other);
+  while (nextFirst != nullptr || nextOther != nullptr) {
+    bool takeFirst = nextOther == nullptr || (nextFirst != nullptr && nextFirst < nextOther);
+    const unsigned char* at = takeFirst ? nextFirst : nextOther;
+    const unsigned char* candidate = at - anchor;
+    int i = 0;
+    while (i < patternLength && sameChar(candidate[i], pattern[i], caseSensitive)) ++i;
+    if (i == patternLength) {
+      matchStart = static_cast<int>(candidate - text);
+      matchEnd = matchStart + patternLength;
+      return 1;
+    }
+    if (takeFirst) {
+      nextFirst = nextByte(at + 1, first);
+    } else {
+      nextOther = nextByte(at + 1, other);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
                int& matchStart, int& matchEnd) {
   if (text == nullptr || pattern == nullptr || pattern[0] == 0 || start < 0) return 0;
+  if (!wildcards) {
+    // A start at or beyond the end of the text finds nothing.
+    if (start > 0 && std::memchr(text, 0, static_cast<std::size_t>(start) + 1) != nullptr) return 0;
+    int patternLength = static_cast<int>(std::strlen(pattern));
+    return findPlain(reinterpret_cast<const unsigned char*>(text),
+                     reinterpret_cast<const unsigned char*>(pattern), patternLength, start, caseSensitive,
+                     matchStart, matchEnd);
+  }
   int length = static_cast<int>(std::strlen(text));
   if (start >= length) return 0;
-  int patternLength = static_cast<int>(std::strlen(pattern));
   for (int p = start; p < length; ++p) {
-    if (wildcards) {
-      const char* end = matchWildcard(pattern, text + p, caseSensitive);
-      if (end != nullptr) {
-        matchStart = p;
-        matchEnd = static_cast<int>(end - text);
-        return 1;
-      }
-      continue;
-    }
-    if (patternLength > length - p) return 0;
-    int i = 0;
-    while (i < patternLength && sameChar(static_cast<unsigned char>(text[p + i]),
-                                         static_cast<unsigned char>(pattern[i]), caseSensitive)) {
-      ++i;
-    }
-    if (i == patternLength) {
+    const char* end = matchWildcard(pattern, text + p, caseSensitive);
+    if (end != nullptr) {
       matchStart = p;
-      matchEnd = p + patternLength;
+      matchEnd = static_cast<int>(end - text);
       return 1;
     }
   }

@@ -40,6 +40,23 @@ TEST(SearchEngineTest, FindInLine) {
       {"a*b", "a*b", 0, 0, 1, 0, 3},  // without wildcards a star is a star
       {"axb", "a*b", 0, 0, 1, -1, 0},
       {"abcd", "b?", 0, 1, 1, 1, 3},  // the match is a prefix of the rest of the line
+      // Candidates of the first letter in both cases, in either order.
+      {"zAxaB", "ab", 0, 0, 0, 3, 5},
+      {"aXAb", "ab", 0, 0, 0, 2, 4},
+      {"aXAb", "ab", 1, 0, 0, 2, 4},
+      {"abAb", "Ab", 0, 0, 1, 2, 4},  // with case only the one case
+      {"xxab", "ab", 0, 0, 1, 2, 4},  // a match that ends the line
+      {"xxa", "ab", 0, 0, 0, -1, 0},  // a first letter too late for the rest
+      // The search looks for the pattern's least common byte (here q, z, -
+      // or the second e) first: still only whole matches, the leftmost,
+      // none before the start index or running past the text's end.
+      {"quaqueaque", "que", 0, 0, 0, 3, 6},
+      {"QUE que", "que", 1, 0, 0, 4, 7},
+      {"zz azz AZ", "az", 0, 0, 0, 3, 5},
+      {"a-b a-c", "a-c", 0, 0, 1, 4, 7},
+      {"-c", "a-c", 0, 0, 1, -1, 0},
+      {"a-", "a-c", 0, 0, 1, -1, 0},
+      {"eeee", "ee", 2, 0, 1, 2, 4},
   };
   for (const FindCase& c : cases) {
     int start = -7;
