@@ -67,14 +67,23 @@ int main(int argc, char** argv) {
     }
     start = seconds() - best;
   } else if (std::strcmp(what, "replace") == 0 && argc == 5) {
+    // The edit window's loop when it replaces without asking.
     editor.setReplaceText(argv[4]);
-    if (editor.find(0, 0, 1, 0, argv[3])) {
-      do {
-        if (!editor.replaceMatch()) break;
+    editor.setSearchText(argv[3]);
+    editor.setSearchFlags(0);
+    int length = static_cast<int>(std::strlen(argv[4]));
+    editor.holdDrawing();
+    for (int found = editor.findAgain(); found;) {
+      if (editor.replaceMatch()) {
         ++count;
-      } while (editor.find(1, 0, 1, 0, argv[3]));
+        editor.goToIndex(editor.matchStart + length);
+        found = editor.findNext();
+        if (!found) editor.clampColumn();
+      } else {
+        found = editor.findNext();
+      }
     }
-    editor.redraw();
+    editor.releaseDrawing();
   } else if (std::strcmp(what, "save") == 0 && argc == 3) {
     char backup[kPathSize];
     std::snprintf(backup, sizeof backup, "%s", path);

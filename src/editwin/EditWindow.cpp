@@ -373,11 +373,14 @@ void EditWindow::askReplace() {
     return;
   }
   // Every further match is replaced; a refused replacement (a line that
-  // would grow too long) is skipped and the search goes on after it.
+  // would grow too long) is skipped and the search goes on after it. The
+  // view is drawn once at the end rather than after each replacement.
+  holdDrawing();
   for (;;) {
     int found = replaceMatch() ? findAfterReplacement() : findNext();
     if (!found) break;
   }
+  releaseDrawing();
 }
 
 // The replacement may contain the search text, or be shorter than the match:

@@ -168,6 +168,11 @@ void TextView::charAttribute(uint8_t) {}
 void TextView::unused() {}
 
 int TextView::draw() {
+  if (drawingHeld) {
+    heldDraw = 1;
+    heldMarkRow = -1;
+    return 1;
+  }
   applyColour();
   drawLine = top;
   int row = y1;
@@ -236,8 +241,28 @@ void TextView::highlight(Line* line, int firstColumn, int lastColumn) {
   int row = y1 + static_cast<int>(offset);
   draw();
   validate();
-  fillAttr(row, left, right, attr(LightGray, Red));
+  if (drawingHeld) {
+    heldMarkRow = static_cast<int16_t>(row);
+    heldMarkLeft = static_cast<int16_t>(left);
+    heldMarkRight = static_cast<int16_t>(right);
+  } else {
+    fillAttr(row, left, right, attr(LightGray, Red));
+  }
   showCursor();
+}
+
+void TextView::holdDrawing() {
+  drawingHeld = 1;
+  heldDraw = 0;
+  heldMarkRow = -1;
+}
+
+void TextView::releaseDrawing() {
+  if (!drawingHeld) return;
+  drawingHeld = 0;
+  if (!heldDraw) return;
+  draw();
+  if (heldMarkRow >= 0) fillAttr(heldMarkRow, heldMarkLeft, heldMarkRight, attr(LightGray, Red));
 }
 
 // ---- cursor placement ---------------------------------------------------

@@ -114,6 +114,14 @@ class TextView : public FileBuffer {
   virtual void update();
   virtual void resetView();
 
+  // While drawing is held, draw only notes that the view wants drawing and
+  // highlight what it would mark; releaseDrawing then draws the view once, as
+  // it stands, with that mark. For loops inside one event that would draw
+  // after every step (replacing every match), where nothing is shown before
+  // the loop ends: only their last picture could ever be seen.
+  void holdDrawing();
+  void releaseDrawing();
+
   // The scroll mode shared by every view: off, a view scrolls one line when
   // the cursor leaves it at the top or bottom row; on, half a window.
   static int scrollMode;
@@ -138,4 +146,11 @@ class TextView : public FileBuffer {
   Line* drawLine = nullptr;  // line being drawn
   uint16_t searchFlags = kSearchPromptOnReplace;
   char searchText[kSearchTextLength + 1] = {};
+
+ private:
+  uint16_t drawingHeld = 0;
+  uint16_t heldDraw = 0;     // a draw was asked for while held
+  int16_t heldMarkRow = -1;  // the last highlight since then, or -1
+  int16_t heldMarkLeft = 0;
+  int16_t heldMarkRight = 0;
 };

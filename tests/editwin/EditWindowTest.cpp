@@ -497,6 +497,14 @@ TEST_F(EditWindowTest, ReplaceWithoutPromptingReplacesEveryMatch) {
   }
 }
 
+TEST_F(EditWindowTest, ReplaceWithoutPromptingShowsTheReplacedText) {
+  EditWindow* w = openWindow("a.txt", {"cat cat", "no", "cat"});
+  EXPECT_TRUE(search(w, 0, "cat", evReplace, "dog").empty());
+  EXPECT_EQ(text(2, 1, 7), "dog dog");
+  EXPECT_EQ(text(3, 1, 2), "no");
+  EXPECT_EQ(text(4, 1, 3), "dog");
+}
+
 TEST_F(EditWindowTest, ReplaceAllFromTheCursorOrUpwards) {
   EditWindow* w = openWindow("a.txt", {"cat", "cat", "cat"});
   key(kDown);

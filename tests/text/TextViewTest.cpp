@@ -205,6 +205,32 @@ TEST_F(TextViewTest, HighlightOutsideTheWindowChangesNothing) {
   EXPECT_EQ(attributes(0, 0, 79, 24), beforeAttributes);
 }
 
+TEST_F(TextViewTest, HeldDrawingDrawsOnceOnReleaseWithTheLastHighlight) {
+  fill(view, {"0123456789", "second"}, 0, 1, 9, 3);
+  scribble();
+  view.holdDrawing();
+  view.draw();
+  view.highlight(view.first, 2, 4);
+  EXPECT_EQ(cells(0, 1, 9, 1), "##########");  // nothing drawn while held
+  view.first->text[0] = 'X';                   // the state at release is drawn
+  view.releaseDrawing();
+  EXPECT_EQ(cells(0, 1, 9, 2), "X123456789\nsecond    ");
+  EXPECT_EQ(attributes(0, 1, 9, 2),
+            "..HHH.....\n"
+            "..........");
+
+  // A draw after the highlight drops it; no draw asked for draws nothing.
+  view.holdDrawing();
+  view.highlight(view.first, 0, 0);
+  view.draw();
+  view.releaseDrawing();
+  EXPECT_EQ(attributes(0, 1, 9, 1), "..........");
+  scribble();
+  view.holdDrawing();
+  view.releaseDrawing();
+  EXPECT_EQ(cells(0, 1, 9, 1), "##########");
+}
+
 // ---- buffer overrides -------------------------------------------------------
 
 TEST_F(TextViewTest, TopFollowsInsertedReplacedAndDeletedLines) {
