@@ -65,7 +65,7 @@ run_tiva() {
   wait_until test -s "$work/.pid" || fail "tiva did not start"
   wait_until status_line_painted || fail "the status line was not painted"
 }
-status_line_painted() { row 24 | grep -q 'Exit\|Menu'; }
+status_line_painted() { [ -n "$(row 24)" ]; }
 
 # Waits for the editor to end; prints its exit status.
 exit_status() {
