@@ -8,6 +8,7 @@
 # build/fuzz/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+top=$PWD
 seconds=${TIVA_FUZZ_SECONDS:-60}
 dir=build/fuzz
 cxx=${TIVA_FUZZ_CXX:-clang++}
@@ -33,9 +34,10 @@ for name in "${fuzzers[@]}"; do
   [ -d "$seeds" ] || seeds=
   # Each fuzzer works in a scratch directory of its own, so that files it
   # makes can never meet the tree or another fuzzer's files.
-  (cd "$dir/scratch/$name" && TMPDIR=$PWD exec "../../tests/fuzz/$name" -max_total_time="$seconds" \
-    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="../../artifacts/$name-" \
-    "../../corpus/$name" ${seeds:+"../../../../$seeds"}) >"$dir/logs/$name.log" 2>&1 &
+  # Paths are absolute: a fuzzer may change its working directory.
+  (cd "$dir/scratch/$name" && TMPDIR=$PWD exec "$top/$dir/tests/fuzz/$name" -max_total_time="$seconds" \
+    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$top/$dir/artifacts/$name-" \
+    "$top/$dir/corpus/$name" ${seeds:+"$top/$seeds"}) >"$dir/logs/$name.log" 2>&1 &
   pids+=($!)
 done
 status=0

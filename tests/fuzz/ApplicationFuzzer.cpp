@@ -1,0 +1,277 @@
+// The whole program on the in-memory console, played with random keys and
+// mouse clicks, with real files in a scratch directory: after every key the
+// line list, the line numbering, the cursor, top and the block marks of every
+// edit window must hold. Nothing outside the scratch directory can be opened
+// for writing or read as a file, or have its permissions changed, whatever
+// names the keys type or the file dialog reaches.
+
+#include <fcntl.h>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "EditorInvariants.h"
+#include "core/Event.h"
+#include "core/EventHandler.h"
+#include "core/EventQueue.h"
+#include "core/ProgramMain.h"
+#include "platform/KeyWords.h"
+#include "platform/MemoryConsole.h"
+#include "windows/StatusLine.h"
+#include "windows/Window.h"
+
+namespace {
+
+char scratchDir[PATH_MAX];
+
+// Whether path lies in the scratch directory: the real path of the
+// directory it names must be the scratch directory or below it.
+bool insideScratch(const char* path) {
+  if (scratchDir[0] == 0 || path == nullptr) return false;
+  std::string dir = path;
+  const size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  char real[PATH_MAX];
+  if (realpath(dir.c_str(), real) == nullptr) return false;
+  const size_t n = std::strlen(scratchDir);
+  return std::strncmp(real, scratchDir, n) == 0 && (real[n] == 0 || real[n] == '/');
+}
+
+}  // namespace
+
+// The program's own calls of open and chmod come here (the fuzzer is linked
+// with --wrap for them).
+extern "C" int __real_open(const char* path, int flags, ...);
+extern "C" int __real_chmod(const char* path, mode_t mode);
+
+extern "C" int __wrap_open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if (!insideScratch(path)) {
+    errno = EACCES;
+    return -1;
+  }
+  return __real_open(path, flags, mode);
+}
+
+extern "C" int __wrap_chmod(const char* path, mode_t mode) {
+  if (!insideScratch(path)) {
+    errno = EACCES;
+    return -1;
+  }
+  return __real_chmod(path, mode);
+}
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
+  std::abort();
+}
+
+void writeFile(const char* name, const std::string& text) {
+  FILE* f = std::fopen(name, "wb");
+  if (f == nullptr) fail("cannot make the scratch files");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// A fresh scratch directory content for every input.
+void resetScratch() {
+  if (scratchDir[0] == 0) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::snprintf(scratchDir, sizeof scratchDir, "%s/tiva-app-XXXXXX", tmp && tmp[0] ? tmp : "/tmp");
+    if (mkdtemp(scratchDir) == nullptr || chdir(scratchDir) != 0) fail("no scratch directory");
+    char real[PATH_MAX];
+    if (realpath(scratchDir, real) != nullptr) std::strcpy(scratchDir, real);
+    std::atexit([] {
+      const std::string command = "rm -rf '" + std::string(scratchDir) + "'";
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "scratch directory left behind\n");
+    });
+  }
+  if (chdir(scratchDir) != 0) fail("scratch directory gone");
+  if (std::system("rm -rf ./* ./.[!.]* 2>/dev/null; mkdir sub") != 0) {
+    // Nothing to remove is no failure.
+  }
+  std::string many;
+  for (int i = 0; i < 60; ++i) many += "line " + std::to_string(i) + " of the longer file\tx\r\n";
+  writeFile("a.txt", "alpha\nbeta\tgamma\n\ndelta epsilon\n");
+  writeFile("b.txt", many);
+  writeFile("sub/c.txt", std::string(300, 'c') + "\n");
+}
+
+// Keys that do something in an editor, a menu or a dialog, weighted towards
+// typing; an occasional word is anything at all.
+uint16_t pickKey(FuzzedDataProvider& in) {
+  static const uint16_t kKeys[] = {
+      kEnter,
+      kEsc,
+      kTab,
+      kShiftTab,
+      kBackspace,
+      kDel,
+      kIns,
+      kHome,
+      kEnd,
+      kUp,
+      kDown,
+      kLeft,
+      kRight,
+      kPgUp,
+      kPgDn,
+      kCtrlHome,
+      kCtrlEnd,
+      kCtrlPgUp,
+      kCtrlPgDn,
+      kCtrlLeft,
+      kCtrlRight,
+      kCtrlB,
+      kCtrlT,
+      kCtrlK,
+      kCtrlU,
+      kCtrlY,
+      kCtrlL,
+      kCtrlN,
+      kCtrlQ,
+      kCtrlE,
+      kCtrlX,
+      kCtrlC,
+      kCtrlV,
+      kCtrlD,
+      kCtrlS,
+      kCtrlF,
+      kCtrlR,
+      kCtrlG,
+      kCtrlH,
+      kF1,
+      kF2,
+      kF3,
+      kF4,
+      kF5,
+      kF6,
+      kF7,
+      kF8,
+      kF9,
+      kF10,
+      kAltF1 + 0x200,
+      kAltF3,
+      kAltF5,
+      kAltF6,
+      kAltX,
+      kAltF,
+      kAltE,
+      kAltW,
+      kShiftF1 + 0x200,
+      kCtrlF1 + 0x400,
+      kCtrlEnter,
+      kCtrlBackspace,
+  };
+  switch (in.ConsumeIntegralInRange(0, 9)) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return printableKey(static_cast<uint8_t>(in.ConsumeIntegralInRange(0x20, 0x7E)));
+    case 4: {
+      static const char kLetters[] = "bkehvcdtguiyYnNrfaT";
+      return printableKey(
+          static_cast<uint8_t>(kLetters[in.ConsumeIntegralInRange<size_t>(0, sizeof kLetters - 2)]));
+    }
+    case 5:
+      return altKeyOf(static_cast<uint8_t>("123456789fewxo"[in.ConsumeIntegralInRange(0, 13)]));
+    case 6:
+      return static_cast<uint16_t>(in.ConsumeIntegralInRange(0x80, 0xFF));  // a PC character
+    case 7:
+      return in.ConsumeIntegral<uint16_t>();
+    default:
+      return kKeys[in.ConsumeIntegralInRange<size_t>(0, sizeof kKeys / sizeof kKeys[0] - 1)];
+  }
+}
+
+struct Run {
+  FuzzedDataProvider* in = nullptr;
+  MemoryConsole* console = nullptr;
+  long keys = 0;
+  long idlesAfterEnd = 0;
+
+  void idle() {
+    const std::string fault = allEditorsFault();
+    if (!fault.empty()) fail(fault + " (after key " + std::to_string(keys) + ")");
+    if (in->remaining_bytes() > 0) {
+      ++keys;
+      if (in->ConsumeIntegralInRange(0, 15) == 0) {
+        const uint16_t buttons = in->ConsumeBool() ? 1 : 2;
+        const int column = in->ConsumeIntegralInRange(0, 79), row = in->ConsumeIntegralInRange(0, 24);
+        console->pushMouse(buttons, column, row);
+        console->pushMouse(0, column, row);
+      } else {
+        console->pushKey(pickKey(*in));
+      }
+      return;
+    }
+    // Used up: Exit, saying No to every question and leaving every dialog;
+    // a program still running after that is stopped with evQuit.
+    ++idlesAfterEnd;
+    if (idlesAfterEnd > 3000) fail("the program does not end");
+    if (idlesAfterEnd > 300) {
+      postEvent(evQuit, 0, uintptr_t{0});
+      return;
+    }
+    static const uint16_t kEnding[] = {kAltX, kEsc, printableKey('n'), kEsc};
+    console->pushKey(kEnding[idlesAfterEnd % 4]);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // The banner of every run would drown libFuzzer's own report.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) fail("no /dev/null");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  resetScratch();
+  FuzzedDataProvider in(data, size);
+  std::vector<std::string> words = {"tiva"};
+  const int arguments = in.ConsumeIntegralInRange(0, 3);
+  static const char* const kArguments[] = {"a.txt", "b.txt", "new.txt", "*.txt", "sub/c.txt", "a.txt"};
+  for (int k = 0; k < arguments; ++k) words.push_back(kArguments[in.ConsumeIntegralInRange(0, 5)]);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  MemoryConsole console;
+  Run run;
+  run.in = &in;
+  run.console = &console;
+  console.whenIdle = [&run] { run.idle(); };
+  clearEventQueue();
+  currentEvent = Event{};
+  statusText = nullptr;
+  statusDepth = 0;
+  runProgram(console, static_cast<int>(words.size()), argv.data(), nullptr);
+  // evQuit ends the loop with the windows still open.
+  while (currentWindow != nullptr) {
+    Window* w = currentWindow;
+    w->close();
+    delete w;
+  }
+  if (editWindowList != nullptr) fail("an edit window outside the window ring");
+  return 0;
+}

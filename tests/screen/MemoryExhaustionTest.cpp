@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "EditorInvariants.h"
+#include "FailingAllocator.h"
+#include "ScratchDirectory.h"
+#include "ScreenSession.h"
+#include "core/EventQueue.h"
+#include "editwin/EditWindow.h"
+#include "text/LineBuffer.h"
+
+// A scripted session (open a file, type, mark a block, copy, cut, paste,
+// move, delete, search, replace, open and leave dialogs and the menu, save)
+// run once for every allocation it makes, with that allocation failing; and
+// again with every allocation failing from the n-th on, and with every line
+// allocation failing from the n-th on. Whatever fails: no crash, the buffer
+// invariants hold after every key, a change the user asked for that did not
+// happen was reported as "Out of Memory!" (or another message), and the file
+// on disk holds either its old text or the text the window held when it
+// was saved, with the old text in the backup.
+
+namespace {
+
+const std::string kOldText = "alpha\r\nbeta gamma\r\ndelta\r\nepsilon beta\r\n";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The text as a save writes it.
+std::string textOf(Editor& e) {
+  std::string text;
+  for (Line* line = e.first; line != nullptr; line = line->next) text += std::string(line->text) + "\r\n";
+  return text;
+}
+
+EditWindow* windowOf(const std::string& path) {
+  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) {
+    if (path == w->fileName) return w;
+  }
+  return nullptr;
+}
+
+constexpr uint16_t kSaveMark = 0;  // in a script: note the text, then F2
+
+const std::vector<uint16_t> kScript = {
+    // Type at the start and on the second line.
+    printableKey('H'), printableKey('i'), kEnter, kDown, kEnd, printableKey('!'),
+    // A block over two lines: copy it, cut it, paste it, move and delete it.
+    kHome, kCtrlB, printableKey('b'), kDown, kDown, kCtrlB, printableKey('e'), kCtrlEnd, kCtrlB,
+    printableKey('c'), kCtrlB, printableKey('k'), kCtrlHome, kCtrlB, printableKey('g'), kCtrlB,
+    printableKey('t'), kDown, kCtrlB, printableKey('v'), kCtrlB, printableKey('i'), kCtrlB, printableKey('u'),
+    kCtrlB, printableKey('d'),
+    // Delete and restore a line.
+    kCtrlK, kCtrlU,
+    // Search (and stop at the first match), then replace with a question
+    // for each match.
+    kCtrlHome, kCtrlT, printableKey('f'), printableKey('b'), printableKey('e'), printableKey('t'),
+    printableKey('a'), kEnter, printableKey('c'), kCtrlHome, kCtrlT, printableKey('r'), printableKey('t'),
+    printableKey('a'), kTab, printableKey('T'), printableKey('A'), kEnter, printableKey('y'),
+    printableKey('y'), printableKey('c'),
+    // The file dialog and the menu, left again.
+    kF3, kEsc, kF10, kRight, kEsc, kEsc, kSaveMark,
+    // After the save: more typing, so that the window stays modified.
+    printableKey('z')};
+
+struct Outcome {
+  long allocations = 0;
+  std::string textAtSave;     // the window's text as F2 was pressed
+  bool saved = false;         // the script reached the save
+  std::string textAtEnd;      // the window's text at the end of the script
+  bool windowOpen = false;    // the file window was there at the end
+  bool messageShown = false;  // an error box or a question appeared
+  std::string fault;          // the first broken invariant
+};
+
+bool screenShows(MemoryConsole& console, const char* text) {
+  for (int row = 0; row < 25; ++row) {
+    if (console.rowText(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Runs the script on the file; arm starts the failures after the program
+// has started and before the file is opened.
+Outcome runScript(const std::string& path, const std::function<void()>& arm) {
+  Outcome out;
+  ScreenSession session;
+  MemoryConsole& console = session.console;
+  // The console's own records are the test's, not the program's: room for
+  // them is made before the count starts.
+  console.delays.reserve(4096);
+  auto look = [&] {
+    if (out.fault.empty()) out.fault = allEditorsFault();
+    for (const char* message :
+         {"Out of Memory!", "Not enough Memory!", "Could not", "Sorry", "Save anyway?"}) {
+      if (screenShows(console, message)) out.messageShown = true;
+    }
+  };
+  session.then([&] {
+    FailingAllocator::Hold hold;
+    postEvent(evOpenFile, 0, path.c_str());
+    arm();
+  });
+  for (uint16_t key : kScript) {
+    session.then([&, key] {
+      FailingAllocator::Hold hold;
+      look();
+      if (key == kSaveMark) {
+        if (EditWindow* w = windowOf(path)) {
+          out.textAtSave = textOf(*w);
+          out.saved = true;
+        }
+        console.pushKey(kF2);
+      } else {
+        console.pushKey(key);
+      }
+    });
+  }
+  session.then([&] {
+    FailingAllocator::Hold hold;
+    look();
+    out.allocations = FailingAllocator::allocations();
+    FailingAllocator::reset();
+    setLineAllocationLimit(-1);
+    if (EditWindow* w = windowOf(path)) {
+      out.windowOpen = true;
+      out.textAtEnd = textOf(*w);
+    }
+  });
+  testing::internal::CaptureStdout();
+  try {
+    session.run();
+  } catch (const std::bad_alloc&) {
+    // The real program would end on the spot (std::terminate).
+    out.fault = "an allocation that throws failed: the program would be ended";
+  }
+  testing::internal::GetCapturedStdout();
+  FailingAllocator::reset();
+  setLineAllocationLimit(-1);
+  // evQuit ends the loop with the windows still open; they go before the
+  // next run.
+  while (currentWindow) {
+    Window* w = currentWindow;
+    w->close();
+    delete w;
+  }
+  return out;
+}
+
+class MemoryExhaustionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = scratch.path("notes.txt");
+    // A clean run: what the script does when nothing fails.
+    writeOld();
+    clean = runScript(path, [] { FailingAllocator::reset(); });
+    ASSERT_TRUE(clean.fault.empty()) << clean.fault;
+    ASSERT_TRUE(clean.saved && clean.windowOpen);
+    ASSERT_FALSE(clean.messageShown);
+    ASSERT_EQ(readFile(path), clean.textAtSave);
+    ASSERT_NE(clean.textAtSave, kOldText) << "the script changes nothing";
+    ASSERT_GT(clean.allocations, 0);
+  }
+
+  void writeOld() {
+    std::remove(scratch.path("notes.BAK").c_str());
+    std::ofstream(path, std::ios::binary) << kOldText;
+  }
+
+  // The checks of one run with failures; returns false after the first
+  // broken promise, with the reason recorded.
+  void check(const Outcome& out, const std::string& what) {
+    EXPECT_TRUE(out.fault.empty()) << what << ": " << out.fault;
+    const std::string onDisk = readFile(path);
+    EXPECT_TRUE(onDisk == kOldText || (out.saved && onDisk == out.textAtSave))
+        << what << ": the file holds neither its old text nor the saved one:\n"
+        << onDisk;
+    if (onDisk != kOldText) {
+      EXPECT_EQ(readFile(scratch.path("notes.BAK")), kOldText) << what << ": the backup lost the old text";
+    }
+    // Edits refused for want of memory leave the text as it was, without a
+    // message; but a window that could not be opened, and a save that did
+    // not write, must say so.
+    EXPECT_TRUE(out.windowOpen || out.messageShown)
+        << what << ": the file did not open, and nothing said why";
+    EXPECT_TRUE(!out.saved || onDisk != kOldText || out.messageShown || out.textAtSave == kOldText)
+        << what << ": F2 wrote nothing, and nothing said why";
+  }
+
+  ScratchDirectory scratch;
+  std::string path;
+  Outcome clean;
+};
+
+TEST_F(MemoryExhaustionTest, EveryFailedAllocationOfTheSessionIsSurvived) {
+  for (long n = 0; n < clean.allocations; ++n) {
+    writeOld();
+    Outcome out = runScript(path, [n] { FailingAllocator::failAfter(n); });
+    check(out, "allocation " + std::to_string(n) + " of " + std::to_string(clean.allocations) + " failing");
+    if (HasFailure()) break;
+  }
+  RecordProperty("allocationPoints", std::to_string(clean.allocations));
+}
+
+TEST_F(MemoryExhaustionTest, MemoryRunningOutForGoodIsSurvived) {
+  for (long n = 0; n < clean.allocations; ++n) {
+    writeOld();
+    Outcome out = runScript(path, [n] { FailingAllocator::failAllAfter(n); });
+    check(out, "every allocation from " + std::to_string(n) + " failing");
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(MemoryExhaustionTest, LineStorageRunningOutIsSurvived) {
+  // More line allocations than the session makes: the last limits fail nothing.
+  for (long n = 0; n < 80; ++n) {
+    writeOld();
+    Outcome out = runScript(path, [n] {
+      FailingAllocator::reset();
+      setLineAllocationLimit(n);
+    });
+    check(out, "every line allocation from " + std::to_string(n) + " failing");
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
