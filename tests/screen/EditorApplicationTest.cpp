@@ -48,6 +48,7 @@ class TestWindow : public Window {
   }
   int closeRequest() override {
     ++requests;
+    if (requestsSeen) ++*requestsSeen;
     if (answer == Answer::close) {
       closeNow();
     } else if (answer == Answer::refuse) {
@@ -57,6 +58,9 @@ class TestWindow : public Window {
   }
   Answer answer;
   int requests = 0;
+  // Counts requests where the test can still read them after the window is
+  // gone.
+  int* requestsSeen = nullptr;
 };
 
 std::string trimmed(std::string text) {
@@ -161,9 +165,11 @@ TEST_F(EditorApplicationTest, ExitClosesUnchangedWindowsOneByOneAndEnds) {
 TEST_F(EditorApplicationTest, ARefusalStopsTheQuitAndTheWindowsClosedBeforeStayClosed) {
   std::vector<Window*> windows;
   TestWindow* refusing = nullptr;
+  int refusingRequests = 0;
   session.then([&] {
     windows.push_back(new TestWindow(0, Answer::close));
     refusing = new TestWindow(4, Answer::refuse);
+    refusing->requestsSeen = &refusingRequests;
     windows.push_back(refusing);
     windows.push_back(new TestWindow(8, Answer::close));
   });
@@ -180,7 +186,7 @@ TEST_F(EditorApplicationTest, ARefusalStopsTheQuitAndTheWindowsClosedBeforeStayC
   session.keys({kAltX});
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(currentWindow, nullptr);
-  EXPECT_EQ(refusing->requests, 2);
+  EXPECT_EQ(refusingRequests, 2);
 }
 
 TEST_F(EditorApplicationTest, ExitWhileAQuestionIsOpenPostsNothingMore) {
