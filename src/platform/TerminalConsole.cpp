@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -125,6 +126,21 @@ uint64_t monotonicMilliseconds() {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
+
+uint64_t monotonicMicroseconds() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
+
+// How long after a wait that found no input the next looks at the terminal
+// are skipped: longer than the work of one idle pass (the keyboard and the
+// mouse poller each look once), far shorter than a key's latency.
+constexpr uint64_t kQuietMicroseconds = 500;
+
+// Idle waits that one sleep stands for. Each wake-up of a process costs the
+// system far more than the idle pass it serves; input ends a sleep at once.
+constexpr int kPassesPerSleep = 5;
 
 bool endsWith(const std::string& text, const char* suffix) {
   size_t length = std::strlen(suffix);
@@ -290,6 +306,13 @@ void TerminalConsole::handleSignals() {
 
 void TerminalConsole::readInput() {
   if (hungUp) return;
+  if (quietUntil != 0) {
+    if (monotonicMicroseconds() < quietUntil) {
+      decoder.expire(monotonicMilliseconds());
+      return;
+    }
+    quietUntil = 0;
+  }
   uint8_t buffer[4096];
   // Bounded, so that a flood of input still lets the program draw.
   for (int reads = 0; reads < 16; ++reads) {
@@ -359,7 +382,11 @@ void TerminalConsole::mouseSetPosition(int x, int y) {
 void TerminalConsole::idleWait(int milliseconds) {
   handleSignals();
   if (decoder.hasKey() || decoder.hasMouse()) return;
-  int timeout = milliseconds;
+  if (idleCredit > 0) {
+    --idleCredit;
+    return;
+  }
+  int timeout = milliseconds * kPassesPerSleep;
   int expiry = decoder.millisecondsUntilExpiry(monotonicMilliseconds());
   if (expiry >= 0 && expiry < timeout) timeout = expiry;
   if (hungUp) {
@@ -369,7 +396,18 @@ void TerminalConsole::idleWait(int milliseconds) {
   struct pollfd ready {
     fd, POLLIN, 0
   };
-  if (poll(&ready, 1, timeout) > 0 && (ready.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp = true;
+  uint64_t start = monotonicMicroseconds();
+  int found = poll(&ready, 1, timeout);
+  if (found > 0 && (ready.revents & (POLLHUP | POLLERR | POLLNVAL))) hungUp = true;
+  if (found == 0) {
+    uint64_t end = monotonicMicroseconds();
+    quietUntil = end + kQuietMicroseconds;
+    // The waits that the time slept covers, beyond this one.
+    if (milliseconds > 0) {
+      uint64_t covered = (end - start) / (static_cast<uint64_t>(milliseconds) * 1000);
+      idleCredit = covered > 1 ? static_cast<int>(std::min<uint64_t>(covered, kPassesPerSleep) - 1) : 0;
+    }
+  }
 }
 
 void TerminalConsole::delay(int milliseconds) {

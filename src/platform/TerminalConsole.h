@@ -72,6 +72,14 @@ class TerminalConsole : public Console {
   bool takenOver = false;
   bool onUserScreen = false;
   bool hungUp = false;
+  // Until this moment (monotonic, in microseconds) the terminal is taken to
+  // have no input: an idle wait has just timed out, and asking the kernel
+  // again within the same pass of the loop would only cost system calls.
+  uint64_t quietUntil = 0;
+  // Idle waits still owed as passes that return at once: one wait sleeps for
+  // several, so an idle editor wakes a few times less often while the loop
+  // keeps its rate of idle passes (the clock counts them).
+  int idleCredit = 0;
 };
 
 // Gives the terminal back as it was found: undoes, in reverse order, every
