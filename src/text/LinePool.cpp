@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kBlockSize = std::size_t{1} << 21;
 
 // At the start of every block; lines follow it.
 struct BlockHeader {
@@ -53,6 +53,9 @@ BlockHeader* mapBlock() {
   uintptr_t aligned = (start + kBlockSize - 1) & ~(kBlockSize - 1);
   if (aligned > start) munmap(area, aligned - start);
   munmap(reinterpret_cast<void*>(aligned + kBlockSize), start + 2 * kBlockSize - aligned - kBlockSize);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_HUGEPAGE);
+#endif
 #ifdef MADV_POPULATE_WRITE
   // The block will be filled: fault it in at once rather than page by page.
   // Where the system cannot, the pages come on first use as usual.

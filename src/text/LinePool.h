@@ -5,7 +5,8 @@
 // Packed storage for the lines of a text being loaded. A loaded text of a
 // million short lines would spend a quarter of its memory on the general
 // allocator's headers and rounding; here each line takes its own bytes
-// rounded up to 8, carved one after the other from blocks of 1 MiB. Each
+// rounded up to 8, carved one after the other from blocks of 2 MiB (one huge
+// page where the system offers them: a fraction of the page faults). Each
 // line is still its own allocation and is freed on its own: a block counts
 // its live lines and goes back to the system when the last one is freed.
 // Space freed inside a block is not reused until the whole block is free,
