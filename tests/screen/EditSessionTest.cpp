@@ -1,0 +1,579 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ScratchDirectory.h"
+#include "ScreenPicture.h"
+#include "ScreenSession.h"
+#include "core/EditorApplication.h"
+#include "editwin/ClipboardWindow.h"
+#include "editwin/EditWindow.h"
+#include "editwin/FileWindow.h"
+#include "windows/ClockView.h"
+#include "windows/Window.h"
+
+namespace {
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Whole sessions of the program on files in a scratch directory, which is
+// the current directory while the test runs.
+class EditSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    home = here;
+    ASSERT_EQ(chdir(dir.root.c_str()), 0);
+  }
+  void TearDown() override { EXPECT_EQ(chdir(home.c_str()), 0); }
+
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir.path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) {
+    std::ifstream in(dir.path(name), std::ios::binary);
+    if (!in) return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool exists(const std::string& name) { return access(dir.path(name).c_str(), F_OK) == 0; }
+
+  int run(const std::vector<std::string>& arguments = {}) { return runSession(session, arguments); }
+  // Runs a session with the banner kept off standard output; failures
+  // reported meanwhile go on there.
+  static int runSession(ScreenSession& s, const std::vector<std::string>& arguments) {
+    testing::internal::CaptureStdout();
+    int status = s.run(arguments);
+    std::string out = testing::internal::GetCapturedStdout();
+    size_t banner = out.find(bannerText());
+    if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
+    std::fputs(out.c_str(), stdout);
+    EXPECT_EQ(currentWindow, nullptr) << "the session left windows open";
+    return status;
+  }
+
+  MemoryConsole& screen() { return session.console; }
+  void keys(std::initializer_list<uint16_t> words) { session.keys(words); }
+  void type(const std::string& text) {
+    session.then([this, text] { session.console.pushText(text); });
+  }
+  void then(std::function<void()> step) { session.then(std::move(step)); }
+  // Whether any screen row holds the text.
+  bool shows(const std::string& text) {
+    for (int y = 0; y < 25; ++y) {
+      if (session.console.rowText(y).find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  EditWindow* current() { return dynamic_cast<EditWindow*>(currentWindow); }
+  std::string row(int y) { return trimmed(session.console.rowText(y)); }
+  // The text of the current window's interior row (0 for the first).
+  std::string textRow(int line) {
+    Window* w = currentWindow;
+    if (!w) return "<no edit window>";
+    return trimmed(session.console.rowText(w->y1 + 1 + line).substr(w->x1 + 1, w->x2 - w->x1 - 1));
+  }
+  static void dump(MemoryConsole& c) {
+    for (int y = 0; y < 25; ++y) std::fprintf(stderr, "%2d|%s|\n", y, c.rowText(y).c_str());
+  }
+
+  ScratchDirectory dir;
+  std::string home;
+  ScreenSession session;
+};
+
+TEST_F(EditSessionTest, F2WritesCrLfTextAndBacksUpTheOldFile) {
+  const struct {
+    const char* name;
+    const char* backup;  // null: nothing may be backed up
+  } cases[] = {{"LETTER.TXT", "LETTER.BAK"}, {"README", "README.BAK"}, {"OLD.BAK", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory here;
+    ASSERT_EQ(chdir(here.root.c_str()), 0);
+    std::ofstream(here.path(c.name), std::ios::binary) << "Dear Sir\nyours\n";
+    ScreenSession s;
+    s.then([&] {
+      EXPECT_NE(s.console.rowText(1).find(c.name), std::string::npos);
+      EXPECT_EQ(trimmed(s.console.rowText(2).substr(1, 78)), "Dear Sir");
+      s.console.pushKeys({printableKey('X'), kF2});
+    });
+    s.then([&] {
+      EXPECT_EQ(trimmed(s.console.rowText(2).substr(1, 78)), "XDear Sir");
+      // The saved window closes without a question.
+      s.console.pushKey(kAltX);
+    });
+    EXPECT_EQ(runSession(s, {c.name}), 0);
+    std::ifstream in(here.path(c.name), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "XDear Sir\r\nyours\r\n");
+    std::string backups;
+    for (const char* name : {"LETTER.BAK", "README.BAK", "OLD.BAK"}) {
+      if (access(here.path(name).c_str(), F_OK) == 0) backups += name;
+    }
+    if (c.backup) {
+      EXPECT_EQ(backups, c.backup);
+      std::ifstream bak(here.path(c.backup), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(bak), {}), "Dear Sir\nyours\n");
+    } else {
+      EXPECT_EQ(backups, c.name) << "only the file itself";
+    }
+    EXPECT_EQ(chdir(dir.root.c_str()), 0);
+  }
+}
+
+TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
+  write("NOTES.TXT", "first line\r\nsecond\tline\r\n");
+  then([&] {
+    // No window: the menu is entered; F3 is a shortcut there too.
+    EXPECT_EQ(currentWindow, nullptr);
+    screen().pushKey(kF3);
+  });
+  then([&] {
+    EXPECT_TRUE(shows(" Open File "));
+    screen().pushText("notes.txt");
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->number, 1);
+    EXPECT_NE(row(1).find("NOTES.TXT"), std::string::npos) << row(1);
+    EXPECT_EQ(textRow(0), "first line");
+    EXPECT_EQ(textRow(1), "second        line");
+    // Active colours: frame Blue/White, text Black/Cyan, number Blue/LightGreen.
+    EXPECT_EQ(screen().attributeAt(0, 1), 0x1F);
+    EXPECT_EQ(screen().attributeAt(1, 2), 0x03);
+    EXPECT_EQ(screen().rowText(1).substr(76, 2), "01");
+    EXPECT_EQ(screen().attributeAt(76, 1), 0x1A);
+    EXPECT_EQ(screen().rowText(23).substr(2, 12), "(00001::000)");
+    EXPECT_EQ(row(24), "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More");
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run(), 0);
+}
+
+TEST_F(EditSessionTest, SaveAsOverAnExistingFileAsksAndYesTakesTheNewName) {
+  write("A.TXT", "alpha\n");
+  write("B.TXT", "beta\n");
+  type("1");
+  for (char answer : {'n', 'y'}) {
+    keys({kAltF, printableKey('a')});
+    then([&] {
+      EXPECT_TRUE(shows(" Save as... "));
+      screen().pushText("B.TXT");
+      screen().pushKey(kEnter);
+    });
+    then([&, answer] {
+      EXPECT_TRUE(shows("/B.TXT\" already exists. Replace?")) << answer;
+      screen().pushKey(printableKey(answer));
+    });
+    then([&, answer] {
+      ASSERT_NE(current(), nullptr);
+      EXPECT_FALSE(shows("already exists")) << "the question box stayed";
+      if (answer == 'n') {
+        EXPECT_EQ(read("B.TXT"), "beta\n");
+        EXPECT_STREQ(current()->fileName, "A.TXT");
+        EXPECT_NE(row(1).find("A.TXT"), std::string::npos);
+      } else {
+        EXPECT_EQ(read("B.TXT"), "1alpha\r\n");
+        EXPECT_EQ(std::string(current()->fileName), dir.path("B.TXT"));
+        EXPECT_NE(row(1).find("/B.TXT"), std::string::npos) << row(1);
+      }
+    });
+  }
+  // Written: Exit closes without a question.
+  keys({kAltX});
+  EXPECT_EQ(run({"A.TXT"}), 0);
+  EXPECT_EQ(read("A.TXT"), "alpha\n");
+  // Both the window's own file and the one replaced are backed up.
+  EXPECT_EQ(read("A.BAK"), "alpha\n");
+  EXPECT_EQ(read("B.BAK"), "beta\n");
+}
+
+TEST_F(EditSessionTest, ANewFileIsNamedThroughTheDialogOnEverySave) {
+  then([&] {
+    // No window: the menu is entered, where the titles' letters pull down.
+    EXPECT_EQ(currentWindow, nullptr);
+    screen().pushKeys({printableKey('f'), printableKey('n')});
+  });
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->number, 1);
+    EXPECT_NE(row(1).find("noname.txt"), std::string::npos) << row(1);
+    screen().pushText("hello");
+    screen().pushKey(kF2);
+  });
+  then([&] {
+    // The close box covers the title's leading blank.
+    EXPECT_TRUE(shows("(\xF7)Save New File As "));
+    screen().pushText("NEW.TXT");
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    EXPECT_EQ(read("NEW.TXT"), "hello\r\n");
+    EXPECT_FALSE(exists("noname.txt"));
+    EXPECT_NE(row(1).find("NEW.TXT"), std::string::npos) << row(1);
+    EXPECT_EQ(textRow(0), "hello");
+    screen().pushKeys({printableKey('!'), kF2});
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Save New File As ")) << "saved once, the name is asked again";
+    screen().pushKey(kEsc);
+  });
+  then([&] {
+    EXPECT_FALSE(shows("Save New File As "));
+    EXPECT_EQ(read("NEW.TXT"), "hello\r\n");
+    screen().pushKeys({kAltX, printableKey('n')});
+  });
+  EXPECT_EQ(run(), 0);
+}
+
+TEST_F(EditSessionTest, AReadOnlyFileOpensWithAWarning) {
+  write("RO.TXT", "locked\n");
+  dir.permissions("RO.TXT", 0444);
+  then([&] {
+    // The error box waits for a key over the window.
+    EXPECT_TRUE(shows("WARNING: This file is read-only"));
+    screen().pushKey(kEsc);
+  });
+  then([&] {
+    EXPECT_FALSE(shows("WARNING"));
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(textRow(0), "locked");
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"RO.TXT"}), 0);
+}
+
+// Another program rewrites the file after it was read, within the same
+// second: by a different length, or by the same length a moment later.
+TEST_F(EditSessionTest, AForeignChangeIsNoticedOnSaveAndNoWritesNothing) {
+  const struct {
+    const char* rewrite;
+    long nanosecondsLater;
+  } cases[] = {{"foreign text\n", 0}, {"foreign!\n", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rewrite);
+    write("F.TXT", "original\n");
+    std::remove(dir.path("F.BAK").c_str());
+    ScreenSession s;
+    s.then([&] {
+      struct stat before {};
+      ASSERT_EQ(stat(dir.path("F.TXT").c_str(), &before), 0);
+      write("F.TXT", c.rewrite);
+      timespec times[2] = {before.st_atim, before.st_mtim};
+      times[1].tv_nsec = (times[1].tv_nsec + c.nanosecondsLater) % 1000000000;
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.path("F.TXT").c_str(), times, 0), 0);
+      s.console.pushKeys({printableKey('X'), kF2});
+    });
+    s.then([&] {
+      EXPECT_TRUE(
+          s.console.rowText(10).find("was recently modified by a foreign process.") != std::string::npos ||
+          s.console.rowText(9).find("was recently modified by a foreign process.") != std::string::npos);
+      s.console.pushKey(printableKey('n'));
+    });
+    s.then([&] {
+      bool advice = false;
+      for (int y = 0; y < 25; ++y)
+        advice |= s.console.rowText(y).find("The recommended action") != std::string::npos;
+      EXPECT_TRUE(advice);
+      EXPECT_EQ(read("F.TXT"), c.rewrite);
+      s.console.pushKeys({kEnter, kF2});
+    });
+    s.then([&] { s.console.pushKey(printableKey('y')); });
+    s.then([&] { s.console.pushKey(kAltX); });
+    EXPECT_EQ(runSession(s, {"F.TXT"}), 0);
+    EXPECT_EQ(read("F.TXT"), "Xoriginal\r\n");
+    EXPECT_EQ(read("F.BAK"), c.rewrite);
+  }
+}
+
+TEST_F(EditSessionTest, ClosingAChangedWindowAsksAndActsOnTheAnswer) {
+  for (char answer : {'y', 'n', 'c'}) {
+    SCOPED_TRACE(answer);
+    write("C.TXT", "text\n");
+    ScreenSession s;
+    s.keys({printableKey('Z'), kAltF3});
+    s.then([&] {
+      bool asked = false;
+      for (int y = 0; y < 25; ++y)
+        asked |= s.console.rowText(y).find("Would you like to save \"C.TXT\" ?") != std::string::npos;
+      EXPECT_TRUE(asked);
+      s.console.pushKey(printableKey(answer));
+    });
+    s.then([&] {
+      if (answer == 'c') {
+        ASSERT_NE(currentWindow, nullptr) << "Cancel keeps the window";
+        EXPECT_EQ(trimmed(s.console.rowText(2).substr(1, 78)), "Ztext");
+        // Still changed: closing asks again.
+        s.console.pushKeys({kAltF3, printableKey('n')});
+      } else {
+        EXPECT_EQ(currentWindow, nullptr);
+      }
+    });
+    runSession(s, {"C.TXT"});
+    EXPECT_EQ(read("C.TXT"), answer == 'y' ? "Ztext\r\n" : "text\n");
+  }
+}
+
+TEST_F(EditSessionTest, ExitStopsAtACancelledQuestionAndYesSavesAndEnds) {
+  write("A.TXT", "kept\n");
+  type("Q");
+  // Two unchanged windows above the changed one.
+  keys({kAltF, printableKey('n'), kAltF, printableKey('n')});
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->number, 3);
+    screen().pushKey(kAltX);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Would you like to save \"A.TXT\" ?"));
+    screen().pushKey(printableKey('c'));
+  });
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_STREQ(current()->fileName, "A.TXT");
+    EXPECT_EQ(current()->next, current()) << "the windows closed before stay closed";
+    EXPECT_EQ(editWindowList, current());
+    EXPECT_EQ(editWindowList->nextEditWindow, nullptr);
+    EXPECT_FALSE(shows("noname.txt"));
+    screen().pushKey(kAltX);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Would you like to save \"A.TXT\" ?"));
+    screen().pushKey(printableKey('y'));
+  });
+  EXPECT_EQ(run({"A.TXT"}), 0);
+  EXPECT_EQ(read("A.TXT"), "Qkept\r\n");
+}
+
+TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 11; ++i) {
+    names.push_back(std::to_string(i) + ".TXT");
+    write(names.back(), "");
+  }
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    Window* w = currentWindow;
+    EXPECT_EQ(current()->number, 11);
+    EXPECT_STREQ(current()->fileName, "11.TXT");
+    EXPECT_EQ(w->x1, 0);
+    EXPECT_EQ(w->y1, 1);
+    EXPECT_EQ(screen().rowText(1).substr(76, 2), "11");
+    screen().pushKey(kF3);
+  });
+  then([&] {
+    screen().pushText("3.TXT");
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    // Already open: its window comes to the top.
+    EXPECT_EQ(current()->number, 3);
+    screen().pushKeys({kAltF3, kAltF, printableKey('n')});
+  });
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    Window* w = currentWindow;
+    EXPECT_EQ(current()->number, 3);
+    EXPECT_EQ(std::string(current()->fileName), "noname.txt");
+    EXPECT_EQ(w->x1, 2);
+    EXPECT_EQ(w->y1, 3);
+    EXPECT_EQ(screen().rowText(3).substr(76, 2), "03");
+    screen().pushKey(kF5);
+  });
+  then([&] {
+    Window* w = currentWindow;
+    EXPECT_EQ(w->x1, 0);
+    EXPECT_EQ(w->y1, 1);
+    EXPECT_EQ(w->x2, 79);
+    EXPECT_EQ(w->y2, 23);
+    EXPECT_EQ(screen().rowText(1).substr(76, 2), "03");
+    EXPECT_EQ(screen().characterAt(0, 1), 0xC9);
+    screen().pushKey(kF5);
+  });
+  then([&] {
+    Window* w = currentWindow;
+    EXPECT_EQ(w->x1, 2);
+    EXPECT_EQ(w->y1, 3);
+    EXPECT_EQ(screen().characterAt(2, 3), 0xC9);
+    EXPECT_EQ(screen().rowText(3).substr(76, 2), "03");
+    // What the zoomed window covered shows again: window 11's frame.
+    EXPECT_EQ(screen().characterAt(0, 1), 0xDA);
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run(names), 0);
+}
+
+TEST_F(EditSessionTest, TwoCutsLieInTheClipboardAndOnlyTheSecondIsPasted) {
+  write("CLIP.TXT", "one\ntwo\nthree\nfour\n");
+  auto cutLine = {kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('k')};
+  then([&, cutLine] {
+    screen().pushKeys(cutLine);
+    screen().pushKeys(cutLine);
+  });
+  then([&] {
+    EXPECT_EQ(textRow(0), "three");
+    EXPECT_EQ(textRow(1), "four");
+    screen().pushKeys({kDown, kCtrlB, printableKey('g')});
+  });
+  then([&] {
+    EXPECT_EQ(textRow(0), "three");
+    EXPECT_EQ(textRow(1), "two");
+    EXPECT_EQ(textRow(2), "four");
+    EXPECT_EQ(textRow(3), "");
+    screen().pushKeys({kAltE, printableKey('i')});
+  });
+  then([&] {
+    ASSERT_EQ(currentWindow, static_cast<Window*>(clipboardWindow()));
+    EXPECT_EQ(clipboardWindow()->number, 2);
+    EXPECT_EQ(currentWindow->x1, 1);
+    EXPECT_EQ(currentWindow->y1, 2);
+    EXPECT_NE(row(2).find(" CLIPBOARD "), std::string::npos) << row(2);
+    EXPECT_EQ(textRow(0), "one");
+    EXPECT_EQ(textRow(1), "two");
+    // Only the second cut is marked.
+    EXPECT_EQ(screen().attributeAt(2, 3), 0x03);
+    EXPECT_NE(screen().attributeAt(2, 4), 0x03);
+    screen().pushKey(kAltF3);
+  });
+  then([&] {
+    EXPECT_EQ(current()->number, 1);
+    EXPECT_FALSE(shows("CLIPBOARD"));
+    EXPECT_EQ(editWindowList->nextEditWindow, nullptr) << "the hidden clipboard left the list";
+    screen().pushKeys({kAltF, printableKey('n')});
+  });
+  then([&] {
+    EXPECT_EQ(current()->number, 2) << "the clipboard's number is free again";
+    screen().pushKeys({kAltX, printableKey('n')});
+  });
+  EXPECT_EQ(run({"CLIP.TXT"}), 0);
+  EXPECT_EQ(read("CLIP.TXT"), "one\ntwo\nthree\nfour\n");
+}
+
+TEST_F(EditSessionTest, IncludeInsertsAFileAfterTheCursorLine) {
+  write("MAIN.TXT", "top\nbottom\n");
+  write("INC.TXT", "included 1\nincluded 2");
+  keys({kCtrlT, printableKey('i')});
+  then([&] {
+    EXPECT_TRUE(shows(" Include File "));
+    screen().pushText("INC.TXT");
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    EXPECT_FALSE(shows(" Include File "));
+    EXPECT_EQ(textRow(0), "top");
+    EXPECT_EQ(textRow(1), "included 1");
+    EXPECT_EQ(textRow(2), "included 2");
+    EXPECT_EQ(textRow(3), "bottom");
+    screen().pushKeys({kAltX, printableKey('y')});
+  });
+  EXPECT_EQ(run({"MAIN.TXT"}), 0);
+  EXPECT_EQ(read("MAIN.TXT"), "top\r\nincluded 1\r\nincluded 2\r\nbottom\r\n");
+}
+
+TEST_F(EditSessionTest, FindAsksToContinueAndMovesFromMatchToMatch) {
+  write("FIND.TXT", "apple pie\nbanana apple\ncherry\n");
+  keys({kCtrlT, printableKey('f')});
+  then([&] {
+    EXPECT_TRUE(shows("SEARCH TEXT"));
+    screen().pushText("apple");
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    EXPECT_FALSE(shows("SEARCH TEXT"));
+    EXPECT_TRUE(shows("Match found. Continue search?"));
+    // The match is highlighted in the block colour.
+    EXPECT_NE(screen().attributeAt(1, 2), 0x03);
+    EXPECT_EQ(screen().attributeAt(6, 2), 0x03);
+    screen().pushKey(printableKey('y'));
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Match found. Continue search?"));
+    EXPECT_EQ(screen().attributeAt(1, 2), 0x03);
+    EXPECT_NE(screen().attributeAt(8, 3), 0x03);
+    screen().pushKey(printableKey('y'));
+  });
+  then([&] {
+    EXPECT_FALSE(shows("Match found")) << "no third match";
+    EXPECT_EQ(screen().rowText(23).substr(2, 12), "(00002::012)");
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"FIND.TXT"}), 0);
+}
+
+TEST_F(EditSessionTest, ReplaceWithAndWithoutPrompting) {
+  write("REP.TXT", "cat dog cat cat\n");
+  keys({kCtrlT, printableKey('r')});
+  then([&] {
+    EXPECT_TRUE(shows("SEARCH/REPLACE TEXT"));
+    screen().pushText("cat");
+    screen().pushKey(kTab);
+    screen().pushText("cow");
+    screen().pushKey(kEnter);
+  });
+  for (char answer : {'y', 'n', 'y'}) {
+    then([&, answer] {
+      EXPECT_TRUE(shows("Match found. Replace?"));
+      screen().pushKey(printableKey(answer));
+    });
+  }
+  then([&] {
+    EXPECT_FALSE(shows("Match found"));
+    EXPECT_EQ(textRow(0), "cow dog cat cow");
+    // Now every o, without asking: the prompt box is the fifth option.
+    screen().pushKeys({kCtrlT, printableKey('r')});
+    screen().pushText("o");
+    screen().pushKeys({kTab, printableKey('0'), kTab, kDown, kDown, kDown, kDown, kSpace, kEnter});
+  });
+  then([&] {
+    EXPECT_FALSE(shows("Match found"));
+    EXPECT_FALSE(shows("SEARCH/REPLACE"));
+    EXPECT_EQ(textRow(0), "c0w d0g cat c0w");
+    screen().pushKeys({kAltX, printableKey('y')});
+  });
+  EXPECT_EQ(run({"REP.TXT"}), 0);
+  EXPECT_EQ(read("REP.TXT"), "c0w d0g cat c0w\r\n");
+}
+
+TEST_F(EditSessionTest, CtrlTDTogglesThePositionAndCtrlTKTypesOver) {
+  write("POS.TXT", "abc\n");
+  then([&] {
+    EXPECT_EQ(screen().rowText(23).substr(2, 12), "(00001::000)");
+    screen().pushKeys({kCtrlT, printableKey('d')});
+  });
+  then([&] {
+    EXPECT_EQ(screen().rowText(23).substr(1, 20), std::string(20, '\xCD'));
+    screen().pushKeys({kCtrlT, printableKey('k')});
+  });
+  then([&] {
+    EXPECT_EQ(screen().rowText(23).substr(67, 10), "[Typeover]");
+    EXPECT_EQ(screen().attributeAt(67, 23), 0x1F);
+    screen().pushText("Z");
+    screen().pushKeys({kCtrlT, printableKey('d'), kCtrlT, printableKey('k')});
+  });
+  then([&] {
+    EXPECT_EQ(textRow(0), "Zbc");
+    EXPECT_EQ(screen().rowText(23).substr(2, 12), "(00001::001)");
+    EXPECT_EQ(screen().rowText(23).substr(67, 10), std::string(10, '\xCD'));
+    // Changed only by overtyping: closing asks all the same.
+    screen().pushKey(kAltF3);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Would you like to save"));
+    screen().pushKey(printableKey('n'));
+  });
+  EXPECT_EQ(run({"POS.TXT"}), 0);
+  EXPECT_EQ(read("POS.TXT"), "abc\n");
+}
+
+}  // namespace
