@@ -37,11 +37,14 @@ TEST(FileDialogSessionTest, AWildcardArgumentOpensTheDialogAndAPickOpensTheFile)
     MemoryConsole& c = session.console;
     EXPECT_TRUE(screenShows(c, "the second file"));
     EXPECT_FALSE(theFileDialog->flags & kViewShown);
+    // Exit, so that no window outlives the run and troubles the next test.
+    c.pushKey(kAltX);
   });
   testing::internal::CaptureStdout();
   int status = session.run({tree.path("*.txt")});
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 0);
+  EXPECT_EQ(currentWindow, nullptr);
 }
 
 }  // namespace
