@@ -104,8 +104,9 @@ void EditorApplication::handleEvent() {
       break;
     case evWindow:
       if (currentEvent.value == wvClosed) {
-        if (quitting) {
+        if (quitting && currentEvent.param == paramOf(closing)) {
           if (currentWindow) {
+            closing = currentWindow->self;
             postEvent(evWindow, wvCloseRequest, currentWindow->self);
           } else {
             postEvent(evQuit, 0, uintptr_t{0});
@@ -236,6 +237,7 @@ void EditorApplication::quitRequest() {
     postEvent(evQuit, 0, uintptr_t{0});
   } else if (!quitting) {
     quitting = 1;
+    closing = currentWindow->self;
     postEvent(evWindow, wvCloseRequest, currentWindow->self);
   }
 }

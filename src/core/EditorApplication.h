@@ -47,6 +47,10 @@ class EditorApplication : public Application {
   // 1 from an Exit with windows open until the last window has closed (the
   // program ends) or a window has refused to close (back to 0).
   uint16_t quitting = 0;
+  // While quitting: the window last sent a close request. Only its own
+  // closing moves the quit on; other windows that close meanwhile (a
+  // question or message box answered on the way) do not.
+  const void* closing = nullptr;
   // Every command enabled, for the whole run; the menu bar keeps a pointer.
   CommandSet commandSet = {};
   // The first title of the menus built by run; null before.

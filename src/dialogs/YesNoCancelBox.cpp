@@ -38,6 +38,12 @@ void YesNoCancelBox::handleEvent() {
   MessageWindow::handleEvent();
 }
 
+int YesNoCancelBox::closeRequest() {
+  postEvent(evWindow, wvClosed, self);
+  closeAndDestroy();
+  return 1;
+}
+
 void YesNoCancelBox::closeAndDestroy() {
   close();
   delete this;

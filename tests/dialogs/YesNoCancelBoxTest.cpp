@@ -79,11 +79,12 @@ TEST_F(YesNoCancelBoxTest, ClickingAButtonAnswers) {
   EXPECT_EQ(currentWindow, nullptr);
 }
 
-TEST_F(YesNoCancelBoxTest, TheCloseBoxAnswersCancelOnceAndNothingElse) {
+TEST_F(YesNoCancelBoxTest, TheCloseBoxAnswersCancelOnceAndTellsTheBoxHasClosed) {
   ask();
   const Window* box = currentWindow;
   EXPECT_EQ(click(box->closeBoxColumn, box->closeBoxRow),
-            (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), answer(evCancel)}));
+            (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box),
+                                 answer(evCancel)}));
   EXPECT_EQ(currentWindow, nullptr);
   EXPECT_EQ(screenBytes(console), before);
 }
