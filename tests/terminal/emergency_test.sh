@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# Ends tiva in tmux by every signal that ends it (SIGTERM, SIGHUP, SIGINT,
+# SIGSEGV, SIGBUS, SIGFPE, SIGILL) while it types into a file window and an
+# untitled window, while a dialog is open, and during the save of a large
+# file; and by killing its terminal (the tmux session). Each time the ".#"
+# copies hold exactly the typed texts, the exit status is 1 for a request to
+# end and 3 for a fault, a fault prints its message, and the shell gets a
+# sane terminal back. During a save, the file or its backup still holds what
+# the file had before.
+set -u
+
+tiva=${TIVA_TIVA:?TIVA_TIVA names the built tiva program}
+[ -x "$tiva" ] || { echo "FAIL: $tiva is not built"; exit 1; }
+command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tiva-emergency.XXXXXX")
+socket="tiva-emergency-$$-$RANDOM"
+tm() { LANG=C.UTF-8 tmux -u -f /dev/null -L "$socket" "$@"; }
+cleanup() {
+  if [ -s "$work/pid" ]; then kill -KILL "$(cat "$work/pid")" >/dev/null 2>&1; fi
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+pane="$work/pane"
+capture() { tm capture-pane -p >"$pane" 2>/dev/null; }
+wait_until() {
+  local i
+  for ((i = 0; i < 200; i++)); do
+    capture
+    "$@" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+has() { grep -qF -- "$1" "$pane"; }
+has_line() { grep -qxF -- "$1" "$pane"; }
+fail() {
+  echo "FAIL: $1"
+  echo "--- pane"
+  cat "$pane"
+  exit 1
+}
+injected=0
+
+# A shell in a fresh session, in the directory run/ with the file a.txt.
+start_shell() {
+  tm kill-server >/dev/null 2>&1
+  rm -rf "$work/run" "$work/pid"
+  mkdir -p "$work/run"
+  printf 'one\r\ntwo\r\n' >"$work/run/a.txt"
+  tm new-session -d -x 80 -y 25 -c "$work/run" \
+    "env PS1='$ ' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
+    fail "tmux did not start"
+  wait_until has '$' || fail "no shell prompt"
+}
+
+# tiva with the given arguments; its process id in $work/pid.
+start_tiva() {
+  tm send-keys "clear; sh -c 'echo \$\$ >\"$work/pid\"; exec \"$tiva\" $*' 2>\"$work/stderr\"; echo EXIT=\$?" Enter
+  wait_until has 'F10' || fail "tiva did not start"
+}
+
+# Types into an untitled window and into a.txt; each text is waited for.
+type_texts() {
+  tm send-keys M-f
+  sleep 0.2
+  tm send-keys n
+  wait_until has 'noname.txt' || fail "no untitled window"
+  tm send-keys -l 'hello there'
+  wait_until has 'hello there' || fail "typing into the untitled window"
+  tm send-keys F6
+  sleep 0.2
+  tm send-keys -l 'xyz'
+  wait_until has 'xyzone' || fail "typing into a.txt"
+}
+
+# The terminal is back in good order: the shell echoes and reads lines.
+check_terminal() {
+  tm send-keys "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)\$' | tr '\\n' ' '; echo END" Enter
+  wait_until has_line 'icanon echo END' || fail "terminal modes after $1" 
+}
+
+expect_copies() {
+  local what=$1
+  [ -f "$work/run/a.#" ] || fail "$what: no a.# copy"
+  [ "$(od -An -c "$work/run/a.#")" = "$(printf 'xyzone\r\ntwo\r\n' | od -An -c)" ] ||
+    fail "$what: a.# holds $(od -An -c "$work/run/a.#")"
+  [ -f "$work/run/noname.#" ] || fail "$what: no noname.# copy"
+  [ "$(od -An -c "$work/run/noname.#")" = "$(printf 'hello there\r\n' | od -An -c)" ] ||
+    fail "$what: noname.# holds $(od -An -c "$work/run/noname.#")"
+  [ "$(cat "$work/run/a.txt")" = "$(printf 'one\r\ntwo\r\n')" ] || fail "$what: a.txt itself changed"
+  [ "$(stat -c %a "$work/run/a.#")" = 600 ] || fail "$what: a.# is readable by others"
+}
+
+status_of() {
+  case $1 in
+    TERM | HUP | INT) echo 1 ;;
+    *) echo 3 ;;
+  esac
+}
+
+for sig in ${TIVA_SIGNALS:-TERM HUP INT SEGV BUS FPE ILL}; do
+  for when in typing dialog; do
+    start_shell
+    start_tiva a.txt
+    type_texts
+    if [ $when = dialog ]; then
+      tm send-keys F3
+      wait_until has 'Open File' || fail "no file dialog"
+    fi
+    kill -"$sig" "$(cat "$work/pid")"
+    injected=$((injected + 1))
+    status=$(status_of "$sig")
+    wait_until has_line "EXIT=$status" || fail "SIG$sig $when: exit status not $status"
+    expect_copies "SIG$sig $when"
+    if [ "$status" = 3 ]; then
+      has 'Congratulations. You have discovered a bug in tiva.' || fail "SIG$sig: no fault message"
+      grep -q 'Abnormal program termination' "$work/stderr" || fail "SIG$sig: no abort message"
+    fi
+    check_terminal "SIG$sig $when"
+  done
+done
+
+# The terminal killed: tmux closes the pane, the program gets SIGHUP.
+start_shell
+start_tiva a.txt
+type_texts
+pid=$(cat "$work/pid")
+tm kill-session
+injected=$((injected + 1))
+for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "tiva still runs after its terminal was killed"
+expect_copies "kill-session"
+
+# A signal during the save of a large file, at several moments of it (the
+# backup copy, the write): the copy holds the text, and the file or its
+# backup holds what the file had.
+state() {
+  local f=$1
+  if [ ! -e "$f" ]; then echo none
+  elif cmp -s "$f" "$work/old"; then echo old
+  elif [ "$(head -c 3 "$f")" = Qxx ] && [ "$(stat -c %s "$f")" = $(($(stat -c %s "$work/old") + 1)) ]; then echo new
+  else echo partial
+  fi
+}
+phases=""
+for sig in TERM SEGV; do
+  for pause in 0 0.01 0.03 0.06 0.3; do
+    start_shell
+    yes "$(printf 'x%.0s' {1..200})" | head -n 200000 | sed 's/$/\r/' >"$work/run/big.txt"
+    cp "$work/run/big.txt" "$work/old"
+    start_tiva big.txt
+    wait_until has 'big.txt' || fail "big.txt not opened"
+    tm send-keys -l 'Q'
+    wait_until has 'Qxxx' || fail "typing into big.txt"
+    tm send-keys F2
+    sleep "$pause"
+    kill -"$sig" "$(cat "$work/pid")"
+    injected=$((injected + 1))
+    wait_until has "EXIT=" || fail "SIG$sig during a save: tiva did not end"
+    file=$(state "$work/run/big.txt") backup=$(state "$work/run/big.BAK") copy=$(state "$work/run/big.#")
+    phases="$phases SIG$sig@${pause}s:file=$file,bak=$backup,copy=$copy"
+    [ "$file" = old ] || [ "$backup" = old ] ||
+      fail "SIG$sig during a save: neither big.txt nor big.BAK holds the old text ($file, $backup)"
+    [ "$copy" = new ] || [ "$file" = new ] || {
+      ls -la "$work/run" >&2; od -c "$work/run/big.#" | head -3 >&2; od -c "$work/run/big.#" | tail -3 >&2
+      fail "SIG$sig during a save: the text is lost (copy $copy, file $file)"
+    }
+    [ "$copy" = none ] || [ "$copy" = new ] || fail "SIG$sig during a save: big.# is $copy"
+    check_terminal "SIG$sig during a save"
+  done
+done
+echo "save phases hit:$phases"
+
+echo "PASS: $injected signals and terminal kills, every .# copy exact, terminal given back"
+exit 0
