@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +181,40 @@ int createForWriting(const char* path, uint16_t mode, int translation) {
   if (mode & kOwnerOnly) permissions &= 0600;
   int fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC, permissions, kErrorNotAFile);
   return fd < 0 ? -1 : claimHandle(fd, translation);
+}
+
+int reserveSpace(const char* path, int64_t bytes) {
+  if (!fitsPath(path) || bytes <= 0) return 1;
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  // Nothing there to keep, or nothing that may be written: the create that
+  // follows reports it.
+  if (fd < 0) return 1;
+  struct stat info;
+  bool fits = true;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<uint64_t>(bytes) > static_cast<uint64_t>(limit.rlim_cur)) {
+      fits = false;
+    }
+#ifdef FALLOC_FL_KEEP_SIZE
+    // Blocks for the whole text, the file's own included, beyond its end
+    // where needed; the truncation that starts the write gives them back
+    // and the text takes them at once.
+    if (fits) {
+      int result;
+      do {
+        result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+      } while (result != 0 && errno == EINTR);
+      if (result != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) fits = false;
+    }
+#endif
+  }
+  close(fd);
+  return fits ? 1 : failWith(kErrorDiskFull);
 }
 
 int readBlock(int handle, void* buffer, std::size_t count) {

@@ -147,6 +147,13 @@ int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
 }
 
 int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
+  // An existing file is truncated only when the whole text will fit; on a
+  // full disk or over a file size limit it keeps its old contents.
+  int64_t bytes = 0;
+  for (Line* line = first; line != nullptr; line = line->next) {
+    bytes += static_cast<int64_t>(std::strlen(line->text)) + 2;
+  }
+  if (!reserveSpace(path, bytes)) return kSaveCannotCreate;
   int handle = createForWriting(path, mode, kBinaryMode);
   if (handle < 0) return kSaveCannotCreate;
   std::size_t used = 0;

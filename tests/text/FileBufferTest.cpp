@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "PrivateMount.h"
 #include "files/FileServices.h"
 #include "text/FileBuffer.h"
 
@@ -323,6 +324,46 @@ TEST_F(FileBufferTest, WriteFailingHalfWay) {
   std::string written = readBytes(path("full"));
   EXPECT_LE(written.size(), 100000u);
   EXPECT_EQ(written, expected.substr(0, written.size()));
+}
+
+// A text that cannot fit over an existing file (over a file size limit, on
+// a full disk) is refused before the file is truncated: the file keeps its
+// old contents. A text that fits is written as usual on the same disk.
+TEST_F(FileBufferTest, ASaveThatCannotFitLeavesTheOldFile) {
+  const std::string old(20000, 'o');
+  FileBuffer big;
+  for (int i = 0; i < 600; ++i) big.appendString(std::string(98, 'n').c_str());  // 60000 bytes saved
+  FileBuffer small;
+  small.appendString("fits");
+  enum Limit { kFileSizeLimit, kFullDisk };
+  for (Limit limit : {kFileSizeLimit, kFullDisk}) {
+    SCOPED_TRACE(limit == kFileSizeLimit ? "file size limit" : "full disk");
+    const std::string dir = path("small");
+    mkdir(dir.c_str(), 0755);
+    const std::string file = dir + "/old.txt";
+    int result = inChild([&] {
+      signal(SIGXFSZ, SIG_IGN);
+      if (limit == kFullDisk) {
+        if (!mountPrivateTmpfs(dir, 64 * 1024)) return kNoPrivateMount;
+        writeBytes(file, old);
+        writeBytes(dir + "/filler", std::string(30000, 'f'));
+      } else {
+        writeBytes(file, old);
+        struct rlimit size = {40000, 40000};
+        setrlimit(RLIMIT_FSIZE, &size);
+      }
+      int refused = big.save(file.c_str(), 0x8180, time);
+      if (refused != kSaveCannotCreate || fileError() != kErrorDiskFull) return 1;
+      if (readBytes(file) != old) return 2;
+      if (small.save(file.c_str(), 0x8180, time) != kSaveOk || readBytes(file) != "fits\r\n") return 3;
+      return 0;
+    });
+    if (result == kNoPrivateMount) {
+      std::printf("no private mounts here: the full disk is not tried\n");
+      continue;
+    }
+    EXPECT_EQ(result, 0) << "1: not refused, 2: the old file changed, 3: a fitting text not written";
+  }
 }
 
 }  // namespace
