@@ -39,8 +39,11 @@ class Button : public EventHandler {
   // window or a menu is not painted over it by clicks that do not concern it.
   uint8_t shownPressed = 0;
 
- private:
+ protected:
+  // Whether the key word (or its character) presses this button.
   bool pressedBy(uint16_t keyWord) const;
+
+ private:
   bool covers(uintptr_t position) const;
   void draw(uint8_t colour);
   void fire();

@@ -69,7 +69,12 @@ void YesNoCancelBox::AnswerButton::handleEvent() {
     box->closeAndDestroy();  // destroys this button too
     return;
   }
+  // A key that answers the box while another window is in front of it is
+  // the answer and nothing more: passed on, it would be typed into that
+  // window, whose text the answer may be about to save.
+  bool answersFromBehind = currentEvent.code == evKey && !box->isActive() && pressedBy(currentEvent.value);
   Button::handleEvent();
+  if (answersFromBehind) currentEvent.value = 0;
 }
 
 int askQuestion(int centreRow, const char* text, uint16_t id, const void* target) {

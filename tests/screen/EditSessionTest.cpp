@@ -576,4 +576,43 @@ TEST_F(EditSessionTest, CtrlTDTogglesThePositionAndCtrlTKTypesOver) {
   EXPECT_EQ(read("POS.TXT"), "abc\n");
 }
 
+// The question box of a close request sent behind another window with F6:
+// its key still answers it, and goes no further, so that the text about to
+// be saved does not take the answer in.
+TEST_F(EditSessionTest, AnAnswerKeyForAQuestionBehindTheWindowIsNotTypedIntoIt) {
+  for (char answer : {'y', 'c'}) {
+    SCOPED_TRACE(answer);
+    write("A.TXT", "aaa\n");
+    write("B.TXT", "bbb\n");
+    ScreenSession s;
+    // B on top; then A, changed, asks on Alt-F3; F6 sends the box behind.
+    s.keys({kF6, printableKey('2'), kAltF3});
+    s.keys({kF6});
+    s.then([&] {
+      bool boxShown = false;
+      for (int y = 0; y < 25; ++y)
+        boxShown |= s.console.rowText(y).find("Would you like") != std::string::npos;
+      EXPECT_FALSE(boxShown);
+      s.console.pushKey(printableKey(answer));
+    });
+    s.then([] {});
+    s.then([&] {
+      if (answer == 'y') {
+        EXPECT_EQ(read("A.TXT"), "2aaa\r\n");
+        ASSERT_NE(current(), nullptr);
+        EXPECT_STREQ(current()->fileName, "B.TXT");
+        EXPECT_EQ(trimmed(s.console.rowText(3).substr(2, 77)), "bbb");
+        s.console.pushKey(kAltX);
+      } else {
+        ASSERT_NE(current(), nullptr);
+        EXPECT_STREQ(current()->fileName, "A.TXT");
+        EXPECT_EQ(trimmed(s.console.rowText(2).substr(1, 78)), "2aaa");
+        s.console.pushKeys({kAltX, printableKey('n')});
+      }
+    });
+    runSession(s, {"A.TXT", "B.TXT"});
+    EXPECT_EQ(read("B.TXT"), "bbb\n");
+  }
+}
+
 }  // namespace
