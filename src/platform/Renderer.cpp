@@ -31,7 +31,19 @@ void appendNumber(std::string& out, int value) {
   while (count > 0) out += digits[--count];
 }
 
-constexpr int kGapFillLimit = 4;  // unchanged cells rewritten rather than jumped over
+constexpr int kGapFillLimit = 4;     // unchanged cells rewritten rather than jumped over
+constexpr int kLongestShift = 8;     // cells inserted or deleted at once (a tab is 8)
+constexpr int kShiftedStretch = 12;  // unchanged cells a shift must bring back in a row
+
+// The control sequence CSI value final, with the value left out when it is
+// the default 1.
+void appendSequence(std::string& out, int value, char final) {
+  out += "\x1b[";
+  if (value != 1) appendNumber(out, value);
+  out += final;
+}
+
+bool sameCell(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1]; }
 
 }  // namespace
 
@@ -94,6 +106,7 @@ void Renderer::setTerminalSize(int columns, int rows) {
   if (newColumns != visibleColumns || newRows != visibleRows) invalidate();
   visibleColumns = newColumns;
   visibleRows = newRows;
+  terminalColumns = columns;
 }
 
 void Renderer::invalidate() {
@@ -105,15 +118,58 @@ void Renderer::invalidate() {
   visibleKnown = false;
 }
 
+// Called before the terminal's cursor leaves where it stands: if that is
+// where the hardware cursor goes, DECSC keeps the place (and the rendition)
+// for a DECRC at the end of the render.
+void Renderer::saveAtCursor(std::string& out) {
+  if (saved || finalColumn < 0 || terminalColumn != finalColumn || terminalRow != finalRow) return;
+  out +=
+      "\x1b"
+      "7";
+  saved = true;
+  savedAttribute = currentAttribute;
+}
+
 void Renderer::moveTo(int column, int row, std::string& out) {
   if (column == terminalColumn && row == terminalRow) return;
-  out += "\x1b[";
-  if (row > 0 || column > 0) appendNumber(out, row + 1);
+  saveAtCursor(out);
+  std::string best = "\x1b[";
+  if (row > 0 || column > 0) appendNumber(best, row + 1);
   if (column > 0) {
-    out += ';';
-    appendNumber(out, column + 1);
+    best += ';';
+    appendNumber(best, column + 1);
   }
-  out += 'H';
+  best += 'H';
+  if (terminalColumn >= 0 && terminalRow >= 0) {
+    std::string other;
+    auto consider = [&] {
+      if (other.size() < best.size()) best = other;
+      other.clear();
+    };
+    if (row == terminalRow) {
+      if (column == 0) {
+        other = "\r";
+      } else if (column > terminalColumn) {
+        appendSequence(other, column - terminalColumn, 'C');
+      } else {
+        appendSequence(other, terminalColumn - column, 'D');
+      }
+      consider();
+      appendSequence(other, column + 1, 'G');
+      consider();
+    } else if (column == terminalColumn) {
+      appendSequence(other, row > terminalRow ? row - terminalRow : terminalRow - row,
+                     row > terminalRow ? 'B' : 'A');
+      consider();
+    }
+    if (row == terminalRow + 1) {
+      // CR LF never scrolls here: the row below is on the screen.
+      other = "\r\n";
+      if (column > 0) appendSequence(other, column, 'C');
+      consider();
+    }
+  }
+  out += best;
   terminalColumn = column;
   terminalRow = row;
 }
@@ -145,6 +201,7 @@ void Renderer::setAttribute(uint8_t attribute, std::string& out) {
 }
 
 void Renderer::writeCell(int column, uint8_t character, uint8_t attribute, std::string& out) {
+  saveAtCursor(out);
   setAttribute(attribute, out);
   if (!colour && monochromeInvisible(attribute)) character = ' ';
   out.append(glyphs[character], glyphLength[character]);
@@ -158,6 +215,130 @@ void Renderer::writeCell(int column, uint8_t character, uint8_t attribute, std::
   }
 }
 
+// A character inserted or deleted inside a row moves everything after it; on
+// the terminal ICH or DCH does that for a few bytes, and the cells that come
+// out different afterwards (the inserted ones, the row's end) are sent as
+// usual. Taken only when it saves cells, and never over a glyph whose width
+// the terminal might see differently.
+void Renderer::shiftRow(int row, const uint8_t* line, std::string& out) {
+  if (terminalColumns > kScreenColumns) return;
+  int width = visibleColumns;
+  uint8_t* before = shown + row * kScreenColumns * 2;
+  int first = 0;
+  while (first < width && sameCell(line + first * 2, before + first * 2)) ++first;
+  if (width - first <= kLongestShift) return;
+  for (int column = first; column < width; ++column) {
+    if (mayBeWide(before[column * 2])) return;
+  }
+  // Roughly the bytes that bring the terminal from shows to line: the glyphs,
+  // a move for every run of changed cells, a rendition for every change of
+  // it among them.
+  auto cost = [&](const uint8_t* shows) {
+    int bytes = 0;
+    int look = -1;
+    bool inRun = false;
+    for (int column = first; column < width; ++column) {
+      const uint8_t* cell = line + column * 2;
+      if (sameCell(cell, shows + column * 2)) {
+        inRun = false;
+        continue;
+      }
+      if (!inRun) bytes += 6;
+      inRun = true;
+      if (lookOf[cell[1]] != look) bytes += 8;
+      look = lookOf[cell[1]];
+      bytes += glyphLength[cell[0]];
+    }
+    return bytes;
+  };
+  // What the terminal shows after a shift; the cells it blanked (in a colour
+  // that depends on the terminal) are marked as differing from anything.
+  uint8_t moved[kScreenColumns * 2];
+  auto shifted = [&](int shift) {
+    for (int column = first; column < width; ++column) {
+      int from = column - shift;
+      bool blank = shift > 0 ? from < first : from >= width;
+      moved[column * 2] = blank ? static_cast<uint8_t>(line[column * 2] ^ 1) : before[from * 2];
+      moved[column * 2 + 1] = blank ? line[column * 2 + 1] : before[from * 2 + 1];
+    }
+  };
+  int bestShift = 0;                 // cells, positive inserted, negative deleted
+  int bestCost = cost(before) - 10;  // the sequence and a move
+  for (int shift = -kLongestShift; shift <= kLongestShift; ++shift) {
+    if (shift == 0) continue;
+    shifted(shift);
+    // An insertion or deletion leaves a long stretch of the row as it was,
+    // only moved; a row of new text that matches here and there does not.
+    int longest = 0;
+    for (int column = first, run = 0; column < width; ++column) {
+      run = sameCell(line + column * 2, moved + column * 2) ? run + 1 : 0;
+      if (run > longest) longest = run;
+    }
+    if (longest < kShiftedStretch) continue;
+    int after = cost(moved);
+    if (after < bestCost) {
+      bestCost = after;
+      bestShift = shift;
+    }
+  }
+  if (bestShift == 0) return;
+  moveTo(first, row, out);
+  appendSequence(out, bestShift > 0 ? bestShift : -bestShift, bestShift > 0 ? '@' : 'P');
+  shifted(bestShift);
+  std::memcpy(before + first * 2, moved + first * 2, static_cast<std::size_t>(width - first) * 2);
+}
+
+void Renderer::renderRow(int row, const uint8_t* line, bool all, std::string& out) {
+  uint8_t* before = shown + row * kScreenColumns * 2;
+  if (!all) shiftRow(row, line, out);
+  for (int column = 0; column < visibleColumns; ++column) {
+    int at = column * 2;
+    if (!all && line[at] == before[at] && line[at + 1] == before[at + 1]) continue;
+    if (terminalRow == row && terminalColumn >= 0 && terminalColumn < column &&
+        column - terminalColumn <= kGapFillLimit) {
+      // A short run of unchanged cells in the current rendition costs less
+      // to write again than a cursor move over it.
+      bool cheap = true;
+      for (int gap = terminalColumn; gap < column && cheap; ++gap) {
+        uint8_t c = line[gap * 2];
+        cheap = lookOf[line[gap * 2 + 1]] == currentAttribute && glyphLength[c] == 1 && !mayBeWide(c) &&
+                (colour || !monochromeInvisible(line[gap * 2 + 1]));
+      }
+      if (cheap) {
+        for (int gap = terminalColumn; gap < column; ++gap) out += glyphs[line[gap * 2]][0];
+        terminalColumn = column;
+      }
+    }
+    if (colour && glyphs[line[at]][0] == ' ' && glyphLength[line[at]] == 1) {
+      // A run of blanks in one rendition (unchanged ones inside it too) is
+      // erased with ECH, which leaves the cursor where it is: worth it when
+      // the run is longer than the sequence and a move after it.
+      uint8_t look = lookOf[line[at + 1]];
+      int last = column;
+      int end = column;
+      while (end < visibleColumns && glyphs[line[end * 2]][0] == ' ' && glyphLength[line[end * 2]] == 1 &&
+             lookOf[line[end * 2 + 1]] == look) {
+        if (all || !sameCell(line + end * 2, before + end * 2)) last = end;
+        ++end;
+      }
+      bool more = false;
+      for (int next = last + 1; next < visibleColumns && !more; ++next) {
+        more = all || !sameCell(line + next * 2, before + next * 2);
+      }
+      int run = last - column + 1;
+      if (run > (more ? 10 : 5)) {
+        moveTo(column, row, out);
+        setAttribute(line[at + 1], out);
+        appendSequence(out, run, 'X');
+        column = last;
+        continue;
+      }
+    }
+    moveTo(column, row, out);
+    writeCell(column, line[at], line[at + 1], out);
+  }
+}
+
 void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out) {
   bool all = fullRepaint;
   if (all) {
@@ -166,32 +347,33 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
     terminalColumn = -1;
     terminalRow = -1;
   }
+  bool changed[kScreenRows] = {};
   for (int row = 0; row < visibleRows; ++row) {
     const uint8_t* line = cells + row * kScreenColumns * 2;
-    uint8_t* before = shown + row * kScreenColumns * 2;
-    if (!all && std::memcmp(line, before, visibleColumns * 2) == 0) continue;
-    for (int column = 0; column < visibleColumns; ++column) {
-      int at = column * 2;
-      if (!all && line[at] == before[at] && line[at + 1] == before[at + 1]) continue;
-      if (terminalRow == row && terminalColumn >= 0 && terminalColumn < column &&
-          column - terminalColumn <= kGapFillLimit) {
-        // A short run of unchanged cells in the current rendition costs less
-        // to write again than a cursor move over it.
-        bool cheap = true;
-        for (int gap = terminalColumn; gap < column && cheap; ++gap) {
-          uint8_t c = line[gap * 2];
-          cheap = lookOf[line[gap * 2 + 1]] == currentAttribute && glyphLength[c] == 1 && !mayBeWide(c) &&
-                  (colour || !monochromeInvisible(line[gap * 2 + 1]));
-        }
-        if (cheap) {
-          for (int gap = terminalColumn; gap < column; ++gap) out += glyphs[line[gap * 2]][0];
-          terminalColumn = column;
-        }
-      }
-      moveTo(column, row, out);
-      writeCell(column, line[at], line[at + 1], out);
-    }
+    changed[row] = all || std::memcmp(line, shown + row * kScreenColumns * 2, visibleColumns * 2) != 0;
   }
+  bool cursorShown = cursor.shape != CursorShape::hidden && cursor.column >= 0 &&
+                     cursor.column < visibleColumns && cursor.row >= 0 && cursor.row < visibleRows;
+  finalColumn = cursorShown ? cursor.column : -1;
+  finalRow = cursor.row;
+  saved = false;
+  // The rows from the cursor's round to the end and back, so that the
+  // cursor's own row (where typing shows) comes first.
+  int start = cursorShown && !all ? cursor.row : 0;
+  for (int i = 0; i < visibleRows; ++i) {
+    int row = (start + i) % visibleRows;
+    if (changed[row]) renderRow(row, cells + row * kScreenColumns * 2, all, out);
+  }
+  if (saved) {
+    out +=
+        "\x1b"
+        "8";
+    terminalColumn = finalColumn;
+    terminalRow = finalRow;
+    currentAttribute = savedAttribute;
+    saved = false;
+  }
+  finalColumn = -1;
   std::memcpy(shown, cells, kScreenBytes);
   fullRepaint = false;
   renderCursor(cursor, out);

@@ -14,6 +14,15 @@
 // The terminal is assumed to have auto-wrap off, so writing the last column
 // never scrolls; the 80 x 25 screen is drawn at its top-left corner, and cells
 // beyond a smaller terminal's edge are not sent at all.
+//
+// To keep the bytes few (a terminal may be at the end of a slow line) it
+// picks the shortest cursor move (absolute, within the row, relative, CR LF),
+// erases runs of blanks with ECH instead of sending them, shifts the rest of
+// a row with ICH or DCH where a character was inserted or deleted (only when
+// the terminal is no wider than the screen, so nothing beyond it moves), and
+// draws the cursor's row first: once the terminal's cursor stands where the
+// hardware cursor goes, DECSC there and DECRC at the end bring back both the
+// position and the rendition for two bytes each.
 
 enum class CursorShape { hidden, underline, block };
 
@@ -58,9 +67,12 @@ class Renderer {
 
  private:
   void moveTo(int column, int row, std::string& out);
+  void renderRow(int row, const uint8_t* line, bool all, std::string& out);
+  void shiftRow(int row, const uint8_t* line, std::string& out);
   void setAttribute(uint8_t attribute, std::string& out);
   void writeCell(int column, uint8_t character, uint8_t attribute, std::string& out);
   void renderCursor(const HardwareCursor& cursor, std::string& out);
+  void saveAtCursor(std::string& out);
 
   bool colour;
   bool cursorShapes = true;
@@ -75,6 +87,14 @@ class Renderer {
 
   int visibleColumns = kScreenColumns;
   int visibleRows = kScreenRows;
+  int terminalColumns = kScreenColumns;  // the terminal's own width
+
+  // During a render: where the hardware cursor goes (column -1 when it is
+  // hidden), and whether DECSC saved that place and which rendition.
+  int finalColumn = -1;
+  int finalRow = -1;
+  bool saved = false;
+  int savedAttribute = -1;
 
   // What the terminal shows. When fullRepaint is set the terminal's contents
   // are unknown and shown[] means nothing.

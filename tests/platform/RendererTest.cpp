@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -10,9 +11,11 @@
 
 namespace {
 
-// A minimal terminal with auto-wrap off: enough of CUP, ED, SGR, DECTCEM and
-// DECSCUSR to replay the renderer's output and compare the result with the
-// cells it was given.
+// A minimal terminal with auto-wrap off: enough of CUP, CHA, CUU, CUD, CUF,
+// CUB, CR, LF, ED, ECH, ICH, DCH, SGR, DECSC, DECRC, DECTCEM and DECSCUSR to
+// replay the renderer's output and compare the result with the cells it was
+// given. Cells that ECH, ICH and DCH blank take the pen's colours, as on a
+// terminal with background colour erase.
 struct TerminalModel {
   struct Cell {
     std::string glyph = " ";
@@ -26,6 +29,14 @@ struct TerminalModel {
   bool cursorVisible = true;
   int cursorStyle = 0;
   int columns = 80, rows = 25;
+  int savedColumn = 0, savedRow = 0;
+  Cell savedPen;
+
+  Cell blank() const {
+    Cell cell = pen;
+    cell.glyph = " ";
+    return cell;
+  }
 
   void sgr(const std::vector<int>& parameters) {
     for (int p : parameters) {
@@ -56,6 +67,26 @@ struct TerminalModel {
     size_t i = 0;
     while (i < bytes.size()) {
       unsigned char c = bytes[i];
+      if (c == '\r') {
+        column = 0;
+        ++i;
+        continue;
+      }
+      if (c == '\n') {
+        ASSERT_LT(row, rows - 1) << "a line feed that would scroll";
+        ++row;
+        ++i;
+        continue;
+      }
+      if (c == 0x1B && i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
+        if (bytes[i + 1] == '7') {
+          savedColumn = column, savedRow = row, savedPen = pen;
+        } else {
+          column = savedColumn, row = savedRow, pen = savedPen;
+        }
+        i += 2;
+        continue;
+      }
       if (c == 0x1B) {
         ASSERT_LT(i + 1, bytes.size());
         ASSERT_EQ(bytes[i + 1], '[') << "at " << i;
@@ -84,6 +115,26 @@ struct TerminalModel {
           row = std::min((parameters.size() > 0 && parameters[0] > 0 ? parameters[0] : 1) - 1, rows - 1);
           column =
               std::min((parameters.size() > 1 && parameters[1] > 0 ? parameters[1] : 1) - 1, columns - 1);
+        } else if (final == 'G' || final == 'A' || final == 'B' || final == 'C' || final == 'D') {
+          int n = parameters[0] > 0 ? parameters[0] : 1;
+          if (final == 'G') column = std::min(n - 1, columns - 1);
+          if (final == 'A') row = std::max(row - n, 0);
+          if (final == 'B') row = std::min(row + n, rows - 1);
+          if (final == 'C') column = std::min(column + n, columns - 1);
+          if (final == 'D') column = std::max(column - n, 0);
+        } else if (final == 'X') {
+          int n = parameters[0] > 0 ? parameters[0] : 1;
+          for (int k = column; k < std::min(column + n, columns); ++k) grid[row * 80 + k] = blank();
+        } else if (final == '@' || final == 'P') {
+          int n = std::min(parameters[0] > 0 ? parameters[0] : 1, columns - column);
+          Cell* line = &grid[row * 80];
+          if (final == '@') {
+            for (int k = columns - 1; k >= column + n; --k) line[k] = line[k - n];
+            for (int k = column; k < column + n; ++k) line[k] = blank();
+          } else {
+            for (int k = column; k + n < columns; ++k) line[k] = line[k + n];
+            for (int k = columns - n; k < columns; ++k) line[k] = blank();
+          }
         } else if (final == 'J') {
           ASSERT_EQ(parameters[0], 2);
           for (auto& cell : grid) cell = Cell{};
@@ -273,11 +324,11 @@ TEST(RendererTest, CursorMovesOnlyBetweenSeparatedCells) {
   screen.put(10, 3, 'a', 0x07);
   screen.put(11, 3, 'b', 0x07);
   screen.put(14, 3, 'c', 0x07);  // two unchanged blanks between: written again
-  screen.put(60, 3, 'd', 0x07);  // far: a move
+  screen.put(60, 3, 'd', 0x07);  // far: a move, the shortest (forward in the row)
   screen.put(79, 4, 'e', 0x07);
   screen.put(0, 5, 'f', 0x07);  // after the last column: a move even though it follows
   renderer.render(screen.cells, kHidden, out);
-  EXPECT_EQ(out, "\x1b[4;11Hab  c\x1b[4;61Hd\x1b[5;80He\x1b[6Hf");
+  EXPECT_EQ(out, "\x1b[4;11Hab  c\x1b[45Cd\x1b[5;80He\x1b[6Hf");
 }
 
 TEST(RendererTest, HardwareCursorAtTheEnd) {
@@ -294,8 +345,11 @@ TEST(RendererTest, HardwareCursorAtTheEnd) {
   out.clear();
   screen.put(0, 0, 'z', 0x07);
   renderer.render(screen.cells, HardwareCursor{4, 2, CursorShape::block}, out);
-  // Drawing moved the terminal's cursor, so it goes back.
-  EXPECT_EQ(out, "\x1b[Hz\x1b[3;5H");
+  // Drawing moves the terminal's cursor: saved where it stands, restored.
+  EXPECT_EQ(out,
+            "\x1b"
+            "7\x1b[Hz\x1b"
+            "8");
   out.clear();
   renderer.render(screen.cells, kHidden, out);
   EXPECT_EQ(out, "\x1b[?25l");
@@ -331,12 +385,12 @@ TEST(RendererTest, SmallerTerminalGetsOnlyWhatFits) {
   renderer.setTerminalSize(40, 10);
   Screen80x25 screen;
   screen.put(39, 9, 'k', 0x07);
-  screen.put(40, 9, 'X', 0x07);
+  screen.put(40, 9, 'x', 0x07);
   screen.put(0, 10, 'Y', 0x07);
   std::string out;
   renderer.render(screen.cells, HardwareCursor{50, 20, CursorShape::underline}, out);
   EXPECT_NE(out.find('k'), std::string::npos);
-  EXPECT_EQ(out.find('X'), std::string::npos);
+  EXPECT_EQ(out.find('x'), std::string::npos);
   EXPECT_EQ(out.find('Y'), std::string::npos);
   EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);  // the cursor is off the terminal
   EXPECT_EQ(out.find("\x1b[?25h"), std::string::npos);
@@ -371,6 +425,128 @@ TEST(RendererTest, ReplayedOutputMatchesTheCells) {
     if (model.cursorVisible) {
       ASSERT_EQ(model.column, cursor.column);
       ASSERT_EQ(model.row, cursor.row);
+    }
+  }
+}
+
+// A framed window as the editor shows it: frame cells in one colour, text in
+// another, a position text in the bottom frame.
+struct FramedText {
+  Screen80x25 screen;
+  void frameRow(int row, const std::string& text) {
+    screen.put(0, row, 0xBA, 0x1F);
+    for (int column = 1; column < 79; ++column) {
+      size_t at = static_cast<size_t>(column - 1);
+      screen.put(column, row, at < text.size() ? static_cast<uint8_t>(text[at]) : ' ', 0x1E);
+    }
+    screen.put(79, row, 0xBA, 0x1F);
+  }
+  void position(const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) screen.put(10 + static_cast<int>(i), 23, text[i], 0x1F);
+  }
+};
+
+// Typing, deleting and shortening a line: the model shows the cells after
+// each step, and each step costs only a few bytes.
+TEST(RendererTest, EditsInsideARowSendFewBytes) {
+  const std::string line = "the quick brown fox jumps over the lazy dog, and then some more words";
+  struct Step {
+    std::string text;
+    int cursor;
+    std::string expectedSequence;  // must appear in the output
+    size_t mostBytes;
+  };
+  // The bounds are what the shortest forms give, with a little room.
+  const Step steps[] = {
+      {"x" + line, 2, "\x1b[@", 36},                        // typed in front: ICH
+      {"xy" + line, 3, "\x1b[@", 32},                       // and again
+      {"y" + line, 1, "\x1b[P", 36},                        // deleted in front: DCH
+      {"short", 6, "X", 30},                                // the rest erased: ECH
+      {"short" + std::string(8, ' ') + "tail", 6, "", 14},  // a gap, then more
+  };
+  Renderer renderer(true);
+  FramedText window;
+  for (int row = 1; row < 23; ++row)
+    window.frameRow(row, row == 2 ? line : "other text " + std::to_string(row));
+  window.position("1:1");
+  TerminalModel model;
+  std::string out;
+  renderer.render(window.screen.cells, HardwareCursor{1, 2, CursorShape::underline}, out);
+  model.feed(out);
+  int step = 0;
+  for (const Step& s : steps) {
+    window.frameRow(2, s.text);
+    window.position("1:" + std::to_string(s.cursor));
+    out.clear();
+    HardwareCursor cursor{s.cursor, 2, CursorShape::underline};
+    renderer.render(window.screen.cells, cursor, out);
+    model.feed(out);
+    SCOPED_TRACE("step " + std::to_string(step++));
+    expectColourScreen(model, window.screen.cells);
+    EXPECT_EQ(model.column, cursor.column);
+    EXPECT_EQ(model.row, cursor.row);
+    EXPECT_NE(out.find(s.expectedSequence), std::string::npos);
+    EXPECT_LE(out.size(), s.mostBytes) << testing::PrintToString(out);
+  }
+}
+
+// Random edits of the kind an editor makes (characters inserted and deleted
+// inside framed rows, lines replaced by shorter ones, the cursor anywhere):
+// after every render the replayed terminal shows exactly the cells.
+TEST(RendererTest, ReplayedRowEditsMatchTheCells) {
+  for (int width : {80, 60}) {
+    Renderer renderer(true);
+    renderer.setTerminalSize(width, 25);
+    FramedText window;
+    TerminalModel model;
+    model.columns = width;
+    std::mt19937 random(11);
+    std::vector<std::string> rows(25);
+    const char* words[] = {"alpha ", "be ", "c ", "delta ", "\t", "  ", "\x01", "\xb1"};
+    for (int frame = 0; frame < 300; ++frame) {
+      int edits = 1 + random() % 4;
+      for (int e = 0; e < edits; ++e) {
+        int row = 1 + random() % 22;
+        std::string& text = rows[row];
+        int at = text.empty() ? 0 : static_cast<int>(random() % text.size());
+        switch (random() % 4) {
+          case 0:
+            text.insert(static_cast<size_t>(at), words[random() % 8]);
+            break;
+          case 1:
+            text.erase(static_cast<size_t>(at), 1 + random() % 8);
+            break;
+          case 2:
+            text.resize(random() % (text.size() + 1));
+            break;
+          default:
+            text = std::string(words[random() % 8]) + text;
+            break;
+        }
+        if (text.size() > 100) text.resize(100);
+        window.frameRow(row, text);
+      }
+      window.position(std::to_string(frame));
+      HardwareCursor cursor{static_cast<int>(random() % width), static_cast<int>(random() % 25),
+                            frame % 5 == 0 ? CursorShape::hidden : CursorShape::underline};
+      std::string out;
+      renderer.render(window.screen.cells, cursor, out);
+      model.feed(out);
+      SCOPED_TRACE("width " + std::to_string(width) + " frame " + std::to_string(frame));
+      for (int i = 0; i < 80 * 25; ++i) {
+        if (i % 80 >= width) continue;
+        uint8_t character = window.screen.cells[i * 2];
+        uint8_t attribute = window.screen.cells[i * 2 + 1];
+        ASSERT_EQ(model.grid[i].glyph, glyphOf(character)) << "cell " << i % 80 << "," << i / 80;
+        if (glyphOf(character) != " ") {
+          ASSERT_EQ(model.grid[i].foreground, ansi(attribute & 7) + (attribute & 8)) << "cell " << i % 80;
+        }
+        ASSERT_EQ(model.grid[i].background, ansi(attribute >> 4 & 7)) << "cell " << i % 80 << "," << i / 80;
+      }
+      if (cursor.shape != CursorShape::hidden) {
+        ASSERT_EQ(model.column, cursor.column);
+        ASSERT_EQ(model.row, cursor.row);
+      }
     }
   }
 }
