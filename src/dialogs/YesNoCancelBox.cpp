@@ -69,6 +69,10 @@ void YesNoCancelBox::AnswerButton::handleEvent() {
     box->closeAndDestroy();  // destroys this button too
     return;
   }
+  // Behind another window the buttons cannot be seen, so a click on their
+  // cells is meant for that window.
+  bool mouse = currentEvent.code == evMouseDown || currentEvent.code == evMouseUp;
+  if (mouse && !box->isActive()) return;
   // A key that answers the box while another window is in front of it is
   // the answer and nothing more: passed on, it would be typed into that
   // window, whose text the answer may be about to save.

@@ -615,4 +615,34 @@ TEST_F(EditSessionTest, AnAnswerKeyForAQuestionBehindTheWindowIsNotTypedIntoIt) 
   }
 }
 
+// A click on the cells of a question box's button while the box lies behind
+// another window concerns that window, not the question.
+TEST_F(EditSessionTest, AClickWhereAQuestionBehindTheWindowHasItsButtonDoesNotAnswer) {
+  write("A.TXT", "aaa\n");
+  write("B.TXT", "bbb\n");
+  keys({kF6, printableKey('2'), kAltF3});
+  keys({kF6});
+  then([&] {
+    EXPECT_EQ(screen().rowText(12).substr(20, 30), std::string(30, ' ')) << "the box is behind";
+    // Its Yes button's cells.
+    screen().pushMouse(1, 23, 12);
+    screen().pushMouse(0, 23, 12);
+  });
+  then([] {});
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_STREQ(current()->fileName, "A.TXT");
+    EXPECT_EQ(read("A.TXT"), "aaa\n");
+    // The question is still there to be answered.
+    screen().pushKey(printableKey('n'));
+  });
+  then([] {});
+  then([&] {
+    EXPECT_STREQ(current()->fileName, "B.TXT");
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"A.TXT", "B.TXT"}), 0);
+  EXPECT_EQ(read("A.TXT"), "aaa\n");
+}
+
 }  // namespace
