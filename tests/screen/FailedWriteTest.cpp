@@ -83,7 +83,6 @@ std::string tryFailure(const Failure& f, const std::string& dir, bool& skipped) 
   };
   ScreenSession session;
   MemoryConsole& console = session.console;
-  session.then([&] { postEvent(evOpenFile, 0, path.c_str()); });
   // About 30 KB: more than the room the full disks leave.
   session.then([&] {
     for (int i = 0; i < 150; ++i) {
@@ -140,7 +139,7 @@ std::string tryFailure(const Failure& f, const std::string& dir, bool& skipped) 
            "the backup does not hold the old text after the cure");
   });
   testing::internal::CaptureStdout();
-  session.run();
+  session.run({path});
   testing::internal::GetCapturedStdout();
   while (currentWindow) {
     Window* w = currentWindow;

@@ -76,12 +76,13 @@ const std::vector<uint16_t> kScript = {
 
 struct Outcome {
   long allocations = 0;
-  std::string textAtSave;     // the window's text as F2 was pressed
-  bool saved = false;         // the script reached the save
-  std::string textAtEnd;      // the window's text at the end of the script
-  bool windowOpen = false;    // the file window was there at the end
-  bool messageShown = false;  // an error box or a question appeared
-  std::string fault;          // the first broken invariant
+  long startupAllocations = 0;  // made before the first key: the screen, the menus, the open
+  std::string textAtSave;       // the window's text as F2 was pressed
+  bool saved = false;           // the script reached the save
+  std::string textAtEnd;        // the window's text at the end of the script
+  bool windowOpen = false;      // the file window was there at the end
+  bool messageShown = false;    // an error box or a question appeared
+  std::string fault;            // the first broken invariant
 };
 
 bool screenShows(MemoryConsole& console, const char* text) {
@@ -91,8 +92,8 @@ bool screenShows(MemoryConsole& console, const char* text) {
   return false;
 }
 
-// Runs the script on the file; arm starts the failures after the program
-// has started and before the file is opened.
+// Runs the script on the file, given as the program's argument; arm starts
+// the failures.
 Outcome runScript(const std::string& path, const std::function<void()>& arm) {
   Outcome out;
   ScreenSession session;
@@ -107,14 +108,17 @@ Outcome runScript(const std::string& path, const std::function<void()>& arm) {
       if (screenShows(console, message)) out.messageShown = true;
     }
   };
-  session.then([&] {
-    FailingAllocator::Hold hold;
-    postEvent(evOpenFile, 0, path.c_str());
-    arm();
-  });
+  // The failures start once the program has printed its banner: taking
+  // over the screen, building the menus and opening the file are in them.
+  static const std::function<void()>* armNow;
+  armNow = &arm;
+  session.afterBanner = [] { (*armNow)(); };
+  bool first = true;
   for (uint16_t key : kScript) {
     session.then([&, key] {
       FailingAllocator::Hold hold;
+      if (first) out.startupAllocations = FailingAllocator::allocations();
+      first = false;
       look();
       if (key == kSaveMark) {
         if (EditWindow* w = windowOf(path)) {
@@ -140,7 +144,7 @@ Outcome runScript(const std::string& path, const std::function<void()>& arm) {
   });
   testing::internal::CaptureStdout();
   try {
-    session.run();
+    session.run({path});
   } catch (const std::bad_alloc&) {
     // The real program would end on the spot (std::terminate).
     out.fault = "an allocation that throws failed: the program would be ended";
@@ -178,9 +182,8 @@ class MemoryExhaustionTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << kOldText;
   }
 
-  // The checks of one run with failures; returns false after the first
-  // broken promise, with the reason recorded.
-  void check(const Outcome& out, const std::string& what) {
+  // The checks of one run whose allocations failed from failedAt on.
+  void check(const Outcome& out, const std::string& what, long failedAt) {
     EXPECT_TRUE(out.fault.empty()) << what << ": " << out.fault;
     const std::string onDisk = readFile(path);
     EXPECT_TRUE(onDisk == kOldText || (out.saved && onDisk == out.textAtSave))
@@ -191,10 +194,13 @@ class MemoryExhaustionTest : public ::testing::Test {
     }
     // Edits refused for want of memory leave the text as it was, without a
     // message; but a window that could not be opened, and a save that did
-    // not write, must say so.
+    // not write, must say so. (A menu item that cannot be made at the start
+    // is left out without a word, and its shortcut with it: F2 may do
+    // nothing after a failure at the start.)
     EXPECT_TRUE(out.windowOpen || out.messageShown)
         << what << ": the file did not open, and nothing said why";
-    EXPECT_TRUE(!out.saved || onDisk != kOldText || out.messageShown || out.textAtSave == kOldText)
+    EXPECT_TRUE(!out.saved || onDisk != kOldText || out.messageShown || out.textAtSave == kOldText ||
+                failedAt < clean.startupAllocations)
         << what << ": F2 wrote nothing, and nothing said why";
   }
 
@@ -207,17 +213,19 @@ TEST_F(MemoryExhaustionTest, EveryFailedAllocationOfTheSessionIsSurvived) {
   for (long n = 0; n < clean.allocations; ++n) {
     writeOld();
     Outcome out = runScript(path, [n] { FailingAllocator::failAfter(n); });
-    check(out, "allocation " + std::to_string(n) + " of " + std::to_string(clean.allocations) + " failing");
+    check(out, "allocation " + std::to_string(n) + " of " + std::to_string(clean.allocations) + " failing",
+          n);
     if (HasFailure()) break;
   }
-  RecordProperty("allocationPoints", std::to_string(clean.allocations));
+  std::printf("allocation points: %ld, %ld of them before the first key\n", clean.allocations,
+              clean.startupAllocations);
 }
 
 TEST_F(MemoryExhaustionTest, MemoryRunningOutForGoodIsSurvived) {
   for (long n = 0; n < clean.allocations; ++n) {
     writeOld();
     Outcome out = runScript(path, [n] { FailingAllocator::failAllAfter(n); });
-    check(out, "every allocation from " + std::to_string(n) + " failing");
+    check(out, "every allocation from " + std::to_string(n) + " failing", n);
     if (HasFailure()) break;
   }
 }
@@ -230,7 +238,7 @@ TEST_F(MemoryExhaustionTest, LineStorageRunningOutIsSurvived) {
       FailingAllocator::reset();
       setLineAllocationLimit(n);
     });
-    check(out, "every line allocation from " + std::to_string(n) + " failing");
+    check(out, "every line allocation from " + std::to_string(n) + " failing", clean.allocations);
     if (HasFailure()) break;
   }
 }

@@ -132,7 +132,6 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     return -1;
   };
 
-  for (const std::string& path : paths) session.then([&] { postEvent(evOpenFile, 0, path.c_str()); });
   std::function<void()> step = [&] {
     EditWindow* current = dynamic_cast<EditWindow*>(currentWindow);
     if (fault.empty() && current != nullptr && keys % 10 == 0) {
@@ -201,7 +200,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     maxOverhead = std::max(maxOverhead, overhead);
   });
   testing::internal::CaptureStdout();
-  session.run();
+  session.run(paths);
   testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(keys, kKeys);
