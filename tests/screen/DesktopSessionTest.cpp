@@ -134,4 +134,26 @@ TEST_F(DesktopSessionTest, AShellCommandRunsOnTheUserScreenAndAltF5ShowsItUntilA
   EXPECT_EQ(run(), 0);
 }
 
+// The clock and the clipboard still shown when Exit comes: the user's
+// screen comes back exactly as it was.
+TEST_F(DesktopSessionTest, ExitWithTheClockAndTheClipboardShownGivesTheUserScreenBack) {
+  uint8_t* cells = screen().screenMemory();
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    cells[i] = static_cast<uint8_t>('a' + i / 2 % 26);
+    cells[i + 1] = static_cast<uint8_t>(i / 2 % 128);
+  }
+  std::string userScreen = screenBytes(screen());
+  screen().clock = 1700000000;
+  then([&] { idleCount = 1; });
+  systemMenu('d');
+  idle(1200);
+  then([&] {
+    EXPECT_NE(screen().rowText(0).find("2023"), std::string::npos);
+    screen().pushKeys({kAltE, printableKey('i')});
+  });
+  then([&] { screen().pushKey(kAltX); });
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(screenBytes(screen()), userScreen);
+}
+
 }  // namespace

@@ -645,4 +645,15 @@ TEST_F(EditSessionTest, AClickWhereAQuestionBehindTheWindowHasItsButtonDoesNotAn
   EXPECT_EQ(read("A.TXT"), "aaa\n");
 }
 
+TEST_F(EditSessionTest, ExploreE) {
+  then([&] { screen().pushKeys({printableKey('q'), kF2}); });
+  then([&] { dump(screen()); screen().pushKey(kEnter); });
+  then([&] { dump(screen()); screen().pushKeys({kAltF, printableKey('n'), printableKey('z'), kAltX}); });
+  then([&] { dump(screen()); screen().pushKeys({printableKey('y')}); });
+  then([&] { dump(screen()); screen().pushText("Z.TXT"); screen().pushKey(kEnter); });
+  then([&] { dump(screen()); fprintf(stderr, "Z=[%s]\n", read("Z.TXT").c_str()); screen().pushKeys({kAltX}); });
+  then([&] { dump(screen()); screen().pushKeys({printableKey('n')}); });
+  then([&] { dump(screen()); });
+  run({"nodir/X.TXT"});
+}
 }  // namespace
