@@ -185,18 +185,26 @@ TEST_F(EditSessionTest, SaveAsOverAnExistingFileAsksAndYesTakesTheNewName) {
         EXPECT_NE(row(1).find("A.TXT"), std::string::npos);
       } else {
         EXPECT_EQ(read("B.TXT"), "1alpha\r\n");
+        // Both the window's own file and the one replaced are backed up.
+        EXPECT_EQ(read("A.BAK"), "alpha\n");
+        EXPECT_EQ(read("B.BAK"), "beta\n");
         EXPECT_EQ(std::string(current()->fileName), dir.path("B.TXT"));
         EXPECT_NE(row(1).find("/B.TXT"), std::string::npos) << row(1);
       }
     });
   }
-  // Written: Exit closes without a question.
-  keys({kAltX});
+  // The window took the new file's time too: F2 writes without a question.
+  keys({printableKey('Q'), kF2});
+  then([&] {
+    EXPECT_FALSE(shows("foreign process"));
+    EXPECT_EQ(read("B.TXT"), "1Qalpha\r\n");
+    // Written: Exit closes without a question.
+    screen().pushKey(kAltX);
+  });
   EXPECT_EQ(run({"A.TXT"}), 0);
   EXPECT_EQ(read("A.TXT"), "alpha\n");
-  // Both the window's own file and the one replaced are backed up.
   EXPECT_EQ(read("A.BAK"), "alpha\n");
-  EXPECT_EQ(read("B.BAK"), "beta\n");
+  EXPECT_EQ(read("B.BAK"), "1alpha\r\n");
 }
 
 TEST_F(EditSessionTest, ANewFileIsNamedThroughTheDialogOnEverySave) {
@@ -290,10 +298,15 @@ TEST_F(EditSessionTest, AForeignChangeIsNoticedOnSaveAndNoWritesNothing) {
       s.console.pushKeys({kEnter, kF2});
     });
     s.then([&] { s.console.pushKey(printableKey('y')); });
-    s.then([&] { s.console.pushKey(kAltX); });
+    // Written, the file is the window's own again: no more question.
+    s.keys({printableKey('Y'), kF2});
+    s.then([&] {
+      EXPECT_EQ(read("F.TXT"), "XYoriginal\r\n");
+      s.console.pushKey(kAltX);
+    });
     EXPECT_EQ(runSession(s, {"F.TXT"}), 0);
-    EXPECT_EQ(read("F.TXT"), "Xoriginal\r\n");
-    EXPECT_EQ(read("F.BAK"), c.rewrite);
+    EXPECT_EQ(read("F.TXT"), "XYoriginal\r\n");
+    EXPECT_EQ(read("F.BAK"), "Xoriginal\r\n");
   }
 }
 
@@ -645,15 +658,4 @@ TEST_F(EditSessionTest, AClickWhereAQuestionBehindTheWindowHasItsButtonDoesNotAn
   EXPECT_EQ(read("A.TXT"), "aaa\n");
 }
 
-TEST_F(EditSessionTest, ExploreE) {
-  then([&] { screen().pushKeys({printableKey('q'), kF2}); });
-  then([&] { dump(screen()); screen().pushKey(kEnter); });
-  then([&] { dump(screen()); screen().pushKeys({kAltF, printableKey('n'), printableKey('z'), kAltX}); });
-  then([&] { dump(screen()); screen().pushKeys({printableKey('y')}); });
-  then([&] { dump(screen()); screen().pushText("Z.TXT"); screen().pushKey(kEnter); });
-  then([&] { dump(screen()); fprintf(stderr, "Z=[%s]\n", read("Z.TXT").c_str()); screen().pushKeys({kAltX}); });
-  then([&] { dump(screen()); screen().pushKeys({printableKey('n')}); });
-  then([&] { dump(screen()); });
-  run({"nodir/X.TXT"});
-}
 }  // namespace
