@@ -402,6 +402,7 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_EQ(w->x1, 2);
     EXPECT_EQ(w->y1, 3);
     EXPECT_EQ(screen().rowText(3).substr(76, 2), "03");
+    EXPECT_EQ(screen().characterAt(74, 3), 0x1E);
     screen().pushKey(kF5);
   });
   then([&] {
@@ -412,14 +413,20 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_EQ(w->y2, 23);
     EXPECT_EQ(screen().rowText(1).substr(76, 2), "03");
     EXPECT_EQ(screen().characterAt(0, 1), 0xC9);
-    screen().pushKey(kF5);
+    EXPECT_EQ(screen().characterAt(74, 1), 0x1F);
+    // Back by a release of the right button on the zoom arrow.
+    screen().pushMouse(2, 74, 1);
+    screen().pushMouse(0, 74, 1);
   });
+  then([] {});
   then([&] {
     Window* w = currentWindow;
     EXPECT_EQ(w->x1, 2);
     EXPECT_EQ(w->y1, 3);
     EXPECT_EQ(screen().characterAt(2, 3), 0xC9);
     EXPECT_EQ(screen().rowText(3).substr(76, 2), "03");
+    EXPECT_EQ(screen().characterAt(74, 3), 0x1E);
+    EXPECT_EQ(picture(screen(), 77, 22, 79, 23), "  @\n=@+\n") << "the grip";
     // What the zoomed window covered shows again: window 11's frame.
     EXPECT_EQ(screen().characterAt(0, 1), 0xDA);
     screen().pushKey(kAltX);
