@@ -288,6 +288,81 @@ void Renderer::shiftRow(int row, const uint8_t* line, std::string& out) {
   std::memcpy(before + first * 2, moved + first * 2, static_cast<std::size_t>(width - first) * 2);
 }
 
+// Rows that stand where other rows stood before (the text scrolled by a line
+// or a few): the terminal moves them with DL or IL inside a scroll region,
+// and the rows that region blanked are marked as differing from anything,
+// to be drawn as usual. Taken when the rows moved would cost more to send
+// again than the sequences.
+void Renderer::scrollRows(const uint8_t* cells, std::string& out) {
+  const std::size_t rowBytes = static_cast<std::size_t>(visibleColumns) * 2;
+  auto newRow = [&](int row) { return cells + row * kScreenColumns * 2; };
+  auto oldRow = [&](int row) { return shown + row * kScreenColumns * 2; };
+  auto changedCells = [&](int row) {
+    int count = 0;
+    for (int column = 0; column < visibleColumns; ++column) {
+      count += !sameCell(newRow(row) + column * 2, oldRow(row) + column * 2);
+    }
+    return count;
+  };
+  int bestShift = 0, bestFirst = 0, bestLast = 0, bestSaving = 60;
+  for (int shift = -(visibleRows - 2); shift <= visibleRows - 2; ++shift) {
+    if (shift == 0) continue;
+    // Runs of rows r whose new contents are the old contents of row r + shift.
+    for (int row = 0; row < visibleRows; ++row) {
+      int from = row + shift;
+      if (from < 0 || from >= visibleRows) continue;
+      if (std::memcmp(newRow(row), oldRow(from), rowBytes) != 0) continue;
+      int last = row;
+      int saving = 0;
+      while (last < visibleRows && last + shift >= 0 && last + shift < visibleRows &&
+             std::memcmp(newRow(last), oldRow(last + shift), rowBytes) == 0) {
+        saving += changedCells(last);
+        ++last;
+      }
+      --last;
+      if (saving > bestSaving) {
+        bestSaving = saving;
+        bestShift = shift;
+        bestFirst = row;
+        bestLast = last;
+      }
+      row = last;
+    }
+  }
+  if (bestShift == 0) return;
+  // The region spans the rows moved and the rows they came from.
+  int top = bestShift > 0 ? bestFirst : bestFirst + bestShift;
+  int bottom = bestShift > 0 ? bestLast + bestShift : bestLast;
+  int count = bestShift > 0 ? bestShift : -bestShift;
+  saveAtCursor(out);
+  out += "\x1b[";
+  appendNumber(out, top + 1);
+  out += ';';
+  appendNumber(out, bottom + 1);
+  out += 'r';
+  terminalColumn = -1;
+  terminalRow = -1;
+  moveTo(0, top, out);
+  appendSequence(out, count, bestShift > 0 ? 'M' : 'L');
+  out += "\x1b[r";  // the whole screen again; the cursor goes home
+  terminalColumn = 0;
+  terminalRow = 0;
+  // What the terminal shows now.
+  uint8_t moved[kScreenRows][kScreenColumns * 2];
+  for (int row = top; row <= bottom; ++row) {
+    int from = row + bestShift;
+    if (from >= top && from <= bottom) {
+      std::memcpy(moved[row], oldRow(from), rowBytes);
+    } else {
+      for (int column = 0; column < visibleColumns; ++column) {
+        moved[row][column * 2] = static_cast<uint8_t>(newRow(row)[column * 2] ^ 1);
+        moved[row][column * 2 + 1] = newRow(row)[column * 2 + 1];
+      }
+    }
+  }
+  for (int row = top; row <= bottom; ++row) std::memcpy(oldRow(row), moved[row], rowBytes);
+}
+
 void Renderer::renderRow(int row, const uint8_t* line, bool all, std::string& out) {
   uint8_t* before = shown + row * kScreenColumns * 2;
   if (!all) shiftRow(row, line, out);
@@ -347,16 +422,17 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
     terminalColumn = -1;
     terminalRow = -1;
   }
-  bool changed[kScreenRows] = {};
-  for (int row = 0; row < visibleRows; ++row) {
-    const uint8_t* line = cells + row * kScreenColumns * 2;
-    changed[row] = all || std::memcmp(line, shown + row * kScreenColumns * 2, visibleColumns * 2) != 0;
-  }
   bool cursorShown = cursor.shape != CursorShape::hidden && cursor.column >= 0 &&
                      cursor.column < visibleColumns && cursor.row >= 0 && cursor.row < visibleRows;
   finalColumn = cursorShown ? cursor.column : -1;
   finalRow = cursor.row;
   saved = false;
+  if (!all) scrollRows(cells, out);
+  bool changed[kScreenRows] = {};
+  for (int row = 0; row < visibleRows; ++row) {
+    const uint8_t* line = cells + row * kScreenColumns * 2;
+    changed[row] = all || std::memcmp(line, shown + row * kScreenColumns * 2, visibleColumns * 2) != 0;
+  }
   // The rows from the cursor's round to the end and back, so that the
   // cursor's own row (where typing shows) comes first.
   int start = cursorShown && !all ? cursor.row : 0;

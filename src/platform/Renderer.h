@@ -20,6 +20,8 @@
 // erases runs of blanks with ECH instead of sending them, shifts the rest of
 // a row with ICH or DCH where a character was inserted or deleted (only when
 // the terminal is no wider than the screen, so nothing beyond it moves), and
+// moves rows that scrolled up or down with DL or IL inside a scroll region
+// (rows keep their full width, so a window's side frames move along), and
 // draws the cursor's row first: once the terminal's cursor stands where the
 // hardware cursor goes, DECSC there and DECRC at the end bring back both the
 // position and the rendition for two bytes each.
@@ -69,6 +71,7 @@ class Renderer {
   void moveTo(int column, int row, std::string& out);
   void renderRow(int row, const uint8_t* line, bool all, std::string& out);
   void shiftRow(int row, const uint8_t* line, std::string& out);
+  void scrollRows(const uint8_t* cells, std::string& out);
   void setAttribute(uint8_t attribute, std::string& out);
   void writeCell(int column, uint8_t character, uint8_t attribute, std::string& out);
   void renderCursor(const HardwareCursor& cursor, std::string& out);

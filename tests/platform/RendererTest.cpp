@@ -12,10 +12,11 @@
 namespace {
 
 // A minimal terminal with auto-wrap off: enough of CUP, CHA, CUU, CUD, CUF,
-// CUB, CR, LF, ED, ECH, ICH, DCH, SGR, DECSC, DECRC, DECTCEM and DECSCUSR to
+// CUB, CR, LF, ED, ECH, ICH, DCH, IL, DL, DECSTBM, SGR, DECSC, DECRC, DECTCEM
+// and DECSCUSR to
 // replay the renderer's output and compare the result with the cells it was
-// given. Cells that ECH, ICH and DCH blank take the pen's colours, as on a
-// terminal with background colour erase.
+// given. Cells that ECH, ICH, DCH, IL and DL blank take the pen's colours, as
+// on a terminal with background colour erase.
 struct TerminalModel {
   struct Cell {
     std::string glyph = " ";
@@ -30,6 +31,7 @@ struct TerminalModel {
   int cursorStyle = 0;
   int columns = 80, rows = 25;
   int savedColumn = 0, savedRow = 0;
+  int regionTop = 0, regionBottom = 24;
   Cell savedPen;
 
   Cell blank() const {
@@ -135,6 +137,27 @@ struct TerminalModel {
             for (int k = column; k + n < columns; ++k) line[k] = line[k + n];
             for (int k = columns - n; k < columns; ++k) line[k] = blank();
           }
+        } else if (final == 'r') {
+          regionTop = parameters.size() > 1 && parameters[0] > 0 ? parameters[0] - 1 : 0;
+          regionBottom = parameters.size() > 1 && parameters[1] > 0 ? parameters[1] - 1 : rows - 1;
+          ASSERT_LT(regionTop, regionBottom);
+          row = 0, column = 0;
+        } else if (final == 'L' || final == 'M') {
+          ASSERT_GE(row, regionTop);
+          ASSERT_LE(row, regionBottom);
+          int n = std::min(parameters[0] > 0 ? parameters[0] : 1, regionBottom - row + 1);
+          for (int step = 0; step < n; ++step) {
+            if (final == 'M') {
+              for (int r = row; r < regionBottom; ++r)
+                std::copy(&grid[(r + 1) * 80], &grid[(r + 1) * 80] + 80, &grid[r * 80]);
+              for (int k = 0; k < 80; ++k) grid[regionBottom * 80 + k] = blank();
+            } else {
+              for (int r = regionBottom; r > row; --r)
+                std::copy(&grid[(r - 1) * 80], &grid[(r - 1) * 80] + 80, &grid[r * 80]);
+              for (int k = 0; k < 80; ++k) grid[row * 80 + k] = blank();
+            }
+          }
+          column = 0;
         } else if (final == 'J') {
           ASSERT_EQ(parameters[0], 2);
           for (auto& cell : grid) cell = Cell{};
@@ -490,6 +513,40 @@ TEST(RendererTest, EditsInsideARowSendFewBytes) {
   }
 }
 
+// A window's text scrolled by a line, down and up: the rows move on the
+// terminal, and only the new line and the position are sent.
+TEST(RendererTest, ScrolledTextMovesTheRows) {
+  Renderer renderer(true);
+  FramedText window;
+  std::vector<std::string> lines;
+  const char* words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf"};
+  for (int i = 0; i < 40; ++i) {
+    std::string text;
+    for (int w = 0; w < 9; ++w) text += std::string(words[(i * 5 + w * 3 + i * w) % 7]) + " ";
+    lines.push_back(text);
+  }
+  auto show = [&](int topLine) {
+    for (int row = 1; row < 23; ++row) window.frameRow(row, lines[static_cast<size_t>(topLine + row - 1)]);
+    window.position(std::to_string(topLine));
+  };
+  TerminalModel model;
+  std::string out;
+  show(0);
+  renderer.render(window.screen.cells, HardwareCursor{1, 22, CursorShape::underline}, out);
+  model.feed(out);
+  for (int topLine : {1, 2, 1, 4}) {
+    show(topLine);
+    out.clear();
+    renderer.render(window.screen.cells, HardwareCursor{1, 22, CursorShape::underline}, out);
+    model.feed(out);
+    SCOPED_TRACE("top line " + std::to_string(topLine));
+    expectColourScreen(model, window.screen.cells);
+    EXPECT_EQ(model.row, 22);
+    EXPECT_EQ(model.column, 1);
+    EXPECT_LE(out.size(), topLine == 4 ? 300u : 120u) << testing::PrintToString(out);
+  }
+}
+
 // Random edits of the kind an editor makes (characters inserted and deleted
 // inside framed rows, lines replaced by shorter ones, the cursor anywhere):
 // after every render the replayed terminal shows exactly the cells.
@@ -509,6 +566,19 @@ TEST(RendererTest, ReplayedRowEditsMatchTheCells) {
         int row = 1 + random() % 22;
         std::string& text = rows[row];
         int at = text.empty() ? 0 : static_cast<int>(random() % text.size());
+        if (random() % 10 == 0) {
+          // The window's text scrolls by a few lines, up or down.
+          int by = 1 + static_cast<int>(random() % 3);
+          if (random() % 2) {
+            rows.erase(rows.begin() + 1, rows.begin() + 1 + by);
+            rows.insert(rows.begin() + 23 - by, static_cast<size_t>(by), "new " + std::to_string(frame));
+          } else {
+            rows.erase(rows.begin() + 23 - by, rows.begin() + 23);
+            rows.insert(rows.begin() + 1, static_cast<size_t>(by), "new " + std::to_string(frame));
+          }
+          for (int r = 1; r < 23; ++r) window.frameRow(r, rows[r]);
+          continue;
+        }
         switch (random() % 4) {
           case 0:
             text.insert(static_cast<size_t>(at), words[random() % 8]);
