@@ -283,10 +283,17 @@ void EditWindow::drawFrame() {
 void EditWindow::drawPosition() {
   if (!isActive()) return;
   char text[32];
-  std::snprintf(text, sizeof text, "(%05u::%03u)", static_cast<unsigned>(lineNumber + 1),
-                static_cast<unsigned>(column));
+  int width = std::snprintf(text, sizeof text, "(%05u::%03u)", static_cast<unsigned>(lineNumber + 1),
+                            static_cast<unsigned>(column));
   setTextAttr(frameAttr);
   writeString(View::x1 + 2, View::y2, View::x2 - 1, text);
+  // From line 100000 on the number takes a sixth digit; going back below it
+  // must not leave the end of the longer text on the frame.
+  uint8_t frameLine = activeStyle == kDoubleFrame ? 0xCD : 0xC4;
+  for (int cell = width; cell < positionWidth && View::x1 + 2 + cell <= View::x2 - 1; ++cell) {
+    putCharAt(View::x1 + 2 + cell, View::y2, frameLine);
+  }
+  positionWidth = width;
 }
 
 void EditWindow::drawTypeover() {

@@ -113,6 +113,7 @@ class EditWindow : public Editor, public ZoomWindow {
   uint16_t number = 0;                       // 1 to 99 while linked
   char fileName[kWindowFileNameSize] = {};   // full path, or the clipboard's title
   char titleText[kWindowTitleSize] = {};     // fileName shortened; title points here
+  int positionWidth = 0;                     // cells the last position text covered
 };
 
 // The most recently linked edit window, null when there is none.

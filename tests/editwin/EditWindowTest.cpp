@@ -129,6 +129,16 @@ TEST_F(EditWindowTest, PositionShowsTheWholeLineNumber) {
   EXPECT_EQ(text(23, 2, 13), "(70000::000)");
 }
 
+TEST_F(EditWindowTest, PositionLosingADigitLeavesNoRestBehind) {
+  EditWindow* w = makeWindow();
+  for (int i = 0; i < 100000; ++i) w->appendString("");
+  ASSERT_EQ(w->openWithName("big.txt"), 1);
+  keys({kCtrlT, printableKey('B')});
+  EXPECT_EQ(picture(console, 1, 23, 16, 23), "=(100000::000)==\n");
+  keys({kUp});
+  EXPECT_EQ(picture(console, 1, 23, 16, 23), "=(99999::000)===\n");
+}
+
 TEST_F(EditWindowTest, InactiveWindowShowsOnlyFrameAndTitle) {
   EditWindow* first = openWindow("one.txt", {"text"});
   openWindow("two.txt");
