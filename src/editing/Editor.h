@@ -64,5 +64,5 @@ Editor* clipboard();
 void setClipboard(Editor* editor);
 
 // Messages of replaceMatch.
-inline constexpr const char* kLineTooLongMessage = "Line too long for this replacement";
-inline constexpr const char* kNotEnoughMemoryMessage = "Not enough Memory!";
+inline constexpr char kLineTooLongMessage[] = "Line too long for this replacement";
+inline constexpr char kNotEnoughMemoryMessage[] = "Not enough Memory!";
