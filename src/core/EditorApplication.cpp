@@ -9,6 +9,7 @@
 #include "editwin/ClipboardWindow.h"
 #include "editwin/FileWindow.h"
 #include "files/FileDialog.h"
+#include "files/Paths.h"
 #include "menus/EditorMenus.h"
 #include "menus/MenuBar.h"
 #include "platform/KeyWords.h"
@@ -47,7 +48,6 @@ constexpr char kShellPrompt[] = "Shell Command:";
 constexpr int kShellWidth = 60;
 constexpr char kOpenTitle[] = " Open File ";
 constexpr char kSaveAsTitle[] = " Save as... ";
-constexpr char kAnyFile[] = "*.*";
 
 void showAbout() {
   MessageBox* box = new (std::nothrow) MessageBox;
@@ -180,7 +180,7 @@ void EditorApplication::doCommand(int command) {
         postEvent(evError, 0, kOutOfMemory);
       break;
     case cmOpen:
-      openFileDialog(kOpenTitle, kAnyFile, kOpenFileReply);
+      openFileDialog(kOpenTitle, kAllNames, kOpenFileReply);
       break;
     case cmSave:
       postEvent(evSave, 0, current);
@@ -188,7 +188,7 @@ void EditorApplication::doCommand(int command) {
     case cmSaveAs:
       // Only a file window can take the name: with the clipboard or a dialog
       // on top the name would go nowhere.
-      if (dynamic_cast<FileWindow*>(currentWindow)) openFileDialog(kSaveAsTitle, kAnyFile, kSaveAsReply);
+      if (dynamic_cast<FileWindow*>(currentWindow)) openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply);
       break;
     case cmUserScreen:
       postEvent(evUserScreen, 0, uintptr_t{0});

@@ -20,7 +20,6 @@ inline constexpr char kForeignChangeText[] =
     "\"%s\" was recently modified by a foreign process.\n"
     "Saving it may cause inconsistencies. Save anyway?";
 inline constexpr char kNoBackupText[] = "No backup of \"%s\" could be made. Save anyway?";
-inline constexpr char kAllFiles[] = "*.*";
 
 constexpr int kNameWidth = 30;
 constexpr int kForeignNameWidth = 14;
@@ -197,7 +196,7 @@ int FileWindow::newFile() {
 
 int FileWindow::saveFile() {
   if (origin == kOriginUntitled) {
-    openFileDialog(kSaveNewFileTitle, kAllFiles, kSaveNewFileReply);
+    openFileDialog(kSaveNewFileTitle, kAllNames, kSaveNewFileReply);
     return 0;
   }
   if (origin == kOriginFile) {

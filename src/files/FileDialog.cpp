@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "editing/SearchEngine.h"
 #include "files/Paths.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
@@ -29,7 +30,6 @@ constexpr int kDirectoryWidth = 24;
 
 constexpr char kPathLabel[] = "Pa&t&h";
 constexpr char kFilesLabel[] = "&F&iles";
-constexpr char kAllNames[] = "*.*";
 
 // The chosen full path; evFileChosen points here.
 char result[kPathSize];
@@ -39,13 +39,6 @@ char result[kPathSize];
 bool listsNothing(const DirList& list) {
   for (const Line* line = list.first; line; line = line->next) {
     if (std::strcmp(line->text, "/.") != 0 && std::strcmp(line->text, "/..") != 0) return false;
-  }
-  return true;
-}
-
-bool isBlank(const char* text) {
-  for (; *text; ++text) {
-    if (*text != ' ' && *text != '\t' && *text != '\n') return false;
   }
   return true;
 }

@@ -153,7 +153,7 @@ bool isDotOrDotDot(const char* name) {
 }
 
 bool matchesPattern(const char* pattern, const char* name) {
-  if (std::strcmp(pattern, "*.*") == 0 || std::strcmp(pattern, "*") == 0) return true;
+  if (std::strcmp(pattern, kAllNames) == 0 || std::strcmp(pattern, "*") == 0) return true;
   const char* end = matchWildcard(pattern, name, 0);
   return end != nullptr && *end == 0;
 }

@@ -19,6 +19,9 @@
 // folded). Returns the text position just after the matched part, or null.
 const char* matchWildcard(const char* pattern, const char* text, int caseSensitive);
 
+// The pattern that every name matches.
+inline constexpr char kAllNames[] = "*.*";
+
 // True when the string holds `*` or `?`.
 bool hasWildcards(const char* text);
 

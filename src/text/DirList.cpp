@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr char kAllNames[] = "*.*";
 constexpr int kListWidth = 25;
 
 // Room for the longest entry: a blank, a name, a blank and a 64-bit size.
