@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -29,6 +30,7 @@
 namespace {
 
 const std::string kOldText = "alpha\r\nbeta gamma\r\ndelta\r\nepsilon beta\r\n";
+const std::string kOtherText = "included one\r\nincluded two\r\n";
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,6 +46,10 @@ std::string textOf(Editor& e) {
   return text;
 }
 
+// The file included and the name of the copy saved, beside the file.
+std::string otherPath(const std::string& path) { return path.substr(0, path.rfind('/')) + "/other.txt"; }
+std::string copyPath(const std::string& path) { return path.substr(0, path.rfind('/')) + "/copy.txt"; }
+
 EditWindow* windowOf(const std::string& path) {
   for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) {
     if (path == w->fileName) return w;
@@ -51,7 +57,11 @@ EditWindow* windowOf(const std::string& path) {
   return nullptr;
 }
 
-constexpr uint16_t kSaveMark = 0;  // in a script: note the text, then F2
+// In a script: note the text, then F2; type the other file's name; type
+// the copy's name, note the text, then Enter.
+constexpr uint16_t kSaveMark = 0;
+constexpr uint16_t kTypeOtherName = 1;
+constexpr uint16_t kSaveAsMark = 2;
 
 const std::vector<uint16_t> kScript = {
     // Type at the start and on the second line.
@@ -71,18 +81,34 @@ const std::vector<uint16_t> kScript = {
     printableKey('y'), printableKey('c'),
     // The file dialog and the menu, left again.
     kF3, kEsc, kF10, kRight, kEsc, kEsc, kSaveMark,
-    // After the save: more typing, so that the window stays modified.
-    printableKey('z')};
+    // After the save: more typing; a file included; the clipboard shown and
+    // left; the text saved under another name, and its window closed.
+    printableKey('z'), kCtrlT, printableKey('i'), kTypeOtherName, kEnter, kAltE, printableKey('i'), kF6,
+    kAltF, printableKey('a'), kSaveAsMark, kAltF3};
 
 struct Outcome {
   long allocations = 0;
   long startupAllocations = 0;  // made before the first key: the screen, the menus, the open
   std::string textAtSave;       // the window's text as F2 was pressed
-  bool saved = false;           // the script reached the save
-  std::string textAtEnd;        // the window's text at the end of the script
-  bool windowOpen = false;      // the file window was there at the end
-  bool messageShown = false;    // an error box or a question appeared
-  std::string fault;            // the first broken invariant
+  std::string textAtSaveAs;     // and as the name for Save As was given
+  bool savedAs = false;
+  bool saved = false;         // the script reached the save
+  std::string textAtEnd;      // the window's text at the end of the script
+  bool windowOpen = false;    // the file window was there at the end
+  bool messageShown = false;  // an error box or a question appeared
+  std::string fault;          // the first broken invariant
+};
+
+// Built before the program, so that it stands at the end of the handler
+// chain: it notes every error message posted, whether or not the error box
+// could show it.
+class ErrorSpy : public EventHandler {
+ public:
+  ErrorSpy() { activate(); }
+  void handleEvent() override {
+    if (currentEvent.code == evError) posted = true;
+  }
+  bool posted = false;
 };
 
 bool screenShows(MemoryConsole& console, const char* text) {
@@ -96,6 +122,7 @@ bool screenShows(MemoryConsole& console, const char* text) {
 // the failures.
 Outcome runScript(const std::string& path, const std::function<void()>& arm) {
   Outcome out;
+  ErrorSpy spy;
   ScreenSession session;
   MemoryConsole& console = session.console;
   // The console's own records are the test's, not the program's: room for
@@ -118,14 +145,24 @@ Outcome runScript(const std::string& path, const std::function<void()>& arm) {
     session.then([&, key] {
       FailingAllocator::Hold hold;
       if (first) out.startupAllocations = FailingAllocator::allocations();
-      first = false;
       look();
+      if (first) out.windowOpen = windowOf(path) != nullptr;
+      first = false;
       if (key == kSaveMark) {
         if (EditWindow* w = windowOf(path)) {
           out.textAtSave = textOf(*w);
           out.saved = true;
         }
         console.pushKey(kF2);
+      } else if (key == kTypeOtherName) {
+        console.pushText(otherPath(path));
+      } else if (key == kSaveAsMark) {
+        if (EditWindow* w = windowOf(path)) {
+          out.textAtSaveAs = textOf(*w);
+          out.savedAs = true;
+        }
+        console.pushText(copyPath(path));
+        console.pushKey(kEnter);
       } else {
         console.pushKey(key);
       }
@@ -137,10 +174,7 @@ Outcome runScript(const std::string& path, const std::function<void()>& arm) {
     out.allocations = FailingAllocator::allocations();
     FailingAllocator::reset();
     setLineAllocationLimit(-1);
-    if (EditWindow* w = windowOf(path)) {
-      out.windowOpen = true;
-      out.textAtEnd = textOf(*w);
-    }
+    if (EditWindow* w = windowOf(path)) out.textAtEnd = textOf(*w);
   });
   testing::internal::CaptureStdout();
   try {
@@ -150,6 +184,7 @@ Outcome runScript(const std::string& path, const std::function<void()>& arm) {
     out.fault = "an allocation that throws failed: the program would be ended";
   }
   testing::internal::GetCapturedStdout();
+  if (spy.posted) out.messageShown = true;
   FailingAllocator::reset();
   setLineAllocationLimit(-1);
   // evQuit ends the loop with the windows still open; they go before the
@@ -173,24 +208,37 @@ class MemoryExhaustionTest : public ::testing::Test {
     ASSERT_TRUE(clean.saved && clean.windowOpen);
     ASSERT_FALSE(clean.messageShown);
     ASSERT_EQ(readFile(path), clean.textAtSave);
+    ASSERT_TRUE(clean.savedAs);
+    ASSERT_EQ(readFile(scratch.path("copy.txt")), clean.textAtSaveAs);
+    ASSERT_NE(clean.textAtSaveAs.find("included two"), std::string::npos) << "the include did not happen";
     ASSERT_NE(clean.textAtSave, kOldText) << "the script changes nothing";
     ASSERT_GT(clean.allocations, 0);
   }
 
   void writeOld() {
     std::remove(scratch.path("notes.BAK").c_str());
+    std::remove(scratch.path("copy.txt").c_str());
     std::ofstream(path, std::ios::binary) << kOldText;
+    std::ofstream(scratch.path("other.txt"), std::ios::binary) << kOtherText;
   }
 
   // The checks of one run whose allocations failed from failedAt on.
   void check(const Outcome& out, const std::string& what, long failedAt) {
     EXPECT_TRUE(out.fault.empty()) << what << ": " << out.fault;
     const std::string onDisk = readFile(path);
-    EXPECT_TRUE(onDisk == kOldText || (out.saved && onDisk == out.textAtSave))
+    // A failure at the start can leave a menu without its later items, so
+    // that a key of the script picks another one; a text written then is
+    // still one the window held.
+    EXPECT_TRUE(onDisk == kOldText || (out.saved && onDisk == out.textAtSave) ||
+                (failedAt < clean.startupAllocations && out.savedAs && onDisk == out.textAtSaveAs))
         << what << ": the file holds neither its old text nor the saved one:\n"
         << onDisk;
     if (onDisk != kOldText) {
-      EXPECT_EQ(readFile(scratch.path("notes.BAK")), kOldText) << what << ": the backup lost the old text";
+      // The old text, or (once Save As backed the window's file up again)
+      // the text F2 wrote.
+      const std::string backup = readFile(scratch.path("notes.BAK"));
+      EXPECT_TRUE(backup == kOldText || (out.saved && backup == out.textAtSave))
+          << what << ": the backup lost the old text";
     }
     // Edits refused for want of memory leave the text as it was, without a
     // message; but a window that could not be opened, and a save that did
@@ -202,6 +250,27 @@ class MemoryExhaustionTest : public ::testing::Test {
     EXPECT_TRUE(!out.saved || onDisk != kOldText || out.messageShown || out.textAtSave == kOldText ||
                 failedAt < clean.startupAllocations)
         << what << ": F2 wrote nothing, and nothing said why";
+    // The copy holds the text as it was saved, or does not exist.
+    const std::string copy = readFile(scratch.path("copy.txt"));
+    EXPECT_TRUE(copy.empty() || (out.savedAs && copy == out.textAtSaveAs))
+        << what << ": the copy holds something else:\n"
+        << copy;
+    EXPECT_EQ(readFile(scratch.path("other.txt")), kOtherText) << what << ": the included file changed";
+    // A character of the name refused for want of memory is refused
+    // without a word, as any typed character is: the text may then have
+    // gone to a name one character short.
+    bool writtenSomewhere = !copy.empty();
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.path(""))) {
+      if (readFile(entry.path().string()) == out.textAtSaveAs) writtenSomewhere = true;
+    }
+    // The slash before the name refused: the copy went beside the directory.
+    std::string beside = scratch.path("");
+    beside.pop_back();
+    beside += "copy.txt";
+    if (readFile(beside) == out.textAtSaveAs) writtenSomewhere = true;
+    std::remove(beside.c_str());
+    EXPECT_TRUE(writtenSomewhere || out.messageShown || failedAt < clean.startupAllocations)
+        << what << ": Save As wrote nothing, and nothing said why";
   }
 
   ScratchDirectory scratch;
