@@ -33,37 +33,6 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 // upper part of the screen, above it in the lower part.
 int questionRow(int cursorRow) { return cursorRow <= 16 ? cursorRow + 6 : cursorRow - 8; }
 
-// Drops empty and "." components and takes ".." back, in place, so that two
-// spellings of one path compare equal. A ".." above the root stays at the
-// root; a relative path keeps the ".." it cannot take back. Writing never
-// overtakes reading, so the path is its own output.
-void tidyPath(char* path) {
-  bool absolute = path[0] == '/';
-  char* base = path + (absolute ? 1 : 0);
-  char* out = base;
-  int named = 0;  // kept components other than ".."; they follow every ".."
-  const char* in = base;
-  while (*in) {
-    const char* end = in;
-    while (*end && *end != '/') ++end;
-    std::size_t length = static_cast<std::size_t>(end - in);
-    bool dot = length == 1 && in[0] == '.';
-    bool dotDot = length == 2 && in[0] == '.' && in[1] == '.';
-    if (dotDot && named > 0) {
-      while (out > base && out[-1] != '/') --out;
-      if (out > base) --out;
-      --named;
-    } else if (length > 0 && !dot && !(dotDot && absolute)) {
-      if (out > base) *out++ = '/';
-      std::memmove(out, in, length);
-      out += length;
-      if (!dotDot) ++named;
-    }
-    in = *end ? end + 1 : end;
-  }
-  *out = 0;
-}
-
 // The tidied full path of name against base; false when it does not fit.
 bool fullPathOf(char* out, const char* base, const char* name) {
   if (!makeFullPath(out, base, name)) return false;

@@ -161,6 +161,34 @@ int splitPath(const char* path, char* directory, char* name, std::size_t directo
   return 1;
 }
 
+// Writing never overtakes reading, so the path is its own output.
+void tidyPath(char* path) {
+  bool absolute = path[0] == '/';
+  char* base = path + (absolute ? 1 : 0);
+  char* out = base;
+  int named = 0;  // kept components other than ".."; they follow every ".."
+  const char* in = base;
+  while (*in) {
+    const char* end = in;
+    while (*end && *end != '/') ++end;
+    std::size_t length = static_cast<std::size_t>(end - in);
+    bool dot = length == 1 && in[0] == '.';
+    bool dotDot = length == 2 && in[0] == '.' && in[1] == '.';
+    if (dotDot && named > 0) {
+      while (out > base && out[-1] != '/') --out;
+      if (out > base) --out;
+      --named;
+    } else if (length > 0 && !dot && !(dotDot && absolute)) {
+      if (out > base) *out++ = '/';
+      std::memmove(out, in, length);
+      out += length;
+      if (!dotDot) ++named;
+    }
+    in = *end ? end + 1 : end;
+  }
+  *out = 0;
+}
+
 bool parentDirectory(char* directory) {
   std::size_t length = std::strlen(directory);
   if (length == 0) return false;

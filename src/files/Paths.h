@@ -44,6 +44,12 @@ int makeFullPath(char* out, const char* base, const char* path, std::size_t size
 int splitPath(const char* path, char* directory, char* name, std::size_t directorySize = kPathSize,
               std::size_t nameSize = kNameSize);
 
+// Drops empty and "." components and takes ".." back, in place, so that two
+// spellings of one path compare equal. A ".." above the root stays at the
+// root ("/" is the result of an absolute path with nothing left); a relative
+// path keeps the ".." it cannot take back.
+void tidyPath(char* path);
+
 // Goes one level up in place ("/usr/lib" -> "/usr", "/usr" -> "/", "/"
 // stays "/" with the result true). False, with nothing changed, for an empty
 // text, a last component "." or "..", or a relative name without `/`.

@@ -50,35 +50,6 @@ bool entryName(const char* text, char* name, bool& isDirectory) {
   return true;
 }
 
-// Removes empty, "." and ".." components of an absolute path in place, so
-// that the directory shown and joined to a chosen name reads as the user
-// expects; ".." at the root stays at the root. Relative paths stay as they
-// are.
-void normalisePath(char* path) {
-  if (path[0] != '/') return;
-  std::size_t out = 0;  // path[0 .. out) is the result so far, without a trailing '/'
-  const char* p = path;
-  while (*p) {
-    while (*p == '/') ++p;
-    const char* end = p;
-    while (*end && *end != '/') ++end;
-    std::size_t length = static_cast<std::size_t>(end - p);
-    if (length == 0 || (length == 1 && p[0] == '.')) {
-      // nothing
-    } else if (length == 2 && p[0] == '.' && p[1] == '.') {
-      while (out > 0 && path[out - 1] != '/') --out;
-      if (out > 0) --out;
-    } else {
-      path[out++] = '/';
-      std::memmove(path + out, p, length);
-      out += length;
-    }
-    p = end;
-  }
-  if (out == 0) path[out++] = '/';
-  path[out] = 0;
-}
-
 // One directory search; each entry found with the directory attribute when
 // directories is set, or each entry at all otherwise, is formatted and
 // inserted in sorted order. 1 when the search ran to its end, -1 when it
@@ -187,7 +158,7 @@ int DirList::setPath(const char* pathOrPattern) {
   int result = -1;
   if (makeFullPath(full, directory, pathOrPattern ? pathOrPattern : "") &&
       splitPath(full, newDirectory, name)) {
-    normalisePath(newDirectory);
+    if (newDirectory[0] == '/') tidyPath(newDirectory);  // a relative directory stays as typed
     std::strcpy(directory, newDirectory);
     std::strcpy(pattern, name[0] ? name : kAllNames);
     result = readDirectory();

@@ -141,6 +141,29 @@ TEST(PathsTest, SplitPath) {
   EXPECT_STREQ(name, "");
 }
 
+TEST(PathsTest, TidyPath) {
+  const char* cases[][2] = {
+      {"/a/./b//c/", "/a/b/c"},
+      {"/a/b/../c", "/a/c"},
+      {"/..", "/"},
+      {"/a/../../b", "/b"},
+      {"/", "/"},
+      {"//", "/"},
+      {"a/../b", "b"},
+      {"../a/..", ".."},
+      {"a/../..", ".."},
+      {"./a", "a"},
+      {"a/b/../../..", ".."},
+      {"", ""},
+  };
+  for (auto& c : cases) {
+    char buffer[kPathSize];
+    std::strcpy(buffer, c[0]);
+    tidyPath(buffer);
+    EXPECT_STREQ(buffer, c[1]) << c[0];
+  }
+}
+
 TEST(PathsTest, ParentDirectory) {
   struct Case {
     const char* before;
