@@ -451,6 +451,14 @@ TEST_F(EditSessionTest, TwoCutsLieInTheClipboardAndOnlyTheSecondIsPasted) {
     EXPECT_EQ(textRow(1), "two");
     EXPECT_EQ(textRow(2), "four");
     EXPECT_EQ(textRow(3), "");
+    // The Edit menu's Paste does the same.
+    screen().pushKeys({kAltE, printableKey('p')});
+  });
+  then([&] {
+    int twos = 0;
+    for (int line = 0; line < 5; ++line) twos += textRow(line) == "two";
+    EXPECT_EQ(twos, 2);
+    EXPECT_EQ(textRow(4), "") << "one line more";
     screen().pushKeys({kAltE, printableKey('i')});
   });
   then([&] {
