@@ -673,4 +673,33 @@ TEST_F(EditSessionTest, AClickWhereAQuestionBehindTheWindowHasItsButtonDoesNotAn
   EXPECT_EQ(read("A.TXT"), "aaa\n");
 }
 
+// A name that does not exist yet opens an empty window under that name; F2
+// creates the file without asking for a name or checking for changes by
+// others, and has nothing to back up.
+TEST_F(EditSessionTest, AMissingFileOpensEmptyAndF2CreatesIt) {
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_NE(row(1).find("FRESH.TXT"), std::string::npos);
+    EXPECT_EQ(textRow(0), "");
+    screen().pushText("new");
+    screen().pushKey(kF2);
+  });
+  then([&] {
+    EXPECT_FALSE(shows("Save New File As"));
+    EXPECT_EQ(read("FRESH.TXT"), "new\r\n");
+    EXPECT_FALSE(exists("FRESH.BAK"));
+    // Changed behind the window's back: a window that created its file
+    // does not look, but the backup keeps the other text.
+    write("FRESH.TXT", "someone else\n");
+    screen().pushKeys({printableKey('!'), kF2});
+  });
+  then([&] {
+    EXPECT_FALSE(shows("foreign process"));
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"FRESH.TXT"}), 0);
+  EXPECT_EQ(read("FRESH.TXT"), "new!\r\n");
+  EXPECT_EQ(read("FRESH.BAK"), "someone else\n");
+}
+
 }  // namespace
