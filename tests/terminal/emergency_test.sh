@@ -2,7 +2,9 @@
 # Ends tiva in tmux by every signal that ends it (SIGTERM, SIGHUP, SIGINT,
 # SIGSEGV, SIGBUS, SIGFPE, SIGILL) while it types into a file window and an
 # untitled window, while a dialog is open, and during the save of a large
-# file; and by killing its terminal (the tmux session). Each time the ".#"
+# file; SIGTERM in the middle of fast typing (the copy then holds a first
+# part of what was typed, never a torn text); and by killing its terminal
+# (the tmux session). Each time the ".#"
 # copies hold exactly the typed texts, the exit status is 1 for a request to
 # end and 3 for a fault, a fault prints its message, and the shell gets a
 # sane terminal back. During a save, the file or its backup still holds what
@@ -123,6 +125,33 @@ for sig in ${TIVA_SIGNALS:-TERM HUP INT SEGV BUS FPE ILL}; do
     check_terminal "SIG$sig $when"
   done
 done
+
+# A signal in the middle of fast typing: the copy holds the file with
+# some first part of the burst typed in, never a torn or mixed text.
+burst=$(printf 'abcdefghij%.0s' {1..24})
+torn=''
+for pause in 0.01 0.02 0.04 0.06 0.1; do
+  start_shell
+  start_tiva a.txt
+  wait_until has 'two' || fail "a.txt not shown"
+  pid=$(cat "$work/pid")
+  # Ten bursts of a tenth each, the signal while they arrive.
+  (for ((k = 0; k < 24; k += 1)); do tm send-keys -l "${burst:$((k * 10)):10}"; done) &
+  sleep "$pause"
+  kill -TERM "$pid"
+  wait
+  injected=$((injected + 1))
+  # What is still typed after the end goes to the shell, on the same line.
+  wait_until has "EXIT=1" || fail "SIGTERM in a burst: exit status not 1"
+  if [ -f "$work/run/a.#" ]; then
+    copy=$(cat "$work/run/a.#")
+    typed=${copy%%one$'\r'*}
+    [ "$copy" = "${typed}one"$'\r\n'"two"$'\r' ] && [ "${burst#"$typed"}" != "$burst" -o -z "$typed" ] &&
+      [ "${burst:0:${#typed}}" = "$typed" ] || fail "SIGTERM in a burst: a.# is torn: $(od -c "$work/run/a.#" | head -3)"
+    torn="$torn ${#typed}"
+  fi
+done
+echo "burst lengths in the copies:$torn"
 
 # The terminal killed: tmux closes the pane, the program gets SIGHUP.
 start_shell
