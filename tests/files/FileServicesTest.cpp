@@ -9,37 +9,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "files/FileServices.h"
 
 namespace {
 
-class FileServicesTest : public ::testing::Test {
+class FileServicesTest : public ::testing::Test, public ScratchDirectory {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/tiva-files-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override {
-    std::string command = "chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   // Everything the services give for the file, read in blocks of size bytes.
   std::string readThrough(const std::string& name, std::size_t size, int translation = kTextMode) const {
     int handle = openForReading(path(name).c_str(), translation);
@@ -52,10 +32,7 @@ class FileServicesTest : public ::testing::Test {
     EXPECT_EQ(closeFile(handle), 1);
     return result;
   }
-  std::string dir;
 };
-
-bool isRoot() { return geteuid() == 0; }
 
 TEST_F(FileServicesTest, TextModeReading) {
   struct Case {
@@ -163,7 +140,7 @@ TEST_F(FileServicesTest, StatusAndPermission) {
   ASSERT_EQ(pathStatus(path("f").c_str(), status), 1);
   EXPECT_EQ(status.mode & kModeWritable, kModeWritable);
 
-  ASSERT_EQ(pathStatus(dir.c_str(), status), 1);
+  ASSERT_EQ(pathStatus(root.c_str(), status), 1);
   EXPECT_EQ(status.mode & 0xF000, kModeDirectory);
 
   // The open file's status agrees with the path's.
@@ -205,7 +182,7 @@ TEST_F(FileServicesTest, WhatCannotBeOpened) {
   write("file", "x");
   ASSERT_EQ(mkdir(path("sub").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
-  std::string tooLong = dir + "/" + std::string(kPathSize, 'n');
+  std::string tooLong = root + "/" + std::string(kPathSize, 'n');
   std::string longName = path(std::string(300, 'n'));
   struct Case {
     std::string path;
@@ -247,7 +224,7 @@ TEST_F(FileServicesTest, WhatCannotBeOpened) {
 }
 
 TEST_F(FileServicesTest, AccessDenied) {
-  if (isRoot()) GTEST_SKIP() << "root is not bound by permission bits";
+  if (runningAsRoot()) GTEST_SKIP() << "root is not bound by permission bits";
   write("secret", "x");
   ASSERT_EQ(chmod(path("secret").c_str(), 0), 0);
   EXPECT_EQ(openForReading(path("secret").c_str()), -1);
@@ -367,12 +344,12 @@ TEST_F(FileServicesTest, DirectorySearchAtTheRootAndHere) {
   write("here.txt", "");
   char saved[kPathSize];
   ASSERT_EQ(currentDirectory(saved), 1);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  ASSERT_EQ(chdir(root.c_str()), 0);
   EXPECT_EQ(search("*.txt", 0x25), (std::set<std::string>{"here.txt"}));
   char here[kPathSize];
   EXPECT_EQ(currentDirectory(here), 1);
   char resolved[kPathSize];
-  ASSERT_NE(realpath(dir.c_str(), resolved), nullptr);
+  ASSERT_NE(realpath(root.c_str(), resolved), nullptr);
   EXPECT_STREQ(here, resolved);
   char small[4] = "abc";
   EXPECT_EQ(currentDirectory(small, sizeof small), 0);
@@ -381,7 +358,7 @@ TEST_F(FileServicesTest, DirectorySearchAtTheRootAndHere) {
 }
 
 TEST_F(FileServicesTest, DirectoryThatMayNotBeRead) {
-  if (isRoot()) GTEST_SKIP() << "root may read any directory";
+  if (runningAsRoot()) GTEST_SKIP() << "root may read any directory";
   ASSERT_EQ(mkdir(path("closed").c_str(), 0), 0);
   int error = 0;
   EXPECT_TRUE(search(path("closed/*.*"), 0x25, &error).empty());

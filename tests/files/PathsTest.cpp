@@ -7,38 +7,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "ScratchDirectory.h"
 #include "files/Paths.h"
 
 namespace {
 
 // A scratch directory of its own for each test, removed afterwards.
-class PathsFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char name[] = "/tmp/tiva-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override {
-    std::string command = "chmod -R u+rwx '" + dir + "' && rm -rf '" + dir + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string path(const std::string& name) const { return dir + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::string dir;
-};
+class PathsFileTest : public ::testing::Test, public ScratchDirectory {};
 
 TEST(PathsTest, MatchWildcard) {
   struct Case {
@@ -278,7 +255,7 @@ TEST(PathsTest, CompareFileNamesIsExact) {
 TEST_F(PathsFileTest, FileExists) {
   write("here.txt", "x");
   EXPECT_TRUE(fileExists(path("here.txt").c_str()));
-  EXPECT_TRUE(fileExists(dir.c_str()));
+  EXPECT_TRUE(fileExists(root.c_str()));
   EXPECT_FALSE(fileExists(path("missing.txt").c_str()));
   EXPECT_FALSE(fileExists(path("missing/x.txt").c_str()));
   EXPECT_FALSE(fileExists(path("here.txt/x.txt").c_str()));  // a file is no directory
@@ -316,7 +293,7 @@ TEST_F(PathsFileTest, CopyFileFailures) {
   EXPECT_FALSE(copyFile(path("missing").c_str(), path("m.BAK").c_str()));
   EXPECT_FALSE(fileExists(path("m.BAK").c_str()));
   EXPECT_FALSE(copyFile(path("a.txt").c_str(), path("nodir/a.BAK").c_str()));
-  EXPECT_FALSE(copyFile(dir.c_str(), path("d.BAK").c_str()));  // a directory is not copied
+  EXPECT_FALSE(copyFile(root.c_str(), path("d.BAK").c_str()));  // a directory is not copied
   // The same file under a second name is never emptied.
   ASSERT_EQ(link(path("a.txt").c_str(), path("a.BAK").c_str()), 0);
   EXPECT_FALSE(copyFile(path("a.txt").c_str(), path("a.BAK").c_str()));

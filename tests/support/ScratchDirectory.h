@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 // A fresh directory under /tmp for one test, removed with everything in it
@@ -26,8 +27,16 @@ class ScratchDirectory {
 
   std::string path(const std::string& name) const { return root + "/" + name; }
   // A file of size bytes (relative name; its directory must exist).
-  void file(const std::string& name, std::size_t size) const {
-    std::ofstream(path(name), std::ios::binary) << std::string(size, 'x');
+  void file(const std::string& name, std::size_t size) const { write(name, std::string(size, 'x')); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  // The file's bytes; empty when it cannot be read.
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
   }
   void directory(const std::string& name) const { EXPECT_EQ(mkdir(path(name).c_str(), 0755), 0) << name; }
   void permissions(const std::string& name, mode_t mode) const {
