@@ -7,13 +7,12 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
 #include "editwin/FileWindow.h"
@@ -26,16 +25,13 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-class FileWindowTest : public ConsoleFixture {
+class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
-    char pattern[] = "/tmp/tiva-filewindow-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-    chmod(directory.c_str(), 0777);  // an unprivileged child works in it too
+    chmod(root.c_str(), 0777);  // an unprivileged child works in it too
     ASSERT_NE(getcwd(previousDirectory, sizeof previousDirectory), nullptr);
-    ASSERT_EQ(chdir(directory.c_str()), 0);
+    ASSERT_EQ(chdir(root.c_str()), 0);
   }
 
   void TearDown() override {
@@ -47,21 +43,9 @@ class FileWindowTest : public ConsoleFixture {
     }
     EXPECT_EQ(editWindowList, nullptr);
     EXPECT_EQ(chdir(previousDirectory), 0);
-    std::system(("chmod -R u+rwx " + directory + " && rm -rf " + directory).c_str());
     ConsoleFixture::TearDown();
   }
 
-  std::string path(const std::string& name) const { return directory + "/" + name; }
-
-  void writeFile(const std::string& name, const std::string& bytes) {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string readFile(const std::string& name) {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
   bool exists(const std::string& name) { return access(path(name).c_str(), F_OK) == 0; }
 
   FileWindow* load(const std::string& name) {
@@ -112,7 +96,6 @@ class FileWindowTest : public ConsoleFixture {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string directory;
   char previousDirectory[4096] = {};
 };
 
@@ -168,7 +151,7 @@ TEST_F(FileWindowTest, LoadFailures) {
   EXPECT_EQ(errors(run()), std::vector<std::string>{kNotAllowedToRead});
   delete w;
 
-  writeFile("long.txt", "one\ntwo\nthree\n");
+  write("long.txt", "one\ntwo\nthree\n");
   w = new FileWindow;
   setLineAllocationLimit(1);
   EXPECT_EQ(w->loadFile(path("long.txt").c_str()), 0);
@@ -179,7 +162,7 @@ TEST_F(FileWindowTest, LoadFailures) {
 
 // Without memory for the close question the close is refused, and said so.
 TEST_F(FileWindowTest, CloseQuestionWithoutMemory) {
-  writeFile("m.txt", "m\n");
+  write("m.txt", "m\n");
   FileWindow* w = load("m.txt");
   run();
   type("x");
@@ -211,7 +194,7 @@ TEST_F(FileWindowTest, SaveMakesTheBackup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    writeFile(c.name, "old\nline\n");
+    write(c.name, "old\nline\n");
     FileWindow* w = load(c.name);
     EXPECT_TRUE(errors(run()).empty());
     EXPECT_EQ(w->modified, 0);
@@ -221,9 +204,9 @@ TEST_F(FileWindowTest, SaveMakesTheBackup) {
     std::vector<Event> events = post(evSave, 0, w->self);
     EXPECT_TRUE(errors(events).empty());
     EXPECT_EQ(w->modified, 0);
-    EXPECT_EQ(readFile(c.name), "new old\r\nline\r\n");
+    EXPECT_EQ(read(c.name), "new old\r\nline\r\n");
     if (c.backup != nullptr) {
-      EXPECT_EQ(readFile(c.backup), "old\nline\n");
+      EXPECT_EQ(read(c.backup), "old\nline\n");
     }
     w->close();
     delete w;
@@ -235,7 +218,7 @@ TEST_F(FileWindowTest, SaveMakesTheBackup) {
 // A file without write permission loads with a warning; a missing name gives
 // an empty window that F2 writes at once, without a question.
 TEST_F(FileWindowTest, ReadOnlyAndMissingFiles) {
-  writeFile("ro.txt", "text\n");
+  write("ro.txt", "text\n");
   chmod(path("ro.txt").c_str(), 0444);
   FileWindow* w = load("ro.txt");
   EXPECT_EQ(errors(run()), std::vector<std::string>{kReadOnlyWarning});
@@ -250,7 +233,7 @@ TEST_F(FileWindowTest, ReadOnlyAndMissingFiles) {
   type("hello");
   std::vector<Event> events = post(evSave, 0, w->self);
   EXPECT_TRUE(errors(events).empty());
-  EXPECT_EQ(readFile("new.txt"), "hello\r\n");
+  EXPECT_EQ(read("new.txt"), "hello\r\n");
   EXPECT_EQ(w->modified, 0);
   w->close();
   delete w;
@@ -260,30 +243,30 @@ TEST_F(FileWindowTest, ReadOnlyAndMissingFiles) {
 // size: F2 asks, No shows the advice and writes nothing, Yes writes. A file
 // that was deleted meanwhile asks the same, and Yes writes it again.
 TEST_F(FileWindowTest, ForeignChange) {
-  writeFile("f.txt", "aaaa\n");
+  write("f.txt", "aaaa\n");
   FileWindow* w = load("f.txt");
   run();
   type("x");
-  writeFile("f.txt", "bbbb\n");
+  write("f.txt", "bbbb\n");
 
   post(evSave, 0, w->self);
   EXPECT_TRUE(onScreen("was recently modified by a foreign process."));
   press('n');
   EXPECT_TRUE(onScreen("The recommended action in this case is to save"));
-  EXPECT_EQ(readFile("f.txt"), "bbbb\n");
+  EXPECT_EQ(read("f.txt"), "bbbb\n");
   EXPECT_EQ(w->modified, 1);
   press('o');  // closes the advice
 
   post(evSave, 0, w->self);
   EXPECT_TRUE(onScreen("was recently modified by a foreign process."));
   press('c');
-  EXPECT_EQ(readFile("f.txt"), "bbbb\n");
+  EXPECT_EQ(read("f.txt"), "bbbb\n");
 
   post(evSave, 0, w->self);
   press('y');
-  EXPECT_EQ(readFile("f.txt"), "xaaaa\r\n");
+  EXPECT_EQ(read("f.txt"), "xaaaa\r\n");
   EXPECT_EQ(w->modified, 0);
-  EXPECT_EQ(readFile("f.BAK"), "bbbb\n");
+  EXPECT_EQ(read("f.BAK"), "bbbb\n");
 
   // Saved once more without a change on disk: no question.
   type("y");
@@ -296,7 +279,7 @@ TEST_F(FileWindowTest, ForeignChange) {
   post(evSave, 0, w->self);
   EXPECT_TRUE(onScreen("was recently modified by a foreign process."));
   press('y');
-  EXPECT_EQ(readFile("f.txt"), "xyzaaaa\r\n");
+  EXPECT_EQ(read("f.txt"), "xyzaaaa\r\n");
   w->close();
   delete w;
 }
@@ -305,8 +288,8 @@ TEST_F(FileWindowTest, ForeignChange) {
 // No leaves everything as it was, Yes writes there and the window takes the
 // name; the file replaced keeps its old contents in its backup.
 TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
-  writeFile("a.txt", "from a\n");
-  writeFile("b.txt", "from b\n");
+  write("a.txt", "from a\n");
+  write("b.txt", "from b\n");
   FileWindow* w = load("a.txt");
   run();
   type("1");
@@ -318,16 +301,16 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   EXPECT_EQ(w->saveAsArmed, 0);
   EXPECT_TRUE(onScreen("already exists. Replace?"));
   press('n');
-  EXPECT_EQ(readFile("b.txt"), "from b\n");
+  EXPECT_EQ(read("b.txt"), "from b\n");
   EXPECT_STREQ(w->fileName, path("a.txt").c_str());
   EXPECT_EQ(w->modified, 1);
 
   post(evSaveAs, 0, w->self);
   post(evSaveAs, 1, target.c_str());
   press('y');
-  EXPECT_EQ(readFile("b.txt"), "1from a\r\n");
-  EXPECT_EQ(readFile("b.BAK"), "from b\n");
-  EXPECT_EQ(readFile("a.txt"), "from a\n");
+  EXPECT_EQ(read("b.txt"), "1from a\r\n");
+  EXPECT_EQ(read("b.BAK"), "from b\n");
+  EXPECT_EQ(read("a.txt"), "from a\n");
   EXPECT_STREQ(w->fileName, target.c_str());
   EXPECT_EQ(w->modified, 0);
   EXPECT_EQ(w->origin, kOriginFile);
@@ -337,7 +320,7 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   type("2");
   post(evSaveAs, 0, w->self);
   post(evSaveAs, 1, path("c.txt").c_str());
-  EXPECT_EQ(readFile("c.txt"), "12from a\r\n");
+  EXPECT_EQ(read("c.txt"), "12from a\r\n");
   EXPECT_STREQ(w->fileName, path("c.txt").c_str());
   w->close();
   delete w;
@@ -361,16 +344,16 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
 
   std::string name = path("draft.txt");
   EXPECT_TRUE(errors(post(evFileChosen, kSaveNewFileReply, name.c_str())).empty());
-  EXPECT_EQ(readFile("draft.txt"), "draft\r\n");
+  EXPECT_EQ(read("draft.txt"), "draft\r\n");
   EXPECT_STREQ(w->fileName, name.c_str());
   EXPECT_EQ(w->modified, 0);
 
-  writeFile("other.txt", "inc\n");
+  write("other.txt", "inc\n");
   post(evFileChosen, kIncludeFileReply, path("other.txt").c_str());
   EXPECT_STREQ(w->fileName, name.c_str());
   EXPECT_EQ(w->modified, 1);
   post(evSave, 0, w->self);
-  EXPECT_EQ(readFile("draft.txt"), "draft\r\n");
+  EXPECT_EQ(read("draft.txt"), "draft\r\n");
   EXPECT_EQ(w->modified, 1);
 
   // Named again onto the same file: it exists, so the window asks first.
@@ -378,7 +361,7 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
   EXPECT_TRUE(onScreen("already exists. Replace?"));
   press('y');
   EXPECT_EQ(w->modified, 0);
-  EXPECT_EQ(readFile("draft.BAK"), "draft\r\n");
+  EXPECT_EQ(read("draft.BAK"), "draft\r\n");
 }
 
 // Closing: an unchanged window closes at once; a changed one asks, and Yes
@@ -398,14 +381,14 @@ TEST_F(FileWindowTest, CloseWithChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    writeFile("c.txt", "text\n");
+    write("c.txt", "text\n");
     FileWindow* w = load("c.txt");
     run();
     type("x");
     post(evWindow, wvCloseRequest, w->self);
     EXPECT_TRUE(onScreen("Would you like to save"));
     EXPECT_EQ(codes(press(c.key), {evWindow}), c.windowEvents);
-    EXPECT_EQ(readFile("c.txt"), c.saved);
+    EXPECT_EQ(read("c.txt"), c.saved);
     EXPECT_EQ(editWindowList == nullptr, c.closed);
     if (!c.closed) {
       EXPECT_EQ(currentWindow, w->self);
@@ -414,7 +397,7 @@ TEST_F(FileWindowTest, CloseWithChanges) {
     }
   }
 
-  writeFile("c.txt", "text\n");
+  write("c.txt", "text\n");
   FileWindow* w = load("c.txt");
   run();
   EXPECT_EQ(codes(post(evWindow, wvCloseRequest, w->self), {evWindow, evYes, evNo, evCancel}),
@@ -453,7 +436,7 @@ TEST_F(FileWindowTest, SaveIntoAMissingDirectory) {
 // backup holds the old contents, and a second failing save does not copy the
 // partial file over it, nor take its own partial write for a foreign change.
 TEST_F(FileWindowTest, WriteFailingHalfWayKeepsTheBackup) {
-  writeFile("big.txt", "original\n");
+  write("big.txt", "original\n");
   FileWindow* w = load("big.txt");
   run();
   std::string line(200, 'x');
@@ -472,8 +455,8 @@ TEST_F(FileWindowTest, WriteFailingHalfWayKeepsTheBackup) {
     return onScreen("Would you like to save") ? 0 : 40;
   });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(readFile("big.BAK"), "original\n");
-  EXPECT_LE(readFile("big.txt").size(), 4096u);
+  EXPECT_EQ(read("big.BAK"), "original\n");
+  EXPECT_LE(read("big.txt").size(), 4096u);
 }
 
 // Over a read-only file: the access question, then the override makes it
@@ -481,10 +464,10 @@ TEST_F(FileWindowTest, WriteFailingHalfWayKeepsTheBackup) {
 // and nothing is lost.
 TEST_F(FileWindowTest, ReadOnlyFileOverride) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
-  writeFile("mine.txt", "mine\n");
+  write("mine.txt", "mine\n");
   chmod(path("mine.txt").c_str(), 0444);
   chown(path("mine.txt").c_str(), kNobody, kNobody);
-  writeFile("theirs.txt", "theirs\n");
+  write("theirs.txt", "theirs\n");
   chmod(path("theirs.txt").c_str(), 0444);
 
   int result = inChild(true, [&] {
@@ -494,7 +477,7 @@ TEST_F(FileWindowTest, ReadOnlyFileOverride) {
     post(evSave, 0, w->self);
     if (!onScreen("Access denied for")) return 1;
     press('y');
-    if (w->modified != 0 || readFile("mine.txt") != "xmine\r\n") return 2;
+    if (w->modified != 0 || read("mine.txt") != "xmine\r\n") return 2;
     if (!(w->mode & kModeWritable)) return 3;
     w->close();
     delete w;
@@ -506,19 +489,19 @@ TEST_F(FileWindowTest, ReadOnlyFileOverride) {
     if (!onScreen("Access denied for")) return 4;
     std::vector<Event> events = press('y');
     if (!hasError(events, kCannotChangeAccess, kErrorAccessDenied)) return 5;
-    if (w->modified != 1 || readFile("theirs.txt") != "theirs\n") return 6;
+    if (w->modified != 1 || read("theirs.txt") != "theirs\n") return 6;
     return 0;
   });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(readFile("mine.BAK"), "mine\n");
+  EXPECT_EQ(read("mine.BAK"), "mine\n");
 }
 
 // Save As onto a read-only file: the override acts on the new name, writes
 // there, and the window takes that name.
 TEST_F(FileWindowTest, OverrideAfterSaveAsActsOnTheNewName) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
-  writeFile("src.txt", "src\n");
-  writeFile("dst.txt", "dst\n");
+  write("src.txt", "src\n");
+  write("dst.txt", "dst\n");
   chmod(path("dst.txt").c_str(), 0444);
   chown(path("src.txt").c_str(), kNobody, kNobody);
   chown(path("dst.txt").c_str(), kNobody, kNobody);
@@ -531,7 +514,7 @@ TEST_F(FileWindowTest, OverrideAfterSaveAsActsOnTheNewName) {
     press('y');  // replace
     if (!onScreen("Access denied for")) return 1;
     press('y');  // override
-    if (readFile("dst.txt") != "xsrc\r\n" || readFile("src.txt") != "src\n") return 2;
+    if (read("dst.txt") != "xsrc\r\n" || read("src.txt") != "src\n") return 2;
     if (w->fileName != path("dst.txt") || w->modified != 0) return 3;
     return 0;
   });
@@ -544,7 +527,7 @@ TEST_F(FileWindowTest, OverrideAfterSaveAsActsOnTheNewName) {
 TEST_F(FileWindowTest, ReadOnlyDirectory) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
   mkdir(path("locked").c_str(), 0755);
-  writeFile("locked/doc.txt", "doc\n");
+  write("locked/doc.txt", "doc\n");
   chown(path("locked/doc.txt").c_str(), kNobody, kNobody);
   int result = inChild(true, [&] {
     FileWindow* w = load("locked/doc.txt");
@@ -553,10 +536,10 @@ TEST_F(FileWindowTest, ReadOnlyDirectory) {
     post(evSave, 0, w->self);
     if (!onScreen("No backup of")) return 1;
     press('n');
-    if (readFile("locked/doc.txt") != "doc\n" || w->modified != 1) return 2;
+    if (read("locked/doc.txt") != "doc\n" || w->modified != 1) return 2;
     post(evSave, 0, w->self);
     press('y');
-    if (readFile("locked/doc.txt") != "xdoc\r\n" || w->modified != 0) return 3;
+    if (read("locked/doc.txt") != "xdoc\r\n" || w->modified != 0) return 3;
     w->close();
     delete w;
 
@@ -579,10 +562,10 @@ TEST_F(FileWindowTest, ReadOnlyDirectory) {
 // unchanged window writes nothing.
 TEST_F(FileWindowTest, EmergencyCopies) {
   mode_t oldMask = umask(0);
-  writeFile("a.txt", "a\n");
-  writeFile("a.c", "c\n");
-  writeFile("keep.txt", "keep\n");
-  writeFile("x.#", "x\n");
+  write("a.txt", "a\n");
+  write("a.c", "c\n");
+  write("keep.txt", "keep\n");
+  write("x.#", "x\n");
   FileWindow* untitled1 = new FileWindow;
   untitled1->newFile();
   type("one");
@@ -600,13 +583,13 @@ TEST_F(FileWindowTest, EmergencyCopies) {
 
   saveAllForEmergency();
   // Newest first: the later window in the pass takes the numbered name.
-  EXPECT_EQ(readFile("x.1.#"), "Xx\r\n");
-  EXPECT_EQ(readFile("x.#"), "x\n");
+  EXPECT_EQ(read("x.1.#"), "Xx\r\n");
+  EXPECT_EQ(read("x.#"), "x\n");
   EXPECT_FALSE(exists("keep.#"));
-  EXPECT_EQ(readFile("a.#"), "Cc\r\n");
-  EXPECT_EQ(readFile("a.1.#"), "Aa\r\n");
-  EXPECT_EQ(readFile("noname.#"), "two\r\n");
-  EXPECT_EQ(readFile("noname.1.#"), "one\r\n");
+  EXPECT_EQ(read("a.#"), "Cc\r\n");
+  EXPECT_EQ(read("a.1.#"), "Aa\r\n");
+  EXPECT_EQ(read("noname.#"), "two\r\n");
+  EXPECT_EQ(read("noname.1.#"), "one\r\n");
   for (const char* name : {"x.1.#", "a.#", "a.1.#", "noname.#", "noname.1.#"}) {
     EXPECT_EQ(permissionsOf(path(name)), 0600u) << name;
   }
