@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "PrivateMount.h"
+#include "ScratchDirectory.h"
 #include "files/FileServices.h"
 #include "text/FileBuffer.h"
 
@@ -51,19 +52,10 @@ std::string printable(const std::string& bytes) {
   return out.size() > 80 ? out.substr(0, 80) + "..." : out;
 }
 
-class FileBufferTest : public ::testing::Test {
+class FileBufferTest : public ::testing::Test, public ScratchDirectory {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tiva-filebuffer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-    chmod(directory.c_str(), 0755);  // the unprivileged child must reach it
-  }
-  void TearDown() override {
-    setLineAllocationLimit(-1);
-    std::system(("chmod -R u+rwx " + directory + " && rm -rf " + directory).c_str());
-  }
-  std::string path(const char* name) const { return directory + "/" + name; }
+  void SetUp() override { chmod(root.c_str(), 0755); }  // the unprivileged child must reach it
+  void TearDown() override { setLineAllocationLimit(-1); }
 
   // Runs body in a child process without root's privileges (so that access
   // checks apply) and returns its result, which must be 0 to 255.
@@ -78,7 +70,6 @@ class FileBufferTest : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  std::string directory;
   uint16_t mode = 0;
   FileTime time;
 };
@@ -191,7 +182,7 @@ TEST_F(FileBufferTest, FilesThatCannotBeRead) {
   EXPECT_EQ(buffer.load(path("missing").c_str(), mode, time), kReadCannotOpen);
   EXPECT_EQ(buffer.first, nullptr);
   // Neither a directory nor a FIFO without a writer is read (or waited for).
-  EXPECT_EQ(buffer.load(directory.c_str(), mode, time), kReadAccessDenied);
+  EXPECT_EQ(buffer.load(root.c_str(), mode, time), kReadAccessDenied);
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
   EXPECT_EQ(buffer.load(path("fifo").c_str(), mode, time), kReadAccessDenied);
   EXPECT_EQ(buffer.load("/dev/zero", mode, time), kReadAccessDenied);
@@ -282,7 +273,7 @@ TEST_F(FileBufferTest, SaveThatCannotCreate) {
   buffer.appendString("a");
   EXPECT_EQ(buffer.save(path("no/such/dir").c_str(), 0x8180, time), kSaveCannotCreate);
   EXPECT_NE(fileError(), kErrorNone);
-  EXPECT_EQ(buffer.save(directory.c_str(), 0x8180, time), kSaveCannotCreate);
+  EXPECT_EQ(buffer.save(root.c_str(), 0x8180, time), kSaveCannotCreate);
   ASSERT_EQ(mkdir(path("locked").c_str(), 0555), 0);
   writeBytes(path("readonly"), "keep\r\n");
   chmod(path("readonly").c_str(), 0444);
