@@ -3,10 +3,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "ScreenSession.h"
 #include "core/EditorApplication.h"
 #include "dialogs/InputDialog.h"
@@ -299,18 +299,12 @@ std::vector<std::string> ringTitles() {
 class FileCommandTest : public EditorApplicationTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tiva-app.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory = pattern;
-    for (const char* name : {"a.txt", "b.txt"}) std::ofstream(directory + "/" + name) << name << "\r\n";
+    for (const char* name : {"a.txt", "b.txt"}) scratch.write(name, std::string(name) + "\r\n");
   }
-  void TearDown() override {
-    EditorApplicationTest::TearDown();
-    std::system(("rm -rf " + directory).c_str());
-  }
-  std::string path(const char* name) { return directory + "/" + name; }
+  std::string path(const char* name) const { return scratch.path(name); }
 
-  std::string directory;
+  ScratchDirectory scratch;
+  const std::string directory = scratch.root;
 };
 
 TEST_F(FileCommandTest, AFileAPatternAndAFileOpenInThatOrder) {
