@@ -83,9 +83,6 @@ class EditSessionTest : public ::testing::Test {
     if (!w) return "<no edit window>";
     return trimmed(session.console.rowText(w->y1 + 1 + line).substr(w->x1 + 1, w->x2 - w->x1 - 1));
   }
-  static void dump(MemoryConsole& c) {
-    for (int y = 0; y < 25; ++y) std::fprintf(stderr, "%2d|%s|\n", y, c.rowText(y).c_str());
-  }
 
   ScratchDirectory dir;
   std::string home;
