@@ -9,58 +9,10 @@ set -u
 bin=${TIVA_BIN_DIR:?TIVA_BIN_DIR names the directory of the built test programs}
 demo=$bin/termdemo
 [ -x "$demo" ] || { echo "FAIL: $demo is not built"; exit 1; }
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tiva-keys.XXXXXX")
-socket="tiva-keys-$$-$RANDOM"
-tm() { LANG=C.UTF-8 tmux -u -f /dev/null -L "$socket" "$@"; }
-cleanup() {
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-pane="$work/pane"
-capture() { tm capture-pane -p "$@" >"$pane" 2>/dev/null; }
-
-# Polls the pane until grep finds the pattern (fixed string) or 10 s pass.
-wait_for() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    capture
-    grep -qF -- "$1" "$pane" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# The same for a whole line of the pane.
-wait_for_line() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    capture
-    grep -qxF -- "$1" "$pane" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-fail() {
-  echo "FAIL: $1"
-  if [ $# -ge 2 ]; then
-    echo "--- expected"
-    printf '%s\n' "$2"
-  fi
-  echo "--- pane"
-  cat "$pane"
-  exit 1
-}
-
-tm new-session -d -x 80 -y 25 "env PS1='$ ' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 bash --norc --noprofile -i" ||
-  fail "tmux did not start"
-wait_for '$' || fail "no shell prompt"
-tm send-keys "cd '$work'" Enter
+. "$(dirname "$0")/session.sh"
+start_shell
+wait_for() { wait_until has "$1"; }
+wait_for_line() { wait_until has_line "$1"; }
 tm send-keys "'$demo'" Enter
 wait_for 'KEY -- ----' || fail "termdemo did not draw its screen"
 
@@ -157,8 +109,7 @@ wait_for_line 'EXIT=0' || fail "termdemo did not end with status 0" 'EXIT=0'
 grep -qF 'termdemo: started' "$pane" || fail "the start-up line is gone from the normal screen"
 
 # The shell is sane again.
-tm send-keys "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)\$' | tr '\\n' ' '; echo END" Enter
-wait_for_line 'icanon echo END' || fail "terminal modes after exit" 'icanon echo END'
+terminal_given_back || fail "terminal modes after exit" 'icanon echo END'
 tm send-keys 'echo hello-$((6*7))' Enter
 wait_for_line 'hello-42' || fail "a typed command shows its output" 'hello-42'
 grep -q $'\e\|\[?\|\[<\|[0-9];[0-9]' "$pane" && fail "stray escape bytes on the normal screen"

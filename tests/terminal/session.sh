@@ -20,7 +20,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
-capture() { tm capture-pane -p >"$pane" 2>/dev/null; }
+# Arguments go to capture-pane (-e keeps the colours).
+capture() { tm capture-pane -p "$@" >"$pane" 2>/dev/null; }
 # Polls the pane until the test (a command on the captured pane) passes or
 # about 10 s have gone.
 wait_until() {
@@ -40,8 +41,13 @@ row() { sed -n "$(($1 + 1))p" "$pane" | sed 's/ *$//'; }
 row_is() { [ "$(row "$1")" = "$2" ]; }
 row_has() { row "$1" | grep -qF -- "$2"; }
 
+# A second argument is what was expected, shown before the pane.
 fail() {
   echo "FAIL: $1"
+  if [ $# -ge 2 ]; then
+    echo "--- expected"
+    printf '%s\n' "$2"
+  fi
   capture
   echo "--- pane"
   cat "$pane"

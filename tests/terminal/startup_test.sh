@@ -5,58 +5,14 @@
 # again, with a shell that echoes, edits lines and reads in canonical mode.
 set -u
 
-tiva=${TIVA_TIVA:?TIVA_TIVA names the built tiva program}
-[ -x "$tiva" ] || { echo "FAIL: $tiva is not built"; exit 1; }
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tiva-startup.XXXXXX")
-socket="tiva-startup-$$-$RANDOM"
-tm() { LANG=C.UTF-8 tmux -u -f /dev/null -L "$socket" "$@"; }
-cleanup() {
-  if [ -s "$work/pid" ]; then kill -KILL "$(cat "$work/pid")" >/dev/null 2>&1; fi
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-pane="$work/pane"
-capture() { tm capture-pane -p >"$pane" 2>/dev/null; }
-
-# Polls the pane until the test (a command on the captured pane) passes or
-# 10 s pass.
-wait_until() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    capture
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-has() { grep -qF -- "$1" "$pane"; }
-has_line() { grep -qxF -- "$1" "$pane"; }
-
-fail() {
-  echo "FAIL: $1"
-  if [ $# -ge 2 ]; then
-    echo "--- expected"
-    printf '%s\n' "$2"
-  fi
-  echo "--- pane"
-  cat "$pane"
-  exit 1
-}
-
-tm new-session -d -x 80 -y 25 "env PS1='$ ' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
-  fail "tmux did not start"
-wait_until has '$' || fail "no shell prompt"
+. "$(dirname "$0")/session.sh"
+start_shell
 
 # Known text on the normal screen before the program starts.
 tm send-keys "clear; echo before-one; echo before-two" Enter
 wait_until has_line 'before-two' || fail "the shell did not print the known text"
 
-tm send-keys "sh -c 'echo \$\$ >\"$work/pid\"; exec \"$tiva\"'; echo EXIT=\$?" Enter
+tm send-keys "sh -c 'echo \$\$ >.pid; exec \"$tiva\"'; echo EXIT=\$?" Enter
 row_of() { grep -nxF -- "$1" "$pane" | head -1 | cut -d: -f1; }
 
 # The desktop: the shade pattern on rows 1 to 23 and the status line.
@@ -69,8 +25,8 @@ wait_until painted || fail "desktop and status line not painted" "rows 2-24 of �
 [ "$(sed -n 1p "$pane" | sed 's/ *$//')" = "  │><│  File   Edit   Window" ] || fail "row 0 is not the menu bar"
 has 'before-one' && fail "the normal screen's text shows through the application's screen"
 
-[ -s "$work/pid" ] || fail "no process id recorded"
-kill -TERM "$(cat "$work/pid")"
+[ -s "$work/.pid" ] || fail "no process id recorded"
+kill -TERM "$(cat "$work/.pid")"
 wait_until has_line 'EXIT=1' || fail "tiva did not end with status 1 on SIGTERM" 'EXIT=1'
 
 # The normal screen again: the earlier text, the banner below it.
@@ -85,8 +41,7 @@ exit_row=$(row_of 'EXIT=1')
   [ "$second" -lt "$exit_row" ] || fail "the banner is not below the earlier text"
 
 # The shell works: canonical mode and echo, and line editing.
-tm send-keys "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)\$' | tr '\\n' ' '; echo END" Enter
-wait_until has_line 'icanon echo END' || fail "terminal modes after exit" 'icanon echo END'
+terminal_given_back || fail "terminal modes after exit" 'icanon echo END'
 tm send-keys 'echo edit-wrldx'
 tm send-keys BSpace Left Left Left o Enter
 wait_until has_line 'edit-world' || fail "line editing after exit" 'edit-world'
