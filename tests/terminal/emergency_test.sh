@@ -11,46 +11,14 @@
 # the file had before.
 set -u
 
-tiva=${TIVA_TIVA:?TIVA_TIVA names the built tiva program}
-[ -x "$tiva" ] || { echo "FAIL: $tiva is not built"; exit 1; }
-command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tiva-emergency.XXXXXX")
-socket="tiva-emergency-$$-$RANDOM"
-tm() { LANG=C.UTF-8 tmux -u -f /dev/null -L "$socket" "$@"; }
-cleanup() {
-  if [ -s "$work/pid" ]; then kill -KILL "$(cat "$work/pid")" >/dev/null 2>&1; fi
-  tm kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-pane="$work/pane"
-capture() { tm capture-pane -p >"$pane" 2>/dev/null; }
-wait_until() {
-  local i
-  for ((i = 0; i < 200; i++)); do
-    capture
-    "$@" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-has() { grep -qF -- "$1" "$pane"; }
-has_line() { grep -qxF -- "$1" "$pane"; }
-fail() {
-  echo "FAIL: $1"
-  echo "--- pane"
-  cat "$pane"
-  exit 1
-}
+. "$(dirname "$0")/session.sh"
 injected=0
 
-# A shell in a fresh session, in the directory run/ with the file a.txt.
+# A shell in a fresh session, in the directory run/ with the file a.txt
+# (instead of the shared one in the scratch directory itself).
 start_shell() {
   tm kill-server >/dev/null 2>&1
-  rm -rf "$work/run" "$work/pid"
+  rm -rf "$work/run" "$work/.pid"
   mkdir -p "$work/run"
   printf 'one\r\ntwo\r\n' >"$work/run/a.txt"
   tm new-session -d -x 80 -y 25 -c "$work/run" \
@@ -59,9 +27,9 @@ start_shell() {
   wait_until has '$' || fail "no shell prompt"
 }
 
-# tiva with the given arguments; its process id in $work/pid.
+# tiva with the given arguments; its process id in $work/.pid.
 start_tiva() {
-  tm send-keys "clear; sh -c 'echo \$\$ >\"$work/pid\"; exec \"$tiva\" $*' 2>\"$work/stderr\"; echo EXIT=\$?" Enter
+  tm send-keys "clear; sh -c 'echo \$\$ >\"$work/.pid\"; exec \"$tiva\" $*' 2>\"$work/stderr\"; echo EXIT=\$?" Enter
   wait_until has 'F10' || fail "tiva did not start"
 }
 
@@ -80,10 +48,7 @@ type_texts() {
 }
 
 # The terminal is back in good order: the shell echoes and reads lines.
-check_terminal() {
-  tm send-keys "stty -a | tr ' ;' '\\n\\n' | grep -E '^-?(icanon|echo)\$' | tr '\\n' ' '; echo END" Enter
-  wait_until has_line 'icanon echo END' || fail "terminal modes after $1" 
-}
+check_terminal() { terminal_given_back || fail "terminal modes after $1"; }
 
 expect_copies() {
   local what=$1
@@ -113,7 +78,7 @@ for sig in ${TIVA_SIGNALS:-TERM HUP INT SEGV BUS FPE ILL}; do
       tm send-keys F3
       wait_until has 'Open File' || fail "no file dialog"
     fi
-    kill -"$sig" "$(cat "$work/pid")"
+    kill -"$sig" "$(cat "$work/.pid")"
     injected=$((injected + 1))
     status=$(status_of "$sig")
     wait_until has_line "EXIT=$status" || fail "SIG$sig $when: exit status not $status"
@@ -134,7 +99,7 @@ for pause in 0.01 0.02 0.04 0.06 0.1; do
   start_shell
   start_tiva a.txt
   wait_until has 'two' || fail "a.txt not shown"
-  pid=$(cat "$work/pid")
+  pid=$(cat "$work/.pid")
   # Ten bursts of a tenth each, the signal while they arrive.
   (for ((k = 0; k < 24; k += 1)); do tm send-keys -l "${burst:$((k * 10)):10}"; done) &
   sleep "$pause"
@@ -157,7 +122,7 @@ echo "burst lengths in the copies:$torn"
 start_shell
 start_tiva a.txt
 type_texts
-pid=$(cat "$work/pid")
+pid=$(cat "$work/.pid")
 tm kill-session
 injected=$((injected + 1))
 for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
@@ -187,7 +152,7 @@ for sig in TERM SEGV; do
     wait_until has 'Qxxx' || fail "typing into big.txt"
     tm send-keys F2
     sleep "$pause"
-    kill -"$sig" "$(cat "$work/pid")"
+    kill -"$sig" "$(cat "$work/.pid")"
     injected=$((injected + 1))
     wait_until has "EXIT=" || fail "SIG$sig during a save: tiva did not end"
     file=$(state "$work/run/big.txt") backup=$(state "$work/run/big.BAK") copy=$(state "$work/run/big.#")
