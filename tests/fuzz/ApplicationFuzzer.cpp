@@ -1,7 +1,8 @@
 // The whole program on the in-memory console, played with random keys and
 // mouse clicks, with real files in a scratch directory: after every key the
 // line list, the line numbering, the cursor, top and the block marks of every
-// edit window must hold. Nothing outside the scratch directory can be opened
+// edit window must hold, also when memory runs out at a point the input
+// chooses. Nothing outside the scratch directory can be opened
 // for writing or read as a file, or have its permissions changed, whatever
 // names the keys type or the file dialog reaches.
 
@@ -67,6 +68,35 @@ extern "C" int __wrap_open(const char* path, int flags, ...) {
     return -1;
   }
   return __real_open(path, flags, mode);
+}
+
+// The program's own malloc, calloc and realloc (lines, the line index, the
+// matcher's table ...) come here too: while a run is armed, the allocation
+// the input chose fails, or every one from it on.
+namespace {
+long allocationsLeft = -1;  // negative: nothing fails
+bool failForGood = false;
+
+bool allocationFails() {
+  if (allocationsLeft < 0) return false;
+  if (allocationsLeft > 0) {
+    --allocationsLeft;
+    return false;
+  }
+  if (!failForGood) allocationsLeft = -1;
+  return true;
+}
+}  // namespace
+
+extern "C" void* __real_malloc(size_t size);
+extern "C" void* __real_calloc(size_t count, size_t size);
+extern "C" void* __real_realloc(void* p, size_t size);
+extern "C" void* __wrap_malloc(size_t size) { return allocationFails() ? nullptr : __real_malloc(size); }
+extern "C" void* __wrap_calloc(size_t count, size_t size) {
+  return allocationFails() ? nullptr : __real_calloc(count, size);
+}
+extern "C" void* __wrap_realloc(void* p, size_t size) {
+  return allocationFails() ? nullptr : __real_realloc(p, size);
 }
 
 extern "C" int __wrap_chmod(const char* path, mode_t mode) {
@@ -265,7 +295,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   currentEvent = Event{};
   statusText = nullptr;
   statusDepth = 0;
+  // One input in four runs short of memory: one allocation fails, or all
+  // from one on.
+  const uint8_t memory = in.ConsumeIntegral<uint8_t>();
+  const long failAt = in.ConsumeIntegralInRange<long>(0, 4000);
+  if (memory % 4 == 0) {
+    allocationsLeft = failAt;
+    failForGood = (memory & 4) != 0;
+  }
   runProgram(console, static_cast<int>(words.size()), argv.data(), nullptr);
+  allocationsLeft = -1;
   // evQuit ends the loop with the windows still open.
   while (currentWindow != nullptr) {
     Window* w = currentWindow;
