@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "PostedEvents.h"
 #include "core/EventQueue.h"
 #include "core/Keyboard.h"
 #include "core/KeyboardPoller.h"
@@ -11,17 +12,6 @@
 #include "platform/KeyWords.h"
 
 namespace {
-
-// Records every event that reaches it, newest in the chain so it sees each
-// pass first.
-class Recorder : public EventHandler {
- public:
-  Recorder() { activate(); }
-  void handleEvent() override {
-    if (currentEvent.code != evNothing) seen.push_back(currentEvent);
-  }
-  std::vector<Event> seen;
-};
 
 struct Expected {
   int16_t code;
@@ -46,7 +36,7 @@ TEST_F(PollersTest, HeldButtonRepeatsDownWithPositionAndReleaseReportsLastButton
   MousePoller poller;
   ASSERT_EQ(mousePresent, 1);
   ASSERT_TRUE(poller.isActive());
-  Recorder recorder;
+  EventSpy recorder;
   console.pushMouse(1, 10, 5);
   console.pushMouse(3, 12, 6);  // right added while left is held
   console.pushMouse(0, 13, 7);
@@ -64,7 +54,7 @@ TEST_F(PollersTest, HeldButtonRepeatsDownWithPositionAndReleaseReportsLastButton
 
 TEST_F(PollersTest, PositionsAreCellsOfEighthCellUnits) {
   MousePoller poller;
-  Recorder recorder;
+  EventSpy recorder;
   console.mouseSetPosition(8 * 33 + 7, 8 * 4 + 3);  // within cell (33, 4)
   console.pushMouse(4, 0, 0);
   pass();
@@ -84,7 +74,7 @@ TEST_F(PollersTest, WithoutMouseNoEventsAndPrimitivesDoNothing) {
   MousePoller poller;
   EXPECT_EQ(mousePresent, 0);
   EXPECT_FALSE(poller.isActive());
-  Recorder recorder;
+  EventSpy recorder;
   console.pushMouse(1, 3, 3);
   for (int i = 0; i < 4; ++i) pass();
   EXPECT_TRUE(recorder.seen.empty());
@@ -122,7 +112,7 @@ TEST_F(PollersTest, MouseResetMovesToTheTopLeftCell) {
 TEST_F(PollersTest, KeysAreReadOnlyOnIdlePassesOnePerPass) {
   KeyboardPoller poller;
   EXPECT_TRUE(poller.isActive());
-  Recorder recorder;
+  EventSpy recorder;
   console.pushKeys({printableKey('a'), printableKey('b')});
   for (int i = 0; i < 5; ++i) postEvent(evCommand, static_cast<uint16_t>(i), uintptr_t{0});
   for (int i = 0; i < 5; ++i) pass();
@@ -137,7 +127,7 @@ TEST_F(PollersTest, KeysAreReadOnlyOnIdlePassesOnePerPass) {
 
 TEST_F(PollersTest, HandlerClearingTheCodeMakesTheRestOfThePassIdle) {
   KeyboardPoller poller;
-  Recorder recorder;
+  EventSpy recorder;
   console.pushKey(kF2);
   postEvent(evCommand, 1, uintptr_t{0});
   fetchEvent(currentEvent);
@@ -150,7 +140,7 @@ TEST_F(PollersTest, HandlerClearingTheCodeMakesTheRestOfThePassIdle) {
 
 TEST_F(PollersTest, ExtendedKeysArriveWholeWithCharacterZero) {
   KeyboardPoller poller;
-  Recorder recorder;
+  EventSpy recorder;
   const uint16_t keys[] = {kF10, kUp, kPgDn, kDel, kAltF3, 0x2D00 /* Alt-X */, kCtrlPgUp, kF12};
   for (uint16_t key : keys) console.pushKey(key);
   for (size_t i = 0; i < 2 * std::size(keys); ++i) pass();

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "OpenWindows.h"
+#include "PostedEvents.h"
 #include "ScreenPicture.h"
 #include "core/Event.h"
 #include "core/EventQueue.h"
@@ -17,20 +18,6 @@
 #include "text/Line.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
-
-// An event as it went through the queue.
-struct Posted {
-  int code;
-  unsigned value;
-  uintptr_t param;
-  bool operator==(const Posted&) const = default;
-};
-
-inline void PrintTo(const Posted& e, std::ostream* out) {
-  *out << "(" << e.code << ", " << e.value << ", 0x" << std::hex << e.param << std::dec << ")";
-}
-
-inline Posted posted(int code, unsigned value, const void* param) { return {code, value, paramOf(param)}; }
 
 // Edit windows on the in-memory console. Windows still open at the end are
 // closed from the top down and deleted; windows made but never opened are
@@ -46,11 +33,7 @@ class EditWindowFixture : public ConsoleFixture {
   }
 
   void TearDown() override {
-    while (currentWindow) {
-      Window* w = currentWindow;
-      w->close();
-      delete w;
-    }
+    closeOpenWindows();
     for (EditWindow* w : made) {
       if (isLinkedWindow(w)) delete w;
     }
@@ -73,30 +56,14 @@ class EditWindowFixture : public ConsoleFixture {
     return w;
   }
 
-  // Dispatches an event, then every event that follows from it until the
-  // queue is empty; returns those that followed, in the order they came.
-  std::vector<Posted> send(int16_t code, uint16_t value, uintptr_t param) {
-    postEvent(code, value, param);
-    pass();
-    std::vector<Posted> events;
-    while (fetchEvent(currentEvent)) {
-      events.push_back({currentEvent.code, currentEvent.value, currentEvent.param});
-      dispatchCurrentEvent();
-    }
-    return events;
+  static std::vector<Posted> send(int16_t code, uint16_t value, uintptr_t param) {
+    return sendAndSettle(code, value, param);
   }
-  std::vector<Posted> send(int16_t code, uint16_t value, const void* param) {
-    return send(code, value, paramOf(param));
+  static std::vector<Posted> send(int16_t code, uint16_t value, const void* param) {
+    return sendAndSettle(code, value, paramOf(param));
   }
-  std::vector<Posted> key(uint16_t keyWord) { return send(evKey, keyWord, uintptr_t{0}); }
-  std::vector<Posted> keys(std::initializer_list<uint16_t> keyWords) {
-    std::vector<Posted> events;
-    for (uint16_t k : keyWords) {
-      std::vector<Posted> more = key(k);
-      events.insert(events.end(), more.begin(), more.end());
-    }
-    return events;
-  }
+  static std::vector<Posted> key(uint16_t keyWord) { return sendAndSettle(evKey, keyWord, 0); }
+  static std::vector<Posted> keys(std::initializer_list<uint16_t> keyWords) { return sendKeys(keyWords); }
   std::vector<Posted> typeText(const std::string& text) {
     std::vector<Posted> events;
     for (unsigned char c : text) {

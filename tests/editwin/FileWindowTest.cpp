@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "OpenWindows.h"
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
@@ -36,11 +37,7 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
 
   void TearDown() override {
     // Whatever is still open (windows, question and message boxes) goes.
-    while (currentWindow != nullptr) {
-      Window* w = currentWindow;
-      w->close();
-      delete w;
-    }
+    closeOpenWindows();
     EXPECT_EQ(editWindowList, nullptr);
     EXPECT_EQ(chdir(previousDirectory), 0);
     ConsoleFixture::TearDown();

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "OpenWindows.h"
+#include "PostedEvents.h"
 #include "ScreenPicture.h"
 #include "core/Event.h"
 #include "core/EventQueue.h"
@@ -17,18 +18,6 @@
 #include "screen/Screen.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
-
-// An event as the queue held it.
-struct Posted {
-  int code;
-  int value;
-  uintptr_t param;
-  bool operator==(const Posted&) const = default;
-};
-
-inline void PrintTo(const Posted& e, std::ostream* os) {
-  *os << "(" << e.code << ", " << e.value << ", " << e.param << ")";
-}
 
 using Events = std::vector<Posted>;
 
@@ -59,11 +48,7 @@ class MenuFixture : public ConsoleFixture {
   void TearDown() override {
     bar->leave();
     closeAllMenus();
-    while (currentWindow) {
-      Window* w = currentWindow;
-      w->close();
-      delete w;
-    }
+    closeOpenWindows();
     destroyMenus(titles);
     delete application;
     delete bar;

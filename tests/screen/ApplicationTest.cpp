@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "FailingAllocator.h"
+#include "PostedEvents.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
 #include "core/Application.h"
@@ -21,17 +22,6 @@
 #include "windows/Messages.h"
 
 namespace {
-
-// Records every event it is offered; built before the program, it stands at
-// the end of the chain and sees what every other handler has let through.
-class EventSpy : public EventHandler {
- public:
-  EventSpy() { activate(); }
-  void handleEvent() override {
-    if (currentEvent.code != evNothing) seen.push_back(currentEvent);
-  }
-  std::vector<Event> seen;
-};
 
 // One letter per attribute of a row: . 0x70, r 0x74, w 0x1F, ? others.
 std::string statusAttributes(MemoryConsole& console) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "OpenWindows.h"
+#include "PostedEvents.h"
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
 #include "core/EditorApplication.h"
@@ -20,17 +22,6 @@
 #include "windows/Window.h"
 
 namespace {
-
-// Records every event it is offered; built before the program, it stands at
-// the end of the chain and sees what every other handler has let through.
-class EventSpy : public EventHandler {
- public:
-  EventSpy() { activate(); }
-  void handleEvent() override {
-    if (currentEvent.code != evNothing) seen.push_back(currentEvent);
-  }
-  std::vector<Event> seen;
-};
 
 // A window as the quit protocol meets it. answer says what a close request
 // does: close at once, refuse (as a file window whose question was answered
@@ -74,11 +65,7 @@ class EditorApplicationTest : public ::testing::Test {
  protected:
   void TearDown() override {
     // Windows a test left open go before the next run.
-    while (currentWindow) {
-      Window* w = currentWindow;
-      w->close();
-      delete w;
-    }
+    closeOpenWindows();
     EXPECT_EQ(chainHead, &spy) << "handlers left in the chain";
   }
 

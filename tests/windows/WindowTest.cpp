@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "OpenWindows.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
 #include "screen/Screen.h"
@@ -15,11 +16,7 @@ class WindowTest : public ConsoleFixture {
  protected:
   void TearDown() override {
     // Close what is still open, top first, as the program does.
-    while (currentWindow) {
-      Window* w = currentWindow;
-      w->close();
-      delete w;
-    }
+    closeOpenWindows();
     for (Window* w : closedButAlive) delete w;
     ConsoleFixture::TearDown();
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ConsoleFixture.h"
+#include "OpenWindows.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
 #include "screen/Screen.h"
@@ -15,11 +16,7 @@ namespace {
 class ZoomWindowTest : public ConsoleFixture {
  protected:
   void TearDown() override {
-    while (currentWindow) {
-      Window* w = currentWindow;
-      w->close();
-      delete w;
-    }
+    closeOpenWindows();
     ConsoleFixture::TearDown();
   }
 
