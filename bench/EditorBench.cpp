@@ -168,9 +168,25 @@ void BM_CtrlTB(benchmark::State& state) {
   }
 }
 
+// Gives count lines from the cursor line on the same text, so that a block
+// at the start and one at the end of the text hold the same characters
+// whatever the keys measured before did to the lines there (Enter leaves
+// empty lines behind). The cursor stays on the first of them.
+void sameText(Editor& editor, int count) {
+  Line* start = nullptr;
+  Line* line = editor.current;
+  for (int i = 0; i < count && line; ++i) {
+    line = editor.replaceString(line, "line 500000 of the text, with some words in it");
+    if (i == 0) start = line;
+    line = line ? line->next : nullptr;
+  }
+  if (start) editor.goToLine(start, 0);
+}
+
 // A block of three whole lines copied to the cursor again and again: Ctrl-B C.
 void BM_BlockCopy(benchmark::State& state) {
   Editor& editor = placed(state, 0);
+  sameText(editor, 4);
   editor.markBegin();
   for (int i = 0; i < 3; ++i) editor.lineDown();
   editor.markEnd();
@@ -195,6 +211,7 @@ void BM_BlockCopy1000(benchmark::State& state) {
   if (state.range(0) == 1) {
     for (int i = 0; i < 1000; ++i) editor.lineUp();
   }
+  sameText(editor, 1001);
   editor.markBegin();
   for (int i = 0; i < 1000; ++i) editor.lineDown();
   editor.markEnd();
