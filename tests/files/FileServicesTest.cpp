@@ -337,10 +337,10 @@ TEST_F(FileServicesTest, DirectorySearch) {
 }
 
 TEST_F(FileServicesTest, DirectorySearchAtTheRootAndHere) {
-  std::set<std::string> root = search("/*.*", kAttrDirectory);
-  EXPECT_EQ(root.count("/."), 0u);
-  EXPECT_EQ(root.count("/.."), 0u);
-  EXPECT_EQ(root.count("/tmp"), 1u);
+  std::set<std::string> top = search("/*.*", kAttrDirectory);
+  EXPECT_EQ(top.count("/."), 0u);
+  EXPECT_EQ(top.count("/.."), 0u);
+  EXPECT_EQ(top.count("/tmp"), 1u);
   write("here.txt", "");
   char saved[kPathSize];
   ASSERT_EQ(currentDirectory(saved), 1);
