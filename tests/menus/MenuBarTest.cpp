@@ -12,8 +12,8 @@ namespace {
 
 constexpr uintptr_t kNoParam = 0;
 
-Posted picked(int command) { return {evMenuPick, command, kNoParam}; }
-Posted command(int number) { return {evCommand, number, kNoParam}; }
+Posted picked(unsigned command) { return {evMenuPick, command, kNoParam}; }
+Posted command(unsigned number) { return {evCommand, number, kNoParam}; }
 const Posted kClose{evMenuClose, 0, kNoParam};
 const Posted kCancel{evMenuCancel, 0, kNoParam};
 

@@ -11,7 +11,7 @@ constexpr uintptr_t kNoParam = 0;
 const Posted kClose{evMenuClose, 0, kNoParam};
 const Posted kCancel{evMenuCancel, 0, kNoParam};
 
-Events pickedAndRun(int command) {
+Events pickedAndRun(unsigned command) {
   return {{evMenuPick, command, kNoParam}, kClose, {evCommand, command, kNoParam}};
 }
 
