@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "LineTexts.h"
 #include "editing/Editor.h"
 #include "text/Line.h"
 
@@ -60,11 +61,7 @@ class EditorFixtureOf : public ConsoleFixture {
     for (uint16_t key : keys) editor.handleKey(key);
   }
 
-  static Text textOf(View& view) {
-    Text lines;
-    for (Line* line = view.first; line != nullptr; line = line->next) lines.emplace_back(line->text);
-    return lines;
-  }
+  static Text textOf(View& view) { return lineTexts(view); }
   Text text() { return textOf(editor); }
 
   // The cursor, checked against the view's own line number.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "LineTexts.h"
 #include "OpenWindows.h"
 #include "PostedEvents.h"
 #include "ScreenPicture.h"
@@ -78,11 +79,7 @@ class EditWindowFixture : public ConsoleFixture {
     return console.rowText(row).substr(first, last - first + 1);
   }
 
-  static std::vector<std::string> lines(const LineBuffer& buffer) {
-    std::vector<std::string> result;
-    for (const Line* line = buffer.first; line; line = line->next) result.emplace_back(line->text);
-    return result;
-  }
+  static std::vector<std::string> lines(const LineBuffer& buffer) { return lineTexts(buffer); }
 
   static std::vector<int> numbers() {
     std::vector<int> result;

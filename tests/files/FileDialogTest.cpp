@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "LineTexts.h"
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
@@ -110,11 +111,7 @@ class FileDialogTest : public ConsoleFixture {
   std::string chosen(const std::string& path) const { return "120 100 " + path; }
   static std::string error(const char* message) { return std::string("1 0 ") + message; }
 
-  std::vector<std::string> listLines() const {
-    std::vector<std::string> out;
-    for (Line* line = dialog->list.first; line; line = line->next) out.push_back(line->text);
-    return out;
-  }
+  std::vector<std::string> listLines() const { return lineTexts(dialog->list); }
 
   bool shown() const { return dialog->flags & kViewShown; }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "LineTexts.h"
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
@@ -56,11 +57,7 @@ class DirListTest : public ConsoleFixture {
     ConsoleFixture::TearDown();
   }
 
-  std::vector<std::string> lines() const {
-    std::vector<std::string> out;
-    for (Line* line = list.first; line; line = line->next) out.push_back(line->text);
-    return out;
-  }
+  std::vector<std::string> lines() const { return lineTexts(list); }
 
   std::vector<std::string> events() {
     std::vector<std::string> out;

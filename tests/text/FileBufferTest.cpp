@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "LineTexts.h"
 #include "PrivateMount.h"
 #include "ScratchDirectory.h"
 #include "files/FileServices.h"
@@ -30,12 +31,6 @@ std::string readBytes(const std::string& path) {
 
 void writeBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> texts(const LineBuffer& buffer) {
-  std::vector<std::string> out;
-  for (Line* line = buffer.first; line != nullptr; line = line->next) out.emplace_back(line->text);
-  return out;
 }
 
 std::string printable(const std::string& bytes) {
@@ -114,7 +109,7 @@ TEST_F(FileBufferTest, TextFormat) {
     writeBytes(path("in"), c.file);
     FileBuffer buffer;
     ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
-    EXPECT_EQ(texts(buffer), c.lines);
+    EXPECT_EQ(lineTexts(buffer), c.lines);
     ASSERT_EQ(buffer.save(path("out").c_str(), 0x8180, time), kSaveOk);
     EXPECT_EQ(readBytes(path("out")), c.saved);
     FileBuffer again;
@@ -138,7 +133,7 @@ TEST_F(FileBufferTest, LargeFileLoadsAsPutCharWouldBuildIt) {
   Line* prev = nullptr;
   for (char c : file) ASSERT_EQ(built.putChar(c, prev, nullptr), 1);
   ASSERT_EQ(built.flushLine(prev, nullptr), 1);
-  EXPECT_EQ(texts(loaded), texts(built));
+  EXPECT_EQ(lineTexts(loaded), lineTexts(built));
   EXPECT_EQ(loaded.lineCount(), built.lineCount());
   EXPECT_EQ(loaded.lineNumberOf(loaded.last), loaded.lineCount() - 1);
 }
@@ -156,7 +151,7 @@ TEST_F(FileBufferTest, ReadFileInsertsBetweenTwoLines) {
   buffer.appendString("N");
   writeBytes(path("in"), "1\r\n2\r\n");
   EXPECT_EQ(buffer.readFile(path("in").c_str(), mode, time, buffer.first, buffer.last), kReadOk);
-  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"L", "1", "2", "N"}));
+  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"L", "1", "2", "N"}));
   EXPECT_EQ(buffer.lineNumberOf(buffer.last), 3);
   writeBytes(path("empty"), "");
   EXPECT_EQ(buffer.readFile(path("empty").c_str(), mode, time, buffer.first, buffer.first->next), kReadOk);
@@ -239,7 +234,7 @@ TEST_F(FileBufferTest, MemoryExhaustedKeepsTheLinesBefore) {
   setLineAllocationLimit(2);
   EXPECT_EQ(buffer.load(path("in").c_str(), mode, time), kReadNoMemory);
   setLineAllocationLimit(-1);
-  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(buffer.pendingCount, 0);
   // The empty line of an empty file needs memory too.
   writeBytes(path("empty"), "");

@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "LineTexts.h"
 #include "text/LineBuffer.h"
 
 namespace {
-
-std::vector<std::string> texts(const LineBuffer& buffer) {
-  std::vector<std::string> out;
-  for (Line* line = buffer.first; line != nullptr; line = line->next) out.emplace_back(line->text);
-  return out;
-}
 
 // The links both ways agree, first and last are the ends, current is null
 // exactly when the buffer is empty.
@@ -57,7 +52,7 @@ TEST(LineBufferTest, InsertingAtTheEndsMovesFirstOrLastButNotCurrent) {
   EXPECT_EQ(buffer.first, front);
   EXPECT_EQ(buffer.last, back);
   EXPECT_EQ(buffer.current, middle);
-  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"f", "m", "b"}));
+  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"f", "m", "b"}));
   expectConsistent(buffer);
 }
 
@@ -90,7 +85,7 @@ TEST(LineBufferTest, ReplaceLineTakesOverEveryPointer) {
   buffer.current = middle;
   Line* replaced = buffer.replaceString(middle, "B");
   EXPECT_EQ(buffer.current, replaced);
-  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"new text", "B", "c"}));
+  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"new text", "B", "c"}));
   EXPECT_EQ(buffer.lineNumberOf(replaced), 1);
   expectConsistent(buffer);
 }
@@ -107,7 +102,7 @@ TEST(LineBufferTest, FailedAllocationLeavesBufferAsItWas) {
     EXPECT_EQ(buffer.insertLine(nullptr, a, "z", 2), nullptr);
   }
   EXPECT_EQ(buffer.first, a);
-  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(buffer.lineCount(), 2);
   expectConsistent(buffer);
   LineBuffer empty;
@@ -175,10 +170,10 @@ TEST(LineBufferTest, InsertSortedFoldsOnlyLettersAndKeepsArrivalOrder) {
   LineBuffer buffer;
   for (const char* text : {"beta", "Alpha", "alpha", "al", "_x", "alphA"}) buffer.insertSorted(text);
   // '_' (0x5F) sorts after the folded letters, a prefix before the longer text.
-  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"al", "Alpha", "alpha", "alphA", "beta", "_x"}));
+  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"al", "Alpha", "alpha", "alphA", "beta", "_x"}));
   LineBuffer bytes;
   for (const char* text : {"\xE9", "z", "\x01"}) bytes.insertSorted(text);
-  EXPECT_EQ(texts(bytes), (std::vector<std::string>{"\x01", "z", "\xE9"}));
+  EXPECT_EQ(lineTexts(bytes), (std::vector<std::string>{"\x01", "z", "\xE9"}));
 }
 
 TEST(LineBufferTest, ClearKeepsRecordSizeAndAllowsRefill) {
@@ -189,7 +184,7 @@ TEST(LineBufferTest, ClearKeepsRecordSizeAndAllowsRefill) {
   EXPECT_EQ(buffer.current, nullptr);
   EXPECT_EQ(buffer.lineCount(), 0);
   fill(buffer, {"c"});
-  EXPECT_EQ(texts(buffer), (std::vector<std::string>{"c"}));
+  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"c"}));
   EXPECT_EQ(buffer.lineNumberOf(buffer.first), 0);
 }
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "text/Line.h"
+#include "text/LineBuffer.h"
+
+// The texts of the buffer's lines, first to last.
+inline std::vector<std::string> lineTexts(const LineBuffer& buffer) {
+  std::vector<std::string> texts;
+  for (const Line* line = buffer.first; line != nullptr; line = line->next) texts.emplace_back(line->text);
+  return texts;
+}
