@@ -13,8 +13,11 @@ constexpr int kModalWaitMilliseconds = 100;
 uint16_t waitForKey(bool flushFirst) {
   Console* console = activeConsole();
   if (!console) return kNoKey;
-  if (flushFirst) console->flush();
   for (;;) {
+    // Shown on every try, not only the first: a size change while waiting
+    // clears the terminal, and only a flush sends the screen again (a flush
+    // with nothing changed writes nothing).
+    if (flushFirst) console->flush();
     uint16_t key = readKey();
     if (key != kNoKey) return key;
     console->idleWait(kModalWaitMilliseconds);
