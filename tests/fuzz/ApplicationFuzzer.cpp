@@ -238,6 +238,9 @@ struct Run {
   MemoryConsole* console = nullptr;
   long keys = 0;
   long idlesAfterEnd = 0;
+  // TIVA_FUZZ_TRACE set: every key and click on standard error, for
+  // replaying a failing input by hand.
+  bool trace = std::getenv("TIVA_FUZZ_TRACE") != nullptr;
 
   void idle() {
     const std::string fault = allEditorsFault();
@@ -249,8 +252,11 @@ struct Run {
         const int column = in->ConsumeIntegralInRange(0, 79), row = in->ConsumeIntegralInRange(0, 24);
         console->pushMouse(buttons, column, row);
         console->pushMouse(0, column, row);
+        if (trace) std::fprintf(stderr, "click %d at %d,%d\n", buttons, column, row);
       } else {
-        console->pushKey(pickKey(*in));
+        const uint16_t key = pickKey(*in);
+        console->pushKey(key);
+        if (trace) std::fprintf(stderr, "key %04X\n", key);
       }
       return;
     }
@@ -302,6 +308,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (memory % 4 == 0) {
     allocationsLeft = failAt;
     failForGood = (memory & 4) != 0;
+  }
+  if (run.trace) {
+    for (const std::string& w : words) std::fprintf(stderr, "argument %s\n", w.c_str());
+    if (allocationsLeft >= 0)
+      std::fprintf(stderr, "allocation %ld fails%s\n", failAt, failForGood ? ", and all after it" : "");
   }
   runProgram(console, static_cast<int>(words.size()), argv.data(), nullptr);
   allocationsLeft = -1;
