@@ -197,7 +197,9 @@ void BM_BlockCopy(benchmark::State& state) {
     editor.handleKey(kCtrlB);
     editor.handleKey(printableKey('c'));
     state.PauseTiming();
-    // The same block each time; the copy went in front of the cursor line.
+    // The same block each time; the copy, which went in front of the cursor
+    // line and became the block, is deleted, so the text keeps its size.
+    editor.deleteBlock();
     editor.setBegin(begin, 0);
     editor.setEnd(end, 0);
     state.ResumeTiming();
