@@ -32,11 +32,14 @@ for name in "${fuzzers[@]}"; do
   mkdir -p "$dir/corpus/$name" "$dir/scratch/$name"
   seeds=tests/fuzz/corpus/$name
   [ -d "$seeds" ] || seeds=
+  # The whole program needs long key sequences from the start.
+  extra=()
+  [ "$name" = ApplicationFuzzer ] && extra=(-len_control=0 -max_len=2048)
   # Each fuzzer works in a scratch directory of its own, so that files it
   # makes can never meet the tree or another fuzzer's files.
   # Paths are absolute: a fuzzer may change its working directory.
   (cd "$dir/scratch/$name" && TMPDIR=$PWD exec "$top/$dir/tests/fuzz/$name" -max_total_time="$seconds" \
-    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$top/$dir/artifacts/$name-" \
+    -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 "${extra[@]}" -artifact_prefix="$top/$dir/artifacts/$name-" \
     "$top/$dir/corpus/$name" ${seeds:+"$top/$seeds"}) >"$dir/logs/$name.log" 2>&1 &
   pids+=($!)
 done
