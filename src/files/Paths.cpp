@@ -303,7 +303,10 @@ bool copyFile(const char* source, const char* destination) {
     if (narrowed != (to.st_mode & 07777)) chmod(destination, narrowed);
   }
   bool complete = true;
-  char buffer[8192];
+  // Large blocks: a backup of a big file costs about what cp does, not ten
+  // thousand system calls more. Outside the stack, and copyFile is never
+  // called from a signal handler, so one area serves every call.
+  static char buffer[1 << 18];
   for (;;) {
     int n = readBlock(in, buffer, sizeof buffer);
     if (n < 0) complete = false;
