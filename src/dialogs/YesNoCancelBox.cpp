@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "windows/Window.h"
 
 namespace {
 
@@ -62,6 +63,11 @@ int YesNoCancelBox::present(int centreRow, const char* text, uint16_t id, const 
 }
 
 void YesNoCancelBox::AnswerButton::handleEvent() {
+  // Only the menu leaves the current window inactive: it holds the keyboard
+  // until it is left, and then activates the current window itself. Its keys
+  // are not answers, and closing the box now would activate the window
+  // beneath behind its back, pushing that window's hint over the menu's.
+  if (currentWindow && !currentWindow->isActive()) return;
   if (box->isOwnAnswer() && !box->isActive()) {
     // Only the current window may be closed, so the box comes up first.
     box->select();

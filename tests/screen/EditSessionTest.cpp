@@ -16,6 +16,7 @@
 #include "editwin/ClipboardWindow.h"
 #include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"
+#include "menus/MenuBar.h"
 #include "windows/ClockView.h"
 #include "windows/Window.h"
 
@@ -333,6 +334,113 @@ TEST_F(EditSessionTest, ClosingAChangedWindowAsksAndActsOnTheAnswer) {
     runSession(s, {"C.TXT"});
     EXPECT_EQ(read("C.TXT"), answer == 'y' ? "Ztext\r\n" : "text\n");
   }
+}
+
+// The menu holds the keyboard while it is entered, also over a question: an
+// answer key typed then is the menu's, and the hints on the status line stay
+// paired with whoever holds the keyboard.
+TEST_F(EditSessionTest, TheMenuEnteredOverAQuestionKeepsItsKeysAndTheHintsInStep) {
+  struct Entry {
+    const char* name;
+    std::function<void(MemoryConsole&)> push;
+  };
+  const Entry entries[] = {
+      {"click on the system title",
+       [](MemoryConsole& c) {
+         c.pushMouse(1, 2, 0);
+         c.pushMouse(0, 2, 0);
+       }},
+      {"F10", [](MemoryConsole& c) { c.pushKey(kF10); }},
+      {"Alt-F", [](MemoryConsole& c) { c.pushKey(kAltF); }},
+  };
+  const std::string question = "Would you like to save \"NEW.TXT\" ?";
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    write("A.TXT", "aaa\n");
+    write("B.TXT", "bbb\n");
+    ScreenSession s;
+    auto asked = [&] {
+      for (int y = 0; y < 25; ++y)
+        if (s.console.rowText(y).find(question) != std::string::npos) return true;
+      return false;
+    };
+    s.then([&] { s.console.pushText("x"); });
+    s.then([&] {
+      // The close box of the top window, the third.
+      s.console.pushMouse(1, 5, 3);
+      s.console.pushMouse(0, 5, 3);
+    });
+    s.then([] {});
+    s.then([&] {
+      ASSERT_TRUE(asked());
+      EXPECT_EQ(statusText, kBaseStatusText);
+      EXPECT_EQ(statusDepth, 0);
+      entry.push(s.console);
+    });
+    s.then([] {});
+    s.then([&] {
+      EXPECT_EQ(theMenuBar->menuMode, 1);
+      EXPECT_EQ(statusText, kMenuHint);
+      // No item of the open box has Y.
+      s.console.pushKey(printableKey('y'));
+    });
+    s.then([&] {
+      EXPECT_TRUE(asked()) << "the key answered the question";
+      EXPECT_EQ(theMenuBar->menuMode, 1);
+      EXPECT_EQ(statusText, kMenuHint);
+      EXPECT_EQ(statusDepth, 1);
+      s.console.pushKey(kEsc);
+    });
+    s.then([&] {
+      EXPECT_EQ(theMenuBar->menuMode, 0);
+      EXPECT_EQ(statusText, kBaseStatusText);
+      EXPECT_EQ(statusDepth, 0);
+      s.console.pushKey(printableKey('n'));
+    });
+    s.then([&] {
+      ASSERT_NE(current(), nullptr);
+      EXPECT_STREQ(current()->fileName, "B.TXT");
+      EXPECT_EQ(statusText, kEditHint);
+      EXPECT_EQ(statusDepth, 1);
+      s.console.pushKey(kAltX);
+    });
+    runSession(s, {"A.TXT", "B.TXT", "NEW.TXT"});
+    EXPECT_FALSE(exists("NEW.TXT"));
+  }
+}
+
+// Without changes the close box closes at once; the menu entered over the
+// window beneath gives its hint back when it is left.
+TEST_F(EditSessionTest, TheMenuOverTheWindowBeneathAClosedOneGivesItsHintBack) {
+  write("A.TXT", "aaa\n");
+  write("B.TXT", "bbb\n");
+  then([&] {
+    screen().pushMouse(1, 5, 3);
+    screen().pushMouse(0, 5, 3);
+  });
+  then([] {});
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_STREQ(current()->fileName, "B.TXT");
+    EXPECT_EQ(statusText, kEditHint);
+    EXPECT_EQ(statusDepth, 1);
+    screen().pushMouse(1, 2, 0);
+    screen().pushMouse(0, 2, 0);
+  });
+  then([] {});
+  then([&] {
+    EXPECT_EQ(theMenuBar->menuMode, 1);
+    EXPECT_EQ(statusText, kMenuHint);
+    EXPECT_EQ(statusDepth, 1);
+    screen().pushKey(kEsc);
+  });
+  then([&] {
+    EXPECT_EQ(theMenuBar->menuMode, 0);
+    EXPECT_EQ(statusText, kEditHint);
+    EXPECT_EQ(statusDepth, 1);
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"A.TXT", "B.TXT", "NEW.TXT"}), 0);
 }
 
 TEST_F(EditSessionTest, ExitStopsAtACancelledQuestionAndYesSavesAndEnds) {
