@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LineTexts.h"
 #include "PrivateMount.h"
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
@@ -25,21 +26,8 @@
 
 namespace {
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string textOf(Editor& e) {
-  std::string text;
-  for (Line* line = e.first; line != nullptr; line = line->next) text += std::string(line->text) + "\r\n";
-  return text;
 }
 
 FileWindow* windowOf(const std::string& path) {
@@ -95,7 +83,7 @@ std::string tryFailure(const Failure& f, const std::string& dir, bool& skipped) 
     FileWindow* w = windowOf(path);
     expect(w != nullptr, "the file did not open");
     if (w == nullptr) return;
-    expected = textOf(*w);
+    expected = savedText(*w);
     if (!f.cause(dir)) {
       skipped = true;
       return;
@@ -113,8 +101,8 @@ std::string tryFailure(const Failure& f, const std::string& dir, bool& skipped) 
     expect(screenShows(console, f.message), std::string("no \"") + f.message + "\" after the failed save");
     console.pushKey(kEnter);  // leaves the error box
     expect(w != nullptr && w->modified, "the window is no longer modified");
-    expect(w != nullptr && textOf(*w) == expected, "the text in the window changed");
-    const std::string onDisk = readFile(path), saved = readFile(backup);
+    expect(w != nullptr && savedText(*w) == expected, "the text in the window changed");
+    const std::string onDisk = fileBytes(path), saved = fileBytes(backup);
     expect(!f.oldKept || onDisk == old || saved == old,
            "neither the file nor its backup holds the old text (" + std::to_string(onDisk.size()) + ", " +
                std::to_string(saved.size()) + " bytes)");
@@ -133,8 +121,8 @@ std::string tryFailure(const Failure& f, const std::string& dir, bool& skipped) 
     if (skipped) return;
     FileWindow* w = windowOf(path);
     expect(w != nullptr && !w->modified, "the text was not saved after the cure");
-    expect(readFile(path) == expected, "the file does not hold the text after the cure");
-    const std::string saved = readFile(backup);
+    expect(fileBytes(path) == expected, "the file does not hold the text after the cure");
+    const std::string saved = fileBytes(backup);
     expect(backup == path || saved.empty() || saved == old,
            "the backup does not hold the old text after the cure");
   });

@@ -11,6 +11,7 @@
 
 #include "EditorInvariants.h"
 #include "FailingAllocator.h"
+#include "LineTexts.h"
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
 #include "core/EventQueue.h"
@@ -31,20 +32,6 @@ namespace {
 
 const std::string kOldText = "alpha\r\nbeta gamma\r\ndelta\r\nepsilon beta\r\n";
 const std::string kOtherText = "included one\r\nincluded two\r\n";
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The text as a save writes it.
-std::string textOf(Editor& e) {
-  std::string text;
-  for (Line* line = e.first; line != nullptr; line = line->next) text += std::string(line->text) + "\r\n";
-  return text;
-}
 
 // The file included and the name of the copy saved, beside the file.
 std::string otherPath(const std::string& path) { return path.substr(0, path.rfind('/')) + "/other.txt"; }
@@ -150,7 +137,7 @@ Outcome runScript(const std::string& path, const std::function<void()>& arm) {
       first = false;
       if (key == kSaveMark) {
         if (EditWindow* w = windowOf(path)) {
-          out.textAtSave = textOf(*w);
+          out.textAtSave = savedText(*w);
           out.saved = true;
         }
         console.pushKey(kF2);
@@ -158,7 +145,7 @@ Outcome runScript(const std::string& path, const std::function<void()>& arm) {
         console.pushText(otherPath(path));
       } else if (key == kSaveAsMark) {
         if (EditWindow* w = windowOf(path)) {
-          out.textAtSaveAs = textOf(*w);
+          out.textAtSaveAs = savedText(*w);
           out.savedAs = true;
         }
         console.pushText(copyPath(path));
@@ -174,7 +161,7 @@ Outcome runScript(const std::string& path, const std::function<void()>& arm) {
     out.allocations = FailingAllocator::allocations();
     FailingAllocator::reset();
     setLineAllocationLimit(-1);
-    if (EditWindow* w = windowOf(path)) out.textAtEnd = textOf(*w);
+    if (EditWindow* w = windowOf(path)) out.textAtEnd = savedText(*w);
   });
   testing::internal::CaptureStdout();
   try {
@@ -207,9 +194,9 @@ class MemoryExhaustionTest : public ::testing::Test {
     ASSERT_TRUE(clean.fault.empty()) << clean.fault;
     ASSERT_TRUE(clean.saved && clean.windowOpen);
     ASSERT_FALSE(clean.messageShown);
-    ASSERT_EQ(readFile(path), clean.textAtSave);
+    ASSERT_EQ(fileBytes(path), clean.textAtSave);
     ASSERT_TRUE(clean.savedAs);
-    ASSERT_EQ(readFile(scratch.path("copy.txt")), clean.textAtSaveAs);
+    ASSERT_EQ(fileBytes(scratch.path("copy.txt")), clean.textAtSaveAs);
     ASSERT_NE(clean.textAtSaveAs.find("included two"), std::string::npos) << "the include did not happen";
     ASSERT_NE(clean.textAtSave, kOldText) << "the script changes nothing";
     ASSERT_GT(clean.allocations, 0);
@@ -225,7 +212,7 @@ class MemoryExhaustionTest : public ::testing::Test {
   // The checks of one run whose allocations failed from failedAt on.
   void check(const Outcome& out, const std::string& what, long failedAt) {
     EXPECT_TRUE(out.fault.empty()) << what << ": " << out.fault;
-    const std::string onDisk = readFile(path);
+    const std::string onDisk = fileBytes(path);
     // A failure at the start can leave a menu without its later items, so
     // that a key of the script picks another one; a text written then is
     // still one the window held.
@@ -236,7 +223,7 @@ class MemoryExhaustionTest : public ::testing::Test {
     if (onDisk != kOldText) {
       // The old text, or (once Save As backed the window's file up again)
       // the text F2 wrote.
-      const std::string backup = readFile(scratch.path("notes.BAK"));
+      const std::string backup = fileBytes(scratch.path("notes.BAK"));
       EXPECT_TRUE(backup == kOldText || (out.saved && backup == out.textAtSave))
           << what << ": the backup lost the old text";
     }
@@ -251,23 +238,23 @@ class MemoryExhaustionTest : public ::testing::Test {
                 failedAt < clean.startupAllocations)
         << what << ": F2 wrote nothing, and nothing said why";
     // The copy holds the text as it was saved, or does not exist.
-    const std::string copy = readFile(scratch.path("copy.txt"));
+    const std::string copy = fileBytes(scratch.path("copy.txt"));
     EXPECT_TRUE(copy.empty() || (out.savedAs && copy == out.textAtSaveAs))
         << what << ": the copy holds something else:\n"
         << copy;
-    EXPECT_EQ(readFile(scratch.path("other.txt")), kOtherText) << what << ": the included file changed";
+    EXPECT_EQ(fileBytes(scratch.path("other.txt")), kOtherText) << what << ": the included file changed";
     // A character of the name refused for want of memory is refused
     // without a word, as any typed character is: the text may then have
     // gone to a name one character short.
     bool writtenSomewhere = !copy.empty();
     for (const auto& entry : std::filesystem::directory_iterator(scratch.path(""))) {
-      if (readFile(entry.path().string()) == out.textAtSaveAs) writtenSomewhere = true;
+      if (fileBytes(entry.path().string()) == out.textAtSaveAs) writtenSomewhere = true;
     }
     // The slash before the name refused: the copy went beside the directory.
     std::string beside = scratch.path("");
     beside.pop_back();
     beside += "copy.txt";
-    if (readFile(beside) == out.textAtSaveAs) writtenSomewhere = true;
+    if (fileBytes(beside) == out.textAtSaveAs) writtenSomewhere = true;
     std::remove(beside.c_str());
     EXPECT_TRUE(writtenSomewhere || out.messageShown || failedAt < clean.startupAllocations)
         << what << ": Save As wrote nothing, and nothing said why";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EditorInvariants.h"
+#include "LineTexts.h"
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
 #include "core/EventQueue.h"
@@ -45,19 +46,6 @@ constexpr int kWindows = 10;
 constexpr long kKeys = 100000;
 constexpr long kSaveEvery = 1000;
 constexpr unsigned kSeed = 20261222;
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string textOf(Editor& e) {
-  std::string text;
-  for (Line* line = e.first; line != nullptr; line = line->next) text += std::string(line->text) + "\r\n";
-  return text;
-}
 
 // Bytes the allocator has handed out and not taken back.
 long allocatedBytes() {
@@ -122,7 +110,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
   std::string fault;
   // The text each file should hold: its window's text at its last save,
   // kept as a digest, so that the test's own memory does not grow with it.
-  std::vector<size_t> savedText(kWindows);
+  std::vector<size_t> savedDigest(kWindows);
   auto digest = [](const std::string& text) { return std::hash<std::string>{}(text); };
   std::vector<long> saves(kWindows, 0);
   auto indexOf = [&](const char* name) {
@@ -168,7 +156,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     } else if (keys % kSaveEvery == kSaveEvery - 1 && current != nullptr) {
       const int i = indexOf(current->fileName);
       if (i >= 0) {
-        savedText[i] = digest(textOf(*current));
+        savedDigest[i] = digest(savedText(*current));
         ++saves[i];
       }
       console.pushKey(kF2);
@@ -187,7 +175,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
       if (auto* w = dynamic_cast<FileWindow*>(currentWindow)) {
         const int i = indexOf(w->fileName);
         if (i >= 0) {
-          savedText[i] = digest(textOf(*w));
+          savedDigest[i] = digest(savedText(*w));
           ++saves[i];
         }
       }
@@ -207,7 +195,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
   EXPECT_TRUE(fault.empty()) << fault;
   for (int i = 0; i < kWindows; ++i) {
     EXPECT_GT(saves[i], 0) << paths[i] << " was never saved";
-    EXPECT_EQ(digest(readFile(paths[i])), savedText[i]) << paths[i] << " does not hold its last saved text";
+    EXPECT_EQ(digest(fileBytes(paths[i])), savedDigest[i]) << paths[i] << " does not hold its last saved text";
   }
   // Some memory comes and goes with what is on the screen (save areas,
   // the clipboard's temporary buffers); none may pile up with the keys.

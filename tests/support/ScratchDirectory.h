@@ -9,6 +9,14 @@
 #include <sstream>
 #include <string>
 
+// The bytes of the file at path; empty when it cannot be read.
+inline std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 // A fresh directory under /tmp for one test, removed with everything in it
 // (unreadable parts included) when the object goes.
 class ScratchDirectory {
@@ -32,12 +40,7 @@ class ScratchDirectory {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
   // The file's bytes; empty when it cannot be read.
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string read(const std::string& name) const { return fileBytes(path(name)); }
   void directory(const std::string& name) const { EXPECT_EQ(mkdir(path(name).c_str(), 0755), 0) << name; }
   void permissions(const std::string& name, mode_t mode) const {
     EXPECT_EQ(chmod(path(name).c_str(), mode), 0);
