@@ -241,9 +241,11 @@ void TerminalConsole::updateSize() {
 
 void TerminalConsole::applyModes() {
   struct termios raw = foundSettings;
-  // Every key arrives as it is typed, signals and flow control included;
-  // output processing stays as it was.
+  // Every key arrives as it is typed, signals and flow control included.
+  // Output goes out as the renderer made it: with output processing on, each
+  // LF of its CR LF moves would go out as a second CR (a byte per row).
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~OPOST;
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~(CSIZE | PARENB);
   raw.c_cflag |= CS8;

@@ -113,6 +113,7 @@ TEST(TerminalConsoleTest, TakeOverAndGiveBackRestoreTheTerminalExactly) {
     tcgetattr(0, &during);
     if (during.c_lflag & (ECHO | ICANON | ISIG)) return 11;
     if (during.c_iflag & (IXON | ICRNL)) return 12;
+    if (during.c_oflag & OPOST) return 14;  // a CR LF would go out as CR CR LF
     console->giveBack();
     console->giveBack();  // a second time does nothing
     struct termios after {};
