@@ -178,7 +178,7 @@ void sameText(Editor& editor, int count) {
   for (int i = 0; i < count && line; ++i) {
     line = editor.replaceString(line, "line 500000 of the text, with some words in it");
     if (i == 0) start = line;
-    line = line ? line->next : nullptr;
+    line = line ? static_cast<Line*>(line->next) : nullptr;
   }
   if (start) editor.goToLine(start, 0);
 }

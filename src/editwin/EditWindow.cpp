@@ -387,7 +387,7 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   if (dialogId != kIncludeFileReply || name == nullptr) return;
   uint16_t mode = 0;
   FileTime time;
-  Line* following = current ? current->next : nullptr;
+  Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
   int result = readFile(name, mode, time, current, following);
   // What was read stays in the text even when the read failed part way.
   redraw();

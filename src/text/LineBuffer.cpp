@@ -5,6 +5,8 @@
 
 #include "text/LinePool.h"
 
+static_assert(alignof(Line) <= kLinePoolAlignment, "pool storage is aligned for a line");
+
 namespace {
 
 long allocationLimit = -1;

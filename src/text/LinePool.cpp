@@ -15,7 +15,8 @@ struct BlockHeader {
   uint32_t live;  // lines allocated and not yet freed
   uint32_t used;  // bytes handed out, this header included
 };
-constexpr uint32_t kFirstOffset = (sizeof(BlockHeader) + 7) & ~uint32_t{7};
+constexpr uint32_t kFirstOffset =
+    (sizeof(BlockHeader) + kLinePoolAlignment - 1) & ~uint32_t{kLinePoolAlignment - 1};
 
 BlockHeader* currentBlock = nullptr;
 // The live blocks' addresses, sorted, so that a pointer can be told to be
@@ -83,7 +84,7 @@ void unmapBlock(BlockHeader* block) {
 
 void* linePoolAllocate(std::size_t bytes) {
   if (bytes > kLinePoolLargest) return nullptr;
-  uint32_t rounded = static_cast<uint32_t>((bytes + 7) & ~std::size_t{7});
+  uint32_t rounded = static_cast<uint32_t>((bytes + kLinePoolAlignment - 1) & ~(kLinePoolAlignment - 1));
   if (currentBlock == nullptr || currentBlock->used + rounded > kBlockSize) {
     BlockHeader* fresh = mapBlock();
     if (fresh == nullptr) return nullptr;

@@ -626,7 +626,7 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
     charIndex = 0;
   }
   if (charIndex < 0) {
-    start = start ? start->next : nullptr;
+    if (start != nullptr) start = start->next;
     charIndex = 0;
   }
   Line* found = nullptr;
