@@ -15,12 +15,12 @@ struct Line;
 
 // A link from one line to another, kept in 48 bits. A loaded text is
 // mostly its lines' headers and text, so the header is kept to 16 bytes
-// with 4-byte alignment: two 64-bit pointers and the group would need 24
-// bytes and 8-byte alignment, about 12 more bytes for a line of 100
-// characters. User-space addresses on x86-64 and arm64 Linux fit in 48 bits
-// (47 unless a mapping above is asked for by an address hint, which this
-// program never gives), so the two high bytes are always zero and are not
-// stored.
+// with 4-byte alignment: two 64-bit pointers and the group take 20 bytes
+// and make a line 8-aligned, about 6 bytes more a line on average (5% of a
+// line of 100 characters). User-space addresses on x86-64 and arm64 Linux
+// fit in 48 bits (47 unless a mapping above is asked for by an address
+// hint, which this program never gives), so the two high bytes are always
+// zero and are not stored.
 //
 // A link exists only inside a Line: it is neither copied nor made on its
 // own, so a read may load 8 bytes from its address (the two bytes after a
