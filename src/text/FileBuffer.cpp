@@ -1,8 +1,12 @@
 #include "text/FileBuffer.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "files/FileServices.h"
+#include "text/LinePool.h"
 
 namespace {
 
@@ -14,33 +18,36 @@ constexpr std::size_t kWriteBlockSize = 1 << 18;
 char readArea[kReadBlockSize];
 char writeArea[kWriteBlockSize];
 
+// Files from this size on are read with the line pool's helpers.
+constexpr uint64_t kFillFrom = uint64_t{4} << 20;
+
 constexpr char kCr = '\r';
 constexpr char kCtrlZ = 0x1A;
 
-// The text-mode rules of the file services, done here with memchr on whole
-// blocks (the file is read in binary mode, so each byte is looked at once by
-// a fast scan rather than one by one): the first Ctrl-Z ends the file
-// (atEnd is set) and every CR byte is dropped. Returns the bytes left.
-long translate(char* bytes, long count, bool& atEnd) {
-  if (char* stop = static_cast<char*>(std::memchr(bytes, kCtrlZ, static_cast<std::size_t>(count)))) {
-    count = stop - bytes;
+// The first Ctrl-Z ends the file (atEnd is set): the bytes of the block up
+// to it.
+long cutAtCtrlZ(const char* bytes, long count, bool& atEnd) {
+  if (const void* stop = std::memchr(bytes, kCtrlZ, static_cast<std::size_t>(count))) {
     atEnd = true;
+    return static_cast<const char*>(stop) - bytes;
   }
-  char* end = bytes + count;
-  char* write = static_cast<char*>(std::memchr(bytes, kCr, static_cast<std::size_t>(count)));
-  if (write == nullptr) return count;
-  for (char* read = write; read < end;) {
-    if (*read == kCr) {
-      ++read;
-      continue;
-    }
-    char* cr = static_cast<char*>(std::memchr(read, kCr, static_cast<std::size_t>(end - read)));
-    if (cr == nullptr) cr = end;
-    std::memmove(write, read, static_cast<std::size_t>(cr - read));
-    write += cr - read;
-    read = cr;
+  return count;
+}
+
+// The first CR or LF from `from` on, or end: one pass over the bytes finds
+// both line ends and the CR bytes to drop.
+char* findBreak(char* from, char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - from >= 16; from += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    if (found != 0) return from + __builtin_ctz(static_cast<unsigned>(found));
   }
-  return write - bytes;
+#endif
+  while (from < end && *from != kCr && *from != '\n') ++from;
+  return from;
 }
 
 }  // namespace
@@ -84,23 +91,37 @@ int FileBuffer::takePending(const char* bytes, long count, Line*& prev, Line* ne
   return 1;
 }
 
-// The same result as putChar for every byte of the block. A whole line that
-// fits is inserted straight from the block, its LF overwritten with the
-// terminator; the rest goes through pending.
+// The same result as putChar for every byte of the block, the CR bytes
+// dropped (the text-mode rules of the file services, done here on whole
+// blocks of a file read in binary mode). A whole line that fits is inserted
+// straight from the block, its line end overwritten with the terminator;
+// the rest goes through pending.
 int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
   char* end = bytes + count;
   while (bytes < end) {
-    char* lineEnd = static_cast<char*>(std::memchr(bytes, '\n', static_cast<std::size_t>(end - bytes)));
-    if (lineEnd == nullptr) return takePending(bytes, end - bytes, prev, next);
-    long length = lineEnd - bytes;
+    char* stop = findBreak(bytes, end);
+    if (stop == end) return takePending(bytes, end - bytes, prev, next);
+    long length = stop - bytes;
+    char* after = stop + 1;
+    if (*stop == kCr) {
+      if (after < end && *after == '\n') {
+        ++after;
+      } else {
+        // A CR that ends no line here (it may still stand before the LF at
+        // the start of the next block): only the characters before it count.
+        if (!takePending(bytes, length, prev, next)) return 0;
+        bytes = after;
+        continue;
+      }
+    }
     if (pendingCount == 0 && length <= kMaxLineLength) {
-      *lineEnd = 0;
+      *stop = 0;
       prev = insertLine(prev, next, bytes, static_cast<uint16_t>(length + 1));
       if (prev == nullptr) return 0;
     } else if (!takePending(bytes, length, prev, next) || !flushLine(prev, next)) {
       return 0;
     }
-    bytes = lineEnd + 1;
+    bytes = after;
   }
   return 1;
 }
@@ -112,21 +133,29 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   // The status as the file was opened: if it changes while it is read, the
   // stored time stamp no longer matches the file, and a save notices.
   FileStatus status;
+  uint64_t size = 0;
   if (fileStatus(handle, status)) {
     mode = status.mode;
     time = status.time;
+    size = static_cast<uint64_t>(status.time.size);
   }
   bool packed = packLines;
   packLines = true;
+  // Helpers fault in the line pool's blocks while the lines are made, for a
+  // file that fills more than a few.
+  bool filling = size >= kFillFrom && linePoolStartFilling();
+  uint64_t done = 0;
   int result = kReadOk;
   for (bool atEnd = false; !atEnd;) {
+    if (filling) linePoolExpect(done, size > done ? size - done : 0);
     int count = readBlock(handle, readArea, kReadBlockSize);
     if (count < 0) {
       result = kReadFailed;
       break;
     }
     if (count == 0) break;
-    if (!takeBlock(readArea, translate(readArea, count, atEnd), prev, next)) {
+    done += static_cast<uint64_t>(count);
+    if (!takeBlock(readArea, cutAtCtrlZ(readArea, count, atEnd), prev, next)) {
       result = kReadNoMemory;
       break;
     }
@@ -134,6 +163,7 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   // Characters after the last line end make the last line; a line end at
   // the very end of the file starts no further line.
   if (result == kReadOk && pendingCount > 0 && !flushLine(prev, next)) result = kReadNoMemory;
+  if (filling) linePoolStopFilling();
   packLines = packed;
   closeFile(handle);
   return result;

@@ -60,7 +60,7 @@ class FileBuffer : public LineBuffer {
   uint16_t pendingCount = 0;              // characters in pending, 0 to 254
 
  private:
-  // The fast path of readFile: a block of file bytes, cut at LF bytes.
+  // The fast path of readFile: a block of file bytes, cut at its line ends.
   int takeBlock(char* bytes, long count, Line*& prev, Line* next);
   int takePending(const char* bytes, long count, Line*& prev, Line* next);
 };

@@ -1,10 +1,14 @@
 #include "text/LinePool.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -39,7 +43,105 @@ std::size_t findBlock(uintptr_t address) {
 }
 
 // A block aligned to its size, so that a line's block is its address with
-// the low bits cleared.
+// the low bits cleared, faulted in; 0 when no memory can be mapped.
+uintptr_t mapAligned(bool huge = true) {
+  void* area = mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (area == MAP_FAILED) return 0;
+  uintptr_t start = reinterpret_cast<uintptr_t>(area);
+  uintptr_t aligned = (start + kBlockSize - 1) & ~(kBlockSize - 1);
+  if (aligned > start) munmap(area, aligned - start);
+  munmap(reinterpret_cast<void*>(aligned + kBlockSize), start + 2 * kBlockSize - aligned - kBlockSize);
+#ifdef MADV_HUGEPAGE
+  if (huge) madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  // The block will be filled: fault it in at once rather than page by page.
+  // Where the system cannot, the pages come on first use as usual.
+  madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_POPULATE_WRITE);
+#endif
+  return aligned;
+}
+
+// Blocks mapped and faulted in ahead of need by helper threads while a file
+// is read. Everything here is guarded by fillLock. A helper starts a block
+// only while prepared + inFlight < wanted, and wanted never exceeds
+// kMaxAhead, so prepared always has room.
+constexpr std::size_t kMaxAhead = 8;
+constexpr long kMaxFillers = 3;
+pthread_mutex_t fillLock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t fillWanted = PTHREAD_COND_INITIALIZER;  // helpers: more wanted, or stop
+pthread_cond_t fillReady = PTHREAD_COND_INITIALIZER;   // the reader: a block is prepared
+uintptr_t prepared[kMaxAhead];                         // oldest first
+std::size_t preparedCount = 0;
+std::size_t inFlight = 0;  // blocks a helper is mapping right now
+std::size_t wanted = 0;    // blocks to have prepared or in flight
+std::size_t taken = 0;     // blocks the pool took since the helpers started
+bool stopFilling = false;
+bool fillFailed = false;  // a helper found no memory: it makes no more
+// Memory the system has handed back to its host comes back slowly, a huge
+// page of it slower than its 4 KiB pages one by one, while memory freed not
+// long ago is much faster on huge pages. Free memory is handed out most
+// recently freed first, so once a huge block is slow to fault in, the rest
+// of this read is faulted in 4 KiB pages.
+constexpr long kColdBlockNs = 1000000;
+bool memoryCold = false;
+pthread_t fillers[kMaxFillers];
+long fillerCount = 0;     // only the main thread changes it
+uint64_t bytesGiven = 0;  // by linePoolAllocate, ever; the main thread's
+uint64_t givenAtStart = 0;
+
+long elapsedNs(const timespec& start, const timespec& end) {
+  return (end.tv_sec - start.tv_sec) * 1000000000L + end.tv_nsec - start.tv_nsec;
+}
+
+void* fill(void*) {
+  pthread_mutex_lock(&fillLock);
+  for (;;) {
+    while (!stopFilling && (fillFailed || preparedCount + inFlight >= wanted)) {
+      pthread_cond_wait(&fillWanted, &fillLock);
+    }
+    if (stopFilling) break;
+    ++inFlight;
+    bool huge = !memoryCold;
+    pthread_mutex_unlock(&fillLock);
+    timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    uintptr_t block = mapAligned(huge);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    pthread_mutex_lock(&fillLock);
+    if (huge && elapsedNs(start, end) > kColdBlockNs) memoryCold = true;
+    --inFlight;
+    if (block == 0) {
+      fillFailed = true;
+    } else {
+      prepared[preparedCount++] = block;
+    }
+    pthread_cond_signal(&fillReady);
+  }
+  pthread_mutex_unlock(&fillLock);
+  return nullptr;
+}
+
+// A fresh block: a prepared one when the helpers run (waiting for one a
+// helper is making rather than making another), else one mapped here.
+uintptr_t freshBlock() {
+  if (fillerCount == 0) return mapAligned();
+  pthread_mutex_lock(&fillLock);
+  while (preparedCount == 0 && inFlight > 0) pthread_cond_wait(&fillReady, &fillLock);
+  uintptr_t block = 0;
+  if (preparedCount > 0) {
+    block = prepared[0];
+    --preparedCount;
+    std::memmove(prepared, prepared + 1, preparedCount * sizeof(uintptr_t));
+    if (wanted > 0) --wanted;
+    pthread_cond_signal(&fillWanted);
+  }
+  ++taken;
+  bool huge = !memoryCold;
+  pthread_mutex_unlock(&fillLock);
+  return block != 0 ? block : mapAligned(huge);
+}
+
 BlockHeader* mapBlock() {
   if (blockCount == blockCapacity) {
     std::size_t grown = blockCapacity == 0 ? 16 : blockCapacity * 2;
@@ -48,20 +150,8 @@ BlockHeader* mapBlock() {
     blocks = larger;
     blockCapacity = grown;
   }
-  void* area = mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (area == MAP_FAILED) return nullptr;
-  uintptr_t start = reinterpret_cast<uintptr_t>(area);
-  uintptr_t aligned = (start + kBlockSize - 1) & ~(kBlockSize - 1);
-  if (aligned > start) munmap(area, aligned - start);
-  munmap(reinterpret_cast<void*>(aligned + kBlockSize), start + 2 * kBlockSize - aligned - kBlockSize);
-#ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_HUGEPAGE);
-#endif
-#ifdef MADV_POPULATE_WRITE
-  // The block will be filled: fault it in at once rather than page by page.
-  // Where the system cannot, the pages come on first use as usual.
-  madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_POPULATE_WRITE);
-#endif
+  uintptr_t aligned = freshBlock();
+  if (aligned == 0) return nullptr;
   std::size_t at = findBlock(aligned);
   std::memmove(blocks + at + 1, blocks + at, (blockCount - at) * sizeof(uintptr_t));
   blocks[at] = aligned;
@@ -93,6 +183,7 @@ void* linePoolAllocate(std::size_t bytes) {
   }
   char* storage = reinterpret_cast<char*>(currentBlock) + currentBlock->used;
   currentBlock->used += rounded;
+  bytesGiven += rounded;
   ++currentBlock->live;
   return storage;
 }
@@ -111,4 +202,69 @@ void linePoolFree(void* storage) {
   } else {
     unmapBlock(block);
   }
+}
+
+bool linePoolStartFilling() {
+  if (fillerCount > 0) return true;
+  givenAtStart = bytesGiven;
+  taken = 0;
+  memoryCold = false;
+  // The reader keeps a processor busy; the helpers take the others, if any.
+  long count = sysconf(_SC_NPROCESSORS_ONLN) - 1;
+  if (count > kMaxFillers) count = kMaxFillers;
+  if (count <= 0) return false;
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, std::size_t{1} << 16);
+  // The helpers take no signal: the handlers (the emergency save among
+  // them) always run on the main thread.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  while (fillerCount < count && pthread_create(&fillers[fillerCount], &attributes, fill, nullptr) == 0) {
+    ++fillerCount;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  pthread_attr_destroy(&attributes);
+  return fillerCount > 0;
+}
+
+void linePoolExpect(uint64_t inputRead, uint64_t inputLeft) {
+  if (fillerCount == 0) return;
+  // The rest of the input is taken to make lines as the part read so far
+  // did (byte for byte before anything is read).
+  uint64_t made = bytesGiven - givenAtStart;
+  double expected = inputRead == 0 ? static_cast<double>(inputLeft)
+                                   : static_cast<double>(inputLeft) * static_cast<double>(made) /
+                                         static_cast<double>(inputRead);
+  double room = currentBlock != nullptr ? static_cast<double>(kBlockSize - currentBlock->used) : 0;
+  // Whole blocks only: the last one, perhaps partly filled, is made when it
+  // is needed.
+  double beyond = expected > room ? (expected - room) / static_cast<double>(kBlockSize - kFirstOffset) : 0;
+  std::size_t ahead = beyond < static_cast<double>(kMaxAhead) ? static_cast<std::size_t>(beyond) : kMaxAhead;
+  pthread_mutex_lock(&fillLock);
+  // While little has been used, little is made ahead: a Ctrl-Z may still
+  // end the text early.
+  std::size_t ramp = taken < 2 ? 2 : taken;
+  if (ahead > ramp) ahead = ramp;
+  if (ahead != wanted) {
+    wanted = ahead;
+    pthread_cond_broadcast(&fillWanted);
+  }
+  pthread_mutex_unlock(&fillLock);
+}
+
+void linePoolStopFilling() {
+  if (fillerCount == 0) return;
+  pthread_mutex_lock(&fillLock);
+  stopFilling = true;
+  pthread_cond_broadcast(&fillWanted);
+  pthread_mutex_unlock(&fillLock);
+  for (long k = 0; k < fillerCount; ++k) pthread_join(fillers[k], nullptr);
+  fillerCount = 0;
+  for (std::size_t k = 0; k < preparedCount; ++k) munmap(reinterpret_cast<void*>(prepared[k]), kBlockSize);
+  preparedCount = 0;
+  wanted = 0;
+  stopFilling = false;
+  fillFailed = false;
 }

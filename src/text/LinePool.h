@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Packed storage for the lines of a text being loaded. A loaded text of a
 // million short lines would spend a quarter of its memory on the general
@@ -23,3 +24,19 @@ void* linePoolAllocate(std::size_t bytes);
 bool linePoolOwns(const void* storage);
 // Frees storage from linePoolAllocate.
 void linePoolFree(void* storage);
+
+// Faulting in a fresh block costs more than filling it: the system clears
+// its pages first, and where idle memory has been handed back to a host it
+// has to get it back too. While a file is read, helper threads map and
+// fault in the next blocks ahead of linePoolAllocate, a few at most and
+// never more than the bytes of lines still expected need, so that nothing
+// is faulted in that will not be used. linePoolStartFilling starts them
+// (false when none could be started; the pool then works alone, as it
+// always can); linePoolExpect tells how much of the input has been read and
+// how much is left, from which the bytes of lines still to come are
+// estimated; linePoolStopFilling stops and joins them and unmaps blocks made
+// but not taken. All three on the main thread only; the helpers block every
+// signal and touch no pool state but their own blocks.
+bool linePoolStartFilling();
+void linePoolExpect(uint64_t inputRead, uint64_t inputLeft);
+void linePoolStopFilling();

@@ -138,6 +138,96 @@ TEST_F(FileBufferTest, LargeFileLoadsAsPutCharWouldBuildIt) {
   EXPECT_EQ(loaded.lineNumberOf(loaded.last), loaded.lineCount() - 1);
 }
 
+// The lines the reading rules give, one character at a time through
+// putChar: every CR dropped, the first Ctrl-Z ends the file.
+std::vector<std::string> putCharLines(const std::string& bytes) {
+  FileBuffer built;
+  Line* prev = nullptr;
+  for (char c : bytes) {
+    if (c == 0x1A) break;
+    if (c != '\r') built.putChar(c, prev, nullptr);
+  }
+  if (built.pendingCount > 0) built.flushLine(prev, nullptr);
+  if (built.first == nullptr) built.appendString("");
+  return lineTexts(built);
+}
+
+// The file is read in blocks of 256 KiB, and its bytes are looked at 16 at
+// a time: whatever falls on either edge, a load gives what putChar gives.
+TEST_F(FileBufferTest, LinesAcrossReadBlocksLoadAsPutCharWouldBuildThem) {
+  constexpr std::size_t kBlock = std::size_t{1} << 18;
+  const std::string x300(300, 'x');
+  const std::vector<std::string> tricky = {
+      "ab\r\ncd\r\n",
+      "ab\rcd\n",
+      "a\r\r\nb\n",
+      "\r\r\r\n\n",
+      x300 + "\r\n" + x300 + "\n",
+      "ab\x1A"
+      "cd\n",
+      "ab\r\x1A",
+      "no line end",
+      "x\r",
+      std::string(254, 'y') + "\r\n",
+      std::string(254, 'y') + "\rz\n",
+  };
+  for (const std::string& part : tricky) {
+    for (std::size_t shift : {0, 1, 2, 3, 15, 16, 17, 254, 255, 301}) {
+      // Short lines up to a little before the edge, the part across it.
+      std::string file;
+      for (int i = 0; file.size() + 40 + shift < kBlock; ++i)
+        file += std::string(static_cast<std::size_t>(i % 37), 'a') + "\r\n";
+      file += std::string(kBlock - shift - file.size(), 'b');
+      file += part;
+      // A second copy across the edge of the next block, and a last line.
+      file += std::string(2 * kBlock - shift - file.size(), 'c');
+      file += part + "\nend";
+      SCOPED_TRACE(printable(part) + " shifted by " + std::to_string(shift));
+      writeBytes(path("in"), file);
+      FileBuffer loaded;
+      ASSERT_EQ(loaded.load(path("in").c_str(), mode, time), kReadOk);
+      ASSERT_EQ(lineTexts(loaded), putCharLines(file));
+      EXPECT_EQ(loaded.lineNumberOf(loaded.last), loaded.lineCount() - 1);
+    }
+  }
+  writeBytes(path("empty"), "");
+  FileBuffer empty;
+  ASSERT_EQ(empty.load(path("empty").c_str(), mode, time), kReadOk);
+  EXPECT_EQ(lineTexts(empty), putCharLines(""));
+}
+
+// A file big enough for the pool's helper threads: the same lines, an early
+// Ctrl-Z ends it, and running out of memory half-way keeps a consistent
+// buffer that later loads can use.
+TEST_F(FileBufferTest, BigFilesLoadTheSameWithHelpers) {
+  std::string file;
+  for (int i = 0; file.size() < (std::size_t{24} << 20); ++i) {
+    file += std::string(static_cast<std::size_t>(i * 13 % 300), static_cast<char>('a' + i % 26));
+    file += i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r\n" : "\r";
+  }
+  writeBytes(path("big"), file);
+  FileBuffer buffer;
+  ASSERT_EQ(buffer.load(path("big").c_str(), mode, time), kReadOk);
+  EXPECT_EQ(lineTexts(buffer), putCharLines(file));
+  EXPECT_EQ(buffer.lineNumberOf(buffer.last), buffer.lineCount() - 1);
+
+  std::string early = file;
+  early[3000] = 0x1A;
+  writeBytes(path("early"), early);
+  ASSERT_EQ(buffer.load(path("early").c_str(), mode, time), kReadOk);
+  EXPECT_EQ(lineTexts(buffer), putCharLines(early));
+
+  setLineAllocationLimit(50000);
+  EXPECT_EQ(buffer.load(path("big").c_str(), mode, time), kReadNoMemory);
+  setLineAllocationLimit(-1);
+  EXPECT_EQ(buffer.lineCount(), 50000);
+  std::vector<std::string> all = putCharLines(file);
+  EXPECT_EQ(lineTexts(buffer), std::vector<std::string>(all.begin(), all.begin() + 50000));
+  ASSERT_EQ(buffer.readFile(path("big").c_str(), mode, time, buffer.last, nullptr), kReadOk);
+  EXPECT_EQ(buffer.lineCount(), 50000 + static_cast<int32_t>(all.size()));
+  EXPECT_EQ(buffer.lineNumberOf(buffer.last), buffer.lineCount() - 1);
+}
+
 TEST_F(FileBufferTest, ZeroByteIsStoredWithTheLine) {
   writeBytes(path("in"), std::string("a\0b\n", 4));
   FileBuffer buffer;
