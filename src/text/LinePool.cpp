@@ -1,9 +1,9 @@
 #include "text/LinePool.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -209,8 +209,10 @@ bool linePoolStartFilling() {
   givenAtStart = bytesGiven;
   taken = 0;
   memoryCold = false;
-  // The reader keeps a processor busy; the helpers take the others, if any.
-  long count = sysconf(_SC_NPROCESSORS_ONLN) - 1;
+  // The reader keeps a processor busy; the helpers take the others it may
+  // run on, if any.
+  cpu_set_t processors;
+  long count = sched_getaffinity(0, sizeof processors, &processors) == 0 ? CPU_COUNT(&processors) - 1 : 0;
   if (count > kMaxFillers) count = kMaxFillers;
   if (count <= 0) return false;
   pthread_attr_t attributes;

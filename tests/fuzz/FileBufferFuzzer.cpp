@@ -3,11 +3,15 @@
 // ends a line, a 254-character line continues on the next, text after the
 // last LF is one more line, an empty file is one empty line), and load, save,
 // load gives the same lines and a second save the same bytes. A second file
-// read into the middle of the text lands exactly there.
+// read into the middle of the text lands exactly there. For half the inputs
+// the first file is also loaded after lines of padding that fill the
+// loader's first read block up to a point near its end, so that the input
+// lies across the edge of two blocks.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +34,7 @@ namespace {
 char scratchName[4096];
 
 void removeScratch() {
-  for (const char* f : {"/a", "/b", "/c", "/d"}) unlink((std::string(scratchName) + f).c_str());
+  for (const char* f : {"/a", "/b", "/c", "/d", "/e"}) unlink((std::string(scratchName) + f).c_str());
   rmdir(scratchName);
 }
 
@@ -114,8 +118,12 @@ std::vector<std::string> asSaved(const std::vector<std::string>& lines) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const std::string second = in.ConsumeRandomLengthString(512);
+  // Loading across a block edge costs a block of padding: half the inputs.
+  const bool across = in.ConsumeBool();
+  const std::size_t shift = in.ConsumeIntegralInRange<std::size_t>(1, 600);
   const std::string first = in.ConsumeRemainingBytesAsString();
   const std::string a = scratch() + "/a", b = scratch() + "/b", c = scratch() + "/c", d = scratch() + "/d";
+  const std::string e = scratch() + "/e";
   writeFile(a, first);
 
   FileBuffer buffer;
@@ -144,5 +152,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& line : expectedLines(second)) merged.push_back(line);
   merged.insert(merged.end(), lines.begin() + 1, lines.end());
   expectLines(buffer, merged, "lines read into the middle are out of place");
+
+  if (!across) return 0;
+  // Lines of 250 characters and a shorter last one, ending `shift` bytes
+  // before the edge of the 256 KiB read block, then the input.
+  constexpr std::size_t kReadBlock = std::size_t{1} << 18;
+  std::string padded;
+  std::vector<std::string> paddedLines;
+  while (padded.size() < kReadBlock - shift) {
+    std::size_t length = std::min<std::size_t>(250, kReadBlock - shift - padded.size() - 1);
+    paddedLines.emplace_back(length, 'p');
+    padded += paddedLines.back() + "\n";
+  }
+  padded += first;
+  writeFile(e, padded);
+  FileBuffer padLoaded;
+  if (padLoaded.load(e.c_str(), mode, time) != kReadOk) fail("load across a block edge failed");
+  for (const std::string& line : expectedLines(first)) paddedLines.push_back(line);
+  expectLines(padLoaded, paddedLines, "lines across a block edge differ from the file");
   return 0;
 }
