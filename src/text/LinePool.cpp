@@ -43,19 +43,24 @@ std::size_t findBlock(uintptr_t address) {
 }
 
 // A block aligned to its size, so that a line's block is its address with
-// the low bits cleared, faulted in; 0 when no memory can be mapped.
-uintptr_t mapAligned(bool huge = true) {
+// the low bits cleared; 0 when no memory can be mapped. A helper's block is
+// faulted in whole (on a huge page unless memory is cold), as the lines that
+// will fill it are known to come. A block the reader maps itself is the
+// last of a load, or one of a small load, or the helpers are behind: its
+// pages come as lines are put in, so a block that stays partly filled costs
+// only the pages used.
+uintptr_t mapAligned(bool ahead, bool huge) {
   void* area = mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) return 0;
   uintptr_t start = reinterpret_cast<uintptr_t>(area);
   uintptr_t aligned = (start + kBlockSize - 1) & ~(kBlockSize - 1);
   if (aligned > start) munmap(area, aligned - start);
   munmap(reinterpret_cast<void*>(aligned + kBlockSize), start + 2 * kBlockSize - aligned - kBlockSize);
+  if (!ahead) return aligned;
 #ifdef MADV_HUGEPAGE
   if (huge) madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-  // The block will be filled: fault it in at once rather than page by page.
   // Where the system cannot, the pages come on first use as usual.
   madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_POPULATE_WRITE);
 #endif
@@ -106,7 +111,7 @@ void* fill(void*) {
     pthread_mutex_unlock(&fillLock);
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    uintptr_t block = mapAligned(huge);
+    uintptr_t block = mapAligned(true, huge);
     clock_gettime(CLOCK_MONOTONIC, &end);
     pthread_mutex_lock(&fillLock);
     if (huge && elapsedNs(start, end) > kColdBlockNs) memoryCold = true;
@@ -125,7 +130,7 @@ void* fill(void*) {
 // A fresh block: a prepared one when the helpers run (waiting for one a
 // helper is making rather than making another), else one mapped here.
 uintptr_t freshBlock() {
-  if (fillerCount == 0) return mapAligned();
+  if (fillerCount == 0) return mapAligned(false, false);
   pthread_mutex_lock(&fillLock);
   while (preparedCount == 0 && inFlight > 0) pthread_cond_wait(&fillReady, &fillLock);
   uintptr_t block = 0;
@@ -137,9 +142,8 @@ uintptr_t freshBlock() {
     pthread_cond_signal(&fillWanted);
   }
   ++taken;
-  bool huge = !memoryCold;
   pthread_mutex_unlock(&fillLock);
-  return block != 0 ? block : mapAligned(huge);
+  return block != 0 ? block : mapAligned(false, false);
 }
 
 BlockHeader* mapBlock() {
