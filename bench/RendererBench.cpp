@@ -7,8 +7,9 @@
 namespace {
 
 // A typical editor screen: menu bar, desktop pattern, a framed window with
-// text, the status line.
-void fillTypicalScreen(uint8_t* cells) {
+// text (or, with emptyWindow, without: rows alike, as an idle editor with a
+// short file shows), the status line.
+void fillTypicalScreen(uint8_t* cells, bool emptyWindow = false) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       uint8_t character = 0xB1;
@@ -18,7 +19,7 @@ void fillTypicalScreen(uint8_t* cells) {
         attribute = 0x70;
       } else if (row >= 2 && row <= 20 && column >= 4 && column <= 70) {
         bool edge = row == 2 || row == 20 || column == 4 || column == 70;
-        character = edge ? 0xCD : static_cast<uint8_t>('a' + (row * 7 + column) % 26);
+        character = edge ? 0xCD : emptyWindow ? ' ' : static_cast<uint8_t>('a' + (row * 7 + column) % 26);
         attribute = edge ? 0x1F : 0x1E;
       }
       cells[(row * kScreenColumns + column) * 2] = character;
@@ -86,10 +87,12 @@ void BM_OneChangedCell(benchmark::State& state) {
 }
 BENCHMARK(BM_OneChangedCell);
 
+// Every idle pass renders; with an empty window (Arg 1) many rows are alike,
+// which is the worst case for the search for rows that moved.
 void BM_NothingChanged(benchmark::State& state) {
   Renderer renderer(true);
   uint8_t cells[kScreenBytes];
-  fillTypicalScreen(cells);
+  fillTypicalScreen(cells, state.range(0) != 0);
   std::string out;
   HardwareCursor cursor{10, 5, CursorShape::underline};
   renderer.render(cells, cursor, out);
@@ -100,7 +103,7 @@ void BM_NothingChanged(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(out.size());
 }
-BENCHMARK(BM_NothingChanged);
+BENCHMARK(BM_NothingChanged)->Arg(0)->Arg(1);
 
 }  // namespace
 

@@ -304,18 +304,48 @@ void Renderer::scrollRows(const uint8_t* cells, std::string& out) {
     }
     return count;
   };
-  int bestShift = 0, bestFirst = 0, bestLast = 0, bestSaving = 60;
+  // A move pays only when it saves more cells than it costs, and it saves at
+  // most the cells that changed: typing changes a few.
+  constexpr int kLeastSaving = 60;
+  int changedTotal = 0;
+  for (int row = 0; row < visibleRows && changedTotal <= kLeastSaving; ++row) {
+    if (std::memcmp(newRow(row), oldRow(row), rowBytes) != 0) changedTotal += changedCells(row);
+  }
+  if (changedTotal <= kLeastSaving) return;
+  // Rows are told apart by a hash first: the search compares every row with
+  // every other, and runs on each render that changed something.
+  auto hashOf = [&](const uint8_t* row) {
+    uint64_t hash = 0;
+    std::size_t k = 0;
+    for (; k + 8 <= rowBytes; k += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + k, sizeof word);
+      hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+      hash ^= hash >> 29;
+    }
+    for (; k < rowBytes; ++k) hash = (hash ^ row[k]) * 0x9E3779B97F4A7C15u;
+    return hash;
+  };
+  uint64_t newHash[kScreenRows], oldHash[kScreenRows];
+  for (int row = 0; row < visibleRows; ++row) {
+    newHash[row] = hashOf(newRow(row));
+    oldHash[row] = hashOf(oldRow(row));
+  }
+  auto sameRow = [&](int row, int from) {
+    return newHash[row] == oldHash[from] && std::memcmp(newRow(row), oldRow(from), rowBytes) == 0;
+  };
+  int bestShift = 0, bestFirst = 0, bestLast = 0, bestSaving = kLeastSaving;
   for (int shift = -(visibleRows - 2); shift <= visibleRows - 2; ++shift) {
     if (shift == 0) continue;
     // Runs of rows r whose new contents are the old contents of row r + shift.
     for (int row = 0; row < visibleRows; ++row) {
       int from = row + shift;
       if (from < 0 || from >= visibleRows) continue;
-      if (std::memcmp(newRow(row), oldRow(from), rowBytes) != 0) continue;
+      if (!sameRow(row, from)) continue;
       int last = row;
       int saving = 0;
       while (last < visibleRows && last + shift >= 0 && last + shift < visibleRows &&
-             std::memcmp(newRow(last), oldRow(last + shift), rowBytes) == 0) {
+             sameRow(last, last + shift)) {
         saving += changedCells(last);
         ++last;
       }
