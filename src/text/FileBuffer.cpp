@@ -13,7 +13,6 @@ namespace {
 // Reading and writing go through fixed blocks outside the object, so that a
 // load allocates nothing but the lines, and a save (the emergency save runs
 // in a signal handler) allocates nothing at all and needs little stack.
-constexpr int kReadBlockSize = 1 << 18;
 constexpr std::size_t kWriteBlockSize = 1 << 18;
 char readArea[kReadBlockSize];
 char writeArea[kWriteBlockSize];

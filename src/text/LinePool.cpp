@@ -43,28 +43,30 @@ std::size_t findBlock(uintptr_t address) {
 }
 
 // A block aligned to its size, so that a line's block is its address with
-// the low bits cleared; 0 when no memory can be mapped. A helper's block is
-// faulted in whole (on a huge page unless memory is cold), as the lines that
-// will fill it are known to come. A block the reader maps itself is the
-// last of a load, or one of a small load, or the helpers are behind: its
-// pages come as lines are put in, so a block that stays partly filled costs
-// only the pages used.
-uintptr_t mapAligned(bool ahead, bool huge) {
+// the low bits cleared; 0 when no memory can be mapped. Its pages come as
+// lines are put in, so a block the reader maps itself (the last of a load,
+// one of a small load, or one the helpers have not got ready) costs only
+// the pages used.
+uintptr_t mapAligned() {
   void* area = mmap(nullptr, 2 * kBlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (area == MAP_FAILED) return 0;
   uintptr_t start = reinterpret_cast<uintptr_t>(area);
   uintptr_t aligned = (start + kBlockSize - 1) & ~(kBlockSize - 1);
   if (aligned > start) munmap(area, aligned - start);
   munmap(reinterpret_cast<void*>(aligned + kBlockSize), start + 2 * kBlockSize - aligned - kBlockSize);
-  if (!ahead) return aligned;
+  return aligned;
+}
+
+// A helper's block is faulted in whole (on a huge page unless memory is
+// cold): the lines that will fill it are known to come. Where the system
+// cannot, the pages come on first use as usual.
+void faultIn(uintptr_t block, bool huge) {
 #ifdef MADV_HUGEPAGE
-  if (huge) madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_HUGEPAGE);
+  if (huge) madvise(reinterpret_cast<void*>(block), kBlockSize, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-  // Where the system cannot, the pages come on first use as usual.
-  madvise(reinterpret_cast<void*>(aligned), kBlockSize, MADV_POPULATE_WRITE);
+  madvise(reinterpret_cast<void*>(block), kBlockSize, MADV_POPULATE_WRITE);
 #endif
-  return aligned;
 }
 
 // Blocks mapped and faulted in ahead of need by helper threads while a file
@@ -111,7 +113,8 @@ void* fill(void*) {
     pthread_mutex_unlock(&fillLock);
     timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
-    uintptr_t block = mapAligned(true, huge);
+    uintptr_t block = mapAligned();
+    if (block != 0) faultIn(block, huge);
     clock_gettime(CLOCK_MONOTONIC, &end);
     pthread_mutex_lock(&fillLock);
     if (huge && elapsedNs(start, end) > kColdBlockNs) memoryCold = true;
@@ -130,7 +133,7 @@ void* fill(void*) {
 // A fresh block: a prepared one when the helpers run (waiting for one a
 // helper is making rather than making another), else one mapped here.
 uintptr_t freshBlock() {
-  if (fillerCount == 0) return mapAligned(false, false);
+  if (fillerCount == 0) return mapAligned();
   pthread_mutex_lock(&fillLock);
   while (preparedCount == 0 && inFlight > 0) pthread_cond_wait(&fillReady, &fillLock);
   uintptr_t block = 0;
@@ -143,7 +146,7 @@ uintptr_t freshBlock() {
   }
   ++taken;
   pthread_mutex_unlock(&fillLock);
-  return block != 0 ? block : mapAligned(false, false);
+  return block != 0 ? block : mapAligned();
 }
 
 BlockHeader* mapBlock() {

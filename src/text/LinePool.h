@@ -8,9 +8,9 @@
 // allocator's headers and rounding; here each line takes its own bytes
 // rounded up to 4, carved one after the other from blocks of 2 MiB (one huge
 // page where the system offers them and has the memory at hand: a fraction
-// of the page faults). Each
-// line is still its own allocation and is freed on its own: a block counts
-// its live lines and goes back to the system when the last one is freed.
+// of the page faults). Each line is still its own allocation and is freed
+// on its own: a block counts its live lines and goes back to the system
+// when the last one is freed.
 // Space freed inside a block is not reused until the whole block is free,
 // which suits loaded lines (most live until the text is cleared); lines made
 // by editing come from the general allocator.

@@ -155,8 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!across) return 0;
   // Lines of 250 characters and a shorter last one, ending `shift` bytes
-  // before the edge of the 256 KiB read block, then the input.
-  constexpr std::size_t kReadBlock = std::size_t{1} << 18;
+  // before the edge of the first read block, then the input.
+  constexpr std::size_t kReadBlock = kReadBlockSize;
   std::string padded;
   std::vector<std::string> paddedLines;
   while (padded.size() < kReadBlock - shift) {

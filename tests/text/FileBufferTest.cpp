@@ -152,10 +152,10 @@ std::vector<std::string> putCharLines(const std::string& bytes) {
   return lineTexts(built);
 }
 
-// The file is read in blocks of 256 KiB, and its bytes are looked at 16 at
-// a time: whatever falls on either edge, a load gives what putChar gives.
+// The file is read in blocks, and its bytes are looked at 16 at a time:
+// whatever falls on either edge, a load gives what putChar gives.
 TEST_F(FileBufferTest, LinesAcrossReadBlocksLoadAsPutCharWouldBuildThem) {
-  constexpr std::size_t kBlock = std::size_t{1} << 18;
+  constexpr std::size_t kBlock = kReadBlockSize;
   const std::string x300(300, 'x');
   const std::vector<std::string> tricky = {
       "ab\r\ncd\r\n",
