@@ -388,10 +388,21 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   uint16_t mode = 0;
   FileTime time;
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
-  int result = readFile(name, mode, time, current, following);
-  // What was read stays in the text even when the read failed part way.
+  Line* before = current;
+  int result = readFile(name, mode, time, before, following);
+  if (result != kReadOk) {
+    // A file is included whole or not at all: the lines read before the
+    // failure go again.
+    Line* line = before != nullptr ? static_cast<Line*>(before->next) : first;
+    while (line != nullptr && line != following) {
+      Line* after = line->next;
+      deleteLine(line);
+      line = after;
+    }
+  }
   redraw();
-  if (result != kReadOk) postEvent(evError, 0, kCannotReadInclude);
+  if (result != kReadOk)
+    postEvent(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
 }
 
 void EditWindow::emergencySave() {}

@@ -351,6 +351,16 @@ TEST_F(IncludeFileTest, UnreadableFileIsReported) {
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"first"}));
 }
 
+// A file that runs out of memory part way is not included in part.
+TEST_F(IncludeFileTest, AnIncludeThatRunsOutOfMemoryInsertsNothing) {
+  EditWindow* w = openWindow("a.txt", {"first", "second"});
+  setLineAllocationLimit(1);
+  std::vector<Posted> events = send(evFileChosen, kIncludeFileReply, path);
+  setLineAllocationLimit(-1);
+  EXPECT_EQ(events, (std::vector<Posted>{posted(evError, 0, kNotEnoughMemoryMessage)}));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"first", "second"}));
+}
+
 TEST_F(IncludeFileTest, CtrlTIIncludesTheFileChosenInTheFileDialog) {
   EditWindow* w = openWindow("a.txt", {"first", "second"});
   postEvent(evKey, kCtrlT, uintptr_t{0});
