@@ -728,9 +728,13 @@ int Editor::replaceMatch() {
   }
   std::memmove(buffer + start + size, buffer + end, static_cast<size_t>(length - end) + 1);
   std::memcpy(buffer + start, replacement, static_cast<size_t>(size));
-  if (replaceString(current, buffer) == nullptr) {
+  Line* replaced = replaceString(current, buffer);
+  if (replaced == nullptr) {
     postEvent(evError, 0, kNotEnoughMemoryMessage);
     return 0;
   }
+  // The line still holds the match, replaced: an upward search goes on
+  // before it.
+  matchLine = replaced;
   return draw();
 }

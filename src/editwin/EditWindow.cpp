@@ -362,9 +362,17 @@ void EditWindow::askReplace() {
 // The replacement may contain the search text, or be shorter than the match:
 // searching on from where the match ended would find text of the replacement
 // itself or pass over what followed it. So the search goes on just after the
-// replacement.
+// replacement, or upwards just before it; where nothing more is found the
+// cursor stands after the replacement.
 int EditWindow::findAfterReplacement() {
-  if (current) goToIndex(matchStart + static_cast<int>(std::strlen(replacement)));
+  int after = matchStart + static_cast<int>(std::strlen(replacement));
+  if (searchFlags & kSearchUpwards) {
+    if (findNext()) return 1;
+    if (current) goToIndex(after);
+    clampColumn();
+    return 0;
+  }
+  if (current) goToIndex(after);
   if (findNext()) return 1;
   clampColumn();
   return 0;

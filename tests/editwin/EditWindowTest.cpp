@@ -534,6 +534,38 @@ TEST_F(EditWindowTest, ReplaceAllFromTheCursorOrUpwards) {
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"cow", "dog", "dog"}));
 }
 
+// Upwards, every replacement is followed by a search before it, so a
+// replacement that holds the search text is not found again and the
+// replacing ends at the first line.
+TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
+  struct Case {
+    std::vector<const char*> text;
+    const char* find;
+    const char* replacement;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"x hello", "end"}, "hello", "xhello", {"x xhello", "end"}},
+      {{"a a", "a"}, "a", "ba", {"ba ba", "ba"}},
+      {{"aaaa"}, "aa", "b", {"bb"}},
+  };
+  for (const Case& c : cases) {
+    EditWindow* w = makeWindow();
+    for (const char* line : c.text) w->appendString(line);
+    ASSERT_EQ(w->openWithName("a.txt"), 1);
+    EXPECT_TRUE(search(w, kSearchUpwards, c.find, evReplace, c.replacement).empty()) << c.find;
+    EXPECT_EQ(lines(*w), c.expected) << c.find << " -> " << c.replacement;
+    send(evWindow, wvCloseRequest, w->self);
+  }
+  // Answered one by one, the same.
+  EditWindow* w = openWindow("a.txt", {"x hello", "end"});
+  search(w, kSearchUpwards | kSearchPromptOnReplace, "hello", evReplace, "xhello");
+  ASSERT_TRUE(questionShown(kReplaceText));
+  key(printableKey('y'));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"x xhello", "end"}));
+  EXPECT_EQ(currentWindow, w->self);
+}
+
 TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {
   std::string full(250, 'x');
   EditWindow* w = openWindow("a.txt", {(full + " ab").c_str(), "ab"});
