@@ -557,6 +557,15 @@ TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
     EXPECT_EQ(lines(*w), c.expected) << c.find << " -> " << c.replacement;
     send(evWindow, wvCloseRequest, w->self);
   }
+  // A refused replacement is passed over upwards too.
+  std::string full(kMaxLineLength - 4, 'x');
+  EditWindow* refused = openWindow("b.txt", {(full + " ab").c_str(), "ab"});
+  std::string longer(39, 'y');
+  std::vector<Posted> events = search(refused, kSearchUpwards, "ab", evReplace, longer.c_str());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_STREQ(paramAs<const char>(events[0].param), kLineTooLongMessage);
+  EXPECT_EQ(lines(*refused), (std::vector<std::string>{full + " ab", longer}));
+  send(evWindow, wvCloseRequest, refused->self);
   // Answered one by one, the same.
   EditWindow* w = openWindow("a.txt", {"x hello", "end"});
   search(w, kSearchUpwards | kSearchPromptOnReplace, "hello", evReplace, "xhello");
