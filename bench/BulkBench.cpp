@@ -121,7 +121,6 @@ void BM_PasteLines(benchmark::State& state) {
         // The pasted lines, and the empty line after the last line end.
         if (w.lineCount() != kPastedLines + 1 || std::strlen(w.first->text) != kLineWidth) {
           state.SkipWithError("the paste did not give the pasted lines");
-          state.ResumeTiming();
           return false;
         }
       }
@@ -167,7 +166,6 @@ void BM_BlockCopy1000Lines(benchmark::State& state) {
         checked = true;
         if (w.lineCount() != 3 * kBlockLines + 1) {
           state.SkipWithError("Ctrl-B C did not copy the block");
-          state.ResumeTiming();
           return false;
         }
       }
