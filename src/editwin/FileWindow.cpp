@@ -20,6 +20,7 @@ inline constexpr char kForeignChangeText[] =
     "\"%s\" was recently modified by a foreign process.\n"
     "Saving it may cause inconsistencies. Save anyway?";
 inline constexpr char kNoBackupText[] = "No backup of \"%s\" could be made. Save anyway?";
+inline constexpr char kBreakLinksText[] = "\"%s\" has other links; saving breaks them. Save anyway?";
 
 constexpr int kNameWidth = 30;
 constexpr int kForeignNameWidth = 14;
@@ -142,6 +143,11 @@ void FileWindow::handleEvent() {
         case kNoBackupQuestion:
           writeAndTake(questionTarget, false);
           break;
+        case kBreakLinksQuestion:
+          breakLinks = true;
+          writeAndTake(questionTarget, true);
+          breakLinks = false;
+          break;
       }
       break;
     case evNo:
@@ -254,13 +260,14 @@ int FileWindow::writeAndTake(const char* name, bool withBackup) {
 
 int FileWindow::write(const char* name, bool withBackup) {
   pushStatus(kSavingHint);
+  int backup = kBackupNotNeeded;
   if (withBackup) {
     // The window's own file is backed up whatever the target; a different
     // target that exists is the file about to be overwritten, so its
     // contents must be safe as well before it is truncated.
-    bool safe = makeBackup(fileName);
-    if (!sameFile(name, fileName)) safe = makeBackup(name);
-    if (!safe) {
+    backup = makeBackup(fileName);
+    if (!sameFile(name, fileName)) backup = makeBackup(name);
+    if (backup == kBackupFailed) {
       popStatus();
       showCursor();
       setQuestionTarget(name);
@@ -268,8 +275,13 @@ int FileWindow::write(const char* name, bool withBackup) {
       return 0;
     }
   }
+  // With a complete backup the file may be rewritten in place whatever
+  // happens; without one the save must not leave it partial.
+  uint16_t request = mode;
+  if (backup == kBackupComplete) request |= kBackedUp;
+  if (breakLinks) request |= kBreakLinks;
   FileTime written;
-  int result = FileBuffer::save(name, mode, written);
+  int result = FileBuffer::save(name, request, written);
   popStatus();
   showCursor();
   if (result == kSaveOk) {
@@ -280,6 +292,11 @@ int FileWindow::write(const char* name, bool withBackup) {
     return 1;
   }
   int error = fileError();
+  if (result == kSaveCannotCreate && error == kErrorHasLinks) {
+    setQuestionTarget(name);
+    ask(kBreakLinksQuestion, kBreakLinksText, name, kNameWidth);
+    return 0;
+  }
   if (result == kSaveCannotCreate && error == kErrorAccessDenied) {
     setQuestionTarget(name);
     ask(kOverrideAccessQuestion, kOverrideAccessText, name, kNameWidth);
@@ -319,19 +336,19 @@ int FileWindow::makeBackup(const char* name) {
     int replaced = replaceExtension(backup, kBackupExtension, sizeof backup);
     named = replaced > 0 || (replaced == 0 && appendExtension(backup, kBackupExtension, sizeof backup));
   }
-  if (!named) return fileExists(name) ? 0 : 1;
-  if (compareFileNames(backup, name) == 0) return 1;
+  if (!named) return fileExists(name) ? kBackupFailed : kBackupNotNeeded;
+  if (compareFileNames(backup, name) == 0) return kBackupNotNeeded;
   if (hasPartialFile) {
     // The backup already holds what this partial file had before.
     FileIdentity identity;
     FileStatus status;
     if (fileIdentity(name, identity) && identity == partialFile && pathStatus(name, status) &&
         status.time == partialTime) {
-      return 1;
+      return kBackupComplete;
     }
   }
-  if (copyFile(name, backup)) return 1;
-  return fileExists(name) ? 0 : 1;
+  if (copyFile(name, backup)) return kBackupComplete;
+  return fileExists(name) ? kBackupFailed : kBackupNotNeeded;
 }
 
 void FileWindow::setQuestionTarget(const char* name) {

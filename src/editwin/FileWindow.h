@@ -12,6 +12,7 @@ constexpr uint16_t kReplaceFileQuestion = 51;
 constexpr uint16_t kOverrideAccessQuestion = 52;
 constexpr uint16_t kForeignChangeQuestion = 53;
 constexpr uint16_t kNoBackupQuestion = 54;
+constexpr uint16_t kBreakLinksQuestion = 55;
 constexpr uint16_t kSaveNewFileReply = 300;
 
 // Where the text of a file window came from.
@@ -82,10 +83,14 @@ class FileWindow : public EditWindow {
   virtual int renameAndWrite(const char* name);
   // Makes the file of the last access question writable, then writes there.
   virtual int overrideAccess();
-  // Copies the named file to its backup name; 1 when its previous contents
-  // are safe (copied, nothing to copy, or the name is its own backup name),
-  // 0 when the file exists but could not be copied.
+  // Copies the named file to its backup name; kBackupComplete when a
+  // complete backup holds its previous contents, kBackupNotNeeded when there
+  // is nothing to copy or the name is its own backup name, kBackupFailed
+  // when the file exists but could not be copied.
   virtual int makeBackup(const char* name);
+  static constexpr int kBackupFailed = 0;
+  static constexpr int kBackupNotNeeded = 1;
+  static constexpr int kBackupComplete = 2;
 
   uint16_t origin = kOriginFile;
   uint16_t modified = 0;
@@ -110,6 +115,8 @@ class FileWindow : public EditWindow {
   static bool emergencyNameTaken(const FileWindow* writer, const FileIdentity& candidate);
 
   char questionTarget[kWindowFileNameSize] = {};
+  // Set by a yes to the hard-link question, for the one save it allows.
+  bool breakLinks = false;
   // The file a failed write left partial, and its stamp then: it must not
   // be copied over its backup while it is still that partial file.
   FileIdentity partialFile;
