@@ -31,9 +31,22 @@ constexpr int kMaxEmergencyNumber = 999;
 // and never again, so one buffer serves every question.
 char questionText[200];
 
-// Every file window, newest first: the emergency save looks at the copies the
-// others have written.
-FileWindow* fileWindows = nullptr;
+inline constexpr char kSavedAsText[] = " was saved as ";
+inline constexpr char kNotSavedText[] = " could not be saved\n";
+
+// The emergency pass's report, kept outside the stack and never allocated,
+// and the directory of its last resort (with its '/').
+EmergencyReport report;
+char reportText[8192];
+char emergencyDirectory[kPathSize];
+
+// Appends to the report; what does not fit is left out. Signal-safe.
+void appendReport(const char* text) {
+  std::size_t length = std::strlen(text);
+  if (report.length + length >= sizeof reportText) return;
+  std::memcpy(reportText + report.length, text, length + 1);
+  report.length += length;
+}
 
 bool copyName(char* field, const char* name) {
   std::size_t length = std::strlen(name);
@@ -67,19 +80,9 @@ void appendNumber(char* text, int number) {
 
 }  // namespace
 
-FileWindow::FileWindow() {
-  nextFileWindow = fileWindows;
-  fileWindows = this;
-}
+FileWindow::FileWindow() = default;
 
-FileWindow::~FileWindow() {
-  for (FileWindow** link = &fileWindows; *link != nullptr; link = &(*link)->nextFileWindow) {
-    if (*link == this) {
-      *link = nextFileWindow;
-      break;
-    }
-  }
-}
+FileWindow::~FileWindow() = default;
 
 Line* FileWindow::insertLine(Line* before, Line* after, const char* text, uint16_t size) {
   modified = 1;
@@ -362,42 +365,93 @@ int FileWindow::ask(uint16_t id, const char* format, const char* name, int width
   return askQuestion(questionText, id, self);
 }
 
-bool FileWindow::emergencyNameTaken(const FileWindow* writer, const FileIdentity& candidate) {
-  for (const FileWindow* w = fileWindows; w != nullptr; w = w->nextFileWindow) {
-    if (w != writer && w->hasEmergencyCopy && w->emergencyCopy == candidate) return true;
+int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy) {
+  std::size_t directoryLength = std::strlen(directory);
+  std::size_t stemLength = std::strlen(stem);
+  for (int tries = 0; tries <= kMaxEmergencyNumber; ++tries) {
+    // ".#", then ".1.#", ".2.#" ...
+    char suffix[16] = "";
+    if (tries > 0) appendNumber(suffix, tries);
+    std::strcat(suffix, ".");
+    std::strcat(suffix, kEmergencyExtension);
+    std::size_t suffixLength = std::strlen(suffix);
+    // A name with no room left for the extension is cut short: a copy
+    // under a shortened name is better than none. No character of more
+    // than one byte is cut in two.
+    std::size_t keep = stemLength;
+    if (keep + suffixLength > kNameSize - 1) keep = kNameSize - 1 - suffixLength;
+    if (directoryLength + keep + suffixLength >= kPathSize) return 0;
+    while (keep > 0 && keep < stemLength && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    if (keep == 0) return 0;
+    std::memcpy(copy, directory, directoryLength);
+    std::memcpy(copy + directoryLength, stem, keep);
+    std::memcpy(copy + directoryLength + keep, suffix, suffixLength + 1);
+    FileTime written;
+    int result = FileBuffer::save(copy, kEmergencyMode, written);
+    if (result == kSaveOk) return 1;
+    // Only a taken name is worth another try here; a directory that may not
+    // be written, or a full disk, fails for every name in it.
+    if (result != kSaveCannotCreate || fileError() != kErrorFileExists) return 0;
   }
-  // No emergency copy goes over the file of an open window, this one's own
-  // included: that file holds the last text saved.
-  for (const EditWindow* e = editWindowList; e != nullptr; e = e->nextEditWindow) {
-    FileIdentity own;
-    if (fileIdentity(e->fileName, own) && own == candidate) return true;
-  }
-  return false;
+  return 0;
 }
 
 void FileWindow::emergencySave() {
   if (!modified) return;
-  char base[kPathSize];
-  std::size_t length = std::strlen(fileName);
-  std::memcpy(base, fileName, length + 1);
-  int replaced = replaceExtension(base, kEmergencyExtension, sizeof base);
-  if (replaced < 0) return;
-  if (replaced == 0 && !appendExtension(base, kEmergencyExtension, sizeof base)) return;
-  // base ends in ".#"; a name another window's copy took becomes
-  // "<name>.<n>.#" instead.
-  char candidate[kPathSize];
-  std::memcpy(candidate, base, std::strlen(base) + 1);
-  std::size_t stem = std::strlen(base) - 1;  // up to and with the last dot
-  for (int suffix = 1;; ++suffix) {
-    FileIdentity identity;
-    if (!fileIdentity(candidate, identity) || !emergencyNameTaken(this, identity)) break;
-    if (suffix > kMaxEmergencyNumber || stem + 12 >= sizeof candidate) return;
-    std::memcpy(candidate, base, stem - 1);  // without the dot: appendNumber puts it back
-    candidate[stem - 1] = 0;
-    appendNumber(candidate, suffix);
-    std::strcat(candidate, ".#");
+  // The directory (with its '/') and the name without its extension.
+  const char* slash = std::strrchr(fileName, '/');
+  std::size_t directoryLength = slash == nullptr ? 0 : static_cast<std::size_t>(slash - fileName) + 1;
+  char directory[kPathSize];
+  std::memcpy(directory, fileName, directoryLength);
+  directory[directoryLength] = 0;
+  char stem[kPathSize];
+  std::strcpy(stem, fileName + directoryLength);
+  char* dot = std::strrchr(stem, '.');
+  if (dot != nullptr && dot != stem) *dot = 0;
+  char copy[kPathSize];
+  bool saved = saveNewCopy(directory, stem, copy) != 0;
+  if (!saved && emergencyDirectory[0] != 0) saved = saveNewCopy(emergencyDirectory, stem, copy) != 0;
+  if (!saved) {
+    ++report.lost;
+    appendReport(fileName);
+    appendReport(kNotSavedText);
+    return;
   }
-  FileTime written;
-  FileBuffer::save(candidate, kEmergencyMode, written);
-  hasEmergencyCopy = fileIdentity(candidate, emergencyCopy) != 0;
+  // The plain name beside the file is what the user looks for first; every
+  // other place is named.
+  char plain[kPathSize];
+  std::strcpy(plain, directory);
+  if (std::strlen(plain) + std::strlen(stem) + 2 < sizeof plain) {
+    std::strcat(plain, stem);
+    std::strcat(plain, ".");
+    std::strcat(plain, kEmergencyExtension);
+    if (std::strcmp(copy, plain) == 0) {
+      ++report.saved;
+      return;
+    }
+  }
+  ++report.moved;
+  appendReport(fileName);
+  appendReport(kSavedAsText);
+  appendReport(copy);
+  appendReport("\n");
+}
+
+const EmergencyReport& emergencyReport() {
+  report.text = reportText;
+  return report;
+}
+
+void clearEmergencyReport() {
+  report = EmergencyReport{};
+  reportText[0] = 0;
+}
+
+void setEmergencyDirectory(const char* directory) {
+  emergencyDirectory[0] = 0;
+  if (directory == nullptr || directory[0] == 0) return;
+  std::size_t length = std::strlen(directory);
+  if (length + 2 >= sizeof emergencyDirectory) return;
+  std::memcpy(emergencyDirectory, directory, length + 1);
+  if (directory[length - 1] != '/') std::strcpy(emergencyDirectory + length, "/");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "editwin/EditWindow.h"
@@ -23,8 +24,28 @@ constexpr uint16_t kOriginNewName = 2;   // a named file that could not be opene
 inline constexpr char kUntitledName[] = "noname.txt";
 inline constexpr char kBackupExtension[] = "BAK";
 inline constexpr char kEmergencyExtension[] = "#";
-// The permission word of an emergency copy: read and write for the owner only.
-constexpr uint16_t kEmergencyMode = 0x1C0;
+// The permission word of an emergency copy: read and write for the owner
+// only, made new.
+constexpr uint16_t kEmergencyMode = 0x1C0 | kCreateNew;
+
+// What the last emergency pass did: how many texts went beside their files
+// under the plain emergency name, how many elsewhere (a numbered or shortened
+// name, the home directory), and how many could not be written anywhere;
+// text holds a line for each of the last two kinds ("<file> was saved as
+// <copy>", "<file> could not be saved").
+struct EmergencyReport {
+  int saved = 0;
+  int moved = 0;
+  int lost = 0;
+  const char* text = "";
+  std::size_t length = 0;
+};
+const EmergencyReport& emergencyReport();
+// Starts the report afresh (for a second pass, which only tests make).
+void clearEmergencyReport();
+// The directory where an emergency copy goes when it cannot be written
+// beside its file (the home directory); none when empty or null.
+void setEmergencyDirectory(const char* directory);
 
 inline constexpr char kReadingHint[] = "~READING FILE...~";
 inline constexpr char kSavingHint[] = "~SAVING FILE...~";
@@ -110,9 +131,10 @@ class FileWindow : public EditWindow {
   bool isOwnIdentity(uintptr_t param) const;
   // The name of the file an access or backup question is about.
   void setQuestionTarget(const char* name);
-  // Whether an emergency copy under this name would go over another
-  // window's copy or over the file of an open window.
-  static bool emergencyNameTaken(const FileWindow* writer, const FileIdentity& candidate);
+  // Writes the text as a new file in directory (with its '/', or empty for
+  // the current one) under stem and the emergency extension, numbered where
+  // the name is taken; the name written into copy. 1 when written.
+  int saveNewCopy(const char* directory, const char* stem, char* copy);
 
   char questionTarget[kWindowFileNameSize] = {};
   // Set by a yes to the hard-link question, for the one save it allows.
@@ -122,9 +144,4 @@ class FileWindow : public EditWindow {
   FileIdentity partialFile;
   FileTime partialTime;
   bool hasPartialFile = false;
-  // The emergency copy this window wrote, so that no other window writes
-  // over it in the same pass.
-  FileIdentity emergencyCopy;
-  bool hasEmergencyCopy = false;
-  FileWindow* nextFileWindow = nullptr;
 };

@@ -13,6 +13,7 @@
 
 #include "ConsoleFixture.h"
 #include "OpenWindows.h"
+#include "PrivateMount.h"
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
@@ -595,6 +596,115 @@ TEST_F(FileWindowTest, EmergencyCopies) {
     w->select();
     w->close();
     delete w;
+  }
+}
+
+// In a directory others may write to (sticky, as /tmp), another user plants
+// a symbolic link under the emergency name, and an old copy open to others
+// lies under another: neither is written through or over. Each text goes to
+// a new, owner-only file under the next free name.
+TEST_F(FileWindowTest, EmergencyCopiesFollowNoPlantedLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  directory("shared");
+  permissions("shared", 01777);
+  write("victim", "not yours");
+  write("shared/a.txt", "a\n");
+  write("shared/b.txt", "b\n");
+  write("shared/b.#", "old copy");
+  permissions("shared/b.#", 0644);
+  ASSERT_EQ(
+      inChild(true, [&] { return symlink(path("victim").c_str(), path("shared/a.#").c_str()) == 0 ? 0 : 1; }),
+      0);
+  FileWindow* a = load("shared/a.txt");
+  type("A");
+  FileWindow* b = load("shared/b.txt");
+  type("B");
+  run();
+  clearEmergencyReport();
+  saveAllForEmergency();
+  EXPECT_EQ(read("victim"), "not yours");
+  EXPECT_EQ(read("shared/b.#"), "old copy");
+  EXPECT_EQ(read("shared/a.1.#").substr(0, 2), "Aa");
+  EXPECT_EQ(read("shared/b.1.#").substr(0, 2), "Bb");
+  for (const char* name : {"shared/a.1.#", "shared/b.1.#"})
+    EXPECT_EQ(permissionsOf(path(name)), 0600u) << name;
+  EXPECT_EQ(emergencyReport().moved, 2);
+  EXPECT_NE(std::string(emergencyReport().text)
+                .find(path("shared/a.txt") + " was saved as " + path("shared/a.1.#")),
+            std::string::npos)
+      << emergencyReport().text;
+  for (FileWindow* w : {b, a}) {
+    w->select();
+    w->close();
+    delete w;
+  }
+}
+
+// Where the copy cannot be written beside the file (a directory that may
+// not be written, a full disk), it goes to the home directory; a name with no
+// room for the extension is cut short; where nothing can be written the text
+// is reported lost. The report names every copy not under its plain name.
+TEST_F(FileWindowTest, EmergencyCopiesFallBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  directory("home");
+  permissions("home", 0777);
+  directory("locked");
+  write("locked/doc.txt", "doc\n");
+  directory("small");
+  const std::string home = path("home");
+  struct Case {
+    const char* what;
+    bool unprivileged;
+    bool fullDisk;
+    std::string file;
+    bool withHome;
+    std::string copy;  // empty: lost
+  };
+  const std::string longName(254, 'n');
+  const std::vector<Case> cases = {
+      {"directory not writable", true, false, "locked/doc.txt", true, "home/doc.#"},
+      {"nowhere to write", true, false, "locked/doc.txt", false, ""},
+      {"full disk", false, true, "small/big.txt", true, "home/big.#"},
+      {"no room for the extension", false, false, longName, true, std::string(253, 'n') + ".#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int result = inChild(c.unprivileged, [&] {
+      if (c.fullDisk) {
+        if (!mountPrivateTmpfs(path("small"), 16 * 1024)) return kNoPrivateMount;
+        write(c.file, "x\n");
+      }
+      setEmergencyDirectory(c.withHome ? home.c_str() : "");
+      FileWindow* w = new FileWindow;
+      if (c.file == longName) {
+        w->newFile();
+        std::strcpy(w->fileName, longName.c_str());
+      } else {
+        w->loadFile(path(c.file).c_str());
+      }
+      run();
+      type("typed");
+      if (c.fullDisk) {
+        for (int i = 0; i < 400; ++i) w->appendString(std::string(100, 'f').c_str());
+      }
+      clearEmergencyReport();
+      saveAllForEmergency();
+      const EmergencyReport& report = emergencyReport();
+      std::string text(report.text, report.length);
+      if (c.copy.empty()) {
+        if (report.lost != 1 || text != std::string(w->fileName) + " could not be saved\n") return 1;
+        return 0;
+      }
+      std::string copy = c.file == longName ? c.copy : path(c.copy);
+      if (read(c.copy).substr(0, 5) != "typed") return 2;
+      if (permissionsOf(copy.c_str()) != 0600u) return 3;
+      if (report.moved != 1 || text != std::string(w->fileName) + " was saved as " + copy + "\n") return 4;
+      if (c.fullDisk && system(("test $(ls -A '" + path("small") + "' | wc -l) = 1").c_str()) != 0) return 5;
+      return 0;
+    });
+    if (result == kNoPrivateMount) continue;
+    EXPECT_EQ(result, 0)
+        << "1: not reported lost, 2: no copy, 3: permissions, 4: report, 5: a partial copy left";
   }
 }
 
