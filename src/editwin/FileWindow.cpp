@@ -19,6 +19,9 @@ inline constexpr char kOverrideAccessText[] = "Access denied for \"%s\". Overrid
 inline constexpr char kForeignChangeText[] =
     "\"%s\" was recently modified by a foreign process.\n"
     "Saving it may cause inconsistencies. Save anyway?";
+inline constexpr char kDeletedText[] =
+    "\"%s\" was deleted by a foreign process.\n"
+    "Save it again?";
 inline constexpr char kNoBackupText[] = "No backup of \"%s\" could be made. Save anyway?";
 inline constexpr char kBreakLinksText[] = "\"%s\" has other links; saving breaks them. Save anyway?";
 
@@ -57,6 +60,33 @@ bool copyName(char* field, const char* name) {
 
 // A name too long for the window's fields is refused, never cut short.
 void reportNameTooLong() { postEvent(evError, kErrorPathNotFound, kCannotSave); }
+
+// What a path names when it is not a regular file: kIsADirectory,
+// kNotARegularFile, or null for a regular file or nothing at all.
+const char* notAFile(const char* path, const char* directory, const char* other) {
+  FileStatus status;
+  if (!pathStatus(path, status) || (status.mode & kModeRegular)) return nullptr;
+  return (status.mode & kModeDirectory) ? directory : other;
+}
+
+// The message of a failed save, by the error number of the failure.
+const char* saveFailureText(int error, const char* path) {
+  switch (error) {
+    case kErrorFileNotFound:
+    case kErrorPathNotFound:
+      return kCannotSave;
+    case kErrorDiskFull:
+      return kDiskFull;
+    case kErrorNotAFile: {
+      const char* what = notAFile(path, kSaveIsADirectory, kSaveNotAFile);
+      return what != nullptr ? what : kSaveNotAFile;
+    }
+    case kErrorAccessDenied:
+      return kSaveAccessDenied;
+    default:
+      return kWriteError;
+  }
+}
 
 bool sameFile(const char* a, const char* b) {
   FileIdentity first;
@@ -141,6 +171,7 @@ void FileWindow::handleEvent() {
           overrideAccess();
           break;
         case kForeignChangeQuestion:
+        case kDeletedFileQuestion:
           writeTo(fileName);
           break;
         case kNoBackupQuestion:
@@ -185,9 +216,11 @@ int FileWindow::loadFile(const char* name) {
     case kReadFailed:
       postEvent(evError, 0, kCannotReadFile);
       return 0;
-    case kReadAccessDenied:
-      postEvent(evError, 0, kNotAllowedToRead);
+    case kReadAccessDenied: {
+      const char* what = notAFile(name, kIsADirectory, kNotARegularFile);
+      postEvent(evError, 0, what != nullptr ? what : kNotAllowedToRead);
       return 0;
+    }
     case kReadCannotOpen:
       origin = kOriginNewName;
       break;
@@ -209,10 +242,18 @@ int FileWindow::saveFile() {
     return 0;
   }
   if (origin == kOriginFile) {
-    // A file that is gone (deleted, or its directory moved away) has changed
-    // just as much as one rewritten by another program.
+    // A file that is gone (deleted, or its directory moved away) is asked
+    // about as well, but as what it is.
     FileStatus status;
-    if (!pathStatus(fileName, status) || !(status.time == time)) {
+    if (!pathStatus(fileName, status)) {
+      int error = fileError();
+      if (error == kErrorFileNotFound || error == kErrorPathNotFound) {
+        ask(kDeletedFileQuestion, kDeletedText, fileName, kForeignNameWidth);
+        return 0;
+      }
+      // Unknown (a directory on the way may no longer be searched): the
+      // write that follows says what is wrong.
+    } else if (!(status.time == time)) {
       ask(kForeignChangeQuestion, kForeignChangeText, fileName, kForeignNameWidth);
       return 0;
     }
@@ -262,6 +303,11 @@ int FileWindow::writeAndTake(const char* name, bool withBackup) {
 }
 
 int FileWindow::write(const char* name, bool withBackup) {
+  // A directory or a FIFO is never written, and has no backup to ask about.
+  if (const char* what = notAFile(name, kSaveIsADirectory, kSaveNotAFile)) {
+    postEvent(evError, kErrorNotAFile, what);
+    return 0;
+  }
   pushStatus(kSavingHint);
   int backup = kBackupNotNeeded;
   if (withBackup) {
@@ -317,7 +363,7 @@ int FileWindow::write(const char* name, bool withBackup) {
       if (sameFile(name, fileName)) time = status.time;
     }
   }
-  postEvent(evError, static_cast<uint16_t>(error), kCannotSave);
+  postEvent(evError, static_cast<uint16_t>(error), saveFailureText(error, name));
   return 0;
 }
 

@@ -14,6 +14,7 @@ constexpr uint16_t kOverrideAccessQuestion = 52;
 constexpr uint16_t kForeignChangeQuestion = 53;
 constexpr uint16_t kNoBackupQuestion = 54;
 constexpr uint16_t kBreakLinksQuestion = 55;
+constexpr uint16_t kDeletedFileQuestion = 56;
 constexpr uint16_t kSaveNewFileReply = 300;
 
 // Where the text of a file window came from.
@@ -54,7 +55,14 @@ inline constexpr char kSaveNewFileTitle[] = " Save New File As ";
 inline constexpr char kReadOnlyWarning[] = "WARNING: This file is read-only";
 inline constexpr char kCannotReadFile[] = "Fatal: I could not read existing file";
 inline constexpr char kNotAllowedToRead[] = "Sorry; you are not allowed to read that file";
+inline constexpr char kIsADirectory[] = "Sorry; that is a directory, not a file";
+inline constexpr char kNotARegularFile[] = "Sorry; that is not a regular file";
 inline constexpr char kCannotSave[] = "Could not save -- path not found";
+inline constexpr char kDiskFull[] = "Could not save -- disk full";
+inline constexpr char kSaveIsADirectory[] = "Could not save -- that is a directory";
+inline constexpr char kSaveNotAFile[] = "Could not save -- not a regular file";
+inline constexpr char kSaveAccessDenied[] = "Could not save -- access denied";
+inline constexpr char kWriteError[] = "Could not save -- write error";
 inline constexpr char kCannotChangeAccess[] = "Access privilege could not be changed";
 inline constexpr char kForeignChangeAdvice[] =
     "The recommended action in this case is to save\n"

@@ -144,10 +144,15 @@ mode_t permissionsOf(const std::string& path) {
 // A text that cannot be read opens no window; the message says why.
 TEST_F(FileWindowTest, LoadFailures) {
   mkdir(path("dir").c_str(), 0755);
-  FileWindow* w = new FileWindow;
-  EXPECT_EQ(w->loadFile(path("dir").c_str()), 0);
-  EXPECT_EQ(errors(run()), std::vector<std::string>{kNotAllowedToRead});
-  delete w;
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  const std::pair<const char*, const char*> notFiles[] = {{"dir", kIsADirectory}, {"fifo", kNotARegularFile}};
+  for (const auto& [name, message] : notFiles) {
+    FileWindow* w = new FileWindow;
+    EXPECT_EQ(w->loadFile(path(name).c_str()), 0) << name;
+    EXPECT_EQ(errors(run()), std::vector<std::string>{message}) << name;
+    delete w;
+  }
+  FileWindow* w;
 
   write("long.txt", "one\ntwo\nthree\n");
   w = new FileWindow;
@@ -239,7 +244,8 @@ TEST_F(FileWindowTest, ReadOnlyAndMissingFiles) {
 
 // Another program rewrites the file within the same second, keeping its
 // size: F2 asks, No shows the advice and writes nothing, Yes writes. A file
-// that was deleted meanwhile asks the same, and Yes writes it again.
+// that was deleted meanwhile is asked about as deleted: No writes nothing,
+// Yes writes it again.
 TEST_F(FileWindowTest, ForeignChange) {
   write("f.txt", "aaaa\n");
   FileWindow* w = load("f.txt");
@@ -275,7 +281,12 @@ TEST_F(FileWindowTest, ForeignChange) {
   type("z");
   unlink(path("f.txt").c_str());
   post(evSave, 0, w->self);
-  EXPECT_TRUE(onScreen("was recently modified by a foreign process."));
+  EXPECT_TRUE(onScreen("was deleted by a foreign process."));
+  EXPECT_FALSE(onScreen("modified"));
+  press('n');
+  EXPECT_FALSE(exists("f.txt"));
+  EXPECT_FALSE(onScreen("recommended"));
+  post(evSave, 0, w->self);
   press('y');
   EXPECT_EQ(read("f.txt"), "xyzaaaa\r\n");
   w->close();
@@ -320,6 +331,29 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   post(evSaveAs, 1, path("c.txt").c_str());
   EXPECT_EQ(read("c.txt"), "12from a\r\n");
   EXPECT_STREQ(w->fileName, path("c.txt").c_str());
+  w->close();
+  delete w;
+}
+
+// Save As onto something that is not a file: the message says what it is,
+// and nothing is asked about a backup.
+TEST_F(FileWindowTest, SaveOntoSomethingThatIsNotAFile) {
+  mkdir(path("sub").c_str(), 0755);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  write("a.txt", "a\n");
+  FileWindow* w = load("a.txt");
+  run();
+  type("x");
+  const std::pair<const char*, const char*> targets[] = {{"sub", kSaveIsADirectory}, {"fifo", kSaveNotAFile}};
+  for (const auto& [name, message] : targets) {
+    post(evSaveAs, 0, w->self);
+    post(evSaveAs, 1, path(name).c_str());
+    std::vector<Event> events = press('y');  // replace
+    EXPECT_EQ(errors(events), std::vector<std::string>{message}) << name;
+    EXPECT_FALSE(onScreen("No backup")) << name;
+    EXPECT_EQ(w->modified, 1);
+    EXPECT_STREQ(w->fileName, path("a.txt").c_str());
+  }
   w->close();
   delete w;
 }
@@ -445,7 +479,7 @@ TEST_F(FileWindowTest, WriteFailingHalfWayKeepsTheBackup) {
     setrlimit(RLIMIT_FSIZE, &limit);
     for (int attempt = 0; attempt < 2; ++attempt) {
       std::vector<Event> events = post(evSave, 0, w->self);
-      if (!hasError(events, kCannotSave, kErrorDiskFull)) return 10 + attempt;
+      if (!hasError(events, kDiskFull, kErrorDiskFull)) return 10 + attempt;
       if (onScreen("foreign")) return 20 + attempt;
       if (w->modified != 1) return 30 + attempt;
     }
