@@ -7,6 +7,7 @@
 
 #include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"
+#include "files/FileServices.h"
 #include "platform/Console.h"
 #include "platform/TerminalConsole.h"
 
@@ -74,6 +75,9 @@ int begin(const siginfo_t* info) {
 }
 
 void saveOnce() {
+  // A save or a backup copy cut short leaves no file of its own behind; the
+  // file it was to replace is untouched.
+  removeUnfinishedFiles();
   saveAllForEmergency();
   savingDone = 1;
 }

@@ -374,8 +374,19 @@ int createBeside(const char* path, char* temporary, int translation) {
     return -1;
   }
   int handle = claimHandle(fd, translation);
-  if (handle < 0) unlink(temporary);
+  if (handle < 0) {
+    unlink(temporary);
+    return -1;
+  }
+  openFiles[handle].madeNew = true;
+  std::strcpy(openFiles[handle].newName, temporary);
   return handle;
+}
+
+void removeUnfinishedFiles() {
+  for (OpenFile& file : openFiles) {
+    if (file.fd >= 0 && file.madeNew) unlink(file.newName);
+  }
 }
 
 int takePermissions(int handle, const char* source, bool ownerWrite) {

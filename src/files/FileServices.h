@@ -142,6 +142,11 @@ void abandonSave(int handle);
 // text that takes path's name once complete. temporary receives its name
 // (kPathSize bytes). Returns a handle, or -1 with the error number set.
 int createBeside(const char* path, char* temporary, int translation = kBinaryMode);
+// Removes every file still open that was made new for a save or a copy and
+// is not complete (the program is ending). Only system calls, for the
+// emergency exit.
+void removeUnfinishedFiles();
+
 // Narrows the open file's permissions to those of the file at source (plus
 // the owner's write permission with ownerWrite) and gives it source's group;
 // where that group may not be given, the group gets no permission at all.

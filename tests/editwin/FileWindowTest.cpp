@@ -335,6 +335,33 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   delete w;
 }
 
+// Where the room cannot be reserved and there is no backup (the file is its
+// own backup name), the save replaces the file by a new one; a file with a
+// second hard link is asked about first: No writes nothing, Yes writes and
+// the other link keeps the old text.
+TEST_F(FileWindowTest, ASaveThatWouldBreakHardLinksAsksFirst) {
+  write("notes.BAK", "old\n");
+  ASSERT_EQ(link(path("notes.BAK").c_str(), path("other").c_str()), 0);
+  FileWindow* w = load("notes.BAK");
+  run();
+  type("x");
+  int result = inChild(false, [&] {
+    if (!denyFallocate()) return 9;
+    post(evSave, 0, w->self);
+    if (!onScreen("has other links; saving breaks them.")) return 1;
+    press('n');
+    if (read("notes.BAK") != "old\n" || w->modified != 1) return 2;
+    post(evSave, 0, w->self);
+    press('y');
+    if (read("notes.BAK").substr(0, 4) != "xold" || w->modified != 0) return 3;
+    if (read("other") != "old\n") return 4;
+    return 0;
+  });
+  EXPECT_EQ(result, 0) << "1: not asked, 2: No wrote, 3: Yes did not write, 4: the other link changed";
+  w->close();
+  delete w;
+}
+
 // Save As onto something that is not a file: the message says what it is,
 // and nothing is asked about a backup.
 TEST_F(FileWindowTest, SaveOntoSomethingThatIsNotAFile) {
