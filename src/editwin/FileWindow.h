@@ -81,8 +81,11 @@ inline constexpr char kForeignChangeAdvice[] =
 // No failure loses text: the window keeps it, still modified, so closing
 // asks again. A write is never begun over an existing file unless its
 // previous contents are safe in its backup (or the file is its own backup
-// name, or the user said to go on without one), and a file that a failed
-// write left partial is never copied over the backup that holds what it had.
+// name, or the user said to go on without one); without a complete backup
+// the file services write in place only into reserved room and otherwise
+// replace the file by a complete new one, so no failure leaves the only good
+// copy partial. A file that a failed write left partial is never copied over
+// the backup that holds what it had.
 class FileWindow : public EditWindow {
  public:
   FileWindow();
