@@ -74,7 +74,6 @@ struct OpenFile {
   int fd = -1;
   bool text = false;
   bool atEnd = false;
-  bool saving = false;
   bool madeNew = false;
   bool beside = false;
   char newName[kPathSize] = {};
@@ -99,7 +98,6 @@ int claimHandle(int fd, int translation) {
       file.fd = fd;
       file.text = translation == kTextMode;
       file.atEnd = false;
-      file.saving = false;
       file.madeNew = false;
       file.beside = false;
       return i;
@@ -270,7 +268,6 @@ int openForSaving(const char* path, uint16_t mode, int64_t bytes) {
       return -1;
     }
     OpenFile& file = openFiles[handle];
-    file.saving = true;
     file.madeNew = true;
     std::strcpy(file.newName, path);
     return handle;
@@ -279,17 +276,13 @@ int openForSaving(const char* path, uint16_t mode, int64_t bytes) {
   if (stat(path, &info) != 0) {
     if (errno != ENOENT) return failWithSystemError(), -1;
     // Nothing there to lose: made as any new file.
-    int handle = createForWriting(path, mode, kBinaryMode);
-    if (handle >= 0) openFiles[handle].saving = true;
-    return handle;
+    return createForWriting(path, mode, kBinaryMode);
   }
   if (!S_ISREG(info.st_mode)) return failWith(kErrorNotAFile), -1;
   int room = reserveRoom(path, bytes);
   if (room == kNoRoom) return -1;
   if (room == kReserved || room == kCannotOpen || (mode & kBackedUp)) {
-    int handle = createForWriting(path, mode, kBinaryMode);
-    if (handle >= 0) openFiles[handle].saving = true;
-    return handle;
+    return createForWriting(path, mode, kBinaryMode);
   }
   // Neither a backup nor reserved room: a failure half-way must not touch
   // the file, so the text goes to a new file beside the one the name leads
@@ -309,7 +302,6 @@ int openForSaving(const char* path, uint16_t mode, int64_t bytes) {
     kept &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
   }
   fchmod(file.fd, kept);
-  file.saving = true;
   file.madeNew = true;
   file.beside = true;
   std::strcpy(file.newName, newName);
