@@ -444,13 +444,14 @@ int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy)
 
 void FileWindow::emergencySave() {
   if (!modified) return;
-  // The directory (with its '/') and the name without its extension.
+  // The directory (with its '/') and the name without its extension; small
+  // buffers, as this runs on the stack of a signal handler.
   const char* slash = std::strrchr(fileName, '/');
   std::size_t directoryLength = slash == nullptr ? 0 : static_cast<std::size_t>(slash - fileName) + 1;
-  char directory[kPathSize];
+  char directory[kWindowFileNameSize];
   std::memcpy(directory, fileName, directoryLength);
   directory[directoryLength] = 0;
-  char stem[kPathSize];
+  char stem[kWindowFileNameSize];
   std::strcpy(stem, fileName + directoryLength);
   char* dot = std::strrchr(stem, '.');
   if (dot != nullptr && dot != stem) *dot = 0;
@@ -465,7 +466,7 @@ void FileWindow::emergencySave() {
   }
   // The plain name beside the file is what the user looks for first; every
   // other place is named.
-  char plain[kPathSize];
+  char plain[kWindowFileNameSize + 2];
   std::strcpy(plain, directory);
   if (std::strlen(plain) + std::strlen(stem) + 2 < sizeof plain) {
     std::strcat(plain, stem);
