@@ -39,16 +39,16 @@ inline constexpr char kNotSavedText[] = " could not be saved\n";
 
 // The emergency pass's report, kept outside the stack and never allocated,
 // and the directory of its last resort (with its '/').
-EmergencyReport report;
+EmergencyReport savedReport;
 char reportText[8192];
 char emergencyDirectory[kPathSize];
 
 // Appends to the report; what does not fit is left out. Signal-safe.
 void appendReport(const char* text) {
   std::size_t length = std::strlen(text);
-  if (report.length + length >= sizeof reportText) return;
-  std::memcpy(reportText + report.length, text, length + 1);
-  report.length += length;
+  if (savedReport.length + length >= sizeof reportText) return;
+  std::memcpy(reportText + savedReport.length, text, length + 1);
+  savedReport.length += length;
 }
 
 bool copyName(char* field, const char* name) {
@@ -459,7 +459,7 @@ void FileWindow::emergencySave() {
   bool saved = saveNewCopy(directory, stem, copy) != 0;
   if (!saved && emergencyDirectory[0] != 0) saved = saveNewCopy(emergencyDirectory, stem, copy) != 0;
   if (!saved) {
-    ++report.lost;
+    ++savedReport.lost;
     appendReport(fileName);
     appendReport(kNotSavedText);
     return;
@@ -473,11 +473,11 @@ void FileWindow::emergencySave() {
     std::strcat(plain, ".");
     std::strcat(plain, kEmergencyExtension);
     if (std::strcmp(copy, plain) == 0) {
-      ++report.saved;
+      ++savedReport.saved;
       return;
     }
   }
-  ++report.moved;
+  ++savedReport.moved;
   appendReport(fileName);
   appendReport(kSavedAsText);
   appendReport(copy);
@@ -485,12 +485,12 @@ void FileWindow::emergencySave() {
 }
 
 const EmergencyReport& emergencyReport() {
-  report.text = reportText;
-  return report;
+  savedReport.text = reportText;
+  return savedReport;
 }
 
 void clearEmergencyReport() {
-  report = EmergencyReport{};
+  savedReport = EmergencyReport{};
   reportText[0] = 0;
 }
 
