@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "dialogs/InputDialog.h"
 #include "dialogs/ReplaceDialog.h"
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
@@ -33,6 +34,23 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 // The question box stays clear of the match: below the cursor row in the
 // upper part of the screen, above it in the lower part.
 int questionRow(int cursorRow) { return cursorRow <= 16 ? cursorRow + 6 : cursorRow - 8; }
+
+// The width of the line number field.
+constexpr int kLineNumberWidth = 10;
+
+// The positive decimal number a text holds, spaces around it allowed; 0 for
+// anything else. Numbers too big for a line number read as the largest.
+int32_t parseLineNumber(const char* text) {
+  while (*text == ' ') ++text;
+  if (*text < '0' || *text > '9') return 0;
+  int64_t number = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    number = number * 10 + (*text - '0');
+    if (number > INT32_MAX) number = INT32_MAX;
+  }
+  while (*text == ' ') ++text;
+  return *text == 0 ? static_cast<int32_t>(number) : 0;
+}
 
 // The tidied full path of name against base; false when it does not fit.
 bool fullPathOf(char* out, const char* base, const char* name) {
@@ -218,6 +236,8 @@ void EditWindow::prefixKey(uint16_t key) {
     toggleInsert();
   } else if (character == 'G' || key == kCtrlG) {
     toggleScrollMode();
+  } else if (character == 'L' || key == kCtrlL) {
+    openGoToLineDialog();
   }
 }
 
@@ -291,7 +311,11 @@ void EditWindow::handleEvent() {
     case evKey:
       if (value != 0) {
         clearStatusMessage();
-        handleKey(value);
+        if (currentEvent.param & kKeyShift) {
+          extendBlock(value);
+        } else {
+          handleKey(value);
+        }
       }
       break;
     case evSearchOptions:
@@ -307,10 +331,31 @@ void EditWindow::handleEvent() {
       includeFile(value, paramAs<const char>(currentEvent.param));
       break;
     case evFind:
-      if (forMe && findAgain()) askContinueSearch();
+      if (forMe) {
+        if (findAgain()) {
+          askContinueSearch();
+        } else {
+          showStatusMessage(kNotFound);
+        }
+      }
       break;
     case evReplace:
-      if (forMe && findAgain()) askReplace();
+      if (forMe) {
+        if (findAgain()) {
+          askReplace();
+        } else {
+          showStatusMessage(kNotFound);
+        }
+      }
+      break;
+    case evInputDone:
+      if (value == kGoToLineReply && awaitingLineNumber) {
+        awaitingLineNumber = false;
+        goToLineNumber(paramAs<const char>(currentEvent.param));
+      }
+      break;
+    case evInputCancelled:
+      if (value == kGoToLineReply) awaitingLineNumber = false;
       break;
     case evYes:
       if (forMe && value == kContinueSearchQuestion) {
@@ -422,6 +467,32 @@ void EditWindow::openIncludeDialog() {
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
   currentEvent.code = evNothing;
+}
+
+void EditWindow::openGoToLineDialog() {
+  if (!inputDialog(kGoToLinePrompt, "", kLineNumberWidth, kGoToLineReply)) {
+    postEvent(evError, 0, kOutOfMemory);
+    return;
+  }
+  awaitingLineNumber = true;
+  // The dialog comes after this window in the chain: it must not take the
+  // key as typing.
+  currentEvent.code = evNothing;
+}
+
+void EditWindow::goToLineNumber(const char* text) {
+  int32_t wanted = parseLineNumber(text ? text : "");
+  if (wanted == 0) {
+    showStatusMessage(kNotALineNumber);
+    return;
+  }
+  int32_t count = lineCount();
+  if (count == 0) return;
+  if (wanted > count) wanted = count;
+  Line* line = lineWithNumber(wanted - 1);
+  if (line == nullptr) return;
+  goToLine(line, 0);
+  update();
 }
 
 // ---- include file -----------------------------------------------------------

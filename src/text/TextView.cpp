@@ -518,6 +518,51 @@ int TextView::goToLine(Line* line, int displayColumn) {
   return 1;
 }
 
+// ---- word moves -------------------------------------------------------------
+
+bool isWordCharacter(uint32_t character) {
+  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+         (character >= '0' && character <= '9') || character == '_';
+}
+
+namespace {
+
+bool wordAt(const char* text, int index) { return isWordCharacter(static_cast<uint8_t>(text[index])); }
+
+}  // namespace
+
+int TextView::wordRight() {
+  if (!current) return 0;
+  const char* text = current->text;
+  int length = static_cast<int>(std::strlen(text));
+  int at = cursorIndex();
+  if (at < 0 || at >= length) {
+    if (!lineDown()) return 0;
+    return lineStart();
+  }
+  while (at < length && wordAt(text, at)) ++at;
+  while (at < length && !wordAt(text, at)) ++at;
+  goToIndex(at);
+  return clampColumn();
+}
+
+int TextView::wordLeft() {
+  if (!current) return 0;
+  const char* text = current->text;
+  int length = static_cast<int>(std::strlen(text));
+  int at = cursorIndex();
+  if (at < 0) at = length;
+  if (at == 0) {
+    // Inside a tab at the start, the first move goes to the line's start.
+    if (column > 0) return lineStart();
+    if (!lineUp()) return 0;
+    return lineEnd();
+  }
+  while (at > 0 && !wordAt(text, at - 1)) --at;
+  while (at > 0 && wordAt(text, at - 1)) --at;
+  return goToIndex(at);
+}
+
 // ---- keys -------------------------------------------------------------------
 
 void TextView::beginPrefix() { prefixState = kViewPrefix; }
@@ -552,6 +597,19 @@ void TextView::movementKey(uint16_t key) {
       break;
     case kPgDn:
       pageDown();
+      break;
+    case kCtrlLeft:
+      wordLeft();
+      break;
+    case kCtrlRight:
+      wordRight();
+      break;
+    case kCtrlHome:
+      textStart();
+      break;
+    case kCtrlEnd:
+      textEnd();
+      lineEnd();
       break;
     default:
       break;

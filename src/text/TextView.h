@@ -19,6 +19,11 @@ constexpr uint16_t kBlockPrefix = 2;  // after Ctrl-B
 // Longest search text, without its terminator.
 constexpr int kSearchTextLength = 39;
 
+// Whether a character belongs to a word for the word moves: letters, digits
+// and underscore. The one place that decides it, so that a wider alphabet
+// needs only this function to change.
+bool isWordCharacter(uint32_t character);
+
 // A text buffer shown in a screen rectangle, with a cursor, a first shown line
 // and a horizontal scroll offset. It draws itself straight into screen memory
 // and is not an event handler: its owner gives it a rectangle, a colour and
@@ -76,6 +81,13 @@ class TextView : public FileBuffer {
   virtual int pageDown();
   virtual int pageUp();
   virtual int goToLine(Line* line, int displayColumn);
+  // Ctrl-Right: past the rest of the word and the separators after it,
+  // stopping at the line's end; from the end (or beyond it) to the start of
+  // the next line. Ctrl-Left: back over separators and then the word before
+  // them, stopping at the line's start; from the start to the end of the
+  // previous line. 0 when there is nowhere to go.
+  virtual int wordRight();
+  virtual int wordLeft();
   // Forwards: the first match that begins at or after charIndex in start,
   // then in the following lines. Upwards: the last match that ends at or
   // before charIndex in start (a negative charIndex: anywhere in it), then
