@@ -215,6 +215,15 @@ uint16_t byteKey(uint8_t b, uint8_t erase) {
 constexpr uint32_t kKittyKeypadFirst = 57399;
 constexpr uint32_t kKittyKeypadLast = 57426;
 
+// The editing key of a kitty keypad code (KP_Left to KP_Delete), or kSpNone.
+int kittyKeypadKey(uint32_t code) {
+  constexpr uint32_t kFirstEditing = kKittyKeypadFirst + 18;
+  constexpr int kKeypadKeys[] = {kSpLeft, kSpRight, kSpUp, kSpDown, kSpPgUp,
+                                 kSpPgDn, kSpHome,  kSpEnd, kSpIns, kSpDel};
+  if (code < kFirstEditing || code > kKittyKeypadLast) return kSpNone;
+  return kKeypadKeys[code - kFirstEditing];
+}
+
 // A key given as a code point and modifier bits (kitty's CSI code;mods u,
 // xterm's CSI 27;mods;code ~). shifted is kitty's shifted-key code, or 0.
 uint16_t codeKey(uint32_t code, int bits, uint32_t shifted) {
@@ -235,11 +244,10 @@ uint16_t codeKey(uint32_t code, int bits, uint32_t shifted) {
   }
   if (code >= kKittyKeypadFirst && code <= kKittyKeypadLast) {
     constexpr char kKeypadChars[] = "0123456789./*-+\r=,";
-    constexpr int kKeypadKeys[] = {kSpLeft, kSpRight, kSpUp,  kSpDown, kSpPgUp,
-                                   kSpPgDn, kSpHome,  kSpEnd, kSpIns,  kSpDel};
+    static_assert(sizeof kKeypadChars - 1 == 18);
     const uint32_t index = code - kKittyKeypadFirst;
     if (index < sizeof kKeypadChars - 1) return codeKey(static_cast<uint8_t>(kKeypadChars[index]), bits, 0);
-    return specialKey(kKeypadKeys[index - (sizeof kKeypadChars - 1)], bits);
+    return specialKey(kittyKeypadKey(code), bits);
   }
   if (code >= 0x20 && code < 0x7F) {
     if (isLetter(code)) {
@@ -606,6 +614,10 @@ void KeyDecoder::interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsE
     }
     case 'u':
       // kitty: CSI code[:shifted[:base]] ; modifiers[:event] [; text] u.
+      if (first >= 0 && kittyKeypadKey(static_cast<uint32_t>(first)) != kSpNone) {
+        pushSpecial(kittyKeypadKey(static_cast<uint32_t>(first)), bits);
+        return;
+      }
       push(codeKey(static_cast<uint32_t>(first), bits, static_cast<uint32_t>(p.value(0, 1))));
       return;
     case 'R':
