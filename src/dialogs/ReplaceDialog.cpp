@@ -87,7 +87,7 @@ void ReplaceDialog::accept() {
 }
 
 int ReplaceDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
-  if (!setBounds(20, 7, 60, 18)) return 0;
+  if (!setBounds(20, 7, 60, 19)) return 0;
   replyTarget = target;
   setTitle("SEARCH/REPLACE TEXT");
   frameAttr = attr(LightGray, Red);

@@ -13,8 +13,6 @@ namespace {
 // The text of the last search dialog accepted.
 char searchBuffer[kSearchTextLength + 1];
 
-constexpr int kSearchOptionsShown = 4;
-
 }  // namespace
 
 void SearchDialog::handleEvent() {
@@ -66,7 +64,7 @@ void SearchDialog::accept() {
 }
 
 int SearchDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
-  if (!setBounds(20, 8, 60, 16)) return 0;
+  if (!setBounds(20, 8, 60, 17)) return 0;
   replyTarget = target;
   setTitle("SEARCH TEXT");
   frameAttr = attr(LightGray, Red);
@@ -74,7 +72,8 @@ int SearchDialog::open(const char* initialText, uint16_t optionBits, const void*
   textField.setBlockColour(attr(Blue, White));
   Window::open();
   options.setBits(optionBits);
-  options.place(22, 12, 58, kSearchOptionsShown, searchOptionLabels);
+  options.boxBits = findOptionBits;
+  options.place(22, 12, 58, kFindOptionCount, findOptionLabels);
   textField.place(22, 10, 58, 10, initialText);
   return 1;
 }

@@ -54,6 +54,7 @@ class Editor : public BlockView {
   int16_t insertMode = 1;      // 1 insert, 0 typeover
   char deletedLine[255] = {};  // last non-empty line removed by Ctrl-K
   char replacement[40] = {};   // used by replaceMatch
+  int16_t replacedLength = 0;  // bytes the last replaceMatch put in
 
  protected:
   // How a block command ended.

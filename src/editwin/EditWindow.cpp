@@ -335,7 +335,7 @@ void EditWindow::handleEvent() {
         if (findAgain()) {
           askContinueSearch();
         } else {
-          showStatusMessage(kNotFound);
+          reportNothingFound();
         }
       }
       break;
@@ -344,7 +344,7 @@ void EditWindow::handleEvent() {
         if (findAgain()) {
           askReplace();
         } else {
-          showStatusMessage(kNotFound);
+          reportNothingFound();
         }
       }
       break;
@@ -445,7 +445,7 @@ void EditWindow::askReplace() {
 // replacement, or upwards just before it; where nothing more is found the
 // cursor stands after the replacement.
 int EditWindow::findAfterReplacement() {
-  int after = matchStart + static_cast<int>(std::strlen(replacement));
+  int after = matchStart + replacedLength;
   if (searchFlags & kSearchUpwards) {
     if (findNext()) return 1;
     if (current) goToIndex(after);
@@ -456,6 +456,16 @@ int EditWindow::findAfterReplacement() {
   if (findNext()) return 1;
   clampColumn();
   return 0;
+}
+
+// An expression that cannot run is an error; a search that ran and found
+// nothing only says so until the next key.
+void EditWindow::reportNothingFound() {
+  if (searchError != nullptr) {
+    postEvent(evError, 0, searchError);
+  } else {
+    showStatusMessage(kNotFound);
+  }
 }
 
 void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags, self); }

@@ -130,6 +130,7 @@ class EditWindow : public Editor, public ZoomWindow {
 
  private:
   void copyToTerminal();
+  void reportNothingFound();
 
   // A status message waiting for the block prefix's hint to go, or null.
   const char* blockMessage = nullptr;

@@ -656,12 +656,19 @@ int TextView::findNext() {
 
 int TextView::findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd) {
+  const bool expression = (searchFlags & kSearchRegex) != 0;
   for (Line* line = start; line; line = upwards ? line->prev : line->next) {
     int matchFrom = 0;
     int matchTo = 0;
-    int found =
-        upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)
-                : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo);
+    int found = 0;
+    if (expression) {
+      int length = static_cast<int>(std::strlen(line->text));
+      found = upwards ? regex.findLast(line->text, length, charIndex, matchFrom, matchTo)
+                      : regex.find(line->text, length, charIndex, matchFrom, matchTo);
+    } else {
+      found = upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)
+                      : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo);
+    }
     if (found) {
       foundLine = line;
       foundStart = matchFrom;
@@ -674,6 +681,11 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
 }
 
 int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
+  searchError = nullptr;
+  if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0)) {
+    searchError = regex.error();
+    return 0;
+  }
   Line* start;
   int charIndex;
   if (upwards) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "editing/RegexSearch.h"
 #include "text/FileBuffer.h"
 
 // Search option bits, shared with the search dialogs.
@@ -10,6 +11,7 @@ constexpr uint16_t kSearchUpwards = 2;
 constexpr uint16_t kSearchCaseSensitive = 4;
 constexpr uint16_t kSearchWildcards = 8;
 constexpr uint16_t kSearchPromptOnReplace = 16;
+constexpr uint16_t kSearchRegex = 32;  // the text is a regular expression
 
 // Values of prefixState.
 constexpr uint16_t kNoPrefix = 0;
@@ -95,6 +97,10 @@ class TextView : public FileBuffer {
   // lies after where it began.
   virtual int findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd);
+  // With kSearchRegex in searchFlags the text is a regular expression and
+  // wildcards do not count; an invalid one finds nothing and leaves its
+  // message in searchError.
+  //
   // From the cursor upwards, the search begins before the last match when
   // the cursor still stands where that search left it (at the match's end),
   // and otherwise at the cursor, so searching on steps to an earlier match
@@ -172,6 +178,11 @@ class TextView : public FileBuffer {
   int16_t matchColumn = 0;
   uint16_t searchFlags = kSearchPromptOnReplace;
   char searchText[kSearchTextLength + 1] = {};
+  // The compiled expression of regular-expression searches and the groups
+  // of its last match.
+  RegexSearch regex;
+  // Why the last search could not run (an invalid expression), or null.
+  const char* searchError = nullptr;
 
  private:
   uint16_t drawingHeld = 0;
