@@ -59,7 +59,8 @@ class KeysSessionTest : public ::testing::Test {
       for (uint16_t key : list) s->console.pushKey(key, kKeyShift);
     });
   }
-  EditWindow* window() { return dynamic_cast<EditWindow*>(currentWindow); }
+  // The file's window, also while a dialog or question is on top of it.
+  EditWindow* window() { return editWindowList; }
   // Line (1-based) and column of the cursor.
   std::pair<int, int> cursor() {
     EditWindow* w = window();
@@ -229,6 +230,90 @@ TEST_F(KeysSessionTest, ASearchThatFindsNothingSaysSoUntilTheNextKey) {
   then([&] { EXPECT_NE(statusRow(), kNotFound); });
   closeUnsaved();
   runOn("some text\r\n");
+}
+
+// The replace dialog filled in: the options are reached with Tab, Up from
+// the first box goes to Regular expressions, the one above it is Prompt on
+// replace.
+void fillReplace(MemoryConsole& console, const std::string& search, const std::string& replacement,
+                 bool prompt) {
+  console.pushText(search);
+  console.pushKey(kTab);
+  console.pushText(replacement);
+  console.pushKeys({kTab, kUp, kSpace});
+  if (!prompt) console.pushKeys({kUp, kSpace});
+  console.pushKey(kEnter);
+}
+
+TEST_F(KeysSessionTest, RegularExpressionReplaceTakesTheGroups) {
+  keys({kCtrlT, printableKey('R')});
+  then([&] { fillReplace(s->console, "(\\w+) (\\w+)", "\\2, \\1 (\\0) \\\\", false); });
+  then([&] {
+    EXPECT_FALSE(shows("Match found"));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Smith, John (John Smith) \\ x", "Doe, Jane (Jane Doe) \\"}));
+  });
+  closeUnsaved();
+  runOn("John Smith x\r\nJane Doe");
+}
+
+TEST_F(KeysSessionTest, PromptedRegularExpressionReplaceTakesEachMatchsGroups) {
+  keys({kCtrlT, printableKey('R')});
+  then([&] { fillReplace(s->console, "(a)(b+)", "\\2\\1", true); });
+  for (int i = 0; i < 2; ++i) {
+    then([&] {
+      EXPECT_TRUE(shows("Match found. Replace?"));
+      s->console.pushKey(printableKey('y'));
+    });
+  }
+  then([&] {
+    EXPECT_FALSE(shows("Match found"));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"ba-bbba-c"}));
+  });
+  closeUnsaved();
+  runOn("ab-abbb-c");
+}
+
+TEST_F(KeysSessionTest, RegularExpressionSearchesFindAndReport) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    bool upwards;
+    std::pair<int, int> found;  // the cursor after the search; {0, 0}: nothing found
+    const char* message;        // shown when nothing was found
+  } cases[] = {
+      {"case-blind by default", "^H.LLO W", false, {2, 7}, nullptr},
+      {"a class and a count", "[0-9]{3}", false, {3, 9}, nullptr},
+      {"upwards from the end", "l+", true, {3, 12}, nullptr},
+      {"anchored at the end", "d$", false, {2, 11}, nullptr},
+      {"no match", "xyz|^world", false, {0, 0}, "Not found"},
+      {"invalid", "a(b", false, {0, 0}, "missing closing parenthesis at offset 3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s = std::make_unique<ScreenSession>();
+    if (c.upwards) keys({kCtrlEnd});
+    keys({kCtrlT, printableKey('F')});
+    then([&] {
+      s->console.pushText(c.pattern);
+      // Up from the first box reaches Regular expressions; one Down more
+      // from there, Search upwards.
+      s->console.pushKeys({kTab, kUp, kSpace});
+      if (c.upwards) s->console.pushKeys({kDown, kDown, kSpace});
+      s->console.pushKey(kEnter);
+    });
+    then([&] {
+      if (c.message == nullptr) {
+        EXPECT_TRUE(shows("Match found. Continue search?"));
+        EXPECT_EQ(cursor(), c.found);
+      } else {
+        EXPECT_FALSE(shows("Match found"));
+        EXPECT_TRUE(shows(c.message));
+      }
+      s->console.pushKey(c.message == nullptr ? printableKey('n') : kEsc);
+    });
+    closeUnsaved();
+    runOn("Hello\r\nhello world\r\nla 12 345 ll");
+  }
 }
 
 }  // namespace
