@@ -452,6 +452,19 @@ TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
   EXPECT_EQ(currentWindow->y1, w->TextView::cursorY - 8 - 2);
 }
 
+TEST_F(EditWindowTest, QuestionBelowAMatchOnRowSixteenStaysAboveTheStatusLine) {
+  EditWindow* w = makeWindow();
+  for (int i = 0; i < 20; ++i) w->appendString(i == 2 ? "cat" : "x");
+  ASSERT_EQ(w->openWithName("a.txt"), 1);
+  ASSERT_EQ(w->moveResize(0, 13, 79, 23), 1);
+  search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
+  ASSERT_EQ(w->TextView::cursorY, 16);
+  ASSERT_TRUE(questionShown(kReplaceText));
+  EXPECT_EQ(currentWindow->y2, 23);
+  EXPECT_GT(currentWindow->y1, 16);
+  EXPECT_EQ(console.rowText(24).find_first_of("\xBA\xCD[]"), std::string::npos) << console.rowText(24);
+}
+
 TEST_F(EditWindowTest, ReplaceWithPromptingAsksForEveryMatch) {
   EditWindow* w = openWindow("a.txt", {"cat cat", "cat"});
   search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
