@@ -39,7 +39,7 @@ class YesNoCancelBox : public virtual MessageWindow {
   // up and closes it, so that no second answer can follow.
   class AnswerButton : public Button {
    public:
-    explicit AnswerButton(YesNoCancelBox* owner) : box(owner) {}
+    explicit AnswerButton(YesNoCancelBox* owner) : Button(owner), box(owner) {}
     void handleEvent() override;
 
    private:

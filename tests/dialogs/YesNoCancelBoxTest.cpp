@@ -138,6 +138,20 @@ TEST_F(YesNoCancelBoxTest, ButtonsAnswerOnceAlsoWhileAnotherWindowIsOnTop) {
   EXPECT_EQ(screenBytes(console), before);
 }
 
+TEST_F(YesNoCancelBoxTest, AButtonPressedFromBehindIsNotPaintedOnTheWindowInFront) {
+  for (char letter : {'y', 'n', 'c'}) {
+    SCOPED_TRACE(letter);
+    ask();
+    Window* top = openWindow(20, 6, 60, 16);  // covers the whole box
+    for (int row = 1; row < 10; ++row) top->fillRow(row, 'w', 7);
+    std::string covered = picture(console, 20, 6, 60, 16);
+    EXPECT_EQ(key(printableKey(static_cast<uint8_t>(letter))).size(), 1u);
+    EXPECT_EQ(picture(console, 20, 6, 60, 16), covered);
+    top->close();
+    delete top;
+  }
+}
+
 TEST_F(YesNoCancelBoxTest, WithoutMemoryForTheBoxNothingIsPosted) {
   FailingAllocator::failNext();
   int asked = askQuestion("Save?", kQuestion, &asker);
