@@ -26,6 +26,8 @@ class YesNoCancelBox : public virtual MessageWindow {
   // with evWindow closed, so that an Exit that began with the box on top
   // goes on with the windows below it.
   int closeRequest() override;
+  // Closes and deletes the box, then brings the window that asked (when the
+  // reply target is an open window) to the front, where its answer reaches it.
   virtual void closeAndDestroy();
 
   // Shows the text centred on centreRow, at least 28 columns wide, with the
