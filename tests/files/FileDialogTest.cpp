@@ -361,6 +361,16 @@ TEST_F(FileDialogTest, AfterAPathThatCannotBeReadNamesAreTakenFromTheShownDirect
   EXPECT_TRUE(press({kEnter}).empty());
   EXPECT_EQ(dialog->list.directory, work + "/later");
   EXPECT_EQ(listLines()[0], " x.c                   1");
+  press({kEsc});
+
+  // So does a directory of the list that is gone when it is entered.
+  tree.directory("a-long-directory-name/gone");
+  openDialog("*.zzz");
+  press({kEnter});  // the list: ., .., empty, gone, later, SRC
+  ASSERT_EQ(rmdir((work + "/gone").c_str()), 0);
+  EXPECT_EQ(press({kDown, kDown, kDown, kEnter}), std::vector<std::string>{error(kPathCouldNotBeRead)});
+  EXPECT_EQ(dialog->list.directory, work);
+  EXPECT_STREQ(dialog->list.pattern, "*.zzz");
 }
 
 // Every file's size is shown whole at the right of the list, however long
