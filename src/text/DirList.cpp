@@ -102,17 +102,24 @@ void DirList::drawLongEntries() {
       continue;
     }
     const char* size = std::strrchr(line->text, ' ') + 1;
-    int room = kEntryColumns - 2 - static_cast<int>(std::strlen(size));
-    if (room < 5) continue;  // a size of more digits than any file has
-    char shown[kListWidth + 1];
-    if (int length = static_cast<int>(std::strlen(name)); length > room) {
+    std::size_t sizeLength = std::strlen(size);
+    if (sizeLength + 2 + 5 > kEntryColumns) continue;  // more digits than any file size has
+    std::size_t room = kEntryColumns - 2 - sizeLength;
+    std::size_t length = std::strlen(name);
+    if (length > room) {
       // The start and the end of the name, which tell names apart best.
-      int head = (room - 2) / 2;
-      int tail = room - 3 - head;
+      std::size_t head = (room - 2) / 2;
+      std::size_t tail = room - 3 - head;
       std::memcpy(name + head, "...", 3);
-      std::memmove(name + head + 3, name + length - tail, static_cast<std::size_t>(tail) + 1);
+      std::memmove(name + head + 3, name + length - tail, tail + 1);
+      length = room;
     }
-    std::snprintf(shown, sizeof shown, " %-*s %-*s", room, name, kListWidth - 2 - room, size);
+    // " name", blanks, " size": the size ends where the short entries' do.
+    char shown[kListWidth + 1];
+    std::memset(shown, ' ', kListWidth);
+    shown[kListWidth] = 0;
+    std::memcpy(shown + 1, name, length);
+    std::memcpy(shown + 2 + room, size, sizeLength);
     writeString(x1, row, x2, shown);
   }
 }
