@@ -1,6 +1,7 @@
 #include "dialogs/MessageWindow.h"
 
 #include "screen/Screen.h"
+#include "windows/StatusLine.h"
 
 int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   if (!text) text = "";
@@ -19,6 +20,10 @@ int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
 
   int left = 37 - width / 2;
   int top = centreRow - lines / 2 - 2;
+  // A box asked for too near an edge moves only as far as it must to stay
+  // between the menu bar and the status line.
+  if (top + lines + 4 > kStatusRow - 1) top = kStatusRow - 1 - (lines + 4);
+  if (top < 1) top = 1;
   if (!setBounds(left, top, left + width + 3, top + lines + 4)) return 0;
   frameAttr = attr(LightGray, Green);
   interiorAttr = attr(Blue, Yellow);

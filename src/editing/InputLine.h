@@ -15,6 +15,9 @@ class InputLine : public Editor {
   void setCursorPos(int x, int y) override;
   void resetView() override;
   int typeChar(uint8_t c, int insert) override;
+  // A field holds one line: of lines pasted or copied into it, only the
+  // first is inserted.
+  int insertLines(LineBuffer& source) override;
 
   // Every move of the cursor drops the selection; moves that fail keep it.
   int columnRight() override;

@@ -418,7 +418,7 @@ void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags
 void EditWindow::openReplaceDialog() { createReplaceDialog(searchText, searchFlags, self); }
 
 void EditWindow::openIncludeDialog() {
-  openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply);
+  openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply, self);
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
   currentEvent.code = evNothing;

@@ -138,7 +138,7 @@ TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   });
   then([&] {
     EXPECT_TRUE(shows(" Open File "));
-    screen().pushText("notes.txt");
+    screen().pushText("NOTES.TXT");
     screen().pushKey(kEnter);
   });
   then([&] {
