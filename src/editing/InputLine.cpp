@@ -39,9 +39,8 @@ int InputLine::typeChar(uint8_t c, int insert) {
   return Editor::typeChar(c, insert);
 }
 
-int InputLine::insertLines(LineBuffer& source) {
+void InputLine::trimIncoming(LineBuffer& source) {
   while (source.first != nullptr && source.first != source.last) source.deleteLine(source.last);
-  return Editor::insertLines(source);
 }
 
 int InputLine::columnRight() { return dropSelection(Editor::columnRight()); }

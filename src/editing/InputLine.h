@@ -15,9 +15,6 @@ class InputLine : public Editor {
   void setCursorPos(int x, int y) override;
   void resetView() override;
   int typeChar(uint8_t c, int insert) override;
-  // A field holds one line: of lines pasted or copied into it, only the
-  // first is inserted.
-  int insertLines(LineBuffer& source) override;
 
   // Every move of the cursor drops the selection; moves that fail keep it.
   int columnRight() override;
@@ -38,6 +35,11 @@ class InputLine : public Editor {
   // The current line's text; valid until the next edit.
   virtual const char* currentText();
   virtual void setText(const char* text);
+
+ protected:
+  // A field holds one line: of lines pasted or copied into it, only the
+  // first is inserted.
+  void trimIncoming(LineBuffer& source) override;
 
  private:
   void selectAll();
