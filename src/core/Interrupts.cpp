@@ -7,6 +7,7 @@
 
 #include "editwin/EditWindow.h"
 #include "platform/Console.h"
+#include "platform/Geometry.h"
 #include "platform/TerminalConsole.h"
 
 #ifndef TIVA_CONTACT
@@ -76,7 +77,7 @@ void onFault(int) {
   // The editor's picture is cleared from the screen memory; the terminal
   // already shows the user's own screen again, where the message goes.
   if (Console* console = activeConsole()) {
-    console->scrollUp(0, 0, kScreenColumns - 1, kScreenRows - 1, 0, kNormalAttribute);
+    console->scrollUp(0, 0, rightColumn(), bottomRow(), 0, kNormalAttribute);
   }
   writeAll(STDOUT_FILENO, kFaultText, sizeof kFaultText - 1);
   writeAll(STDERR_FILENO, kAbortText, sizeof kAbortText - 1);

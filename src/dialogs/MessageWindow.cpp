@@ -1,5 +1,6 @@
 #include "dialogs/MessageWindow.h"
 
+#include "platform/Geometry.h"
 #include "screen/Screen.h"
 
 int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
@@ -17,7 +18,7 @@ int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   }
   if (width < minimumWidth) width = minimumWidth;
 
-  int left = 37 - width / 2;
+  int left = centredLeft(kBoxCentreColumn, width);
   int top = centreRow - lines / 2 - 2;
   if (!setBounds(left, top, left + width + 3, top + lines + 4)) return 0;
   frameAttr = attr(LightGray, Green);

@@ -26,7 +26,7 @@ namespace {
 // One letter per attribute of a row: . 0x70, r 0x74, w 0x1F, ? others.
 std::string statusAttributes(MemoryConsole& console) {
   std::string letters;
-  for (int column = 0; column < kScreenWidth; ++column) {
+  for (int column = 0; column < screenWidth(); ++column) {
     uint8_t a = console.attributeAt(column, 24);
     letters += a == 0x70 ? '.' : a == 0x74 ? 'r' : a == 0x1F ? 'w' : '?';
   }

@@ -15,7 +15,7 @@ class ErrorBoxTest : public ConsoleFixture {};
 
 TEST_F(ErrorBoxTest, ShowsTheMessageCentredInRedWithoutTheHeap) {
   setTextAttr(0x2A);
-  for (int row = 0; row < kScreenHeight; ++row) writeString(0, row, 79, std::string(80, 'z').c_str());
+  for (int row = 0; row < screenHeight(); ++row) writeString(0, row, 79, std::string(80, 'z').c_str());
   std::string before = screenBytes(console);
   {
     ErrorBox box;

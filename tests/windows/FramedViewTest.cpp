@@ -14,8 +14,8 @@ namespace {
 // cell, in an attribute that differs from every attribute the views use.
 void paintKnownScreen() {
   setTextAttr(0x2A);
-  for (int row = 0; row < kScreenHeight; ++row) {
-    for (int column = 0; column < kScreenWidth; ++column) {
+  for (int row = 0; row < screenHeight(); ++row) {
+    for (int column = 0; column < screenWidth(); ++column) {
       putCharAt(column, row, static_cast<uint8_t>('a' + (row + column) % 26));
     }
   }
