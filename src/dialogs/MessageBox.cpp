@@ -17,7 +17,8 @@ constexpr int kOkColumn = kBoxCentreColumn;
 int MessageBox::present(const char* text) {
   if (!showText(kCentreRow, kMinimumWidth, text)) return 0;
   // Only a lower-case o: the hot letter is not a capital, so O does not press.
-  ok.place(boxColumnOffset() + kOkColumn, y2 - 2, "[|O|k]", kEnter, 'o', evWindow, wvCloseRequest, paramOf(self));
+  ok.place(boxColumnOffset() + kOkColumn, y2 - 2, "[|O|k]", kEnter, 'o', evWindow, wvCloseRequest,
+           paramOf(self));
   return 1;
 }
 

@@ -146,8 +146,8 @@ void printAt(const char* format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, arguments);
   va_end(arguments);
   long cell = (outPos - screenBase) / 2;
-  writeString(static_cast<int>(cell % kScreenColumns), static_cast<int>(cell / kScreenColumns), kScreenColumns - 1,
-              buffer);
+  writeString(static_cast<int>(cell % kScreenColumns), static_cast<int>(cell / kScreenColumns),
+              kScreenColumns - 1, buffer);
 }
 
 void fillAttr(int row, int firstColumn, int lastColumn, uint8_t attribute) {

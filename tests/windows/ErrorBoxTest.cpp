@@ -15,7 +15,8 @@ class ErrorBoxTest : public ConsoleFixture {};
 
 TEST_F(ErrorBoxTest, ShowsTheMessageCentredInRedWithoutTheHeap) {
   setTextAttr(0x2A);
-  for (int row = 0; row < screenHeight(); ++row) writeString(0, row, 79, std::string(80, 'z').c_str());
+  for (int row = 0; row < screenHeight(); ++row)
+    writeString(0, row, rightColumn(), std::string(screenWidth(), 'z').c_str());
   std::string before = screenBytes(console);
   {
     ErrorBox box;
@@ -47,9 +48,9 @@ TEST_F(ErrorBoxTest, AMessageTooLongForTheScreenIsCutAtTheBoxEdge) {
   ErrorBox box;
   box.presentError(longText.c_str());
   EXPECT_EQ(box.x1, 0);
-  EXPECT_EQ(box.x2, 79);
+  EXPECT_EQ(box.x2, rightColumn());
   EXPECT_EQ(console.characterAt(78, 11), 'm');
-  EXPECT_EQ(console.characterAt(79, 11), 0xBA);
+  EXPECT_EQ(console.characterAt(rightColumn(), 11), 0xBA);
 }
 
 TEST_F(ErrorBoxTest, ReportNotEnoughMemoryPostsTheMessage) {

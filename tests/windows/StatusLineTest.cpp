@@ -16,7 +16,7 @@ class StatusLineTest : public ConsoleFixture {
     statusDepth = 0;
   }
 
-  // One letter per cell of row 24 for its attribute: . base 0x70, r bar
+  // One letter per cell of the status row for its attribute: . base 0x70, r bar
   // highlight, w tilde highlight, b ampersand highlight, ? anything else.
   std::string attributes(int row = statusRow()) {
     std::string letters;
@@ -65,7 +65,7 @@ TEST_F(StatusLineTest, MarkersSwitchTheirHighlightsAndAreNotShown) {
       {"x|yz", "xyz", ".rr"},
   };
   for (const auto& c : cases) {
-    clearRect(0, statusRow(), 79, statusRow(), 0, 0x70);
+    clearRect(0, statusRow(), rightColumn(), statusRow(), 0, 0x70);
     int count = printMarked(0, statusRow(), c.text, 0x70);
     EXPECT_EQ(count, static_cast<int>(std::string(c.characters).size())) << c.text;
     EXPECT_EQ(shown(), c.characters) << c.text;
@@ -78,7 +78,7 @@ TEST_F(StatusLineTest, SetStatusTextReplacesTheWholeRow) {
   setStatusText("|F1| Help");
   EXPECT_EQ(shown(), "F1 Help");
   EXPECT_EQ(attributes(), "rr");
-  EXPECT_EQ(console.attributeAt(79, statusRow()), 0x70);
+  EXPECT_EQ(console.attributeAt(rightColumn(), statusRow()), 0x70);
 }
 
 TEST_F(StatusLineTest, PushAndPopComeBackInOrderAndRefuseBeyondTheStack) {
