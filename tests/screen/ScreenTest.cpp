@@ -1,9 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "ConsoleFixture.h"
 #include "FailingAllocator.h"
+#include "ScreenPicture.h"
 #include "core/MousePoller.h"
 #include "screen/Screen.h"
 
@@ -23,6 +25,36 @@ void paintPattern(int x1, int y1, int x2, int y2) {
       putCharAt(column, row, static_cast<uint8_t>('A' + row));
     }
   }
+}
+
+// The snapshot comparison the screen tests rely on: it must fail on a single
+// wrong character or attribute, and say which rows differ.
+TEST_F(ScreenTest, SnapshotsFailOnOneWrongCellAndMarkItsRow) {
+  setTextAttr(0x1E);
+  writeString(2, 3, rightColumn(), "ab");
+  const Legend legend = {{'.', 0x07}, {'t', 0x1E}};
+  EXPECT_TRUE(screenMatches(console, 1, 3, 4, 4, R"(
+ ab
+
+)",
+                            R"(
+.tt.
+....
+)",
+                            legend));
+  EXPECT_TRUE(screenMatches(console, 1, 3, 4, 4, " ab \n    \n")) << "trailing blanks written out";
+
+  ::testing::AssertionResult text = screenMatches(console, 1, 3, 4, 4, " ax\n");
+  EXPECT_FALSE(text);
+  EXPECT_THAT(text.message(), ::testing::HasSubstr("> 3\t ax      |  ab \n> 4\t"));
+
+  setTextAttr(0x70);
+  putCharAt(1, 4, ' ');
+  ::testing::AssertionResult colour =
+      screenMatches(console, 1, 3, 4, 4, " ab \n    \n", ".tt.\n....\n", legend);
+  EXPECT_FALSE(colour);
+  EXPECT_THAT(colour.message(), ::testing::HasSubstr("  3\t.tt.     | .tt.\n> 4\t....     | ?...\n"));
+  EXPECT_THAT(colour.message(), ::testing::HasSubstr("legend: .=0x7 t=0x1e ?=other"));
 }
 
 TEST_F(ScreenTest, WriteStringClipsAtTheLastColumnAndNeverWraps) {

@@ -26,17 +26,23 @@ TEST_F(ErrorBoxTest, ShowsTheMessageCentredInRedWithoutTheHeap) {
     FailingAllocator::reset();
     EXPECT_EQ(failures, 0) << "the error box allocated";
 
-    EXPECT_EQ(picture(console, 30, 9, 49, 13),
-              "z#= ERROR ========#z\n"
-              "zH                Hz\n"
-              "zH Out of Memory! Hz\n"
-              "zH                Hz\n"
-              "z#================#z\n");
+    // " ERROR " is frame text, in the frame's colours.
+    EXPECT_TRUE(screenMatches(console, 30, 9, 49, 13, R"(
+z#= ERROR ========#z
+zH                Hz
+zH Out of Memory! Hz
+zH                Hz
+z#================#z
+)",
+                              R"(
+zffffffffffffffffffz
+zf................fz
+zf................fz
+zf................fz
+zffffffffffffffffffz
+)",
+                              {{'z', 0x2A}, {'f', 0x4E}, {'.', 0x4F}}));
     EXPECT_EQ(currentWindow, &box);
-    EXPECT_EQ(console.attributeAt(31, 9), 0x4E);
-    EXPECT_EQ(console.attributeAt(34, 9), 0x4E) << "\" ERROR \" is frame text";
-    EXPECT_EQ(console.attributeAt(33, 11), 0x4F);
-    EXPECT_EQ(console.attributeAt(33, 10), 0x4F);
   }
   // Destroying the box closes it and gives the screen back.
   EXPECT_EQ(currentWindow, nullptr);

@@ -44,16 +44,21 @@ class ZoomWindowTest : public ConsoleFixture {
 
 TEST_F(ZoomWindowTest, FrameCarriesTheGripAndTheArrow) {
   openZoomWindow(10, 5, 25, 9);
-  EXPECT_EQ(picture(console, 10, 5, 25, 9),
-            "#=(x)=====^====#\n"
-            "H              H\n"
-            "H              H\n"
-            "H              @\n"
-            "#=============@+\n");
-  EXPECT_EQ(console.attributeAt(20, 5), 0x79);
-  EXPECT_EQ(console.attributeAt(24, 9), 0x1A);
-  EXPECT_EQ(console.attributeAt(25, 9), 0x1A);
-  EXPECT_EQ(console.attributeAt(25, 8), 0x1A);
+  EXPECT_TRUE(screenMatches(console, 10, 5, 25, 9, R"(
+#=(x)=====^====#
+H              H
+H              H
+H              @
+#=============@+
+)",
+                            R"(
+..lxl.....a.....
+................
+................
+...............l
+..............ll
+)",
+                            {{'.', 0x07}, {'l', 0x1A}, {'x', 0x1C}, {'a', 0x79}}));
 }
 
 TEST_F(ZoomWindowTest, ZoomingTwiceReturnsToTheSameRectangleAndArrow) {
