@@ -47,7 +47,9 @@ class DesktopSessionTest : public ::testing::Test {
       screen().pushKey(printableKey(letter));
     });
   }
-  std::string rowBytes(int y) { return screenBytes(screen()).substr(y * 160, 160); }
+  std::string rowBytes(int y) {
+    return screenBytes(screen()).substr(y * kScreenColumns * 2, kScreenColumns * 2);
+  }
   static std::string clockText(time_t t) { return std::string(std::ctime(&t), 24); }
 
   ScratchDirectory dir;
