@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/CodePage437.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 
 // Decisions where terminals disagree or a byte string has two readings:
@@ -33,7 +34,7 @@
 //   Alt it is dropped (the BIOS has no such key). Super, Hyper and Meta
 //   combinations have no PC key and are dropped; Caps and Num Lock are
 //   ignored.
-// - Mouse presses outside the 80 x 25 screen are ignored; motion and
+// - Mouse presses outside the screen are ignored; motion and
 //   releases outside it are clamped to its edge.
 
 namespace {
@@ -676,10 +677,10 @@ void KeyDecoder::mouseReport(long code, long column, long row, bool released) {
   const bool motion = (code & 32) != 0;
   constexpr uint16_t kBits[] = {1, 4, 2, 0};  // left, middle, right, none
   const uint16_t bit = kBits[code & 3];
-  const bool inside = column < kScreenColumns && row < kScreenRows;
+  const bool inside = column < screenWidth() && row < screenHeight();
   MouseState state;
-  state.x = static_cast<uint16_t>(std::min<long>(column, kScreenColumns - 1) * 8);
-  state.y = static_cast<uint16_t>(std::min<long>(row, kScreenRows - 1) * 8);
+  state.x = static_cast<uint16_t>(std::min<long>(column, rightColumn()) * 8);
+  state.y = static_cast<uint16_t>(std::min<long>(row, bottomRow()) * 8);
 
   if (motion && !released) {
     if (heldButtons == 0) return;

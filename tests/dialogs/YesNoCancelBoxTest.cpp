@@ -25,17 +25,28 @@ class YesNoCancelBoxTest : public DialogFixture {
 TEST_F(YesNoCancelBoxTest, AShortQuestionGetsTheMinimumWidthAndButtonsAboveTheBottomFrame) {
   ask();
   // Width 28 + 4 around column 37, one line around row 10.
-  EXPECT_EQ(picture(console, 23, 8, 54, 13),
-            "#=(x)==========================#\n"
-            "H                              H\n"
-            "H Save?                        H\n"
-            "H                              H\n"
-            "H [Yes]   [No]    [Cancel]     H\n"
-            "#==============================#\n");
-  EXPECT_EQ(console.attributeAt(26, 12), attr(LightGray, Red));
-  EXPECT_EQ(console.attributeAt(34, 12), attr(LightGray, Red));
-  EXPECT_EQ(console.attributeAt(42, 12), attr(LightGray, Red));
-  EXPECT_EQ(console.attributeAt(25, 12), attr(Cyan, Blue));
+  EXPECT_TRUE(screenMatches(console, 23, 8, 54, 13, R"(
+#=(x)==========================#
+H                              H
+H Save?                        H
+H                              H
+H [Yes]   [No]    [Cancel]     H
+#==============================#
+)",
+                            R"(
+fflxlfffffffffffffffffffffffffff
+f..............................f
+f..............................f
+f..............................f
+f.bhbbb...bhbb....bhbbbbbb.....f
+ffffffffffffffffffffffffffffffff
+)",
+                            {{'f', attr(LightGray, Green)},
+                             {'.', attr(Blue, Yellow)},
+                             {'l', attr(Blue, LightGreen)},
+                             {'x', attr(Blue, LightRed)},
+                             {'b', attr(Cyan, Blue)},
+                             {'h', attr(LightGray, Red)}}));
 }
 
 TEST_F(YesNoCancelBoxTest, ACentreRowAndALongTextMoveAndWidenTheBox) {

@@ -48,8 +48,8 @@ TEST_F(EditWindowTest, NumbersAreStaggeredAndAFreedNumberIsTakenAgain) {
     EXPECT_EQ(w[i]->number, i + 1);
     EXPECT_EQ(w[i]->View::x1, i);
     EXPECT_EQ(w[i]->View::y1, i + 1);
-    EXPECT_EQ(w[i]->View::x2, 79);
-    EXPECT_EQ(w[i]->View::y2, 23);
+    EXPECT_EQ(w[i]->View::x2, rightColumn());
+    EXPECT_EQ(w[i]->View::y2, desktopBottom());
   }
   // The text fills the interior.
   EXPECT_EQ(w[0]->TextView::x1, 1);
@@ -97,18 +97,18 @@ TEST_F(EditWindowTest, WindowWithoutMemoryStaysClosed) {
 
 TEST_F(EditWindowTest, FrameShowsTitleNumberAndPosition) {
   EditWindow* w = openWindow("/home/user/notes.txt", {"hello", "world"});
-  EXPECT_EQ(picture(console, 0, 1, 79, 1),
+  EXPECT_EQ(picture(console, 0, 1, rightColumn(), 1),
             "#=(x)========================/home/user/notes.txt=========================^=01=#\n");
-  EXPECT_EQ(picture(console, 0, 23, 79, 23),
+  EXPECT_EQ(picture(console, 0, desktopBottom(), rightColumn(), desktopBottom()),
             "#=(00001::000)================================================================@+\n");
   EXPECT_EQ(text(2, 1, 6), "hello ");
   EXPECT_EQ(console.attributeAt(0, 1), attr(Blue, White));
   EXPECT_EQ(console.attributeAt(76, 1), attr(Blue, LightGreen));
-  EXPECT_EQ(console.attributeAt(2, 23), attr(Blue, White));
+  EXPECT_EQ(console.attributeAt(2, desktopBottom()), attr(Blue, White));
   EXPECT_EQ(console.attributeAt(1, 2), attr(Black, Cyan));
 
   keys({kDown, kEnd});
-  EXPECT_EQ(text(23, 2, 13), "(00002::005)");
+  EXPECT_EQ(text(desktopBottom(), 2, 13), "(00002::005)");
   EXPECT_EQ(position(w), "1:5");
 }
 
@@ -126,7 +126,7 @@ TEST_F(EditWindowTest, PositionShowsTheWholeLineNumber) {
   ASSERT_EQ(w->openWithName("big.txt"), 1);
   keys({kCtrlT, printableKey('B')});
   EXPECT_EQ(w->lineNumber, 69999);
-  EXPECT_EQ(text(23, 2, 13), "(70000::000)");
+  EXPECT_EQ(text(desktopBottom(), 2, 13), "(70000::000)");
 }
 
 TEST_F(EditWindowTest, PositionLosingADigitLeavesNoRestBehind) {
@@ -134,18 +134,18 @@ TEST_F(EditWindowTest, PositionLosingADigitLeavesNoRestBehind) {
   for (int i = 0; i < 100000; ++i) w->appendString("");
   ASSERT_EQ(w->openWithName("big.txt"), 1);
   keys({kCtrlT, printableKey('B')});
-  EXPECT_EQ(picture(console, 1, 23, 16, 23), "=(100000::000)==\n");
+  EXPECT_EQ(picture(console, 1, desktopBottom(), 16, desktopBottom()), "=(100000::000)==\n");
   keys({kUp});
-  EXPECT_EQ(picture(console, 1, 23, 16, 23), "=(99999::000)===\n");
+  EXPECT_EQ(picture(console, 1, desktopBottom(), 16, desktopBottom()), "=(99999::000)===\n");
 }
 
 TEST_F(EditWindowTest, InactiveWindowShowsOnlyFrameAndTitle) {
   EditWindow* first = openWindow("one.txt", {"text"});
   openWindow("two.txt");
   // Single line, no number, no position; the title stays.
-  EXPECT_EQ(picture(console, 0, 1, 79, 1),
+  EXPECT_EQ(picture(console, 0, 1, rightColumn(), 1),
             "+-(x)-------------------------------one.txt-------------------------------^----+\n");
-  EXPECT_EQ(picture(console, 0, 23, 1, 23), "+#\n");
+  EXPECT_EQ(picture(console, 0, desktopBottom(), 1, desktopBottom()), "+#\n");
   EXPECT_EQ(console.attributeAt(0, 1), attr(Blue, LightGray));
   EXPECT_EQ(first->frameAttr, attr(Blue, LightGray));
   // The text keeps its colour.
@@ -157,12 +157,12 @@ TEST_F(EditWindowTest, TypeoverMarkFollowsTheInsertMode) {
   const std::string mark = "[Typeover]";
   keys({kCtrlT, printableKey('K')});
   EXPECT_EQ(w->insertMode, 0);
-  EXPECT_EQ(text(23, 67, 76), mark);  // 12 columns left of the corner
+  EXPECT_EQ(text(desktopBottom(), 67, 76), mark);  // 12 columns left of the corner
   key(kIns);
   EXPECT_EQ(w->insertMode, 1);
   EXPECT_EQ(bottomRow(w).find(mark), std::string::npos);
   keys({kCtrlT, kCtrlK});
-  EXPECT_EQ(text(23, 67, 76), mark);
+  EXPECT_EQ(text(desktopBottom(), 67, 76), mark);
   keys({kCtrlT, printableKey('k')});
   EXPECT_EQ(bottomRow(w).find(mark), std::string::npos);
 }
@@ -179,7 +179,7 @@ TEST_F(EditWindowTest, PositionDisplayIsSharedByAllWindows) {
   first->select();
   EXPECT_EQ(bottomRow(first).find("(0"), std::string::npos);
   keys({kCtrlT, kCtrlD});
-  EXPECT_EQ(text(23, 2, 13), "(00001::000)");
+  EXPECT_EQ(text(desktopBottom(), 2, 13), "(00001::000)");
 }
 
 TEST_F(EditWindowTest, CtrlTCommandsTakeLettersInEitherCaseAndTheirControlKeys) {
@@ -220,9 +220,9 @@ TEST_F(EditWindowTest, UnlistedKeyAfterCtrlTOnlyEndsThePrefix) {
 // ---- status hints -------------------------------------------------------------
 
 TEST_F(EditWindowTest, HintsOfTheWindowAndItsPrefixes) {
-  std::string base = console.rowText(24);
+  std::string base = console.rowText(statusRow());
   EditWindow* w = openWindow("a.txt");
-  EXPECT_EQ(console.rowText(24).substr(0, 16), "F10 Menu Alt-F3 ");
+  EXPECT_EQ(console.rowText(statusRow()).substr(0, 16), "F10 Menu Alt-F3 ");
   EXPECT_EQ(std::string(statusText), kEditHint);
   key(kCtrlB);
   EXPECT_EQ(std::string(statusText), kBlockHint);
@@ -242,7 +242,7 @@ TEST_F(EditWindowTest, HintsOfTheWindowAndItsPrefixes) {
   EXPECT_EQ(std::string(statusText), kEditHint);
   send(evWindow, wvCloseRequest, w->self);
   EXPECT_EQ(statusDepth, 0);
-  EXPECT_EQ(console.rowText(24), base);
+  EXPECT_EQ(console.rowText(statusRow()), base);
 }
 
 TEST_F(EditWindowTest, PendingCtrlTSurvivesDeactivationAndLeavesNoHintBehind) {
@@ -516,7 +516,7 @@ TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 20; ++i) w->appendString(i == 12 ? "cat" : "x");
   ASSERT_EQ(w->openWithName("a.txt"), 1);
-  ASSERT_EQ(w->moveResize(0, 14, 79, 23), 1);
+  ASSERT_EQ(w->moveResize(0, 14, rightColumn(), desktopBottom()), 1);
   search(w, 0, "cat");
   ASSERT_TRUE(questionShown(kContinueSearchText));
   ASSERT_GE(w->TextView::cursorY, 17);

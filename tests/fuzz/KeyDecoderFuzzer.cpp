@@ -95,7 +95,7 @@ void drain(KeyDecoder& decoder, Output& out) {
   }
   while (decoder.hasMouse()) {
     const MouseState m = decoder.popMouse();
-    if (m.x >= 80 * 8 || m.y >= 25 * 8 || m.x % 8 != 0 || m.y % 8 != 0)
+    if (m.x >= screenWidth() * 8 || m.y >= screenHeight() * 8 || m.x % 8 != 0 || m.y % 8 != 0)
       fail("mouse off the screen", m.x << 8 | m.y);
     if ((m.buttons & ~7u) != 0) fail("unknown mouse buttons", m.buttons);
     out.mice.push_back(m);

@@ -533,7 +533,7 @@ TEST(KeyDecoderTest, MouseReports) {
       {"\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<35;6;6M", {}},
       // A release with nothing held changes nothing.
       {"\x1b[<0;5;5m", {}},
-      // Outside the 80 x 25 screen: a press is ignored; a release of a
+      // Outside the screen: a press is ignored; a release of a
       // button pressed inside is kept at the edge.
       {"\x1b[<0;100;30M\x1b[<0;100;30m", {}},
       {"\x1b[<0;80;1M\x1b[<32;120;40M\x1b[<0;120;40m", {"1@632,0", "1@632,192", "0@632,192"}},
@@ -635,8 +635,8 @@ TEST(KeyDecoderTest, RandomBytesGiveOnlyBiosKeys) {
       while (decoder.hasMouse()) {
         const MouseState s = decoder.popMouse();
         ASSERT_LE(s.buttons, 7) << escaped(history);
-        ASSERT_LE(s.x, 79 * 8) << escaped(history);
-        ASSERT_LE(s.y, 24 * 8) << escaped(history);
+        ASSERT_LE(s.x, rightColumn() * 8) << escaped(history);
+        ASSERT_LE(s.y, bottomRow() * 8) << escaped(history);
       }
     }
     // Whatever came before, the decoder recovers once its timeouts pass.

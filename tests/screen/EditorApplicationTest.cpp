@@ -104,7 +104,7 @@ TEST_F(EditorApplicationTest, WithoutWindowsTheMenuIsEnteredAndF10DoesNothingMor
   int depth = -1;
   session.then([&] {
     EXPECT_EQ(theMenuBar->menuMode, 1);
-    EXPECT_EQ(trimmed(session.console.rowText(24)), kMenuStatus);
+    EXPECT_EQ(trimmed(session.console.rowText(statusRow())), kMenuStatus);
     depth = statusDepth;
   });
   session.keys({kF10});
@@ -125,13 +125,13 @@ TEST_F(EditorApplicationTest, F10EntersTheMenuOverAWindowAndEscLeavesIt) {
   session.then([&] {
     EXPECT_EQ(theMenuBar->menuMode, 1);
     EXPECT_FALSE(w->isActive());
-    EXPECT_EQ(trimmed(session.console.rowText(24)), kMenuStatus);
+    EXPECT_EQ(trimmed(session.console.rowText(statusRow())), kMenuStatus);
   });
   session.keys({kEsc});
   session.then([&] {
     EXPECT_EQ(theMenuBar->menuMode, 0);
     EXPECT_TRUE(w->isActive());
-    EXPECT_EQ(trimmed(session.console.rowText(24)), "Alt-X Exit F10 Menu");
+    EXPECT_EQ(trimmed(session.console.rowText(statusRow())), "Alt-X Exit F10 Menu");
   });
   run();
 }
