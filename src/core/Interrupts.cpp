@@ -9,6 +9,7 @@
 #include "editwin/FileWindow.h"
 #include "files/FileServices.h"
 #include "platform/Console.h"
+#include "platform/Geometry.h"
 #include "platform/TerminalConsole.h"
 
 #ifndef TIVA_CONTACT
@@ -127,7 +128,7 @@ void onFault(int, siginfo_t* info, void*) {
   // The editor's picture is cleared from the screen memory; the terminal
   // already shows the user's own screen again, where the message goes.
   if (Console* console = activeConsole()) {
-    console->scrollUp(0, 0, kScreenColumns - 1, kScreenRows - 1, 0, kNormalAttribute);
+    console->scrollUp(0, 0, rightColumn(), bottomRow(), 0, kNormalAttribute);
   }
   writeText(STDOUT_FILENO, kFaultHead);
   // A fault during the save leaves unknown which texts were saved.

@@ -238,7 +238,7 @@ int FileWindow::newFile() {
 
 int FileWindow::saveFile() {
   if (origin == kOriginUntitled) {
-    openFileDialog(kSaveNewFileTitle, kAllNames, kSaveNewFileReply);
+    openFileDialog(kSaveNewFileTitle, kAllNames, kSaveNewFileReply, self);
     return 0;
   }
   if (origin == kOriginFile) {

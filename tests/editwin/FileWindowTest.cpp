@@ -78,7 +78,7 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
   std::vector<Event> press(char letter) { return post(evKey, printableKey(letter), nullptr); }
 
   bool onScreen(const std::string& text) {
-    return picture(console, 0, 0, 79, 24).find(text) != std::string::npos;
+    return picture(console, 0, 0, rightColumn(), bottomRow()).find(text) != std::string::npos;
   }
 
   // Runs body in a child process, as nobody when asked, and returns its

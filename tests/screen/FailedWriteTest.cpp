@@ -38,7 +38,7 @@ FileWindow* windowOf(const std::string& path) {
 }
 
 bool screenShows(MemoryConsole& console, const std::string& text) {
-  for (int row = 0; row < 25; ++row) {
+  for (int row = 0; row < screenHeight(); ++row) {
     if (console.rowText(row).find(text) != std::string::npos) return true;
   }
   return false;
