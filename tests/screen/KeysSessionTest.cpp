@@ -12,6 +12,7 @@
 #include "ScreenSession.h"
 #include "core/EditorApplication.h"
 #include "editwin/EditWindow.h"
+#include "platform/Geometry.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
 
@@ -73,7 +74,7 @@ class KeysSessionTest : public ::testing::Test {
     }
     return false;
   }
-  std::string statusRow() { return trimmed(s->console.rowText(kStatusRow)); }
+  std::string statusLine() { return trimmed(s->console.rowText(::statusRow())); }
   // The block as (begin line, begin column, end line, end column), 1-based
   // lines; all -1 without a block.
   std::vector<int> block() {
@@ -120,7 +121,7 @@ TEST_F(KeysSessionTest, CtrlTLGoesToTheLineAskedForAndCentresIt) {
       EXPECT_FALSE(shows("Go to line:"));
       if (c.line == 0) {
         EXPECT_EQ(cursor(), std::make_pair(3, 0));
-        EXPECT_EQ(statusRow(), "Not a line number");
+        EXPECT_EQ(statusLine(), "Not a line number");
       } else {
         EXPECT_EQ(cursor(), std::make_pair(c.line, 0));
         // Centred where the text allows: the line stands half a window
@@ -133,7 +134,7 @@ TEST_F(KeysSessionTest, CtrlTLGoesToTheLineAskedForAndCentresIt) {
     keys({kRight});
     then([&] {
       if (c.line == 0) {
-        EXPECT_NE(statusRow(), "Not a line number");
+        EXPECT_NE(statusLine(), "Not a line number");
       }
     });
     closeUnsaved();
@@ -223,11 +224,11 @@ TEST_F(KeysSessionTest, ASearchThatFindsNothingSaysSoUntilTheNextKey) {
   type("absent");
   keys({kEnter});
   then([&] {
-    EXPECT_EQ(statusRow(), kNotFound);
+    EXPECT_EQ(statusLine(), kNotFound);
     EXPECT_EQ(cursor(), std::make_pair(1, 0));
   });
   keys({kRight});
-  then([&] { EXPECT_NE(statusRow(), kNotFound); });
+  then([&] { EXPECT_NE(statusLine(), kNotFound); });
   closeUnsaved();
   runOn("some text\r\n");
 }
