@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -11,7 +12,9 @@
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
 #include "core/EditorApplication.h"
+#include "menus/MenuBar.h"
 #include "editwin/EditWindow.h"
+#include "editwin/HelpWindow.h"
 #include "platform/Geometry.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
@@ -314,6 +317,87 @@ TEST_F(KeysSessionTest, RegularExpressionSearchesFindAndReport) {
     });
     closeUnsaved();
     runOn("Hello\r\nhello world\r\nla 12 345 ll");
+  }
+}
+
+TEST_F(KeysSessionTest, F1ListsTheKeysOfThePlaceItIsPressedIn) {
+  const struct {
+    const char* place;
+    std::vector<uint16_t> before;       // keys that reach the place
+    const char* firstLine;              // the place's hint, unmarked
+    std::vector<std::string> listed;    // the help holds these lines
+    std::vector<std::string> notListed; // and none that begins so
+    std::vector<uint16_t> after;        // keys that leave the place
+  } cases[] = {
+      {"edit window",
+       {},
+       "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More",
+       {"  Ctrl-Left, Ctrl-Right          a word left, right", "Ctrl-B, then: Block", "Ctrl-T, then: Does",
+        "  L             go to a line (its number)", "Key: Anywhere"},
+       {"Key: In the menu", "Where: Keys"},
+       {}},
+      {"menu",
+       {kF10, kDown},
+       nullptr,
+       {"Key: In the menu", "  Alt-F, Alt-E, Alt-W            open a menu directly", "Menu: Items (shortcut)",
+        "Key: Anywhere"},
+       {"Ctrl-B, then", "Where: Keys"},
+       {}},
+      {"search dialog",
+       {kCtrlT, printableKey('F')},
+       nullptr,
+       {"Where: Keys", "Key: Anywhere"},
+       {"Ctrl-B, then", "Key: In the menu"},
+       {kAltF3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.place);
+    s = std::make_unique<ScreenSession>();
+    std::string hintBefore;
+    then([&] {
+      for (uint16_t key : c.before) s->console.pushKey(key);
+    });
+    then([&] {
+      hintBefore = statusLine();
+      s->console.pushKey(kF1);
+    });
+    then([&] {
+      auto* help = dynamic_cast<HelpWindow*>(currentWindow);
+      ASSERT_NE(help, nullptr);
+      EXPECT_TRUE(shows(kHelpTitle));
+      std::vector<std::string> texts = lineTexts(*help);
+      ASSERT_FALSE(texts.empty());
+      // The hint that was shown, as the status line shows it.
+      EXPECT_EQ(texts[0], c.firstLine ? std::string(c.firstLine) : hintBefore);
+      EXPECT_TRUE(shows(texts[0]));
+      for (const std::string& text : c.listed)
+        EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
+      for (const std::string& text : texts) {
+        for (const std::string& other : c.notListed) EXPECT_NE(text.rfind(other, 0), 0u) << text;
+      }
+      // It types nothing; it moves.
+      s->console.pushKeys({printableKey('@'), kEnter, kDel, kDown, kCtrlEnd});
+    });
+    then([&] {
+      auto* help = dynamic_cast<HelpWindow*>(currentWindow);
+      ASSERT_NE(help, nullptr);
+      EXPECT_EQ(help->lineNumber + 1, help->lineCount());
+      for (const std::string& text : lineTexts(*help)) EXPECT_EQ(text.find('@'), std::string::npos) << text;
+      s->console.pushKey(kEsc);
+    });
+    then([&] {
+      EXPECT_EQ(dynamic_cast<HelpWindow*>(currentWindow), nullptr);
+      EXPECT_FALSE(shows(kHelpTitle));
+      // The menu was left for the help; the other places are back as they
+      // were, with their hints.
+      EXPECT_EQ(theMenuBar->menuMode, 0);
+      if (std::string(c.place) != "menu") {
+        EXPECT_EQ(statusLine(), hintBefore);
+      }
+      for (uint16_t key : c.after) s->console.pushKey(key);
+    });
+    closeUnsaved();
+    runOn("some text");
   }
 }
 
