@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "editing/RegexSearch.h"
+#include "search/RegexSearch.h"
 #include "text/FileBuffer.h"
 
 // Search option bits, shared with the search dialogs.

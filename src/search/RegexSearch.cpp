@@ -1,4 +1,4 @@
-#include "editing/RegexSearch.h"
+#include "search/RegexSearch.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
