@@ -11,7 +11,7 @@
 #include "LineTexts.h"
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 #include "menus/MenuBar.h"
 #include "editwin/EditWindow.h"
 #include "editwin/HelpWindow.h"
