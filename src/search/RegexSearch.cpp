@@ -42,6 +42,9 @@ bool RegexSearch::prepare(const char* pattern, bool caseSensitive) {
                   static_cast<unsigned>(errorOffset));
     return false;
   }
+  // Compiled to machine code where the library can: a search runs the
+  // expression once a line. Without it the interpreter does the same.
+  pcre2_jit_compile(made, PCRE2_JIT_COMPLETE);
   pcre2_match_data* data = pcre2_match_data_create_from_pattern(made, nullptr);
   if (data == nullptr) {
     pcre2_code_free(made);
