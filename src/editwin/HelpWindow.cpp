@@ -5,6 +5,7 @@
 #include "core/EventQueue.h"
 #include "platform/KeyWords.h"
 #include "windows/Messages.h"
+#include "windows/StatusLine.h"
 
 namespace {
 
@@ -33,6 +34,13 @@ int HelpWindow::openHelp(HelpContext context, const char* hint) {
   reset();
   open();
   return 1;
+}
+
+void HelpWindow::activate() {
+  if (isActive()) return;
+  EditWindow::activate();
+  popStatus();
+  pushStatus(kHelpHint);
 }
 
 void HelpWindow::handleEvent() {

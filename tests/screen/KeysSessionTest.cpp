@@ -365,6 +365,7 @@ TEST_F(KeysSessionTest, F1ListsTheKeysOfThePlaceItIsPressedIn) {
       auto* help = dynamic_cast<HelpWindow*>(currentWindow);
       ASSERT_NE(help, nullptr);
       EXPECT_TRUE(shows(kHelpTitle));
+      EXPECT_EQ(statusLine().rfind("Esc Close PgUp/PgDn Page", 0), 0u) << statusLine();
       std::vector<std::string> texts = lineTexts(*help);
       ASSERT_FALSE(texts.empty());
       // The hint that was shown, as the status line shows it.
