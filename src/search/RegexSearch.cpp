@@ -20,6 +20,7 @@ RegexSearch::~RegexSearch() {
 
 bool RegexSearch::prepare(const char* pattern, bool caseSensitive) {
   if (pattern == nullptr) pattern = "";
+  matchFailed = false;
   if (code != nullptr && compiled[0] != 0 && caseSensitive == compiledCaseSensitive &&
       std::strcmp(pattern, compiled) == 0) {
     return true;
@@ -62,7 +63,14 @@ bool RegexSearch::match(const char* text, int length, int start, uint32_t option
   if (code == nullptr || start < 0 || start > length) return false;
   int result = pcre2_match(codeOf(code), reinterpret_cast<PCRE2_SPTR>(text), static_cast<PCRE2_SIZE>(length),
                            static_cast<PCRE2_SIZE>(start), options | PCRE2_NOTEMPTY, dataOf(matchData), nullptr);
-  if (result < 0) return false;
+  if (result == PCRE2_ERROR_NOMATCH) return false;
+  if (result < 0) {
+    PCRE2_UCHAR why[120];
+    if (pcre2_get_error_message(result, why, sizeof why) < 0) std::strcpy(reinterpret_cast<char*>(why), "?");
+    std::snprintf(message, sizeof message, "Regular expression: %s", reinterpret_cast<const char*>(why));
+    matchFailed = true;
+    return false;
+  }
   PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(dataOf(matchData));
   uint32_t pairs = pcre2_get_ovector_count(dataOf(matchData));
   for (int i = 0; i < kRegexGroups; ++i) {

@@ -21,8 +21,13 @@ class RegexSearch {
   // case rule. false when it is no valid expression (or memory ran out);
   // error() then tells why, with the offset in the pattern where the
   // library stopped.
+  // Also forgets that a match failed.
   bool prepare(const char* pattern, bool caseSensitive);
   const char* error() const { return message; }
+  // Whether a match since prepare could not be decided (the library's limit
+  // of work or memory was reached); error() then says which. Such a line
+  // counts as holding no match.
+  bool failed() const { return matchFailed; }
 
   // The first match that begins at or after start in text[0, length); true
   // with [matchStart, matchEnd) and the groups set. ^ matches only at 0,
@@ -50,6 +55,7 @@ class RegexSearch {
   char compiled[256] = {};
   bool compiledCaseSensitive = true;
   char message[160] = {};
+  bool matchFailed = false;
   // Offsets of the groups of the last match; -1 for a group without a match.
   int groupStart[kRegexGroups] = {};
   int groupEnd[kRegexGroups] = {};

@@ -715,6 +715,8 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   int foundStart = 0;
   int foundEnd = 0;
   if (!findInLines(start, charIndex, text, upwards, caseSensitive, wildcards, found, foundStart, foundEnd)) {
+    // A line the expression could not decide makes "nothing found" untrue.
+    if ((searchFlags & kSearchRegex) && regex.failed()) searchError = regex.error();
     return 0;
   }
   matchStart = static_cast<int16_t>(foundStart);

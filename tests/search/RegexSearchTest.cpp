@@ -77,6 +77,19 @@ TEST(RegexSearchTest, AnInvalidPatternGivesTheLibrarysMessageAndOffset) {
   EXPECT_EQ(forwards(regex, "ba", 0), (Found{1, 2}));
 }
 
+TEST(RegexSearchTest, AMatchThatCannotBeDecidedIsReportedNotFound) {
+  RegexSearch regex;
+  ASSERT_TRUE(regex.prepare("(a+)+$", true));
+  std::string text(60, 'a');
+  text += 'b';
+  EXPECT_EQ(forwards(regex, text.c_str(), 0), (Found{-1, -1}));
+  EXPECT_TRUE(regex.failed());
+  EXPECT_STREQ(regex.error(), "Regular expression: match limit exceeded");
+  ASSERT_TRUE(regex.prepare("(a+)+$", true));
+  EXPECT_FALSE(regex.failed());
+  EXPECT_EQ(forwards(regex, "xaa", 0), (Found{1, 3}));
+}
+
 TEST(RegexSearchTest, TheReplacementTakesTheGroupsOfTheLastMatch) {
   const struct {
     const char* pattern;
