@@ -198,6 +198,7 @@ uint16_t pickKey(FuzzedDataProvider& in) {
       kF8,
       kF9,
       kF10,
+      kF1,
       kAltF1 + 0x200,
       kAltF3,
       kAltF5,
@@ -256,8 +257,10 @@ struct Run {
         if (trace) std::fprintf(stderr, "click %d at %d,%d\n", buttons, column, row);
       } else {
         const uint16_t key = pickKey(*in);
-        console->pushKey(key);
-        if (trace) std::fprintf(stderr, "key %04X\n", key);
+        // Now and then with Shift, as a terminal sends a shifted movement key.
+        const uint32_t flags = in->ConsumeIntegralInRange(0, 7) == 0 ? kKeyShift : 0;
+        console->pushKey(key, flags);
+        if (trace) std::fprintf(stderr, "key %04X%s\n", key, flags ? " with Shift" : "");
       }
       return;
     }
