@@ -137,7 +137,11 @@ int Editor::insertLines(LineBuffer& source) {
         break;
       }
     }
-    if (complete && line->next != nullptr) breakLine();
+    if (complete && line->next != nullptr) {
+      breakLine();
+      // A piece of a long line stays joined to the next.
+      if (continuesInNext(line) && current->prev != nullptr) setLineEnd(current->prev, LineEnd::kNothing);
+    }
   }
   markEnd();
   return complete;
@@ -162,12 +166,16 @@ int Editor::joinNextLine() {
   int length = copyText(buffer, current);
   int nextLength = textLength(next);
   int taken = nextLength < kMaxLine - length ? nextLength : kMaxLine - length;
-  if (taken <= 0) return 0;
+  // A full line takes nothing, but an empty next line still joins.
+  if (taken <= 0 && nextLength > 0) return 0;
   std::memcpy(buffer + length, next->text, static_cast<size_t>(taken));
   buffer[length + taken] = '\0';
   if (taken == nextLength) {
-    if (replaceString(current, buffer) == nullptr) return 0;
-    return deleteLine(current->next);
+    LineEnd end = lineEndOf(next);
+    Line* joined = replaceString(current, buffer);
+    if (joined == nullptr) return 0;
+    setLineEnd(joined, end);
+    return deleteLine(joined->next);
   }
   char old[256];
   copyText(old, current);
@@ -189,13 +197,16 @@ int Editor::splitLine(int position) {
   const char* tail = line->text + position;
   Line* rest = insertLine(line, line->next, tail, static_cast<uint16_t>(std::strlen(tail) + 1));
   if (rest == nullptr) return 0;
+  setLineEnd(rest, lineEndOf(line));
   char buffer[256];
   copyText(buffer, line);
   buffer[position] = '\0';
-  if (replaceString(line, buffer) == nullptr) {
+  Line* head = replaceString(line, buffer);
+  if (head == nullptr) {
     deleteLine(rest);
     return 0;
   }
+  setLineEnd(head, textLineEnd);
   return 1;
 }
 
@@ -257,8 +268,11 @@ void Editor::breakLine() {
   int position = cursorIndex();
   if (position >= 0) {
     if (!splitLine(position)) return;  // out of memory: stay on the unchanged line
-  } else if (insertLine(current, current->next, "", 1) == nullptr) {
-    return;
+  } else {
+    Line* rest = insertLine(current, current->next, "", 1);
+    if (rest == nullptr) return;
+    setLineEnd(rest, lineEndOf(current));
+    setLineEnd(current, textLineEnd);
   }
   invalidate();
   lineDown();

@@ -106,10 +106,17 @@ int BlockView::copyBlock(LineBuffer& destination) {
     piece[count] = 0;
     return destination.appendString(piece) != nullptr;
   }
+  // Each copied line but the last records whether it goes on in the next
+  // (a piece of a long line) or ends.
+  auto take = [&destination](const char* text, const Line* from) {
+    Line* copied = destination.appendString(text);
+    if (copied != nullptr) setLineEnd(copied, continuesInNext(from) ? LineEnd::kNothing : LineEnd::kLf);
+    return copied != nullptr;
+  };
   const char* head = beginIndex < 0 ? "" : blockBegin->text + beginIndex;
-  if (!destination.appendString(head)) return 0;
+  if (!take(head, blockBegin)) return 0;
   for (Line* line = blockBegin->next; line && line != blockEnd; line = line->next) {
-    if (!destination.appendString(line->text)) return 0;
+    if (!take(line->text, line)) return 0;
   }
   const char* text = blockEnd->text;
   if (endIndex < 0) return destination.appendString(text) != nullptr;
