@@ -102,6 +102,7 @@ TEST_F(EditorTest, BackspaceDeletesLeftOrJoinsThePreviousLine) {
       {"column 0 of the first line", {"abc"}, {0, 0}, {kBackspace}, {"abc"}, {0, 0}},
       {"column 0 joins the previous line", {"ab", "cd"}, {1, 0}, {kBackspace}, {"abcd"}, {0, 2}},
       {"column 0 below an empty line", {"", "cd"}, {1, 0}, {kBackspace}, {"cd"}, {0, 0}},
+      {"column 0 of an empty last line", {"ab", ""}, {1, 0}, {kBackspace}, {"ab"}, {0, 2}},
       {"after a tab", {"\tx"}, {0, 8}, {kBackspace}, {"x"}, {0, 0}},
       {"at the end of a full line",
        {a253 + "b"},

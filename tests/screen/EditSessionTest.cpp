@@ -683,6 +683,17 @@ TEST_F(EditSessionTest, AnEditChangesOnlyTheLineItTouches) {
   EXPECT_TRUE(read("LONG.TXT") == edited);
 }
 
+// The final line end shows as an empty last line: Backspace there takes it
+// off, Enter at the end of the text puts it back.
+TEST_F(EditSessionTest, TheFinalLineEndCanBeRemovedAndAdded) {
+  write("END.TXT", "a\nb\n");
+  write("NOEND.TXT", "a\nb");
+  keys({kDown, kDown, kBackspace, kF2, kAltF3, kDown, kEnd, kEnter, kF2, kAltX});
+  EXPECT_EQ(run({"NOEND.TXT", "END.TXT"}), 0);
+  EXPECT_EQ(read("END.TXT"), "a\nb");
+  EXPECT_EQ(read("NOEND.TXT"), "a\nb\n");
+}
+
 // A new text is written with LF line ends and no end after its last line.
 TEST_F(EditSessionTest, ANewTextHasLfLineEnds) {
   keys({printableKey('a'), kEnter, printableKey('b'), kEnter, printableKey('c'), kF2, kAltX});
