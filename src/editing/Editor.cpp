@@ -1,5 +1,6 @@
 #include "editing/Editor.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "core/EventQueue.h"
@@ -11,14 +12,13 @@
 
 namespace {
 
-constexpr int kMaxLine = kMaxLineLength;
 constexpr uint8_t kTabChar = 9;
 
 Editor* theClipboard = nullptr;
 
 int textLength(const Line* line) { return static_cast<int>(std::strlen(line->text)); }
 
-// Copies a line's text into a work buffer of 256 bytes.
+// Copies a line's text into a work buffer.
 int copyText(char* buffer, const Line* line) {
   int length = textLength(line);
   std::memcpy(buffer, line->text, static_cast<size_t>(length) + 1);
@@ -32,8 +32,17 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 Editor* clipboard() { return theClipboard; }
 void setClipboard(Editor* editor) { theClipboard = editor; }
 
-Editor::Editor() = default;
-Editor::~Editor() = default;
+namespace {
+char noDeletedLine[1] = "";
+}  // namespace
+
+Editor::Editor() : deletedLine(noDeletedLine) {}
+Editor::~Editor() { forgetDeletedLine(); }
+
+void Editor::forgetDeletedLine() {
+  if (deletedLine != noDeletedLine) std::free(deletedLine);
+  deletedLine = noDeletedLine;
+}
 
 void Editor::movementKey(uint16_t key) {
   switch (key) {
@@ -162,10 +171,10 @@ void Editor::setReplaceText(const char* text) {
 int Editor::joinNextLine() {
   if (current == nullptr || current->next == nullptr) return 0;
   Line* next = current->next;
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int nextLength = textLength(next);
-  int taken = nextLength < kMaxLine - length ? nextLength : kMaxLine - length;
+  int taken = nextLength < lineLimit - length ? nextLength : lineLimit - length;
   // A full line takes nothing, but an empty next line still joins.
   if (taken <= 0 && nextLength > 0) return 0;
   std::memcpy(buffer + length, next->text, static_cast<size_t>(taken));
@@ -177,7 +186,7 @@ int Editor::joinNextLine() {
     setLineEnd(joined, end);
     return deleteLine(joined->next);
   }
-  char old[256];
+  LineWorkBuffer old;
   copyText(old, current);
   Line* joined = replaceString(current, buffer);
   if (joined == nullptr) return 0;
@@ -198,7 +207,7 @@ int Editor::splitLine(int position) {
   Line* rest = insertLine(line, line->next, tail, static_cast<uint16_t>(std::strlen(tail) + 1));
   if (rest == nullptr) return 0;
   setLineEnd(rest, lineEndOf(line));
-  char buffer[256];
+  LineWorkBuffer buffer;
   copyText(buffer, line);
   buffer[position] = '\0';
   Line* head = replaceString(line, buffer);
@@ -213,11 +222,11 @@ int Editor::splitLine(int position) {
 // Fills the gap between the end of the cursor line's text and the cursor
 // with blanks and puts c at the cursor column.
 int Editor::padAndAppend(uint8_t c) {
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int blanks = column - endColumnOfLine() - 1;
   if (blanks < 0) blanks = 0;
-  if (length + blanks + 1 > kMaxLine) return 0;
+  if (length + blanks + 1 > lineLimit) return 0;
   std::memset(buffer + length, ' ', static_cast<size_t>(blanks));
   length += blanks;
   buffer[length++] = static_cast<char>(c);
@@ -229,10 +238,10 @@ int Editor::padAndAppend(uint8_t c) {
 }
 
 int Editor::insertChar(uint8_t c) {
-  if (current == nullptr || textLength(current) >= kMaxLine) return 0;
+  if (current == nullptr || textLength(current) >= lineLimit) return 0;
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
-  char buffer[256];
+  LineWorkBuffer buffer;
   copyText(buffer, current);
   insertCharAt(buffer, position, static_cast<char>(c));
   if (replaceString(current, buffer) == nullptr) return 0;
@@ -245,7 +254,7 @@ int Editor::overwriteChar(uint8_t c) {
   if (current == nullptr) return 0;
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
-  char buffer[256];
+  LineWorkBuffer buffer;
   copyText(buffer, current);
   buffer[position] = static_cast<char>(c);
   if (replaceString(current, buffer) == nullptr) return 0;
@@ -281,7 +290,7 @@ void Editor::breakLine() {
 
 int Editor::deleteChar() {
   if (current == nullptr) return 0;
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int position = cursorIndex();
   if (position >= 0) {
@@ -291,7 +300,7 @@ int Editor::deleteChar() {
   } else {
     int blanks = column - endColumnOfLine() - 1;
     if (blanks > 0) {
-      if (length + blanks > kMaxLine) return 0;
+      if (length + blanks > lineLimit) return 0;
       fillRange(buffer, length, length + blanks - 1, ' ');
       buffer[length + blanks] = '\0';
       if (replaceString(current, buffer) == nullptr) return 0;
@@ -317,8 +326,14 @@ int Editor::deleteCurrentLine() {
   if (current == nullptr) return 0;
   invalidate();
   if (current->text[0] != '\0') {
-    std::strncpy(deletedLine, current->text, sizeof deletedLine - 1);
-    deletedLine[sizeof deletedLine - 1] = '\0';
+    // The line is kept for Ctrl-U in an allocation of its own size; without
+    // the memory for it the line stays.
+    std::size_t size = std::strlen(current->text) + 1;
+    char* kept = static_cast<char*>(std::malloc(size));
+    if (kept == nullptr) return 0;
+    std::memcpy(kept, current->text, size);
+    forgetDeletedLine();
+    deletedLine = kept;
   }
   if (current->next != nullptr) {
     int deleted = deleteLine(current);
@@ -371,7 +386,7 @@ int Editor::moveBlockHere() {
     int target = column - shift;
     deleteBlock();
     if (shift > 0) {
-      column = static_cast<int16_t>(target);
+      column = static_cast<int32_t>(target);
       if (column < leftColumn) leftColumn = column;
       placeCursor();
     }
@@ -390,7 +405,7 @@ int Editor::deleteBlock() {
   int b = beginIndex;
   int e = endIndex;
   Line* line = begin;
-  char buffer[256];
+  LineWorkBuffer buffer;
   if (b == -1) {
     if (end == begin) {
       hideBlock();
@@ -438,7 +453,7 @@ int Editor::shiftBlock(int direction) {
   computeBlockIndexes();
   Line* begin = blockBegin;
   Line* end = blockEnd;
-  char buffer[256];
+  LineWorkBuffer buffer;
   for (Line* line = begin; line != nullptr;) {
     Line* next = line->next;
     bool isEnd = line == end;
@@ -448,7 +463,7 @@ int Editor::shiftBlock(int direction) {
     if (!skip) {
       int length = copyText(buffer, line);
       if (direction == 0) {
-        if (length < kMaxLine) {
+        if (length < lineLimit) {
           insertCharAt(buffer, 0, ' ');
           replaceString(line, buffer);
         }
@@ -498,12 +513,13 @@ int Editor::pasteBlock() {
 
 int Editor::replaceMatch() {
   if (current == nullptr) return 0;
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int start = matchStart;
   int end = matchEnd;
   int size = static_cast<int>(std::strlen(replacement));
-  if (start < 0 || end < start || length < start || length < end || length + size - (end - start) >= 255) {
+  if (start < 0 || end < start || length < start || length < end ||
+      length + size - (end - start) > lineLimit) {
     postEvent(evError, 0, kLineTooLongMessage);
     return 0;
   }

@@ -36,7 +36,7 @@ int BlockView::deleteLine(Line* line) {
     if (line == blockEnd) {
       if (line->prev) {
         blockEnd = line->prev;
-        endColumn = static_cast<int16_t>(endColumnOfText(line->prev->text) + 1);
+        endColumn = static_cast<int32_t>(endColumnOfText(line->prev->text) + 1);
       } else {
         blockBegin = blockEnd = nullptr;
       }
@@ -62,12 +62,12 @@ void BlockView::setBlockColour(uint8_t attribute) { blockColour = attribute; }
 
 void BlockView::setBegin(Line* line, int displayColumn) {
   blockBegin = line;
-  beginColumn = static_cast<int16_t>(displayColumn);
+  beginColumn = static_cast<int32_t>(displayColumn);
 }
 
 void BlockView::setEnd(Line* line, int displayColumn) {
   blockEnd = line;
-  endColumn = static_cast<int16_t>(displayColumn);
+  endColumn = static_cast<int32_t>(displayColumn);
 }
 
 int BlockView::markBegin() {
@@ -88,14 +88,14 @@ void BlockView::hideBlock() {
 }
 
 void BlockView::computeBlockIndexes() {
-  beginIndex = static_cast<int16_t>(blockBegin ? indexAtColumn(blockBegin->text, beginColumn) : -1);
-  endIndex = static_cast<int16_t>(blockEnd ? indexAtColumn(blockEnd->text, endColumn) : -1);
+  beginIndex = static_cast<int32_t>(blockBegin ? indexAtColumn(blockBegin->text, beginColumn) : -1);
+  endIndex = static_cast<int32_t>(blockEnd ? indexAtColumn(blockEnd->text, endColumn) : -1);
 }
 
 int BlockView::copyBlock(LineBuffer& destination) {
   if (!blockBegin || !blockEnd) return 0;
   computeBlockIndexes();
-  char piece[256];
+  LineWorkBuffer piece;
   if (blockBegin == blockEnd) {
     if (beginIndex < 0) return 0;
     const char* text = blockBegin->text;

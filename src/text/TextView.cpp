@@ -141,12 +141,10 @@ int TextView::endColumnOfText(const char* text) {
 int TextView::endColumnOfLine() { return endColumnOfText(textOf(current)); }
 
 int TextView::maxColumn() {
-  return endColumnOfLine() + kMaxLineLength - static_cast<int>(std::strlen(textOf(current)));
+  return endColumnOfLine() + lineLimit - static_cast<int>(std::strlen(textOf(current)));
 }
 
-int TextView::isLineFull() {
-  return current && std::strlen(current->text) == static_cast<size_t>(kMaxLineLength);
-}
+int TextView::isLineFull() { return current && std::strlen(current->text) >= static_cast<size_t>(lineLimit); }
 
 // ---- display ----------------------------------------------------------------
 
@@ -340,10 +338,10 @@ int TextView::goToIndex(int charIndex) {
   if (charIndex < 0 || !current) return 0;
   int target = columnOfIndex(current->text, charIndex);
   if (target == -1) return 0;
-  column = static_cast<int16_t>(target);
+  column = static_cast<int32_t>(target);
   int width = x2 - x1;
   if (column > leftColumn + width) {
-    leftColumn = static_cast<int16_t>(column - width);
+    leftColumn = static_cast<int32_t>(column - width);
     invalidate();
   }
   if (column < leftColumn) {
@@ -368,12 +366,12 @@ int TextView::lineStart() {
 }
 
 int TextView::lineEnd() {
-  column = static_cast<int16_t>(endColumnOfLine() + 1);
+  column = static_cast<int32_t>(endColumnOfLine() + 1);
   if (isLineFull()) --column;
   int width = x2 - x1;
   if (column > leftColumn + width) {
     cursorX = x2;
-    leftColumn = static_cast<int16_t>(column - width);
+    leftColumn = static_cast<int32_t>(column - width);
     invalidate();
   } else {
     if (column < leftColumn) {
@@ -390,14 +388,14 @@ int TextView::clampColumn() {
   int limit = maxColumn();
   if (column <= limit) return 1;
   int shrink = column - limit;
-  column = static_cast<int16_t>(limit);
+  column = static_cast<int32_t>(limit);
   int width = x2 - x1;
   if (leftColumn > limit) {
-    leftColumn = static_cast<int16_t>(limit);
+    leftColumn = static_cast<int32_t>(limit);
     cursorX = x1;
     invalidate();
   } else if (limit > leftColumn + width) {
-    leftColumn = static_cast<int16_t>(limit - width);
+    leftColumn = static_cast<int32_t>(limit - width);
     cursorX = x2;
     invalidate();
   } else {
@@ -502,12 +500,12 @@ int TextView::textEnd() {
 
 int TextView::goToLine(Line* line, int displayColumn) {
   current = line;
-  column = static_cast<int16_t>(displayColumn);
+  column = static_cast<int32_t>(displayColumn);
   top = line;
   stepLines(top, -((y2 - y1) / 2));
   int width = x2 - x1;
   if (column < leftColumn) leftColumn = column;
-  if (column > leftColumn + width) leftColumn = static_cast<int16_t>(column - width);
+  if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
   placeCursor();
   clampColumn();
   syncCursor();
@@ -618,7 +616,7 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
     // A match that ends a full line leaves the cursor on its last character,
     // not after it (the column limit), so searching on from there would find
     // the same match for ever; go on after it instead.
-    if (isLineFull() && charIndex == kMaxLineLength - 1 && matchEnd == kMaxLineLength) {
+    if (isLineFull() && charIndex == lineLimit - 1 && matchEnd == lineLimit) {
       charIndex = -1;
     }
   } else {
@@ -635,8 +633,8 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   if (!findInLines(start, charIndex, text, upwards, caseSensitive, wildcards, found, foundStart, foundEnd)) {
     return 0;
   }
-  matchStart = static_cast<int16_t>(foundStart);
-  matchEnd = static_cast<int16_t>(foundEnd);
+  matchStart = static_cast<int32_t>(foundStart);
+  matchEnd = static_cast<int32_t>(foundEnd);
   int endColumn = endColumnOfIndex(found->text, matchEnd);
   if (endColumn == -1) endColumn = endColumnOfText(found->text);
   goToLine(found, endColumn);

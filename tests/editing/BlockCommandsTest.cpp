@@ -48,7 +48,7 @@ class BlockCommandsTest : public EditorFixture {
   Editor board;
 };
 
-const std::string a254 = repeated('a', 254);
+const std::string full = repeated('a', kMaxLineLength);
 
 TEST_F(BlockCommandsTest, DeleteRemovesTheBlockWithoutJoiningWhatRemains) {
   run({
@@ -124,7 +124,7 @@ TEST_F(BlockCommandsTest, IndentAndUnindentShiftEveryLineTheBlockStartsOrReaches
        {0, 0},
        printableKey('i'),
        {" a", " b", "c"}},
-      {"full line is not indented", {a254, "b"}, {0, 0}, {1, 1}, {0, 0}, printableKey('i'), {a254, " b"}},
+      {"full line is not indented", {full, "b"}, {0, 0}, {1, 1}, {0, 0}, printableKey('i'), {full, " b"}},
       {"unindent spaces and tabs",
        {"  a", "\tb", "c"},
        {0, 0},

@@ -525,7 +525,7 @@ TEST_F(EditWindowTest, ReplaceAllFromTheCursorOrUpwards) {
 }
 
 TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {
-  std::string full(250, 'x');
+  std::string full(kMaxLineLength - 4, 'x');
   EditWindow* w = openWindow("a.txt", {(full + " ab").c_str(), "ab"});
   std::string longer(39, 'y');
   std::vector<Posted> events = search(w, 0, "ab", evReplace, longer.c_str());

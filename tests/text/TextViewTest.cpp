@@ -65,11 +65,12 @@ TEST_F(TextViewTest, ColumnsOfIndexesAndTextEnds) {
   EXPECT_EQ(view.endColumnOfText(""), -1);
 }
 
-TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactly254Characters) {
+TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactlyTheLimit) {
+  constexpr int L = kMaxLineLength;
   struct {
     const char* text;
     int maxColumn;
-  } const cases[] = {{"", 253}, {"abc", 253}, {"\tx", 260}, {"\t\t", 267}};
+  } const cases[] = {{"", L - 1}, {"abc", L - 1}, {"\tx", L + 6}, {"\t\t", L + 13}};
   for (const auto& c : cases) {
     TextView v;
     fill(v, {c.text});
@@ -77,9 +78,9 @@ TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactly254Characters) {
     EXPECT_EQ(v.isLineFull(), 0);
   }
   TextView full;
-  fill(full, {std::string(254, 'a').c_str()});
+  fill(full, {std::string(L, 'a').c_str()});
   EXPECT_EQ(full.isLineFull(), 1);
-  EXPECT_EQ(full.maxColumn(), 253);
+  EXPECT_EQ(full.maxColumn(), L - 1);
 }
 
 TEST_F(TextViewTest, ExpandCharGivesEightBlanksForATab) {
