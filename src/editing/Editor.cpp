@@ -171,6 +171,8 @@ void Editor::setReplaceText(const char* text) {
 int Editor::joinNextLine() {
   if (current == nullptr || current->next == nullptr) return 0;
   Line* next = current->next;
+  // Lines holding a zero byte are joined by no string operation.
+  if (isCounted(current) || isCounted(next)) return 0;
   LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int nextLength = textLength(next);
@@ -459,7 +461,10 @@ int Editor::shiftBlock(int direction) {
     bool isEnd = line == end;
     // The first line changes only when the block starts at its first
     // character, the last only when the block reaches into its text.
-    bool skip = (line == begin && beginIndex != 0) || (isEnd && (endIndex == 0 || endColumn == 0));
+    // A piece that continues a long line is part of that line, not a line
+    // of its own.
+    bool skip = (line == begin && beginIndex != 0) || (isEnd && (endIndex == 0 || endColumn == 0)) ||
+                (line->prev != nullptr && continuesInNext(line->prev));
     if (!skip) {
       int length = copyText(buffer, line);
       if (direction == 0) {

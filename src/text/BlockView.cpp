@@ -94,6 +94,12 @@ void BlockView::computeBlockIndexes() {
 
 int BlockView::copyBlock(LineBuffer& destination) {
   if (!blockBegin || !blockEnd) return 0;
+  // The copy is made of strings: a line holding a zero byte would lose what
+  // follows it, so such a block is not copied.
+  for (Line* line = blockBegin; line != nullptr; line = line->next) {
+    if (isCounted(line)) return 0;
+    if (line == blockEnd) break;
+  }
   computeBlockIndexes();
   LineWorkBuffer piece;
   if (blockBegin == blockEnd) {
@@ -172,6 +178,12 @@ void BlockView::charAttribute(uint8_t) {
       blockAttrOff();
     }
   }
+}
+
+// A block that begins and ends on the row's line, beyond what the row
+// showed, is over.
+void BlockView::lineDrawn() {
+  if (drawState == kBeforeBeginColumn && drawLine == blockEnd) drawState = kAfterBlock;
 }
 
 // ---- keys -------------------------------------------------------------------

@@ -30,6 +30,7 @@ class BlockView : public TextView {
   void clear() override;
   int applyColour() override;
   void charAttribute(uint8_t character) override;
+  void lineDrawn() override;
   void movementKey(uint16_t key) override;
   void handleKey(uint16_t key) override;
 

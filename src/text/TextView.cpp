@@ -14,6 +14,10 @@ namespace {
 constexpr int kTabWidth = 8;
 
 const char kTabCells[] = "        ";
+// A zero byte of the text shows as a small square, and a piece of a long
+// line ends in an arrow, both in the marked colour.
+const char kZeroGlyph[] = "\xFE";
+constexpr uint8_t kContinuedGlyph = 0x10;
 
 // The width of a character on the screen: the length of its expandChar.
 int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
@@ -156,12 +160,15 @@ int TextView::applyColour() {
 const char* TextView::expandChar(uint8_t character) {
   static char single[2];
   if (character == '\t') return kTabCells;
+  if (character == 0) return kZeroGlyph;
   single[0] = static_cast<char>(character);
   single[1] = 0;
   return single;
 }
 
 void TextView::charAttribute(uint8_t) {}
+
+void TextView::lineDrawn() {}
 
 void TextView::unused() {}
 
@@ -180,20 +187,38 @@ int TextView::draw() {
     gotoXY(x1, row);
     drawColumn = 0;
     drawIndex = 0;
-    for (const char* p = drawLine->text; *p; ++p) {
-      uint8_t character = static_cast<uint8_t>(*p);
+    const char* text = drawLine->text;
+    int32_t length = static_cast<int32_t>(lineLength(drawLine));
+    // Characters wholly left of the view are passed over, and drawing stops
+    // at the right edge: a long line costs only what it shows.
+    while (drawIndex < length) {
+      int width = charWidth(static_cast<uint8_t>(text[drawIndex]));
+      if (drawColumn + width > leftColumn) break;
+      drawColumn += width;
+      ++drawIndex;
+    }
+    for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
+      uint8_t character = static_cast<uint8_t>(text[drawIndex]);
       charAttribute(character);
+      uint8_t cellAttr = character == 0 ? markedAttribute() : textAttr;
       for (const char* cell = expandChar(character); *cell; ++cell) {
         if (drawColumn >= leftColumn && drawColumn <= lastVisible) {
           outPos[0] = static_cast<uint8_t>(*cell);
-          outPos[1] = textAttr;
+          outPos[1] = cellAttr;
           outPos += 2;
         }
         ++drawColumn;
       }
-      ++drawIndex;
     }
     if (drawColumn < leftColumn) drawColumn = leftColumn;
+    // A piece of a long line shows that its text goes on in the next line.
+    if (drawIndex == length && continuesInNext(drawLine) && drawColumn <= lastVisible) {
+      charAttribute(kContinuedGlyph);
+      outPos[0] = kContinuedGlyph;
+      outPos[1] = markedAttribute();
+      outPos += 2;
+      ++drawColumn;
+    }
     while (drawColumn <= lastVisible) {
       charAttribute(' ');
       outPos[0] = ' ';
@@ -201,6 +226,7 @@ int TextView::draw() {
       outPos += 2;
       ++drawColumn;
     }
+    lineDrawn();
     drawLine = drawLine->next;
     ++row;
   }

@@ -87,6 +87,9 @@ class TextView : public FileBuffer {
   // Called before every character and filling blank that draw lays out,
   // visible or not, with drawLine and drawColumn telling where it stands.
   virtual void charAttribute(uint8_t character);
+  // Called once a row of drawLine is drawn (its text may go on past the
+  // right edge).
+  virtual void lineDrawn();
   virtual void unused();  // an empty slot that nothing calls
   virtual int redraw();
   virtual void prefixKey(uint16_t key);
