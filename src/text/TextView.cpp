@@ -189,13 +189,25 @@ int TextView::draw() {
     drawIndex = 0;
     const char* text = drawLine->text;
     int32_t length = static_cast<int32_t>(lineLength(drawLine));
-    // Characters wholly left of the view are passed over, and drawing stops
-    // at the right edge: a long line costs only what it shows.
+    // Characters wholly left of the view are passed over without drawing,
+    // and drawing stops at the right edge: a long line costs little more
+    // than what it shows. Between two tabs every byte is one column, so such
+    // a run is stepped over at once.
     while (drawIndex < length) {
-      int width = charWidth(static_cast<uint8_t>(text[drawIndex]));
-      if (drawColumn + width > leftColumn) break;
-      drawColumn += width;
+      const void* tab = std::memchr(text + drawIndex, '\t', static_cast<std::size_t>(length - drawIndex));
+      int32_t run =
+          (tab != nullptr ? static_cast<int32_t>(static_cast<const char*>(tab) - text) : length) - drawIndex;
+      if (drawColumn + run > leftColumn) {
+        int32_t skipped = leftColumn - drawColumn;
+        drawIndex += skipped;
+        drawColumn += skipped;
+        break;
+      }
+      drawIndex += run;
+      drawColumn += run;
+      if (tab == nullptr || drawColumn + kTabWidth > leftColumn) break;
       ++drawIndex;
+      drawColumn += kTabWidth;
     }
     for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
       uint8_t character = static_cast<uint8_t>(text[drawIndex]);
