@@ -136,6 +136,18 @@ TEST_F(BlockCommandsTest, IndentAndUnindentShiftEveryLineTheBlockStartsOrReaches
   });
 }
 
+// A piece that continues a long line is part of it: indenting or
+// unindenting the block leaves it alone.
+TEST_F(BlockCommandsTest, IndentAndUnindentSkipPiecesOfALongLine) {
+  for (uint16_t key : {printableKey('i'), printableKey('u')}) {
+    load({" a", " piece", " b"}, {0, 0});
+    setLineEnd(lineAt(0), LineEnd::kNothing);  // " piece" goes on from " a"
+    mark({0, 0}, {2, 2});
+    press({kCtrlB, key});
+    EXPECT_EQ(text(), key == printableKey('i') ? Text({"  a", " piece", "  b"}) : Text({"a", " piece", "b"}));
+  }
+}
+
 TEST_F(BlockCommandsTest, ShiftKeepsTheMarks) {
   load({"a", "b"});
   mark({0, 0}, {1, 1});
