@@ -1,6 +1,9 @@
 #include "text/TextView.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/Mouse.h"
 #include "editing/SearchEngine.h"
@@ -190,24 +193,29 @@ int TextView::draw() {
     const char* text = drawLine->text;
     int32_t length = static_cast<int32_t>(lineLength(drawLine));
     // Characters wholly left of the view are passed over without drawing,
-    // and drawing stops at the right edge: a long line costs little more
-    // than what it shows. Between two tabs every byte is one column, so such
-    // a run is stepped over at once.
+    // 64 at a time where the processor allows (a tab is kTabWidth columns,
+    // every other byte one), and drawing stops at the right edge: a long
+    // line costs little more than what it shows.
+#if defined(__SSE2__)
+    const __m128i tabs = _mm_set1_epi8('\t');
+    auto tabMask = [&](int32_t at) {
+      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tabs))));
+    };
+    while (drawIndex + 64 <= length) {
+      uint64_t found = tabMask(drawIndex) | tabMask(drawIndex + 16) << 16 | tabMask(drawIndex + 32) << 32 |
+                       tabMask(drawIndex + 48) << 48;
+      int32_t width = 64 + (kTabWidth - 1) * __builtin_popcountll(found);
+      if (drawColumn + width > leftColumn) break;
+      drawIndex += 64;
+      drawColumn += width;
+    }
+#endif
     while (drawIndex < length) {
-      const void* tab = std::memchr(text + drawIndex, '\t', static_cast<std::size_t>(length - drawIndex));
-      int32_t run =
-          (tab != nullptr ? static_cast<int32_t>(static_cast<const char*>(tab) - text) : length) - drawIndex;
-      if (drawColumn + run > leftColumn) {
-        int32_t skipped = leftColumn - drawColumn;
-        drawIndex += skipped;
-        drawColumn += skipped;
-        break;
-      }
-      drawIndex += run;
-      drawColumn += run;
-      if (tab == nullptr || drawColumn + kTabWidth > leftColumn) break;
+      int width = charWidth(static_cast<uint8_t>(text[drawIndex]));
+      if (drawColumn + width > leftColumn) break;
+      drawColumn += width;
       ++drawIndex;
-      drawColumn += kTabWidth;
     }
     for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
       uint8_t character = static_cast<uint8_t>(text[drawIndex]);
