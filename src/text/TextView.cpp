@@ -27,6 +27,37 @@ int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
 
 const char* textOf(const Line* line) { return line ? line->text : ""; }
 
+#if defined(__SSE2__)
+// Bits for the tabs among the 16 bytes at text.
+uint64_t tabMask(const char* text) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  return static_cast<uint64_t>(
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+}
+#endif
+
+// Steps index and column (the character's first column) over the characters
+// of text, length bytes, that end before column `until`: 64 bytes at a time
+// where the processor allows, so a long line is passed over quickly.
+void passColumns(const char* text, int32_t length, int32_t& index, int32_t& column, int32_t until) {
+#if defined(__SSE2__)
+  while (index + 64 <= length) {
+    const char* at = text + index;
+    uint64_t found = tabMask(at) | tabMask(at + 16) << 16 | tabMask(at + 32) << 32 | tabMask(at + 48) << 48;
+    int32_t width = 64 + (kTabWidth - 1) * __builtin_popcountll(found);
+    if (column + width > until) break;
+    index += 64;
+    column += width;
+  }
+#endif
+  while (index < length) {
+    int width = charWidth(static_cast<uint8_t>(text[index]));
+    if (column + width > until) break;
+    column += width;
+    ++index;
+  }
+}
+
 }  // namespace
 
 TextView::TextView() = default;
@@ -113,23 +144,21 @@ void TextView::setCursorPos(int x, int y) {
 
 int TextView::indexAtColumn(const char* text, int displayColumn) {
   if (!text || displayColumn < 0) return -1;
-  int start = 0;
-  for (int i = 0; text[i]; ++i) {
-    start += charWidth(static_cast<uint8_t>(text[i]));
-    if (displayColumn < start) return i;
-  }
-  return -1;
+  int32_t length = static_cast<int32_t>(std::strlen(text));
+  int32_t at = 0;
+  int32_t start = 0;
+  passColumns(text, length, at, start, displayColumn);
+  return at < length ? at : -1;
 }
 
 int TextView::cursorIndex() { return current ? indexAtColumn(current->text, column) : -1; }
 
 int TextView::columnOfIndex(const char* text, int charIndex) {
   if (!text || charIndex < 0) return -1;
-  int start = 0;
-  for (int i = 0; i < charIndex; ++i) {
-    if (!text[i]) return -1;
-    start += charWidth(static_cast<uint8_t>(text[i]));
-  }
+  if (static_cast<std::size_t>(charIndex) > std::strlen(text)) return -1;
+  int32_t at = 0;
+  int32_t start = 0;
+  passColumns(text, charIndex, at, start, INT32_MAX);
   return start;
 }
 
@@ -196,27 +225,7 @@ int TextView::draw() {
     // 64 at a time where the processor allows (a tab is kTabWidth columns,
     // every other byte one), and drawing stops at the right edge: a long
     // line costs little more than what it shows.
-#if defined(__SSE2__)
-    const __m128i tabs = _mm_set1_epi8('\t');
-    auto tabMask = [&](int32_t at) {
-      __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-      return static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, tabs))));
-    };
-    while (drawIndex + 64 <= length) {
-      uint64_t found = tabMask(drawIndex) | tabMask(drawIndex + 16) << 16 | tabMask(drawIndex + 32) << 32 |
-                       tabMask(drawIndex + 48) << 48;
-      int32_t width = 64 + (kTabWidth - 1) * __builtin_popcountll(found);
-      if (drawColumn + width > leftColumn) break;
-      drawIndex += 64;
-      drawColumn += width;
-    }
-#endif
-    while (drawIndex < length) {
-      int width = charWidth(static_cast<uint8_t>(text[drawIndex]));
-      if (drawColumn + width > leftColumn) break;
-      drawColumn += width;
-      ++drawIndex;
-    }
+    passColumns(text, length, drawIndex, drawColumn, leftColumn);
     for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
       uint8_t character = static_cast<uint8_t>(text[drawIndex]);
       charAttribute(character);
