@@ -103,6 +103,7 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void togglePosition();
   // The file dialog's answer; only dialogId kIncludeFileReply inserts here.
   virtual void includeFile(uint16_t dialogId, const char* name);
+  void takeIncludedLines(Line* before, Line* following);
   virtual void drawTypeover();
   // Nothing: the text view paints the interior.
   void clearInterior() override;

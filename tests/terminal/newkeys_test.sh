@@ -7,7 +7,7 @@ set -u
 . "$(dirname "$0")/session.sh"
 
 start_shell
-printf 'one two three\r\nfour\r\nfive\r\n' >"$work/k.txt"
+printf 'one two three\r\nfour\r\nfive' >"$work/k.txt"
 run_tiva k.txt
 wait_until has 'one two three' || fail "k.txt did not open"
 
@@ -44,6 +44,6 @@ wait_until row_has 24 'Not found' || fail "no Not found: $(row 24)"
 key F2
 key M-x
 [ "$(exit_status)" = 0 ] || fail "exit status $(cat "$work/.status")"
-printf 'one two three\r\nxfour\r\nfiveone \r\n' | cmp -s - "$work/k.txt" ||
+printf 'one two three\r\nxfour\r\nfiveone ' | cmp -s - "$work/k.txt" ||
   fail "k.txt holds $(bytes "$work/k.txt")"
 echo "PASS: Shift marking, word and text moves, Ctrl-T L, F1, Not found in a real terminal"
