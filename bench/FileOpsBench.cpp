@@ -30,8 +30,9 @@ double seconds() {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: FileOpsBench find PATH TEXT | regex PATH PATTERN | replace PATH WORD WITH | save PATH\n");
+  std::fprintf(
+      stderr,
+      "usage: FileOpsBench find PATH TEXT | regex PATH PATTERN | replace PATH WORD WITH | save PATH\n");
   return 2;
 }
 

@@ -6,12 +6,12 @@
 #include "screen/Screen.h"
 
 const char* const searchOptionLabels[kSearchOptionCount] = {
-    "Search from cursor", "Search upwards", "Case sensitive search", "Wildcards in search string",
-    "Prompt on replace", "Regular expressions"};
+    "Search from cursor",         "Search upwards",    "Case sensitive search",
+    "Wildcards in search string", "Prompt on replace", "Regular expressions"};
 
-const char* const findOptionLabels[kFindOptionCount] = {
-    "Search from cursor", "Search upwards", "Case sensitive search", "Wildcards in search string",
-    "Regular expressions"};
+const char* const findOptionLabels[kFindOptionCount] = {"Search from cursor", "Search upwards",
+                                                        "Case sensitive search", "Wildcards in search string",
+                                                        "Regular expressions"};
 const uint8_t findOptionBits[kFindOptionCount] = {0, 1, 2, 3, 5};
 
 CheckBoxGroup::CheckBoxGroup() : colour(attr(Cyan, Blue)) {}

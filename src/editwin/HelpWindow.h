@@ -4,7 +4,8 @@
 #include "windows/KeyHelp.h"
 
 inline constexpr char kHelpTitle[] = " HELP ";
-inline constexpr char kHelpHint[] = "|Esc| Close |PgUp/PgDn| Page |Ctrl-Home/End| Top/Bottom |F6| Next window";
+inline constexpr char kHelpHint[] =
+    "|Esc| Close |PgUp/PgDn| Page |Ctrl-Home/End| Top/Bottom |F6| Next window";
 
 // The keys of one place in the program, shown as a text that can be read
 // and not changed: the movement keys move (with Shift they mark), Esc and

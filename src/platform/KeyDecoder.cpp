@@ -31,9 +31,9 @@
 //   key has a word for each. An editing key with Ctrl has its Ctrl word where
 //   the BIOS has one (Left, Right, Home, End, PgUp, PgDn) and is the plain
 //   key otherwise; with Shift it is the plain key, as the BIOS gives it (a
-//   movement key carries kKeyShift beside its word); with Alt it is dropped (the BIOS has no such key). Super, Hyper and Meta
-//   combinations have no PC key and are dropped; Caps and Num Lock are
-//   ignored.
+//   movement key carries kKeyShift beside its word); with Alt it is dropped
+//   (the BIOS has no such key). Super, Hyper and Meta combinations have no
+//   PC key and are dropped; Caps and Num Lock are ignored.
 // - Mouse presses outside the screen are ignored; motion and
 //   releases outside it are clamped to its edge.
 
@@ -226,8 +226,8 @@ constexpr uint32_t kKittyKeypadLast = 57426;
 // The editing key of a kitty keypad code (KP_Left to KP_Delete), or kSpNone.
 int kittyKeypadKey(uint32_t code) {
   constexpr uint32_t kFirstEditing = kKittyKeypadFirst + 18;
-  constexpr int kKeypadKeys[] = {kSpLeft, kSpRight, kSpUp, kSpDown, kSpPgUp,
-                                 kSpPgDn, kSpHome,  kSpEnd, kSpIns, kSpDel};
+  constexpr int kKeypadKeys[] = {kSpLeft, kSpRight, kSpUp,  kSpDown, kSpPgUp,
+                                 kSpPgDn, kSpHome,  kSpEnd, kSpIns,  kSpDel};
   if (code < kFirstEditing || code > kKittyKeypadLast) return kSpNone;
   return kKeypadKeys[code - kFirstEditing];
 }

@@ -38,7 +38,8 @@ bool RegexSearch::prepare(const char* pattern, bool caseSensitive) {
                                    &errorCode, &errorOffset, nullptr);
   if (made == nullptr) {
     PCRE2_UCHAR text[120];
-    if (pcre2_get_error_message(errorCode, text, sizeof text) < 0) std::strcpy(reinterpret_cast<char*>(text), "?");
+    if (pcre2_get_error_message(errorCode, text, sizeof text) < 0)
+      std::strcpy(reinterpret_cast<char*>(text), "?");
     std::snprintf(message, sizeof message, "%s at offset %u", reinterpret_cast<const char*>(text),
                   static_cast<unsigned>(errorOffset));
     return false;
@@ -61,8 +62,9 @@ bool RegexSearch::prepare(const char* pattern, bool caseSensitive) {
 
 bool RegexSearch::match(const char* text, int length, int start, uint32_t options) {
   if (code == nullptr || start < 0 || start > length) return false;
-  int result = pcre2_match(codeOf(code), reinterpret_cast<PCRE2_SPTR>(text), static_cast<PCRE2_SIZE>(length),
-                           static_cast<PCRE2_SIZE>(start), options | PCRE2_NOTEMPTY, dataOf(matchData), nullptr);
+  int result =
+      pcre2_match(codeOf(code), reinterpret_cast<PCRE2_SPTR>(text), static_cast<PCRE2_SIZE>(length),
+                  static_cast<PCRE2_SIZE>(start), options | PCRE2_NOTEMPTY, dataOf(matchData), nullptr);
   if (result == PCRE2_ERROR_NOMATCH) return false;
   if (result < 0) {
     PCRE2_UCHAR why[120];

@@ -719,8 +719,9 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
       found = upwards ? regex.findLast(line->text, length, charIndex, matchFrom, matchTo)
                       : regex.find(line->text, length, charIndex, matchFrom, matchTo);
     } else {
-      found = upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)
-                      : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo);
+      found = upwards
+                  ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)
+                  : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo);
     }
     if (found) {
       foundLine = line;

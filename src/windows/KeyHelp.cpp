@@ -16,10 +16,8 @@ constexpr KeyRow kAnywhereRows[] = {
 };
 
 constexpr KeyRow kMenuRows[] = {
-    {"F10, Esc", "enter, leave the menu"},
-    {"Alt-F, Alt-E, Alt-W", "open a menu directly"},
-    {"Left, Right", "the menu beside"},
-    {"Up, Down", "the item above, below"},
+    {"F10, Esc", "enter, leave the menu"},     {"Alt-F, Alt-E, Alt-W", "open a menu directly"},
+    {"Left, Right", "the menu beside"},        {"Up, Down", "the item above, below"},
     {"Enter, the highlighted letter", "pick"},
 };
 
@@ -54,12 +52,9 @@ constexpr KeyRow kBlockRows[] = {
 };
 
 constexpr KeyRow kViewRows[] = {
-    {"F, R", "find, find and replace"},
-    {"T, B", "top, bottom of the text"},
-    {"L", "go to a line (its number)"},
-    {"D", "position display on or off"},
-    {"I", "include a file at the cursor"},
-    {"K", "insert or typeover"},
+    {"F, R", "find, find and replace"},       {"T, B", "top, bottom of the text"},
+    {"L", "go to a line (its number)"},       {"D", "position display on or off"},
+    {"I", "include a file at the cursor"},    {"K", "insert or typeover"},
     {"G", "half-window scrolling on or off"},
 };
 
@@ -67,12 +62,14 @@ constexpr KeyRow kDialogRows[] = {
     {"question box", "Y, N, C (Yes, No, Cancel)"},
     {"message box", "Enter or o"},
     {"file dialog",
-     "type a path or pattern, Enter lists it; Tab, Ctrl-F: the list (Up, Down, Enter opens); Ctrl-T: the path "
+     "type a path or pattern, Enter lists it; Tab, Ctrl-F: the list (Up, Down, Enter opens); Ctrl-T: the "
+     "path "
      "field; Esc closes"},
     {"find / replace",
      "Tab between text and options, Space toggles an option, Enter starts; at a match Y goes on, N skips, C "
      "stops"},
-    {"regular expressions", "Perl's syntax; \\1 to \\9 in the replacement put in the groups, \\0 the whole match"},
+    {"regular expressions",
+     "Perl's syntax; \\1 to \\9 in the replacement put in the groups, \\0 the whole match"},
     {"any dialog", "Alt-F3 or the close box closes it without an answer"},
 };
 

@@ -12,9 +12,9 @@
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
 #include "app/EditorApplication.h"
-#include "menus/MenuBar.h"
 #include "editwin/EditWindow.h"
 #include "editwin/HelpWindow.h"
+#include "menus/MenuBar.h"
 #include "platform/Geometry.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
@@ -109,7 +109,8 @@ TEST_F(KeysSessionTest, CtrlTLGoesToTheLineAskedForAndCentresIt) {
   const struct {
     const char* answer;
     int line;  // where the cursor ends; 0: it stays and the message shows
-  } cases[] = {{"1", 1}, {"30", 30}, {"50", 50}, {"51", 50}, {"9999999999", 50}, {" 7 ", 7}, {"0", 0}, {"ten", 0}, {"3x", 0}};
+  } cases[] = {{"1", 1},   {"30", 30}, {"50", 50}, {"51", 50}, {"9999999999", 50},
+               {" 7 ", 7}, {"0", 0},   {"ten", 0}, {"3x", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.answer);
     s = std::make_unique<ScreenSession>();
@@ -173,8 +174,8 @@ TEST_F(KeysSessionTest, WordMovesStopAtWordStartsAndLineEnds) {
   closeUnsaved();
   runOn("foo_bar, baz(12)\r\n\tword;\r\nend");
   const std::vector<std::pair<int, int>> expected = {
-      {1, 9}, {1, 13}, {1, 16}, {2, 0}, {2, 8}, {2, 13},  // right
-      {2, 8}, {2, 0},  {1, 16}, {1, 13}, {1, 9}, {1, 0},  // left
+      {1, 9}, {1, 13}, {1, 16}, {2, 0},  {2, 8}, {2, 13},  // right
+      {2, 8}, {2, 0},  {1, 16}, {1, 13}, {1, 9}, {1, 0},   // left
       {3, 3}, {1, 0}};
   EXPECT_EQ(seen, expected);
 }
@@ -254,7 +255,8 @@ TEST_F(KeysSessionTest, RegularExpressionReplaceTakesTheGroups) {
   then([&] { fillReplace(s->console, "(\\w+) (\\w+)", "\\2, \\1 (\\0) \\\\", false); });
   then([&] {
     EXPECT_FALSE(shows("Match found"));
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Smith, John (John Smith) \\ x", "Doe, Jane (Jane Doe) \\"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Smith, John (John Smith) \\ x", "Doe, Jane (Jane Doe) \\"}));
   });
   closeUnsaved();
   runOn("John Smith x\r\nJane Doe");
@@ -323,11 +325,11 @@ TEST_F(KeysSessionTest, RegularExpressionSearchesFindAndReport) {
 TEST_F(KeysSessionTest, F1ListsTheKeysOfThePlaceItIsPressedIn) {
   const struct {
     const char* place;
-    std::vector<uint16_t> before;       // keys that reach the place
-    const char* firstLine;              // the place's hint, unmarked
-    std::vector<std::string> listed;    // the help holds these lines
-    std::vector<std::string> notListed; // and none that begins so
-    std::vector<uint16_t> after;        // keys that leave the place
+    std::vector<uint16_t> before;        // keys that reach the place
+    const char* firstLine;               // the place's hint, unmarked
+    std::vector<std::string> listed;     // the help holds these lines
+    std::vector<std::string> notListed;  // and none that begins so
+    std::vector<uint16_t> after;         // keys that leave the place
   } cases[] = {
       {"edit window",
        {},

@@ -1,9 +1,9 @@
-#include "search/RegexSearch.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "search/RegexSearch.h"
 
 namespace {
 
@@ -13,7 +13,9 @@ struct Found {
   bool operator==(const Found&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Found& f) { return out << "[" << f.start << ", " << f.end << ")"; }
+std::ostream& operator<<(std::ostream& out, const Found& f) {
+  return out << "[" << f.start << ", " << f.end << ")";
+}
 
 Found forwards(RegexSearch& regex, const char* text, int start) {
   int s = -1, e = -1;

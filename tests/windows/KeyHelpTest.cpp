@@ -1,5 +1,3 @@
-#include "windows/KeyHelp.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/CodePage437.h"
+#include "windows/KeyHelp.h"
 
 namespace {
 
@@ -66,7 +65,7 @@ std::vector<std::string> readmeLines() {
 TEST(KeyHelpTest, TheUserGuidesTablesAreTheHelpsTables) {
   std::vector<std::string> lines = readmeLines();
   ASSERT_FALSE(lines.empty()) << "README.md not found";
-  const KeyTable* tables[] = {&kAnywhereKeys, &kMenuKeys,  &kMenuItems, &kEditingKeys,
+  const KeyTable* tables[] = {&kAnywhereKeys, &kMenuKeys, &kMenuItems, &kEditingKeys,
                               &kBlockKeys,    &kViewKeys, &kDialogKeys};
   for (const KeyTable* table : tables) {
     SCOPED_TRACE(std::string(table->keysHeading) + " | " + table->doesHeading);
@@ -75,7 +74,8 @@ TEST(KeyHelpTest, TheUserGuidesTablesAreTheHelpsTables) {
     while (at < lines.size() && cells(lines[at]) != heading) ++at;
     ASSERT_LT(at, lines.size()) << "no such table in the guide";
     std::vector<std::vector<std::string>> guide;
-    for (size_t i = at + 2; i < lines.size() && !cells(lines[i]).empty(); ++i) guide.push_back(cells(lines[i]));
+    for (size_t i = at + 2; i < lines.size() && !cells(lines[i]).empty(); ++i)
+      guide.push_back(cells(lines[i]));
     std::vector<std::vector<std::string>> help;
     for (int r = 0; r < table->count; ++r) help.push_back({table->rows[r].keys, table->rows[r].does});
     EXPECT_EQ(guide, help);
