@@ -12,6 +12,12 @@
 // of each read so that a lone ESC can be told from the start of a sequence or
 // an Alt prefix. Incomplete sequences are kept across reads; unknown ones are
 // dropped whole.
+//
+// A BIOS word has no Shift form of the arrows and the other movement keys, so
+// Shift travels beside the word: keyFlags() of the key just popped holds
+// kKeyShift (platform/KeyWords.h), the console hands it on, and the keyboard
+// poller puts it in the param of the key's evKey event. No word changes for
+// it: a terminal that sends no Shift form gives the plain key, as before.
 class KeyDecoder {
  public:
   // eraseCharacter is the byte the tty names as its erase character; it
