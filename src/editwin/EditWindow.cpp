@@ -7,6 +7,7 @@
 #include "dialogs/ReplaceDialog.h"
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
+#include "editwin/SystemClipboard.h"
 #include "files/FileDialog.h"
 #include "files/FileServices.h"
 #include "files/Paths.h"
@@ -190,6 +191,10 @@ void EditWindow::beginBlockPrefix() {
 void EditWindow::endBlockPrefix() {
   if (!inBlockPrefix()) return;
   popStatus();
+  if (blockMessage != nullptr) {
+    showStatusMessage(blockMessage);
+    blockMessage = nullptr;
+  }
   showCursor();
   BlockView::endBlockPrefix();
 }
@@ -286,7 +291,10 @@ void EditWindow::handleEvent() {
   uint16_t value = currentEvent.value;
   switch (currentEvent.code) {
     case evKey:
-      if (value != 0) handleKey(value);
+      if (value != 0) {
+        clearStatusMessage();
+        handleKey(value);
+      }
       break;
     case evSearchOptions:
       setSearchFlags(value);
@@ -336,6 +344,33 @@ void EditWindow::handleEvent() {
       break;
     default:
       break;
+  }
+}
+
+// ---- the terminal's clipboard -----------------------------------------------
+
+int EditWindow::cutBlock() {
+  int result = Editor::cutBlock();
+  if (result) copyToTerminal();
+  return result;
+}
+
+int EditWindow::extractBlock() {
+  int result = Editor::extractBlock();
+  if (result) copyToTerminal();
+  return result;
+}
+
+// The program's clipboard marks what it was given as its block.
+void EditWindow::copyToTerminal() {
+  Editor* target = clipboard();
+  if (target == nullptr || copyToSystemClipboard(*target)) return;
+  // Ended by a key of the block prefix, the command is followed by the pop of
+  // the prefix's hint, which would cover the message at once.
+  if (inBlockPrefix()) {
+    blockMessage = kClipboardTooBig;
+  } else {
+    showStatusMessage(kClipboardTooBig);
   }
 }
 

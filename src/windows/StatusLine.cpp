@@ -7,6 +7,12 @@ const char* statusText = nullptr;
 const char* statusStack[kStatusStackSize] = {};
 int statusDepth = 0;
 
+namespace {
+
+const char* statusMessage = nullptr;  // the message shown, or null
+
+}  // namespace
+
 int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
   constexpr char kMarkers[3] = {'|', '~', '&'};
   const uint8_t highlights[3] = {attr(LightGray, Red), attr(Blue, White), attr(LightGray, Blue)};
@@ -32,6 +38,7 @@ int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
 
 void setStatusText(const char* text) {
   statusText = text;
+  statusMessage = nullptr;
   clearRect(0, statusRow(), rightColumn(), statusRow(), 0, kStatusAttr);
   printMarked(0, statusRow(), text, kStatusAttr);
 }
@@ -47,4 +54,15 @@ int popStatus() {
   if (statusDepth == 0) return 0;
   setStatusText(statusStack[--statusDepth]);
   return 1;
+}
+
+void showStatusMessage(const char* text) {
+  const char* hint = statusText;
+  setStatusText(text);
+  statusText = hint;
+  statusMessage = text;
+}
+
+void clearStatusMessage() {
+  if (statusMessage != nullptr) setStatusText(statusText);
 }
