@@ -46,8 +46,23 @@ void Application::showError() {
 }
 
 void Application::init() {
-  if (Console* console = activeConsole()) console->takeOver();
+  if (Console* console = activeConsole()) {
+    console->takeOver();
+    // The screen is the terminal's size from the start; the user screen
+    // saved below is the console's at that size.
+    if (console->screenNeedsResize()) {
+      try {
+        console->resizeScreen(console->terminalColumns(), console->terminalRows());
+      } catch (const std::bad_alloc&) {
+        // The screen stays at its size, shown at the terminal's top left.
+      }
+      screenResized();
+    }
+  }
   setCursorShape(kCursorHidden);
   desktop = new (std::nothrow) Desktop;
-  if (desktop) desktop->init();
+  if (desktop && !desktop->init()) {
+    delete desktop;
+    desktop = nullptr;
+  }
 }

@@ -6,6 +6,7 @@
 #include "menus/CommandSet.h"
 #include "menus/MenuItem.h"
 #include "menus/MenuText.h"
+#include "screen/Screen.h"
 
 // The hint shown while the menu is entered.
 extern const char* const kMenuHint;
@@ -46,7 +47,7 @@ class MenuBar : public EventHandler {
   uint8_t menuMode = 0;
   uint8_t pulledDown = 0;
   const CommandSet* commandSet = nullptr;
-  uint8_t titleSave[2 + 2 * kMenuTextMax] = {};
+  uint8_t titleSave[saveAreaBytes(kMenuTextMax, 1)] = {};
   MenuTitle* currentTitle = nullptr;
   MenuTitle* firstTitle = nullptr;
   MenuTitle* lastTitle = nullptr;

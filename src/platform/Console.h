@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 
@@ -36,9 +37,22 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Screen memory: kScreenColumns x kScreenRows cells, character then
-  // attribute, the cell (column, row) at byte (row * kScreenColumns + column) * 2.
-  uint8_t* screenMemory() { return cells; }
+  // Screen memory: screenWidth() x screenHeight() cells, character then
+  // attribute, the cell (column, row) at byte (row * screenWidth() + column) * 2.
+  // It moves when the screen is resized.
+  uint8_t* screenMemory() { return cells.data(); }
+
+  // The terminal's size in cells as last seen (0 when unknown), which the
+  // screen follows when the program relays out.
+  int terminalColumns() const { return wantedColumns; }
+  int terminalRows() const { return wantedRows; }
+  // Whether the screen laid out for the terminal's size differs from the
+  // screen's size now.
+  bool screenNeedsResize() const;
+  // Makes the screen the size laid out for a terminal of columns x rows (the
+  // geometry's size too), all blank. Throws std::bad_alloc without memory;
+  // the screen is then as it was.
+  virtual void resizeScreen(int columns, int rows);
 
   // BIOS video services, emulated on the screen memory and a hardware
   // cursor state.
@@ -99,7 +113,9 @@ class Console {
   virtual void giveBack() {}
 
  protected:
-  uint8_t cells[kScreenBytes];
+  std::vector<uint8_t> cells;
+  int wantedColumns = 0;
+  int wantedRows = 0;
   int mode = kColourTextMode;
   int page = 0;
   uint8_t cursorStart = 6;

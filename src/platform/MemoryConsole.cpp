@@ -2,7 +2,9 @@
 
 #include "platform/KeyWords.h"
 
-MemoryConsole::MemoryConsole(bool colour) {
+MemoryConsole::MemoryConsole(bool colour, int columns, int rows) {
+  resizeTerminal(columns, rows);
+  resizeScreen(columns, rows);
   mode = colour ? kColourTextMode : kMonochromeTextMode;
   if (!colour) {
     cursorStart = 11;
@@ -68,12 +70,14 @@ void MemoryConsole::pushMouse(uint16_t buttons, int column, int row) {
 
 std::string MemoryConsole::rowText(int row) const {
   std::string text;
-  for (int column = 0; column < kScreenColumns; ++column) text += static_cast<char>(characterAt(column, row));
+  for (int column = 0; column < screenWidth(); ++column) text += static_cast<char>(characterAt(column, row));
   return text;
 }
 
-uint8_t MemoryConsole::characterAt(int column, int row) const { return cells[(row * kScreenColumns + column) * 2]; }
+uint8_t MemoryConsole::characterAt(int column, int row) const {
+  return cells[(row * screenWidth() + column) * 2];
+}
 
 uint8_t MemoryConsole::attributeAt(int column, int row) const {
-  return cells[(row * kScreenColumns + column) * 2 + 1];
+  return cells[(row * screenWidth() + column) * 2 + 1];
 }

@@ -14,7 +14,8 @@
 // recorded. The whole application can run on it.
 class MemoryConsole : public Console {
  public:
-  explicit MemoryConsole(bool colour = true);
+  // A terminal of columns x rows; the screen is laid out for it at once.
+  explicit MemoryConsole(bool colour = true, int columns = kLayoutColumns, int rows = kLayoutRows);
 
   void flush() override { ++flushes; }
   uint16_t readKey() override;
@@ -37,12 +38,17 @@ class MemoryConsole : public Console {
   }
 
   // Test controls.
+  // The terminal changes size; the program sees it at its next look.
+  void resizeTerminal(int columns, int rows) {
+    wantedColumns = columns;
+    wantedRows = rows;
+  }
   void pushKey(uint16_t key) { keys.push_back(key); }
   void pushKeys(std::initializer_list<uint16_t> list) { keys.insert(keys.end(), list); }
   void pushText(const std::string& text);  // printable ASCII as key words
   // A mouse state change: buttons and a position in cells.
   void pushMouse(uint16_t buttons, int column, int row);
-  // The text of one row (kScreenColumns characters, CP437 bytes as they are).
+  // The text of one row (screenWidth() characters, CP437 bytes as they are).
   std::string rowText(int row) const;
   // The attribute of one cell.
   uint8_t attributeAt(int column, int row) const;

@@ -240,8 +240,16 @@ void TerminalConsole::writeAll(const std::string& bytes) {
 
 void TerminalConsole::updateSize() {
   struct winsize size {};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     renderer.setTerminalSize(size.ws_col, size.ws_row);
+    wantedColumns = size.ws_col;
+    wantedRows = size.ws_row;
+  }
+}
+
+void TerminalConsole::resizeScreen(int columns, int rows) {
+  Console::resizeScreen(columns, rows);
+  renderer.setScreenSize(screenWidth(), screenHeight());
 }
 
 void TerminalConsole::applyModes() {
@@ -355,7 +363,7 @@ void TerminalConsole::flush() {
     std::string().swap(clipboardBytes);
   }
   HardwareCursor cursor{cursorX, cursorY, cursorShapeOf(cursorStart, cursorEnd)};
-  renderer.render(cells, cursor, output);
+  renderer.render(cells.data(), cursor, output);
   if (!output.empty()) writeAll(output);
 }
 

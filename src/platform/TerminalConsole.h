@@ -55,6 +55,7 @@ class TerminalConsole : public Console {
   void setClipboard(const std::string& text) override;
   void takeOver() override;
   void giveBack() override;
+  void resizeScreen(int columns, int rows) override;
 
   const TerminalTraits& traits() const { return terminal; }
 

@@ -11,9 +11,6 @@ namespace {
 
 constexpr uint8_t kPattern = 0xB1;
 
-// The whole screen and the header, outside the heap.
-uint8_t screenSaveArea[kScreenBytes + 2];
-
 void readCursor(int16_t& x, int16_t& y) {
   int column = 0;
   int row = 0;
@@ -25,8 +22,9 @@ void readCursor(int16_t& x, int16_t& y) {
 }  // namespace
 
 Desktop::~Desktop() {
-  restoreUnder();
+  if (saveArea) restoreUnder();
   restoreUserCursor();
+  releaseSaveArea();
 }
 
 void Desktop::handleEvent() {
@@ -47,9 +45,30 @@ void Desktop::handleEvent() {
 }
 
 int Desktop::setBounds(int newX1, int newY1, int newX2, int newY2) {
+  uint8_t* area = allocSaveArea(newX1, newY1, newX2, newY2);
+  if (!area) return 0;
+  releaseSaveArea();
+  saveArea = area;
+  flags |= kViewOwnsSaveArea;
   View::setBounds(newX1, newY1, newX2, newY2);
-  saveArea = screenSaveArea;
   return 1;
+}
+
+void Desktop::resize() {
+  uint8_t* oldArea = saveArea;
+  bool owned = flags & kViewOwnsSaveArea;
+  flags &= ~kViewOwnsSaveArea;
+  // The user screen keeps its top-left part: it goes through the new screen
+  // memory, which is repainted afterwards in any case.
+  if (oldArea) restoreRect(0, 0, oldArea);
+  if (setBounds(0, 0, rightColumn(), bottomRow())) {
+    saveUnder();
+    if (owned) freeSaveArea(oldArea);
+  } else if (owned) {
+    // Without memory the old area stays, and shows what fits of it.
+    flags |= kViewOwnsSaveArea;
+  }
+  paintBackground();
 }
 
 void Desktop::toUserScreen() {
@@ -92,10 +111,11 @@ void Desktop::paintBackground() {
   }
 }
 
-void Desktop::init() {
-  setBounds(0, 0, rightColumn(), bottomRow());
+int Desktop::init() {
+  if (!setBounds(0, 0, rightColumn(), bottomRow())) return 0;
   readCursor(userCursorX, userCursorY);
   saveUnder();
   paintBackground();
   activate();
+  return 1;
 }

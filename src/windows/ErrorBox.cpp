@@ -14,7 +14,7 @@ constexpr int kBottomRow = 13;
 // The box's left column lies half the message's length left of the centre
 // column; the longest message is the one whose box still fits the screen.
 constexpr int kCentreColumn = kBoxCentreColumn + 1;
-constexpr int kLongestMessage = kScreenColumns - 4;
+constexpr int kLongestMessage = kLayoutColumns - 4;
 
 }  // namespace
 

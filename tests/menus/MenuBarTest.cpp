@@ -72,7 +72,7 @@ TEST_F(MenuBarTest, SetupDrawsTheFourTitlesWithTheirHotLetters) {
 }
 
 TEST_F(MenuBarTest, TitlesLieAtTheirColumns) {
-  std::string expected[kScreenColumns];
+  std::vector<std::string> expected(screenWidth());
   for (int c = 2; c <= 6; ++c) expected[c] = kSystem;
   for (int c = 7; c <= 13; ++c) expected[c] = kFile;
   for (int c = 14; c <= 20; ++c) expected[c] = kEdit;

@@ -138,7 +138,7 @@ TEST_F(DesktopSessionTest, AShellCommandRunsOnTheUserScreenAndAltF5ShowsItUntilA
 // screen comes back exactly as it was.
 TEST_F(DesktopSessionTest, ExitWithTheClockAndTheClipboardShownGivesTheUserScreenBack) {
   uint8_t* cells = screen().screenMemory();
-  for (int i = 0; i < kScreenBytes; i += 2) {
+  for (int i = 0; i < screenCells() * 2; i += 2) {
     cells[i] = static_cast<uint8_t>('a' + i / 2 % 26);
     cells[i + 1] = static_cast<uint8_t>(i / 2 % 128);
   }

@@ -20,7 +20,7 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string statusRow(const MemoryConsole& console) { return trimmed(console.rowText(kStatusRow)); }
+std::string statusRow(const MemoryConsole& console) { return trimmed(console.rowText(::statusRow())); }
 
 // A status text as the line shows it, without its markers.
 std::string shown(const char* text) {

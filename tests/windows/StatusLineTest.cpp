@@ -128,7 +128,7 @@ TEST_F(StatusLineTest, AMessageCoversTheHintUntilTheLineChangesOrItIsCleared) {
   popStatus();
   EXPECT_EQ(shown(), "F1 Hint");
   // Gone with the push: clearing draws nothing over what is shown now.
-  printMarked(0, kStatusRow, "drawn by hand", 0x70);
+  printMarked(0, statusRow(), "drawn by hand", 0x70);
   clearStatusMessage();
   EXPECT_EQ(shown(), "drawn by hand");
   popStatus();
