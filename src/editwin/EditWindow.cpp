@@ -120,10 +120,33 @@ void EditWindow::open() {
   redraw();
 }
 
-int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
-  if (newX2 - newX1 < kMinWidth) newX2 = newX1 + kMinWidth;
-  if (newY2 - newY1 < kMinHeight) newY2 = newY1 + kMinHeight;
-  int height = newY2 - newY1 - 2;
+void EditWindow::shiftBy(int dx, int dy) {
+  ZoomWindow::shiftBy(dx, dy);
+  TextView::shiftBy(dx, dy);
+  if (ZoomWindow::isActive()) showCursor();
+}
+
+int EditWindow::redrawAt(const WindowBounds& b) {
+  if (b.x2 - b.x1 < kMinWidth || b.y2 - b.y1 < kMinHeight) return 0;
+  uint8_t* area = allocSaveArea(b.x1, b.y1, b.x2, b.y2);
+  if (!area) return 0;
+  keepCursorInside(b.x2 - b.x1 - 2, b.y2 - b.y1 - 2);
+  releaseSaveArea();
+  saveArea = area;
+  flags |= kViewOwnsSaveArea;
+  View::setBounds(b.x1, b.y1, b.x2, b.y2);
+  TextView::setBounds(b.x1 + 1, b.y1 + 1, b.x2 - 1, b.y2 - 1);
+  saveUnder();
+  drawFrame();
+  redraw();
+  if (ZoomWindow::isActive()) showCursor();
+  return 1;
+}
+
+// The first line shown and the first column shown such that the cursor's
+// line and column stay in an interior of the given size (its last row and
+// column, counted from 0).
+void EditWindow::keepCursorInside(int width, int height) {
   if (top && current) {
     int32_t below = distance(top, current);
     if (below > height) {
@@ -131,8 +154,13 @@ int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
       stepLines(top, -height);
     }
   }
-  int width = newX2 - newX1 - 2;
   if (column > leftColumn + width) leftColumn = static_cast<int16_t>(column - width);
+}
+
+int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
+  if (newX2 - newX1 < kMinWidth) newX2 = newX1 + kMinWidth;
+  if (newY2 - newY1 < kMinHeight) newY2 = newY1 + kMinHeight;
+  keepCursorInside(newX2 - newX1 - 2, newY2 - newY1 - 2);
   return ZoomWindow::moveResize(newX1, newY1, newX2, newY2);
 }
 

@@ -82,6 +82,9 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual int openWithName(const char* name);
   // Keeps the window at least 26 columns by 5 rows and the cursor inside it.
   int moveResize(int newX1, int newY1, int newX2, int newY2) override;
+  // The window and its text together; the cursor follows.
+  void shiftBy(int dx, int dy) override;
+  int redrawAt(const WindowBounds& bounds) override;
   void handleEvent() override;
   // Only while the window is active or current.
   void drawFrame() override;
@@ -109,6 +112,7 @@ class EditWindow : public Editor, public ZoomWindow {
   // Links at the head of the edit-window list with the lowest free number;
   // unlinks (a window not in the list is left alone).
   void linkWindow();
+  void keepCursorInside(int width, int height);
   void unlinkWindow();
   bool isLinked() const;
 

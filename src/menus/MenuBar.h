@@ -28,6 +28,11 @@ class MenuBar : public EventHandler {
   // Draws the bar and lays out every box; the first title becomes current.
   // A title whose box cannot be laid out keeps a null box.
   void setup(const CommandSet* set, MenuTitle* first);
+  // Around a change of the screen's size: before, the pulled-down boxes are
+  // closed; after, the bar is drawn again and, in the menu mode, the title
+  // highlighted and its box pulled down again.
+  void beforeResize();
+  void afterResize();
   // False if the menu mode was already set.
   bool enter();
   void leave();

@@ -97,6 +97,15 @@ void TextView::setBounds(int left, int topRow, int right, int bottomRow) {
   cursorY = y1;
 }
 
+void TextView::shiftBy(int dx, int dy) {
+  x1 = static_cast<int16_t>(x1 + dx);
+  x2 = static_cast<int16_t>(x2 + dx);
+  y1 = static_cast<int16_t>(y1 + dy);
+  y2 = static_cast<int16_t>(y2 + dy);
+  cursorX = static_cast<int16_t>(cursorX + dx);
+  cursorY = static_cast<int16_t>(cursorY + dy);
+}
+
 void TextView::setCursorPos(int x, int y) {
   cursorX = static_cast<int16_t>(x);
   cursorY = static_cast<int16_t>(y);

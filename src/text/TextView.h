@@ -64,6 +64,9 @@ class TextView : public FileBuffer {
   virtual int findNext();
   virtual void highlight(Line* line, int firstColumn, int lastColumn);
   virtual void setBounds(int left, int topRow, int right, int bottomRow);
+  // Moves the rectangle and the screen cursor by whole cells; draws nothing
+  // (the window around it moves its picture).
+  virtual void shiftBy(int dx, int dy);
   virtual void setCursorPos(int x, int y);
   virtual int canMoveRight();
   virtual int columnRight();

@@ -39,7 +39,7 @@ void ErrorBox::presentError(const char* text) {
   int left = centredLeft(kCentreColumn, length);
   frameAttr = attr(Red, Yellow);
   interiorAttr = attr(Red, White);
-  setBounds(left, kTopRow, left + length + 3, kBottomRow);
+  setBounds(left, boxRowOffset() + kTopRow, left + length + 3, boxRowOffset() + kBottomRow);
   open();
   writeText(2, 2, text);
 }
