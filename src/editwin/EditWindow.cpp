@@ -427,9 +427,17 @@ void EditWindow::askReplace() {
 // The replacement may contain the search text, or be shorter than the match:
 // searching on from where the match ended would find text of the replacement
 // itself or pass over what followed it. So the search goes on just after the
-// replacement.
+// replacement, or upwards just before it; where nothing more is found the
+// cursor stands after the replacement.
 int EditWindow::findAfterReplacement() {
-  if (current) goToIndex(matchStart + static_cast<int>(std::strlen(replacement)));
+  int after = matchStart + static_cast<int>(std::strlen(replacement));
+  if (searchFlags & kSearchUpwards) {
+    if (findNext()) return 1;
+    if (current) goToIndex(after);
+    clampColumn();
+    return 0;
+  }
+  if (current) goToIndex(after);
   if (findNext()) return 1;
   clampColumn();
   return 0;
@@ -453,10 +461,21 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   uint16_t mode = 0;
   FileTime time;
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
-  int result = readFile(name, mode, time, current, following);
-  // What was read stays in the text even when the read failed part way.
+  Line* before = current;
+  int result = readFile(name, mode, time, before, following);
+  if (result != kReadOk) {
+    // A file is included whole or not at all: the lines read before the
+    // failure go again.
+    Line* line = before != nullptr ? static_cast<Line*>(before->next) : first;
+    while (line != nullptr && line != following) {
+      Line* after = line->next;
+      deleteLine(line);
+      line = after;
+    }
+  }
   redraw();
-  if (result != kReadOk) postEvent(evError, 0, kCannotReadInclude);
+  if (result != kReadOk)
+    postEvent(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
 }
 
 void EditWindow::emergencySave() {}

@@ -182,9 +182,15 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
   for (Line* line = first; line != nullptr; line = line->next) {
     bytes += static_cast<int64_t>(std::strlen(line->text)) + 2;
   }
-  if (!reserveSpace(path, bytes)) return kSaveCannotCreate;
-  int handle = createForWriting(path, mode, kBinaryMode);
+  int handle = openForSaving(path, mode, bytes);
   if (handle < 0) return kSaveCannotCreate;
+  // A failed write leaves the file partial only when it was written in
+  // place; a new file made for the save is gone again.
+  auto fail = [&] {
+    int result = savesInPlace(handle) ? kSaveWriteFailed : kSaveCannotCreate;
+    abandonSave(handle);
+    return result;
+  };
   std::size_t used = 0;
   auto flush = [&] {
     bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
@@ -195,23 +201,18 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
     std::size_t length = std::strlen(line->text);
     // A line (at most 65534 characters) and its line end always fit an
     // empty block.
-    if (used + length + 2 > kWriteBlockSize && !flush()) {
-      closeFile(handle);
-      return kSaveWriteFailed;
-    }
+    if (used + length + 2 > kWriteBlockSize && !flush()) return fail();
     std::memcpy(writeArea + used, line->text, length);
     used += length;
     writeArea[used++] = kCr;
     writeArea[used++] = '\n';
   }
   FileStatus status;
-  if (used > 0 && !flush()) {
-    closeFile(handle);
-    return kSaveWriteFailed;
-  }
+  if (used > 0 && !flush()) return fail();
   bool haveStatus = fileStatus(handle, status);
   // A delayed write error can show only when the file is closed.
-  if (!closeFile(handle)) return kSaveWriteFailed;
+  bool inPlace = savesInPlace(handle);
+  if (!finishSave(handle)) return inPlace ? kSaveWriteFailed : kSaveCannotCreate;
   if (pathStatus(path, status) || haveStatus) time = status.time;
   return kSaveOk;
 }
