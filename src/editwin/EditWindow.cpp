@@ -137,7 +137,8 @@ int EditWindow::redrawAt(const WindowBounds& b) {
   View::setBounds(b.x1, b.y1, b.x2, b.y2);
   TextView::setBounds(b.x1 + 1, b.y1 + 1, b.x2 - 1, b.y2 - 1);
   saveUnder();
-  drawFrame();
+  // Lower windows too: this one is not on the screen yet.
+  drawFrameNow();
   redraw();
   if (ZoomWindow::isActive()) showCursor();
   return 1;
@@ -265,6 +266,10 @@ void EditWindow::togglePosition() {
 
 void EditWindow::drawFrame() {
   if (!isActive() && currentWindow != this) return;
+  drawFrameNow();
+}
+
+void EditWindow::drawFrameNow() {
   int width = View::x2 - View::x1 - kTitleReserve;
   if (width > kWindowTitleSize) width = kWindowTitleSize;
   if (width >= 1) {

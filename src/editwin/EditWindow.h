@@ -113,6 +113,9 @@ class EditWindow : public Editor, public ZoomWindow {
   // unlinks (a window not in the list is left alone).
   void linkWindow();
   void keepCursorInside(int width, int height);
+  // The frame, title and number as drawFrame draws them, whether or not the
+  // window is current.
+  void drawFrameNow();
   void unlinkWindow();
   bool isLinked() const;
 

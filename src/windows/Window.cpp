@@ -137,20 +137,34 @@ void Window::shiftBy(int dx, int dy) {
   }
 }
 
+namespace {
+
+// Moves [low, high] left of most, then right of least; with shrink, cuts
+// what still lies beyond most.
+void fit(int& low, int& high, int least, int most, bool shrink) {
+  if (high > most) {
+    low -= high - most;
+    high = most;
+  }
+  if (low < least) {
+    high += least - low;
+    low = least;
+  }
+  if (shrink && high > most) high = most;
+}
+
+// The same size, moved as far inside as it fits.
+WindowBounds movedInside(WindowBounds b) {
+  fit(b.x1, b.x2, 0, rightColumn(), false);
+  fit(b.y1, b.y2, desktopTop(), desktopBottom(), false);
+  return b;
+}
+
+}  // namespace
+
 WindowBounds keptInside(WindowBounds b) {
-  auto fit = [](int& low, int& high, int least, int most) {
-    if (high > most) {
-      low -= high - most;
-      high = most;
-    }
-    if (low < least) {
-      high += least - low;
-      low = least;
-    }
-    if (high > most) high = most;
-  };
-  fit(b.x1, b.x2, 0, rightColumn());
-  fit(b.y1, b.y2, desktopTop(), desktopBottom());
+  fit(b.x1, b.x2, 0, rightColumn(), true);
+  fit(b.y1, b.y2, desktopTop(), desktopBottom(), true);
   return b;
 }
 
@@ -164,7 +178,7 @@ void relayoutWindows(int oldColumns, int oldRows) {
     if (sameSize || !w->redrawAt(b)) {
       // Without a new area the window keeps its size, kept inside as far as
       // it fits.
-      if (!sameSize) b = keptInside({b.x1, b.y1, b.x1 + w->x2 - w->x1, b.y1 + w->y2 - w->y1});
+      if (!sameSize) b = movedInside({b.x1, b.y1, b.x1 + w->x2 - w->x1, b.y1 + w->y2 - w->y1});
       w->shiftBy(b.x1 - w->x1, b.y1 - w->y1);
       w->swapUnder();
     }
