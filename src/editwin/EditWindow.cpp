@@ -11,6 +11,7 @@
 #include "files/FileDialog.h"
 #include "files/FileServices.h"
 #include "files/Paths.h"
+#include "platform/Console.h"
 #include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
@@ -27,6 +28,10 @@ namespace {
 constexpr int kStaggerCycle = 10;
 constexpr int kMinWidth = 25;  // x2 - x1: 26 columns with the frame
 constexpr int kMinHeight = 4;  // y2 - y1: 5 rows with the frame
+constexpr uint16_t kLeftButton = 1;
+// A drag held above or below the text scrolls a line this often.
+constexpr int64_t kDragScrollMilliseconds = 50;
+constexpr int kWheelLines = 3;
 constexpr int kTitleReserve = 13;
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
@@ -196,6 +201,61 @@ void EditWindow::deactivate() {
   FramedView::deactivate();
 }
 
+// ---- the mouse ----------------------------------------------------------------
+
+void EditWindow::mouseDown() {
+  int x = positionColumn(currentEvent.param);
+  int y = positionRow(currentEvent.param);
+  bool left = (currentEvent.value & 0xFF) == kLeftButton;
+  if (currentEvent.value & kMousePressed) {
+    dragging = false;
+    if (!left || x < TextView::x1 || x > TextView::x2 || y < TextView::y1 || y > TextView::y2) return;
+    // A press is a command of its own: a prefix waiting for its second key
+    // is given up.
+    if (inBlockPrefix()) endBlockPrefix();
+    endPrefix();
+    if (!placeCursorAt(x, y)) return;
+    dragging = true;
+    dragLine = lineNumber;
+    dragColumn = column;
+    lastDragScroll = 0;
+    update();
+    return;
+  }
+  if (!dragging || !left) return;
+  if (y < TextView::y1 || y > TextView::y2) {
+    Console* console = activeConsole();
+    int64_t now = console ? console->milliseconds() : 0;
+    if (lastDragScroll == 0 || now - lastDragScroll >= kDragScrollMilliseconds) {
+      scrollLines(y < TextView::y1 ? -1 : 1);
+      lastDragScroll = now;
+    }
+  }
+  placeCursorAt(x, y);
+  if (lineNumber != dragLine || column != dragColumn) {
+    Line* anchor = lineWithNumber(dragLine);
+    bool anchorFirst = dragLine < lineNumber || (dragLine == lineNumber && dragColumn < column);
+    if (anchorFirst) {
+      setBegin(anchor, dragColumn);
+      setEnd(current, column);
+    } else {
+      setBegin(current, column);
+      setEnd(anchor, dragColumn);
+    }
+    invalidate();
+  }
+  update();
+}
+
+void EditWindow::mouseWheel() {
+  int x = positionColumn(currentEvent.param);
+  int y = positionRow(currentEvent.param);
+  if (!covers(x, y)) return;
+  int16_t notches = static_cast<int16_t>(currentEvent.value);
+  scrollLines(notches * kWheelLines);
+  update();
+}
+
 // ---- prefixes and the cursor ----------------------------------------------
 
 void EditWindow::beginPrefix() {
@@ -356,6 +416,15 @@ void EditWindow::handleEvent() {
       break;
     case evNo:
       if (forMe && value == kReplaceQuestion && findNext()) askReplace();
+      break;
+    case evMouseDown:
+      mouseDown();
+      break;
+    case evMouseUp:
+      dragging = false;
+      break;
+    case evMouseWheel:
+      mouseWheel();
       break;
     case evCut:
       if (forMe) {

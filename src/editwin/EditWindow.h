@@ -84,6 +84,13 @@ class EditWindow : public Editor, public ZoomWindow {
   int moveResize(int newX1, int newY1, int newX2, int newY2) override;
   // The window and its text together; the cursor follows.
   void shiftBy(int dx, int dy) override;
+  bool scrollsByWheel() const override { return true; }
+  // A left press in the text places the cursor and starts a drag; the drag
+  // marks the block from the press to where the pointer is, scrolling a
+  // line each kDragScrollMilliseconds while held above or below the text.
+  virtual void mouseDown();
+  // Three lines a notch, the cursor line with the text.
+  virtual void mouseWheel();
   int redrawAt(const WindowBounds& bounds) override;
   void handleEvent() override;
   // Only while the window is active or current.
@@ -113,6 +120,12 @@ class EditWindow : public Editor, public ZoomWindow {
   // unlinks (a window not in the list is left alone).
   void linkWindow();
   void keepCursorInside(int width, int height);
+  // The drag in progress: where it began (line number and display column),
+  // and when it last scrolled (console milliseconds).
+  bool dragging = false;
+  int32_t dragLine = 0;
+  int16_t dragColumn = 0;
+  int64_t lastDragScroll = 0;
   // The frame, title and number as drawFrame draws them, whether or not the
   // window is current.
   void drawFrameNow();

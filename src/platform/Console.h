@@ -23,11 +23,14 @@ constexpr int kColourTextMode = 3;
 constexpr int kMonochromeTextMode = 7;
 
 // The mouse driver's state: button bits (1 left, 2 right, 4 middle) and the
-// position in 1/8 cell.
+// position in 1/8 cell. wheel is non-zero only in a state of its own, the
+// turn of the wheel at that position (-1 a notch up, 1 a notch down); the
+// state after it has 0 again.
 struct MouseState {
   uint16_t buttons = 0;
   uint16_t x = 0;
   uint16_t y = 0;
+  int16_t wheel = 0;
 };
 
 class Console {
@@ -92,6 +95,9 @@ class Console {
   virtual void idleWait(int milliseconds) = 0;
   virtual void delay(int milliseconds) = 0;
   virtual time_t now() = 0;
+  // A monotonic clock in milliseconds, for what repeats at a pace (a drag
+  // held beyond the text).
+  virtual int64_t milliseconds() = 0;
 
   // The user's own screen (the terminal's normal screen) and back.
   virtual void toUserScreen() = 0;

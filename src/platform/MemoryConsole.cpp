@@ -34,7 +34,9 @@ MouseState MemoryConsole::mouseState() {
     mouse = mouseQueue.front();
     mouseQueue.pop_front();
   }
-  return mouse;
+  MouseState state = mouse;
+  mouse.wheel = 0;
+  return state;
 }
 
 void MemoryConsole::mouseSetPosition(int x, int y) {
@@ -66,6 +68,12 @@ void MemoryConsole::pushText(const std::string& text) {
 void MemoryConsole::pushMouse(uint16_t buttons, int column, int row) {
   mouseQueue.push_back(
       MouseState{buttons, static_cast<uint16_t>(column * 8), static_cast<uint16_t>(row * 8)});
+}
+
+void MemoryConsole::pushWheel(int notches, int column, int row) {
+  uint16_t held = mouseQueue.empty() ? mouse.buttons : mouseQueue.back().buttons;
+  mouseQueue.push_back(MouseState{held, static_cast<uint16_t>(column * 8), static_cast<uint16_t>(row * 8),
+                                  static_cast<int16_t>(notches)});
 }
 
 std::string MemoryConsole::rowText(int row) const {

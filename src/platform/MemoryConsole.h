@@ -28,6 +28,7 @@ class MemoryConsole : public Console {
   void idleWait(int milliseconds) override;
   void delay(int milliseconds) override { delays.push_back(milliseconds); }
   time_t now() override { return clock; }
+  int64_t milliseconds() override { return millisecondClock; }
   void toUserScreen() override;
   void toAppScreen() override;
   int runCommand(const char* command) override;
@@ -48,6 +49,8 @@ class MemoryConsole : public Console {
   void pushText(const std::string& text);  // printable ASCII as key words
   // A mouse state change: buttons and a position in cells.
   void pushMouse(uint16_t buttons, int column, int row);
+  // A turn of the wheel by notches (up negative) over a cell.
+  void pushWheel(int notches, int column, int row);
   // The text of one row (screenWidth() characters, CP437 bytes as they are).
   std::string rowText(int row) const;
   // The attribute of one cell.
@@ -61,6 +64,7 @@ class MemoryConsole : public Console {
   bool hasMouse = true;
   int mouseVisible = 0;
   time_t clock = 0;
+  int64_t millisecondClock = 0;
   int flushes = 0;
   int idleWaits = 0;
   bool onUserScreen = false;

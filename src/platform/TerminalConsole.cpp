@@ -452,6 +452,8 @@ void TerminalConsole::delay(int milliseconds) {
 
 time_t TerminalConsole::now() { return time(nullptr); }
 
+int64_t TerminalConsole::milliseconds() { return static_cast<int64_t>(monotonicMilliseconds()); }
+
 void TerminalConsole::toUserScreen() {
   if (!takenOver || onUserScreen) return;
   onUserScreen = true;

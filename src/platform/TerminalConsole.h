@@ -48,6 +48,7 @@ class TerminalConsole : public Console {
   void idleWait(int milliseconds) override;
   void delay(int milliseconds) override;
   time_t now() override;
+  int64_t milliseconds() override;
   void toUserScreen() override;
   void toAppScreen() override;
   int runCommand(const char* command) override;

@@ -6,10 +6,12 @@
 #include "platform/Geometry.h"
 #include "screen/Screen.h"
 #include "windows/KeyWait.h"
+#include "windows/Window.h"
 
 namespace {
 
 constexpr uint8_t kPattern = 0xB1;
+constexpr uint16_t kLeftButton = 1;
 
 void readCursor(int16_t& x, int16_t& y) {
   int column = 0;
@@ -38,6 +40,10 @@ void Desktop::handleEvent() {
       break;
     case evShellEnd:
       toAppScreen();
+      break;
+    case evMouseDown:
+    case evMouseWheel:
+      mouseToWindow();
       break;
     default:
       break;
@@ -92,6 +98,25 @@ void Desktop::toAppScreen() {
   setCursor(appCursorX, appCursorY);
   setCursorShape(appCursorShape);
   if (Console* console = activeConsole()) console->toAppScreen();
+}
+
+void Desktop::mouseToWindow() {
+  // Only while the current window has the keyboard: in the menu, its bar
+  // and boxes take the mouse.
+  if (!currentWindow || !currentWindow->isActive()) return;
+  int column = positionColumn(currentEvent.param);
+  int row = positionRow(currentEvent.param);
+  Window* w = windowAt(column, row);
+  if (!w || w == currentWindow) return;
+  if (currentEvent.code == evMouseWheel) {
+    if (!w->scrollsByWheel()) return;
+  } else if ((currentEvent.value & 0xFF) != kLeftButton || !(currentEvent.value & kMousePressed)) {
+    return;
+  }
+  // The current window has seen the event and passed it by; the window
+  // brought to the front takes it as its own.
+  w->select();
+  w->handleEvent();
 }
 
 void Desktop::restoreUserCursor() { setCursor(userCursorX, userCursorY); }

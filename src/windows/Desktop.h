@@ -18,7 +18,10 @@ class Desktop : public View {
   // Puts the user screen back for good, with its cursor.
   ~Desktop() override;
 
-  // evUserScreen, evShellBegin, evShellEnd.
+  // evUserScreen, evShellBegin, evShellEnd; and the mouse: the windows are
+  // hit-tested from the top down, and a left press or a turn of the wheel
+  // over a lower window (one that scrolls, for the wheel) brings it to the
+  // front and hands it the event.
   void handleEvent() override;
   // Stores the bounds with a save area of their size; 0 without memory, and
   // nothing changes.
@@ -30,6 +33,7 @@ class Desktop : public View {
   virtual void toUserScreen();
   virtual void toAppScreen();
   virtual void restoreUserCursor();
+  virtual void mouseToWindow();
   // The user screen until a key is pressed; the key is thrown away.
   virtual void showUserScreen();
   virtual void paintBackground();

@@ -168,6 +168,16 @@ WindowBounds keptInside(WindowBounds b) {
   return b;
 }
 
+Window* windowAt(int column, int row) {
+  if (!currentWindow) return nullptr;
+  Window* w = currentWindow;
+  do {
+    if (w->covers(column, row)) return w;
+    w = w->next;
+  } while (w != currentWindow);
+  return nullptr;
+}
+
 void relayoutWindows(int oldColumns, int oldRows) {
   if (!currentWindow) return;
   Window* bottom = currentWindow->prev;

@@ -62,6 +62,11 @@ class Window : public FramedView {
   // or a window that keeps its size); nothing has changed then.
   virtual int redrawAt(const WindowBounds&) { return 0; }
 
+  // Whether the cell lies in the rectangle, frame included.
+  bool covers(int column, int row) const { return column >= x1 && column <= x2 && row >= y1 && row <= y2; }
+  // Whether the wheel scrolls the window; menus, dialogs and boxes ignore it.
+  virtual bool scrollsByWheel() const { return false; }
+
   const char* title = "";
   // The ring. These hide the handler chain's links of the same names, which
   // are EventHandler::next and EventHandler::prev. next is the window below
@@ -101,6 +106,8 @@ void closeCurrentWindow();
 // shifted with its picture or, where its size changes, redrawn. The ring's
 // order and the current window stay as they were.
 void relayoutWindows(int oldColumns, int oldRows);
+// The topmost window covering the cell, or null.
+Window* windowAt(int column, int row);
 // A rectangle moved, then shrunk, only as far as needed to lie inside the
 // desktop.
 WindowBounds keptInside(WindowBounds bounds);

@@ -378,7 +378,7 @@ TEST_F(MenuBarTest, InputFromThePollersReachesTheMenuInOrder) {
   console.pushMouse(1, 16, 0);
   console.pushMouse(1, 16, 4);
   console.pushMouse(0, 16, 4);
-  EXPECT_EQ(drain(), (Events{{evMouseDown, 1, packPosition(16, 0)},
+  EXPECT_EQ(drain(), (Events{{evMouseDown, 1 | kMousePressed, packPosition(16, 0)},
                              {evMouseDown, 1, packPosition(16, 4)},
                              {evMouseUp, 1, packPosition(16, 4)},
                              picked(cmPaste),
