@@ -218,7 +218,7 @@ void EditWindow::mouseDown() {
     dragging = true;
     dragLine = lineNumber;
     dragColumn = column;
-    lastDragScroll = 0;
+    dragScrolled = false;
     update();
     return;
   }
@@ -226,8 +226,9 @@ void EditWindow::mouseDown() {
   if (y < TextView::y1 || y > TextView::y2) {
     Console* console = activeConsole();
     int64_t now = console ? console->milliseconds() : 0;
-    if (lastDragScroll == 0 || now - lastDragScroll >= kDragScrollMilliseconds) {
+    if (!dragScrolled || now - lastDragScroll >= kDragScrollMilliseconds) {
       scrollLines(y < TextView::y1 ? -1 : 1);
+      dragScrolled = true;
       lastDragScroll = now;
     }
   }

@@ -121,8 +121,9 @@ class EditWindow : public Editor, public ZoomWindow {
   void linkWindow();
   void keepCursorInside(int width, int height);
   // The drag in progress: where it began (line number and display column),
-  // and when it last scrolled (console milliseconds).
+  // and whether and when it last scrolled (console milliseconds).
   bool dragging = false;
+  bool dragScrolled = false;
   int32_t dragLine = 0;
   int16_t dragColumn = 0;
   int64_t lastDragScroll = 0;

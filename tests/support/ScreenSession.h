@@ -72,6 +72,9 @@ class ScreenSession {
 
  private:
   void idle() {
+    // Mouse states still queued are the script's too: each is taken on a
+    // pass of its own.
+    if (console.inputPending()) return;
     // The keyboard poller's read and the loop's wait can both come here in
     // one idle pass; when the first ran a step that posted events, the
     // second waits for them to be dispatched. Once only: a modal wait for a
