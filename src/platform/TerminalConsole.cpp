@@ -401,7 +401,10 @@ MouseState TerminalConsole::mouseState() {
   handleSignals();
   readInput();
   if (decoder.hasMouse()) mouse = decoder.popMouse();
-  return mouse;
+  // A turn of the wheel is reported once.
+  MouseState state = mouse;
+  mouse.wheel = 0;
+  return state;
 }
 
 void TerminalConsole::mouseSetPosition(int x, int y) {
