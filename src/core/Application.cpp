@@ -52,6 +52,9 @@ void Application::showError() {
 void Application::followTerminalSize() {
   Console* console = activeConsole();
   if (!console) return;
+  // The user screen is up between a shell command's start and end: the
+  // application's screen is relaid out when it is back.
+  if (desktop && desktop->userScreenShown) return;
   int columns = console->terminalColumns();
   int rows = console->terminalRows();
   if (columns == failedColumns && rows == failedRows) return;

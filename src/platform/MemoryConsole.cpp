@@ -58,6 +58,7 @@ void MemoryConsole::toAppScreen() { onUserScreen = false; }
 
 int MemoryConsole::runCommand(const char* command) {
   commandsRun.emplace_back(command ? command : "");
+  if (duringCommand) duringCommand();
   return commandStatus;
 }
 

@@ -70,6 +70,8 @@ class MemoryConsole : public Console {
   bool onUserScreen = false;
   int userScreenShows = 0;
   std::vector<std::string> commandsRun;
+  // Called by runCommand, as if while the command runs.
+  std::function<void()> duringCommand;
   std::vector<int> delays;
   int commandStatus = 0;
   // Whether the console has a clipboard; the text put there last (whatever

@@ -86,6 +86,7 @@ void Desktop::toUserScreen() {
   if (console) console->flush();
   mouseHide();
   swapUnder();
+  userScreenShown = 1;
   restoreUserCursor();
   setCursorShape(kCursorNormal);
   if (console) console->toUserScreen();
@@ -94,6 +95,7 @@ void Desktop::toUserScreen() {
 void Desktop::toAppScreen() {
   readCursor(userCursorX, userCursorY);
   swapUnder();
+  userScreenShown = 0;
   mouseShow();
   setCursor(appCursorX, appCursorY);
   setCursorShape(appCursorShape);

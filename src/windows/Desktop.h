@@ -48,4 +48,7 @@ class Desktop : public View {
   int16_t appCursorX = 0;
   int16_t appCursorY = 0;
   int16_t appCursorShape = 0;
+  // 1 from toUserScreen to toAppScreen: screen memory holds the user screen
+  // and the save area the application's.
+  int16_t userScreenShown = 0;
 };

@@ -204,3 +204,28 @@ TEST(ScreenSizeTest, AResizeWithTheMenuOpenReopensItsBox) {
   session.run();
   closeOpenWindows();
 }
+
+// A resize while a shell command runs takes effect once the application's
+// screen is back: the user screen is never relaid out as if it were the
+// application's.
+TEST(ScreenSizeTest, AResizeDuringAShellCommandWaitsForTheApplicationsScreen) {
+  ScratchDirectory scratch;
+  scratch.write("a.txt", "alpha\r\n");
+  ScreenSession session;
+  session.console.duringCommand = [&] { session.console.resizeTerminal(100, 30); };
+  session.then([&] { command(cmShellCommand); });
+  session.then([&] { session.console.pushText("true"); });
+  session.keys({kEnter});
+  session.then([&] {
+    ASSERT_EQ(session.console.commandsRun.size(), 1u);
+    EXPECT_FALSE(session.console.onUserScreen);
+    EXPECT_EQ(screenWidth(), 100);
+    expectFrameOfTheScreen(session.console, "after the command");
+    EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, 99, 28}));
+    EXPECT_EQ(session.console.characterAt(99, 28), kGripCorner);
+    EXPECT_EQ(session.console.characterAt(0, 1), kDoubleTopLeft);
+    EXPECT_EQ(session.console.rowText(2).substr(1, 5), "alpha");
+  });
+  session.run({scratch.path("a.txt")});
+  closeOpenWindows();
+}
