@@ -11,6 +11,7 @@
 #include "core/EventQueue.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "editwin/FileWindow.h"
+#include "files/FileDialog.h"
 #include "menus/EditorMenus.h"
 #include "menus/MenuBox.h"
 #include "platform/Geometry.h"
@@ -227,5 +228,88 @@ TEST(ScreenSizeTest, AResizeDuringAShellCommandWaitsForTheApplicationsScreen) {
     EXPECT_EQ(session.console.rowText(2).substr(1, 5), "alpha");
   });
   session.run({scratch.path("a.txt")});
+  closeOpenWindows();
+}
+
+// A window away from the edges moves only as far as it must to stay inside;
+// a zoomed window fills the new desktop, and unzoomed it takes its own
+// rectangle, which followed the edges it touched.
+TEST(ScreenSizeTest, WindowsStayInsideAndAZoomedWindowFillsTheNewDesktop) {
+  ScreenSession session(120, 40);
+  Window* small = nullptr;
+  Window* zoomed = nullptr;
+  session.then([&] { command(cmNew); });
+  session.then([&] {
+    small = currentWindow;
+    dynamic_cast<FileWindow*>(small)->moveResize(90, 10, 115, 20);
+    command(cmNew);
+  });
+  session.then([&] {
+    zoomed = currentWindow;
+    EXPECT_EQ(boundsOf(zoomed), (Rect{1, 2, 119, 38}));
+    command(cmZoom);
+  });
+  session.resize(90, 30);
+  session.then([&] {
+    EXPECT_EQ(boundsOf(small), (Rect{64, 10, 89, 20}));
+    EXPECT_EQ(boundsOf(zoomed), (Rect{0, 1, 89, 28}));
+    EXPECT_EQ(session.console.characterAt(89, 28), kGripCorner);
+    command(cmZoom);
+  });
+  session.then([&] { EXPECT_EQ(boundsOf(zoomed), (Rect{1, 2, 89, 28})); });
+  session.run();
+  closeOpenWindows();
+}
+
+// A resize while the error box waits for its key takes effect when the key
+// has closed the box.
+TEST(ScreenSizeTest, AResizeDuringTheErrorBoxTakesEffectAfterIt) {
+  ScreenSession session;
+  session.then([&] {
+    command(cmNew);
+    postEvent(evError, 0, "Something went wrong");
+  });
+  session.then([&] {
+    EXPECT_NE(session.console.rowText(statusRow()).find("PRESS ANY KEY"), std::string::npos);
+    session.console.resizeTerminal(120, 40);
+    session.console.pushKey(kEnter);
+  });
+  session.then([&] {
+    EXPECT_EQ(screenWidth(), 120);
+    expectFrameOfTheScreen(session.console, "after the box");
+    EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, 119, 38}));
+    for (int row = 1; row < 39; ++row) {
+      EXPECT_EQ(session.console.rowText(row).find("Something"), std::string::npos) << "row " << row;
+    }
+  });
+  session.run();
+  closeOpenWindows();
+}
+
+// The file dialog moves with the screen's centre, its list and path field
+// with it: the bar and typing show at the new places.
+TEST(ScreenSizeTest, TheFileDialogMovesWithItsListAndField) {
+  ScratchDirectory scratch;
+  scratch.write("one.txt", "1\r\n");
+  scratch.write("two.txt", "2\r\n");
+  ScreenSession session(200, 60);
+  session.then([&] { openFileDialog(" Open File ", scratch.path("*.txt").c_str(), 1); });
+  session.resize(100, 30);
+  session.then([&] {
+    ASSERT_EQ(currentWindow, theFileDialog);
+    const int dx = 10, dy = 2;
+    EXPECT_EQ(boundsOf(theFileDialog), (Rect{dx + 27, dy + 3, dx + 53, dy + 20}));
+    EXPECT_EQ(theFileDialog->list.x1, dx + 28);
+    EXPECT_EQ(theFileDialog->list.y1, dy + 7);
+    EXPECT_EQ(theFileDialog->pathField.y1, dy + 5);
+    EXPECT_NE(session.console.rowText(dy + 7).find("one.txt"), std::string::npos);
+    session.console.pushKeys({kHome});
+    session.console.pushText("x");
+  });
+  session.then([&] {
+    EXPECT_EQ(session.console.rowText(2 + 5).substr(10 + 28, 1), "x");
+    session.console.pushKey(kEsc);
+  });
+  session.run();
   closeOpenWindows();
 }
