@@ -128,7 +128,6 @@ void EditWindow::open() {
 void EditWindow::shiftBy(int dx, int dy) {
   ZoomWindow::shiftBy(dx, dy);
   TextView::shiftBy(dx, dy);
-  if (ZoomWindow::isActive()) showCursor();
 }
 
 int EditWindow::redrawAt(const WindowBounds& b) {

@@ -189,8 +189,16 @@ void relayoutWindows(int oldColumns, int oldRows) {
       // Without a new area the window keeps its size, kept inside as far as
       // it fits.
       if (!sameSize) b = movedInside({b.x1, b.y1, b.x1 + w->x2 - w->x1, b.y1 + w->y2 - w->y1});
-      w->shiftBy(b.x1 - w->x1, b.y1 - w->y1);
+      int dx = b.x1 - w->x1, dy = b.y1 - w->y1;
+      w->shiftBy(dx, dy);
       w->swapUnder();
+      if (w == currentWindow) {
+        // The hardware cursor stands in the top window (in its text or
+        // field) and moves with it.
+        int column = 0, row = 0;
+        getCursor(column, row);
+        setCursor(column + dx, row + dy);
+      }
     }
     w = w->prev;
   } while (w != bottom);

@@ -55,7 +55,8 @@ class Window : public FramedView {
   // a box moves with the screen's centre, then stays inside the desktop.
   virtual WindowBounds boundsAfterResize(int oldColumns, int oldRows);
   // Moves the window while it is off the screen (its picture in its save
-  // area) by whole cells, with the places of its members.
+  // area) by whole cells, with the places of its members; the hardware
+  // cursor is moved by the caller.
   virtual void shiftBy(int dx, int dy);
   // Gives the window, off the screen, a rectangle of another size with a
   // save area of its own and draws it there. 0 when it cannot (no memory,

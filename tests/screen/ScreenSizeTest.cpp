@@ -154,6 +154,8 @@ TEST(ScreenSizeTest, AResizeKeepsTheWindowsTheirOrderAndTheText) {
     const int dx = (w - 80) / 2, dy = (h - 25) / 2;
     EXPECT_EQ(boundsOf(dialog), (Rect{dx + 7, dy + 10, dx + 71, dy + 13}));
     EXPECT_EQ(session.console.rowText(dy + 12).substr(dx + 9, 4), "make");
+    EXPECT_EQ(session.console.cursorColumn(), dx + 13);  // after the text typed
+    EXPECT_EQ(session.console.cursorRow(), dy + 12);
     EXPECT_EQ(session.console.rowText(3).substr(2, 9), "new first");
     EXPECT_EQ(session.console.characterAt(w - 1, h - 2), kGripCorner);
     EXPECT_EQ(session.console.characterAt(0, h - 2), 0xC0);  // the first window, inactive
