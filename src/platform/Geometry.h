@@ -29,7 +29,8 @@ inline int screenCells() { return screenWidth() * screenHeight(); }
 // and at most the maximum on each side.
 int laidOutColumns(int terminalColumns);
 int laidOutRows(int terminalRows);
-// Sets the size (raised to the minimum); for the console alone.
+// Sets the size (kept between the minimum and the maximum); for the console
+// alone.
 void setScreenSize(int columns, int rows);
 inline int rightColumn() { return screenWidth() - 1; }
 inline int bottomRow() { return screenHeight() - 1; }
