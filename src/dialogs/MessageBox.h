@@ -18,7 +18,7 @@ class MessageBox : public MessageWindow {
     ok.shiftBy(dx, dy);
   }
 
-  Button ok;
+  Button ok{this};
 };
 
 // Shows a message box; 0 (and nothing shown or posted) without memory.

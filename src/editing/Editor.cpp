@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
-#include "editing/SearchEngine.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
+#include "search/SearchEngine.h"
 #include "text/Line.h"
 #include "text/LineBuffer.h"
 
@@ -287,6 +287,7 @@ int Editor::report(BlockResult result) {
 // The cursor line is typed into in a scratch copy and then replaced by what
 // came of it.
 Editor::BlockResult Editor::placeLines(LineBuffer& source) {
+  trimIncoming(source);
   Scratch scratch;
   if (current != nullptr && !loadScratch(scratch, current, current)) return kBlockNoMemory;
   if (!scratch.typeLines(source)) return scratch.failure();

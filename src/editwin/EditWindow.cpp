@@ -8,7 +8,7 @@
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "editwin/SystemClipboard.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "files/FileServices.h"
 #include "files/Paths.h"
 #include "platform/Console.h"
@@ -522,7 +522,7 @@ void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags
 void EditWindow::openReplaceDialog() { createReplaceDialog(searchText, searchFlags, self); }
 
 void EditWindow::openIncludeDialog() {
-  openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply);
+  openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply, self);
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
   currentEvent.code = evNothing;

@@ -47,10 +47,11 @@ inline int desktopBottom() { return statusRow() - 1; }
 inline int boxColumnOffset() { return (screenWidth() - kLayoutColumns) / 2; }
 inline int boxRowOffset() { return (screenHeight() - kLayoutRows) / 2; }
 
+// The column the message, question and input boxes are centred on; the error
+// box is centred one column to its right.
+constexpr int kBoxCentreColumn = 37;
+
 // The left column of a box around a text of the given width: half the width
 // (integer half) left of a centre column of the layout screen, moved with the
 // fixed boxes. Every box centred on the screen is placed through this.
-// The message, question and input boxes are centred on kBoxCentreColumn; the
-// error box one column to its right.
-constexpr int kBoxCentreColumn = 37;
 inline int centredLeft(int centreColumn, int width) { return boxColumnOffset() + centreColumn - width / 2; }

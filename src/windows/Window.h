@@ -112,3 +112,7 @@ Window* windowAt(int column, int row);
 // A rectangle moved, then shrunk, only as far as needed to lie inside the
 // desktop.
 WindowBounds keptInside(WindowBounds bounds);
+// The open window whose self is identity; null when none is (it has been
+// closed, or identity is no window). A dialog finds the window that asked
+// for it this way before it hands over its result.
+Window* openWindowOf(const void* identity);

@@ -70,6 +70,15 @@ TEST_F(MessageBoxTest, EnterOrLowerCaseOClosesTheBoxAndNothingElseDoes) {
   }
 }
 
+TEST_F(MessageBoxTest, OkPressedFromBehindIsNotPaintedOnTheWindowInFront) {
+  ASSERT_EQ(showMessage("a\nbb"), 1);
+  Window* top = openWindow(30, 5, 50, 18);  // covers the whole box
+  for (int row = 1; row < 13; ++row) top->fillRow(row, 'w', 7);
+  std::string covered = screenBytes(console);
+  key(kEnter);
+  EXPECT_EQ(screenBytes(console), covered);
+}
+
 TEST_F(MessageBoxTest, TheCloseBoxClosesItToo) {
   ASSERT_EQ(showMessage("Hello"), 1);
   const Window* box = currentWindow;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EditWindowFixture.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "files/FileServices.h"
 #include "screen/Screen.h"
 #include "windows/Messages.h"
@@ -386,6 +386,18 @@ TEST_F(IncludeFileTest, CtrlTIIncludesTheFileChosenInTheFileDialog) {
   EXPECT_EQ(std::string(statusText), kEditHint);
 }
 
+TEST_F(IncludeFileTest, TheFileIsIncludedInTheWindowThatAskedForIt) {
+  EditWindow* asker = openWindow("a.txt", {"first"});
+  keys({kCtrlT, printableKey('i')});
+  EditWindow* other = openWindow("b.txt", {"other"});
+  dialog->select();
+  typeText(path);
+  key(kEnter);
+  EXPECT_EQ(lines(*asker), (std::vector<std::string>{"first", "alpha", "beta"}));
+  EXPECT_EQ(lines(*other), std::vector<std::string>{"other"});
+  EXPECT_EQ(currentWindow, asker->self);
+}
+
 // ---- find and replace -------------------------------------------------------------
 
 TEST_F(EditWindowTest, FindAsksToContinueAndSearchesOnWhileYes) {
@@ -451,6 +463,55 @@ TEST_F(EditWindowTest, SearchStopsQuietlyWithoutMemoryForTheQuestion) {
   EXPECT_EQ(position(w), "0:3");
 }
 
+// Accepted while another window lies under it, a search or replace dialog
+// still searches the window that opened it, and that window comes up.
+TEST_F(EditWindowTest, SearchDialogsSendTheirTextsToTheWindowThatOpenedThem) {
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace);
+    EditWindow* asker = openWindow("a.txt", {"dog cat"});
+    if (replace) {
+      asker->openReplaceDialog();
+    } else {
+      asker->openSearchDialog();
+    }
+    Window* dialog = currentWindow;
+    EditWindow* other = openWindow("b.txt", {"cat"});
+    dialog->select();
+    typeText("cat");
+    if (replace) {
+      key(kTab);
+      typeText("cow");
+      key(kTab);
+      key(kTab);
+    }
+    key(kEnter);
+    EXPECT_STREQ(asker->searchText, "cat");
+    EXPECT_STREQ(other->searchText, "");
+    EXPECT_EQ(position(asker), "0:7");
+    EXPECT_EQ(position(other), "0:0");
+    ASSERT_TRUE(questionShown(replace ? kReplaceText : kContinueSearchText));
+    key(printableKey('y'));
+    EXPECT_EQ(lines(*asker), std::vector<std::string>{replace ? "dog cow" : "dog cat"});
+    EXPECT_EQ(lines(*other), std::vector<std::string>{"cat"});
+    EXPECT_EQ(currentWindow, asker->self);
+    closeOpenWindows();
+  }
+}
+
+TEST_F(EditWindowTest, AnAnswerGivenFromAnotherWindowReachesTheWindowThatAsked) {
+  EditWindow* other = openWindow("b.txt", {"cat"});
+  EditWindow* asker = openWindow("a.txt", {"cat cat"});
+  search(asker, 0, "cat");
+  ASSERT_TRUE(questionShown(kContinueSearchText));
+  other->select();
+  key(printableKey('y'));
+  EXPECT_EQ(position(asker), "0:7");
+  EXPECT_EQ(lines(*other), std::vector<std::string>{"cat"});
+  // The search goes on in the window that asked, which is under the next question.
+  ASSERT_TRUE(questionShown(kContinueSearchText));
+  EXPECT_EQ(currentWindow->next, asker->self);
+}
+
 TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 20; ++i) w->appendString(i == 12 ? "cat" : "x");
@@ -460,6 +521,19 @@ TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
   ASSERT_TRUE(questionShown(kContinueSearchText));
   ASSERT_GE(w->TextView::cursorY, 17);
   EXPECT_EQ(currentWindow->y1, w->TextView::cursorY - 8 - 2);
+}
+
+TEST_F(EditWindowTest, QuestionBelowAMatchOnRowSixteenStaysAboveTheStatusLine) {
+  EditWindow* w = makeWindow();
+  for (int i = 0; i < 20; ++i) w->appendString(i == 2 ? "cat" : "x");
+  ASSERT_EQ(w->openWithName("a.txt"), 1);
+  ASSERT_EQ(w->moveResize(0, 13, 79, 23), 1);
+  search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
+  ASSERT_EQ(w->TextView::cursorY, 16);
+  ASSERT_TRUE(questionShown(kReplaceText));
+  EXPECT_EQ(currentWindow->y2, 23);
+  EXPECT_GT(currentWindow->y1, 16);
+  EXPECT_EQ(console.rowText(24).find_first_of("\xBA\xCD[]"), std::string::npos) << console.rowText(24);
 }
 
 TEST_F(EditWindowTest, ReplaceWithPromptingAsksForEveryMatch) {

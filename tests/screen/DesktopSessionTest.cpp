@@ -10,7 +10,7 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 #include "windows/ClockView.h"
 #include "windows/Window.h"
 
@@ -47,7 +47,9 @@ class DesktopSessionTest : public ::testing::Test {
       screen().pushKey(printableKey(letter));
     });
   }
-  std::string rowBytes(int y) { return screenBytes(screen()).substr(y * 160, 160); }
+  std::string rowBytes(int y) {
+    return screenBytes(screen()).substr(y * screenWidth() * 2, screenWidth() * 2);
+  }
   static std::string clockText(time_t t) { return std::string(std::ctime(&t), 24); }
 
   ScratchDirectory dir;

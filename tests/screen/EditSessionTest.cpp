@@ -12,7 +12,7 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 #include "editwin/ClipboardWindow.h"
 #include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"
@@ -138,7 +138,7 @@ TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   });
   then([&] {
     EXPECT_TRUE(shows(" Open File "));
-    screen().pushText("notes.txt");
+    screen().pushText("NOTES.TXT");
     screen().pushKey(kEnter);
   });
   then([&] {

@@ -11,7 +11,7 @@
 #include "core/EventQueue.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "editwin/FileWindow.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "menus/EditorMenus.h"
 #include "menus/MenuBox.h"
 #include "platform/Geometry.h"

@@ -61,13 +61,14 @@ TEST_F(ClockViewTest, RefreshesOnEveryFiveHundredthIdlePassAndOnlyWhenTheSecondC
 }
 
 TEST_F(ClockViewTest, HidingGivesTheRowBackExactly) {
-  std::vector<uint8_t> before(console.screenMemory(), console.screenMemory() + 160);
+  std::vector<uint8_t> before(console.screenMemory(), console.screenMemory() + screenWidth() * 2);
   ClockView clock;
   clock.toggle();
   pass();
   clock.toggle();
   EXPECT_FALSE(clock.isActive());
-  EXPECT_EQ(std::vector<uint8_t>(console.screenMemory(), console.screenMemory() + 160), before);
+  EXPECT_EQ(std::vector<uint8_t>(console.screenMemory(), console.screenMemory() + screenWidth() * 2),
+            before);
 }
 
 class ShellRunnerTest : public ConsoleFixture {};

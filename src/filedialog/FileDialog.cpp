@@ -1,13 +1,13 @@
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 
 #include <cstring>
 
 #include "core/EventQueue.h"
-#include "editing/SearchEngine.h"
 #include "files/Paths.h"
 #include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
+#include "search/SearchEngine.h"
 #include "windows/ErrorBox.h"
 #include "windows/StatusLine.h"
 
@@ -123,6 +123,10 @@ int FileDialog::closeRequest() {
   close();
   releaseSaveArea();
   postEvent(evWindow, wvClosed, self);
+  if (chosen) {
+    chosen = 0;
+    if (Window* asker = openWindowOf(replyTarget)) asker->select();
+  }
   return 1;
 }
 
@@ -171,6 +175,9 @@ int FileDialog::choose(const char* name) {
     return 0;
   }
   postEvent(evWindow, wvCloseRequest, self);
+  // A choice for a window that is gone is for nobody.
+  if (replyTarget && !openWindowOf(replyTarget)) return 1;
+  chosen = 1;
   postEvent(evFileChosen, replyValue, result);
   return 1;
 }
@@ -201,7 +208,8 @@ int FileDialog::listPath(const char* pathOrPattern) {
   return listed;
 }
 
-int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newReplyValue) {
+int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newReplyValue,
+                     const void* newReplyTarget) {
   if (flags & kViewShown) {
     select();
     list.redraw();
@@ -216,6 +224,8 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   setTitle(newTitle);
   focus = kFocusPath;
   replyValue = newReplyValue;
+  replyTarget = newReplyTarget;
+  chosen = 0;
   frameAttr = attr(Cyan, Red);
   interiorAttr = attr(Cyan, Black);
   setPattern(newPattern);
@@ -238,6 +248,6 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   return 1;
 }
 
-int openFileDialog(const char* title, const char* pattern, uint16_t replyValue) {
-  return theFileDialog ? theFileDialog->open(title, pattern, replyValue) : 0;
+int openFileDialog(const char* title, const char* pattern, uint16_t replyValue, const void* replyTarget) {
+  return theFileDialog ? theFileDialog->open(title, pattern, replyValue, replyTarget) : 0;
 }
