@@ -221,7 +221,10 @@ void EditWindow::mouseDown() {
     update();
     return;
   }
-  if (!dragging || !left) return;
+  if (dragging && left) dragTo(x, y);
+}
+
+void EditWindow::dragTo(int x, int y) {
   if (y < TextView::y1 || y > TextView::y2) {
     Console* console = activeConsole();
     int64_t now = console ? console->milliseconds() : 0;
@@ -421,6 +424,9 @@ void EditWindow::handleEvent() {
       mouseDown();
       break;
     case evMouseUp:
+      // The release may come from elsewhere than the last report held.
+      if (dragging && (value & 0xFF) == kLeftButton)
+        dragTo(positionColumn(currentEvent.param), positionRow(currentEvent.param));
       dragging = false;
       break;
     case evMouseWheel:

@@ -89,6 +89,9 @@ class EditWindow : public Editor, public ZoomWindow {
   // marks the block from the press to where the pointer is, scrolling a
   // line each kDragScrollMilliseconds while held above or below the text.
   virtual void mouseDown();
+  // The drag reaches (x, y): the cursor goes there and the block runs from
+  // where the drag began to it.
+  virtual void dragTo(int x, int y);
   // Three lines a notch, the cursor line with the text.
   virtual void mouseWheel();
   int redrawAt(const WindowBounds& bounds) override;

@@ -140,6 +140,28 @@ TEST(MouseTest, ADragMarksABlockAndScrollsWhenHeldBeyondTheText) {
   closeOpenWindows();
 }
 
+// A release reported somewhere else than the last held position ends the
+// block where it was released.
+TEST(MouseTest, TheBlockEndsWhereTheButtonIsReleased) {
+  ScratchDirectory scratch;
+  scratch.write("a.txt", numberedLines(10));
+  ScreenSession session;
+  session.then([&] {
+    session.console.pushMouse(kLeftButton, 1 + 1, 3);  // line 1, column 1
+    session.console.pushMouse(0, 1 + 4, 5);            // line 3, column 4
+  });
+  session.then([&] {
+    FileWindow* w = fileWindow(currentWindow);
+    ASSERT_TRUE(w->hasBlock());
+    EXPECT_EQ(w->lineNumberOf(w->blockBegin), 1);
+    EXPECT_EQ(w->beginColumn, 1);
+    EXPECT_EQ(w->lineNumberOf(w->blockEnd), 3);
+    EXPECT_EQ(w->endColumn, 4);
+  });
+  session.run({scratch.path("a.txt")});
+  closeOpenWindows();
+}
+
 // The wheel scrolls the window under the pointer three lines a notch,
 // bringing it to the front; the cursor keeps its row. A press also ends a
 // pending Ctrl-B prefix.
