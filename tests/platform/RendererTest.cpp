@@ -257,6 +257,41 @@ TEST(RendererTest, OneChangedCellSendsAFewBytes) {
   EXPECT_EQ(out, "\x1b[13;41H\x1b[97;44mx");
 }
 
+// A screen of another size repaints the terminal whole, up to its last cell,
+// and what lies beyond a smaller terminal is not sent.
+TEST(RendererTest, AScreenOfAnotherSizeIsRepaintedToItsLastCell) {
+  Renderer renderer(true);
+  ScreenCells small;
+  std::string out;
+  renderer.render(small.cells, kHidden, out);
+  std::vector<uint8_t> cells(120 * 30 * 2, 0);
+  for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ', cells[i + 1] = 0x07;
+  cells[(29 * 120 + 119) * 2] = 'Z';
+  cells[(27 * 120 + 99) * 2] = 'Y';
+  renderer.setScreenSize(120, 30);
+  renderer.setTerminalSize(120, 30);
+  out.clear();
+  renderer.render(cells.data(), kHidden, out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u) << testing::PrintToString(out);
+  auto rowsDown = [](const std::string& bytes) {
+    int count = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(rowsDown(out), 29) << testing::PrintToString(out);
+  EXPECT_NE(out.find("\x1b[119CZ"), std::string::npos) << testing::PrintToString(out);
+  out.clear();
+  renderer.render(cells.data(), kHidden, out);
+  EXPECT_EQ(out, "");
+  renderer.setTerminalSize(100, 28);
+  out.clear();
+  renderer.render(cells.data(), kHidden, out);
+  EXPECT_EQ(rowsDown(out), 27) << testing::PrintToString(out);
+  EXPECT_NE(out.find("\x1b[99CY"), std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(out.find('Z'), std::string::npos) << testing::PrintToString(out);
+}
+
 TEST(RendererTest, GlyphsAreSentAsUtf8) {
   struct Case {
     uint8_t character;
