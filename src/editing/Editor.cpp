@@ -1,6 +1,7 @@
 #include "editing/Editor.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/EventQueue.h"
@@ -10,16 +11,17 @@
 #include "text/Line.h"
 #include "text/LineBuffer.h"
 
+static_assert(kLineBufferSize == kMaxLineLength + 1, "the string operations' buffer holds a longest line");
+
 namespace {
 
-constexpr int kMaxLine = kMaxLineLength;
 constexpr uint8_t kTabChar = 9;
 
 Editor* theClipboard = nullptr;
 
 int textLength(const Line* line) { return static_cast<int>(std::strlen(line->text)); }
 
-// Copies a line's text into a work buffer of 256 bytes.
+// Copies a line's text into a work buffer.
 int copyText(char* buffer, const Line* line) {
   int length = textLength(line);
   std::memcpy(buffer, line->text, static_cast<size_t>(length) + 1);
@@ -33,8 +35,17 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 Editor* clipboard() { return theClipboard; }
 void setClipboard(Editor* editor) { theClipboard = editor; }
 
-Editor::Editor() = default;
-Editor::~Editor() = default;
+namespace {
+char noDeletedLine[1] = "";
+}  // namespace
+
+Editor::Editor() : deletedLine(noDeletedLine) {}
+Editor::~Editor() { forgetDeletedLine(); }
+
+void Editor::forgetDeletedLine() {
+  if (deletedLine != noDeletedLine) std::free(deletedLine);
+  deletedLine = noDeletedLine;
+}
 
 void Editor::movementKey(uint16_t key) {
   switch (key) {
@@ -175,7 +186,12 @@ int Editor::typeLines(LineBuffer& source) {
     if (complete && line->next != nullptr) {
       int32_t lines = lineCount();
       breakLine();
-      if (lineCount() == lines) complete = 0;
+      if (lineCount() == lines) {
+        complete = 0;
+      } else if (continuesInNext(line) && current->prev != nullptr) {
+        // A piece of a long line stays joined to the next.
+        setLineEnd(current->prev, LineEnd::kNothing);
+      }
     }
   }
   markEnd();
@@ -185,9 +201,17 @@ int Editor::typeLines(LineBuffer& source) {
 // Copies of the lines from..to go into the scratch, with the cursor and the
 // block ends that stand on them.
 bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
+  scratch.textLineEnd = textLineEnd;
+  scratch.lineLimit = lineLimit;
   for (Line* line = from;; line = line->next) {
-    if (scratch.appendString(line->text) == nullptr) return false;
+    if (scratch.appendLine(line->text, static_cast<uint16_t>(lineLength(line) + 1)) == nullptr) return false;
     if (line == to) break;
+  }
+  // Each copy ends as its line does, but the last: it is the scratch's last
+  // line, and its own end comes back when the result is copied in.
+  Line* copy = scratch.first;
+  for (Line* line = from; line != to; line = line->next, copy = copy->next) {
+    setLineEnd(copy, lineEndOf(line));
   }
   int32_t base = lineNumberOf(from);
   auto counterpart = [&](Line* line) -> Line* {
@@ -205,13 +229,15 @@ bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
 }
 
 // Copies of the source's lines after `after` (at the start of the text when
-// it is null). Either every copy is made, or none stays.
-bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made) {
+// it is null), each with its length and line end but the last, which ends in
+// lastEnd: the end of the line the source's lines stand for. Either every
+// copy is made, or none stays.
+bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made, LineEnd lastEnd) {
   made = {};
   Line* prev = after;
   for (Line* line = source.first; line != nullptr; line = line->next) {
     Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : first;
-    Line* copy = insertLine(prev, next, line->text, static_cast<uint16_t>(std::strlen(line->text) + 1));
+    Line* copy = insertLine(prev, next, line->text, static_cast<uint16_t>(lineLength(line) + 1));
     if (copy == nullptr) {
       removeCopies(made);
       return false;
@@ -219,6 +245,12 @@ bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made) {
     if (made.first == nullptr) made.first = copy;
     ++made.count;
     prev = copy;
+  }
+  // Set once every copy is in: adding a line after the last one changes the
+  // end of the line before it.
+  Line* copy = made.first;
+  for (Line* line = source.first; line != nullptr; line = line->next, copy = copy->next) {
+    setLineEnd(copy, line->next != nullptr ? lineEndOf(line) : lastEnd);
   }
   return true;
 }
@@ -270,7 +302,7 @@ void Editor::revealCursor() {
     top = current;
     stepLines(top, -(y2 - y1));
   }
-  if (column > leftColumn + (x2 - x1)) leftColumn = static_cast<int16_t>(column - (x2 - x1));
+  if (column > leftColumn + (x2 - x1)) leftColumn = column - (x2 - x1);
   if (column < leftColumn) leftColumn = column;
   lineNumber = lineNumberOf(current);
   clampColumn();
@@ -293,7 +325,8 @@ Editor::BlockResult Editor::placeLines(LineBuffer& source) {
   if (!scratch.typeLines(source)) return scratch.failure();
   Line* old = current;
   Copies made;
-  if (!insertCopies(old, scratch, made)) return kBlockNoMemory;
+  if (!insertCopies(old, scratch, made, old != nullptr ? lineEndOf(old) : LineEnd::kNothing))
+    return kBlockNoMemory;
   if (old != nullptr) removeLines(old, old);
   adopt(scratch, made, true);
   revealCursor();
@@ -315,18 +348,24 @@ void Editor::setReplaceText(const char* text) {
 int Editor::joinNextLine() {
   if (current == nullptr || current->next == nullptr) return 0;
   Line* next = current->next;
-  char buffer[256];
+  // Lines holding a zero byte are joined by no string operation.
+  if (isCounted(current) || isCounted(next)) return 0;
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int nextLength = textLength(next);
-  int taken = nextLength < kMaxLine - length ? nextLength : kMaxLine - length;
-  if (taken <= 0) return 0;
+  int taken = nextLength < lineLimit - length ? nextLength : lineLimit - length;
+  // A full line takes nothing, but an empty next line still joins.
+  if (taken <= 0 && nextLength > 0) return 0;
   std::memcpy(buffer + length, next->text, static_cast<size_t>(taken));
   buffer[length + taken] = '\0';
   if (taken == nextLength) {
-    if (replaceString(current, buffer) == nullptr) return 0;
-    return deleteLine(current->next);
+    LineEnd end = lineEndOf(next);
+    Line* joined = replaceString(current, buffer);
+    if (joined == nullptr) return 0;
+    setLineEnd(joined, end);
+    return deleteLine(joined->next);
   }
-  char old[256];
+  LineWorkBuffer old;
   copyText(old, current);
   Line* joined = replaceString(current, buffer);
   if (joined == nullptr) return 0;
@@ -344,26 +383,31 @@ int Editor::splitLine(int position) {
   if (current == nullptr || position < 0 || position >= textLength(current)) return 0;
   Line* line = current;
   const char* tail = line->text + position;
+  // Taken first: a line added after the last one changes the end before it.
+  LineEnd end = lineEndOf(line);
   Line* rest = insertLine(line, line->next, tail, static_cast<uint16_t>(std::strlen(tail) + 1));
   if (rest == nullptr) return 0;
-  char buffer[256];
+  setLineEnd(rest, end);
+  LineWorkBuffer buffer;
   copyText(buffer, line);
   buffer[position] = '\0';
-  if (replaceString(line, buffer) == nullptr) {
+  Line* head = replaceString(line, buffer);
+  if (head == nullptr) {
     deleteLine(rest);
     return 0;
   }
+  setLineEnd(head, textLineEnd);
   return 1;
 }
 
 // Fills the gap between the end of the cursor line's text and the cursor
 // with blanks and puts c at the cursor column.
 int Editor::padAndAppend(uint8_t c) {
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int blanks = column - endColumnOfLine() - 1;
   if (blanks < 0) blanks = 0;
-  if (length + blanks + 1 > kMaxLine) return 0;
+  if (length + blanks + 1 > lineLimit) return 0;
   std::memset(buffer + length, ' ', static_cast<size_t>(blanks));
   length += blanks;
   buffer[length++] = static_cast<char>(c);
@@ -375,10 +419,10 @@ int Editor::padAndAppend(uint8_t c) {
 }
 
 int Editor::insertChar(uint8_t c) {
-  if (current == nullptr || textLength(current) >= kMaxLine) return 0;
+  if (current == nullptr || textLength(current) >= lineLimit) return 0;
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
-  char buffer[256];
+  LineWorkBuffer buffer;
   copyText(buffer, current);
   insertCharAt(buffer, position, static_cast<char>(c));
   if (replaceString(current, buffer) == nullptr) return 0;
@@ -391,7 +435,7 @@ int Editor::overwriteChar(uint8_t c) {
   if (current == nullptr) return 0;
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
-  char buffer[256];
+  LineWorkBuffer buffer;
   copyText(buffer, current);
   buffer[position] = static_cast<char>(c);
   if (replaceString(current, buffer) == nullptr) return 0;
@@ -414,8 +458,12 @@ void Editor::breakLine() {
   int position = cursorIndex();
   if (position >= 0) {
     if (!splitLine(position)) return;  // out of memory: stay on the unchanged line
-  } else if (insertLine(current, current->next, "", 1) == nullptr) {
-    return;
+  } else {
+    LineEnd end = lineEndOf(current);
+    Line* rest = insertLine(current, current->next, "", 1);
+    if (rest == nullptr) return;
+    setLineEnd(rest, end);
+    setLineEnd(current, textLineEnd);
   }
   invalidate();
   lineDown();
@@ -424,7 +472,7 @@ void Editor::breakLine() {
 
 int Editor::deleteChar() {
   if (current == nullptr) return 0;
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int position = cursorIndex();
   if (position >= 0) {
@@ -434,7 +482,7 @@ int Editor::deleteChar() {
   } else {
     int blanks = column - endColumnOfLine() - 1;
     if (blanks > 0) {
-      if (length + blanks > kMaxLine) return 0;
+      if (length + blanks > lineLimit) return 0;
       fillRange(buffer, length, length + blanks - 1, ' ');
       buffer[length + blanks] = '\0';
       if (replaceString(current, buffer) == nullptr) return 0;
@@ -460,8 +508,14 @@ int Editor::deleteCurrentLine() {
   if (current == nullptr) return 0;
   invalidate();
   if (current->text[0] != '\0') {
-    std::strncpy(deletedLine, current->text, sizeof deletedLine - 1);
-    deletedLine[sizeof deletedLine - 1] = '\0';
+    // The line is kept for Ctrl-U in an allocation of its own size; without
+    // the memory for it the line stays.
+    std::size_t size = std::strlen(current->text) + 1;
+    char* kept = static_cast<char*>(std::malloc(size));
+    if (kept == nullptr) return 0;
+    std::memcpy(kept, current->text, size);
+    forgetDeletedLine();
+    deletedLine = kept;
   }
   if (current->next != nullptr) {
     int deleted = deleteLine(current);
@@ -513,7 +567,7 @@ Editor::BlockResult Editor::moveWithin() {
   if (!copyBlock(copy) || !loadScratch(scratch, begin, end)) return kBlockNoMemory;
   if (!scratch.moveBlockInPlace(copy)) return scratch.failure();
   Copies made;
-  if (!insertCopies(end, scratch, made)) return kBlockNoMemory;
+  if (!insertCopies(end, scratch, made, lineEndOf(end))) return kBlockNoMemory;
   removeLines(begin, end);
   adopt(scratch, made, true);
   revealCursor();
@@ -538,8 +592,8 @@ Editor::BlockResult Editor::moveApart() {
   if (!insertion.typeLines(copy)) return insertion.failure();
   Copies removed;
   Copies inserted;
-  if (!insertCopies(end, removal, removed)) return kBlockNoMemory;
-  if (!insertCopies(target, insertion, inserted)) {
+  if (!insertCopies(end, removal, removed, lineEndOf(end))) return kBlockNoMemory;
+  if (!insertCopies(target, insertion, inserted, lineEndOf(target))) {
     removeCopies(removed);
     return kBlockNoMemory;
   }
@@ -565,7 +619,7 @@ int Editor::moveBlockInPlace(LineBuffer& copy) {
   int target = column - shift;
   deleteBlock();
   if (shift > 0) {
-    column = static_cast<int16_t>(target);
+    column = static_cast<int32_t>(target);
     if (column < leftColumn) leftColumn = column;
     placeCursor();
   }
@@ -581,7 +635,7 @@ int Editor::deleteBlock() {
   int b = beginIndex;
   int e = endIndex;
   Line* line = begin;
-  char buffer[256];
+  LineWorkBuffer buffer;
   if (b == -1) {
     if (end == begin) {
       hideBlock();
@@ -629,17 +683,20 @@ int Editor::shiftBlock(int direction) {
   computeBlockIndexes();
   Line* begin = blockBegin;
   Line* end = blockEnd;
-  char buffer[256];
+  LineWorkBuffer buffer;
   for (Line* line = begin; line != nullptr;) {
     Line* next = line->next;
     bool isEnd = line == end;
     // The first line changes only when the block starts at its first
     // character, the last only when the block reaches into its text.
-    bool skip = (line == begin && beginIndex != 0) || (isEnd && (endIndex == 0 || endColumn == 0));
+    // A piece that continues a long line is part of that line, not a line
+    // of its own.
+    bool skip = (line == begin && beginIndex != 0) || (isEnd && (endIndex == 0 || endColumn == 0)) ||
+                (line->prev != nullptr && continuesInNext(line->prev));
     if (!skip) {
       int length = copyText(buffer, line);
       if (direction == 0) {
-        if (length < kMaxLine) {
+        if (length < lineLimit) {
           insertCharAt(buffer, 0, ' ');
           replaceString(line, buffer);
         }
@@ -683,8 +740,9 @@ Editor::BlockResult Editor::cutInto(Editor& target) {
   if (!insertion.typeLines(copy)) return insertion.failure();
   Copies removed;
   Copies inserted;
-  if (!target.insertCopies(place, insertion, inserted)) return kBlockNoMemory;
-  if (!insertCopies(end, removal, removed)) {
+  LineEnd placeEnd = place != nullptr ? lineEndOf(place) : LineEnd::kNothing;
+  if (!target.insertCopies(place, insertion, inserted, placeEnd)) return kBlockNoMemory;
+  if (!insertCopies(end, removal, removed, lineEndOf(end))) {
     target.removeCopies(inserted);
     return kBlockNoMemory;
   }
@@ -718,12 +776,13 @@ int Editor::pasteBlock() {
 
 int Editor::replaceMatch() {
   if (current == nullptr) return 0;
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int start = matchStart;
   int end = matchEnd;
   int size = static_cast<int>(std::strlen(replacement));
-  if (start < 0 || end < start || length < start || length < end || length + size - (end - start) >= 255) {
+  if (start < 0 || end < start || length < start || length < end ||
+      length + size - (end - start) > lineLimit) {
     postEvent(evError, 0, kLineTooLongMessage);
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "text/BlockView.h"
+#include "text/Line.h"
 
 class LineBuffer;
 struct Line;
@@ -11,7 +12,7 @@ struct Line;
 // joins, deleting and restoring whole lines, and the block commands. Every
 // edit copies one line into a work buffer on the stack, changes it there and
 // replaces the line as a whole, so no line ever holds more than
-// kMaxLineLength characters and no edit touches more than the cursor line and
+// lineLimit characters and no edit touches more than the cursor line and
 // its neighbour (the block commands walk the block's lines once).
 class Editor : public BlockView {
  public:
@@ -50,10 +51,13 @@ class Editor : public BlockView {
   virtual int extractBlock();
   virtual int pasteBlock();
   virtual int replaceMatch();
+  void forgetDeletedLine();
 
-  int16_t insertMode = 1;      // 1 insert, 0 typeover
-  char deletedLine[255] = {};  // last non-empty line removed by Ctrl-K
-  char replacement[40] = {};   // used by replaceMatch
+  int16_t insertMode = 1;  // 1 insert, 0 typeover
+  // The last non-empty line removed by Ctrl-K, owned; an empty string when
+  // there is none.
+  char* deletedLine;
+  char replacement[40] = {};  // used by replaceMatch
 
  protected:
   // How a block command ended.
@@ -82,7 +86,7 @@ class Editor : public BlockView {
   BlockResult moveWithin();
   BlockResult cutInto(Editor& target);
   bool loadScratch(Scratch& scratch, Line* from, Line* to);
-  bool insertCopies(Line* after, LineBuffer& source, Copies& made);
+  bool insertCopies(Line* after, LineBuffer& source, Copies& made, LineEnd lastEnd);
   void removeCopies(Copies& made);
   void removeLines(Line* from, Line* to);
   void adopt(Editor& scratch, const Copies& made, bool marks);

@@ -159,7 +159,7 @@ void EditWindow::keepCursorInside(int width, int height) {
       stepLines(top, -height);
     }
   }
-  if (column > leftColumn + width) leftColumn = static_cast<int16_t>(column - width);
+  if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
 }
 
 int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
@@ -540,10 +540,12 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   if (dialogId != kIncludeFileReply || name == nullptr) return;
   uint16_t mode = 0;
   FileTime time;
-  Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
   Line* before = current;
+  Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
   int result = readFile(name, mode, time, before, following);
-  if (result != kReadOk) {
+  if (result == kReadOk) {
+    takeIncludedLines(before, following);
+  } else {
     // A file is included whole or not at all: the lines read before the
     // failure go again.
     Line* line = before != nullptr ? static_cast<Line*>(before->next) : first;
@@ -556,6 +558,29 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   redraw();
   if (result != kReadOk)
     postEvent(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
+}
+
+// The lines read between before and following join this text: they take its
+// line end, except that a piece of a long line stays joined to the next. The
+// file's final line end only parts its last line from the following one, so
+// the empty line it leaves at the end of the file is not taken.
+void EditWindow::takeIncludedLines(Line* before, Line* following) {
+  Line* lastRead = following != nullptr ? static_cast<Line*>(following->prev) : last;
+  if (lastRead == nullptr || lastRead == before) return;
+  Line* beforeLast = lastRead->prev;
+  if (beforeLast != before && lineLength(lastRead) == 0 && lineEndOf(beforeLast) != LineEnd::kNothing) {
+    deleteLine(lastRead);
+    lastRead = beforeLast;
+  }
+  if (before != nullptr && following == nullptr) setLineEnd(before, textLineEnd);
+  for (Line* line = before != nullptr ? static_cast<Line*>(before->next) : first; line != following;
+       line = line->next) {
+    if (line == lastRead) {
+      setLineEnd(line, following != nullptr ? textLineEnd : LineEnd::kNothing);
+    } else if (lineEndOf(line) != LineEnd::kNothing) {
+      setLineEnd(line, textLineEnd);
+    }
+  }
 }
 
 void EditWindow::emergencySave() {}

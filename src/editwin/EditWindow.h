@@ -107,6 +107,7 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void togglePosition();
   // The file dialog's answer; only dialogId kIncludeFileReply inserts here.
   virtual void includeFile(uint16_t dialogId, const char* name);
+  void takeIncludedLines(Line* before, Line* following);
   virtual void drawTypeover();
   // Nothing: the text view paints the interior.
   void clearInterior() override;
@@ -128,7 +129,7 @@ class EditWindow : public Editor, public ZoomWindow {
   bool dragging = false;
   bool dragScrolled = false;
   int32_t dragLine = 0;
-  int16_t dragColumn = 0;
+  int32_t dragColumn = 0;
   int64_t lastDragScroll = 0;
   // The frame, title and number as drawFrame draws them, whether or not the
   // window is current.

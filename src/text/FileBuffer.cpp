@@ -21,112 +21,124 @@ char writeArea[kWriteBlockSize];
 constexpr uint64_t kFillFrom = uint64_t{4} << 20;
 
 constexpr char kCr = '\r';
-constexpr char kCtrlZ = 0x1A;
 
-// The first Ctrl-Z ends the file (atEnd is set): the bytes of the block up
-// to it.
-long cutAtCtrlZ(const char* bytes, long count, bool& atEnd) {
-  if (const void* stop = std::memchr(bytes, kCtrlZ, static_cast<std::size_t>(count))) {
-    atEnd = true;
-    return static_cast<const char*>(stop) - bytes;
-  }
-  return count;
-}
+// The line being assembled while a file is read, outside the object like the
+// read area: a FileBuffer costs nothing for it when it is not reading. It
+// holds up to kMaxLineLength characters and one more held back, which may
+// be the CR of a CR LF still to come.
+struct Pending {
+  char bytes[kMaxLineLength + 2];
+  uint16_t count;
+  // The end of the first line of the file that has one (kNothing until then).
+  LineEnd firstEnd;
+};
+Pending pending;
 
-// The first CR or LF from `from` on, or end: one pass over the bytes finds
-// both line ends and the CR bytes to drop.
+// The first LF or zero byte from `from` on, or end: one pass over the bytes
+// finds both line ends and the lines that need a length of their own.
 char* findBreak(char* from, char* end) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(kCr);
+  const __m128i zero = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi8('\n');
   for (; end - from >= 16; from += 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, lf)));
     if (found != 0) return from + __builtin_ctz(static_cast<unsigned>(found));
   }
 #endif
-  while (from < end && *from != kCr && *from != '\n') ++from;
+  while (from < end && *from != 0 && *from != '\n') ++from;
   return from;
 }
 
+// The bytes written after a line: its own end, nothing after the last line.
+const char* endOfLine(const Line* line) { return line->next != nullptr ? lineEndBytes(lineEndOf(line)) : ""; }
+
 }  // namespace
 
+Line* FileBuffer::takeLine(Line*& prev, Line* next, char* text, uint16_t length, LineEnd end) {
+  text[length] = 0;
+  prev = insertLine(prev, next, text, static_cast<uint16_t>(length + 1));
+  if (prev == nullptr) return nullptr;
+  setLineEnd(prev, end);
+  if (pending.firstEnd == LineEnd::kNothing) pending.firstEnd = end;
+  return prev;
+}
+
+// The first kMaxLineLength pending characters as a piece ending in nothing;
+// the one held back stays.
+int FileBuffer::takePiece(Line*& prev, Line* next) {
+  char held = pending.bytes[kMaxLineLength];
+  if (takeLine(prev, next, pending.bytes, kMaxLineLength, LineEnd::kNothing) == nullptr) return 0;
+  pending.bytes[0] = held;
+  pending.count = 1;
+  return 1;
+}
+
 int FileBuffer::flushLine(Line*& prev, Line* next) {
-  pending[pendingCount] = 0;
-  prev = insertLine(prev, next, pending, static_cast<uint16_t>(pendingCount + 1));
-  pendingCount = 0;
-  return prev != nullptr ? 1 : 0;
+  LineEnd end = LineEnd::kLf;
+  if (pending.count > 0 && pending.bytes[pending.count - 1] == kCr) {
+    --pending.count;
+    end = LineEnd::kCrLf;
+  }
+  if (pending.count > kMaxLineLength && !takePiece(prev, next)) return 0;
+  int taken = takeLine(prev, next, pending.bytes, pending.count, end) != nullptr;
+  pending.count = 0;
+  return taken;
 }
 
 int FileBuffer::putChar(char c, Line*& prev, Line* next) {
   if (c == '\n') return flushLine(prev, next);
-  if (pendingCount == kMaxLineLength) {
-    pending[kMaxLineLength] = 0;
-    prev = insertLine(prev, next, pending, kMaxLineLength + 1);
-    pendingCount = 0;
-    if (prev == nullptr) return 0;
-  }
-  pending[pendingCount++] = c;
-  return 1;
+  return takePending(&c, 1, prev, next);
 }
 
-// Characters without a line end, taken exactly as putChar takes them one by
-// one: a full pending line is inserted only when one more character comes.
 int FileBuffer::takePending(const char* bytes, long count, Line*& prev, Line* next) {
   while (count > 0) {
-    if (pendingCount == kMaxLineLength) {
-      pending[kMaxLineLength] = 0;
-      prev = insertLine(prev, next, pending, kMaxLineLength + 1);
-      pendingCount = 0;
-      if (prev == nullptr) return 0;
-    }
-    long room = kMaxLineLength - pendingCount;
+    if (pending.count == kMaxLineLength + 1 && !takePiece(prev, next)) return 0;
+    long room = kMaxLineLength + 1 - pending.count;
     long taken = count < room ? count : room;
-    std::memcpy(pending + pendingCount, bytes, static_cast<std::size_t>(taken));
-    pendingCount = static_cast<uint16_t>(pendingCount + taken);
+    std::memcpy(pending.bytes + pending.count, bytes, static_cast<std::size_t>(taken));
+    pending.count = static_cast<uint16_t>(pending.count + taken);
     bytes += taken;
     count -= taken;
   }
   return 1;
 }
 
-// The same result as putChar for every byte of the block, the CR bytes
-// dropped (the text-mode rules of the file services, done here on whole
-// blocks of a file read in binary mode). A whole line that fits is inserted
-// straight from the block, its line end overwritten with the terminator;
-// the rest goes through pending.
+// The same result as putChar for every byte of the block. A whole line that
+// fits is inserted straight from the block, its line end (or the CR before
+// it) overwritten with the terminator; the rest goes through pending.
 int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
   char* end = bytes + count;
   while (bytes < end) {
+    bool zero = false;
     char* stop = findBreak(bytes, end);
+    while (stop < end && *stop == 0) {
+      zero = true;
+      stop = findBreak(stop + 1, end);
+    }
     if (stop == end) return takePending(bytes, end - bytes, prev, next);
     long length = stop - bytes;
-    char* after = stop + 1;
-    if (*stop == kCr) {
-      if (after < end && *after == '\n') {
-        ++after;
-      } else {
-        // A CR that ends no line here (it may still stand before the LF at
-        // the start of the next block): only the characters before it count.
-        if (!takePending(bytes, length, prev, next)) return 0;
-        bytes = after;
-        continue;
-      }
+    LineEnd lineEndHere = LineEnd::kLf;
+    if (length > 0 && bytes[length - 1] == kCr) {
+      --length;
+      lineEndHere = LineEnd::kCrLf;
     }
-    if (pendingCount == 0 && length <= kMaxLineLength) {
-      *stop = 0;
-      prev = insertLine(prev, next, bytes, static_cast<uint16_t>(length + 1));
-      if (prev == nullptr) return 0;
-    } else if (!takePending(bytes, length, prev, next) || !flushLine(prev, next)) {
+    if (pending.count == 0 && length <= kMaxLineLength) {
+      zeroHint = zero ? kHoldsZero : kNoZero;
+      Line* taken = takeLine(prev, next, bytes, static_cast<uint16_t>(length), lineEndHere);
+      zeroHint = kScanForZero;
+      if (taken == nullptr) return 0;
+    } else if (!takePending(bytes, stop - bytes, prev, next) || !flushLine(prev, next)) {
       return 0;
     }
-    bytes = after;
+    bytes = stop + 1;
   }
   return 1;
 }
 
 int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
-  pendingCount = 0;
+  pending.count = 0;
+  pending.firstEnd = LineEnd::kNothing;
   int handle = openForReading(path, kBinaryMode);
   if (handle < 0) return fileError() == kErrorAccessDenied ? kReadAccessDenied : kReadCannotOpen;
   // The status as the file was opened: if it changes while it is read, the
@@ -140,12 +152,13 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   }
   bool packed = packLines;
   packLines = true;
+  endsGiven = true;
   // Helpers fault in the line pool's blocks while the lines are made, for a
   // file that fills more than a few.
   bool filling = size >= kFillFrom && linePoolStartFilling();
   uint64_t done = 0;
   int result = kReadOk;
-  for (bool atEnd = false; !atEnd;) {
+  for (;;) {
     if (filling) linePoolExpect(done, size > done ? size - done : 0);
     int count = readBlock(handle, readArea, kReadBlockSize);
     if (count < 0) {
@@ -154,16 +167,24 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
     }
     if (count == 0) break;
     done += static_cast<uint64_t>(count);
-    if (!takeBlock(readArea, cutAtCtrlZ(readArea, count, atEnd), prev, next)) {
+    if (!takeBlock(readArea, count, prev, next)) {
       result = kReadNoMemory;
       break;
     }
   }
-  // Characters after the last line end make the last line; a line end at
-  // the very end of the file starts no further line.
-  if (result == kReadOk && pendingCount > 0 && !flushLine(prev, next)) result = kReadNoMemory;
+  // What follows the last line end is the last line, ending in nothing: an
+  // empty one when the file ends with a line end.
+  if (result == kReadOk && done > 0) {
+    if (pending.count > kMaxLineLength && !takePiece(prev, next)) {
+      result = kReadNoMemory;
+    } else if (takeLine(prev, next, pending.bytes, pending.count, LineEnd::kNothing) == nullptr) {
+      result = kReadNoMemory;
+    }
+  }
+  pending.count = 0;
   if (filling) linePoolStopFilling();
   packLines = packed;
+  endsGiven = false;
   closeFile(handle);
   return result;
 }
@@ -171,6 +192,7 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
 int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
   clear();
   int result = readFile(path, mode, time, nullptr, nullptr);
+  textLineEnd = pending.firstEnd != LineEnd::kNothing ? pending.firstEnd : LineEnd::kLf;
   if (result == kReadOk && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
   return result;
 }
@@ -180,7 +202,7 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
   // full disk or over a file size limit it keeps its old contents.
   int64_t bytes = 0;
   for (Line* line = first; line != nullptr; line = line->next) {
-    bytes += static_cast<int64_t>(std::strlen(line->text)) + 2;
+    bytes += static_cast<int64_t>(lineLength(line)) + static_cast<int64_t>(std::strlen(endOfLine(line)));
   }
   int handle = openForSaving(path, mode, bytes);
   if (handle < 0) return kSaveCannotCreate;
@@ -198,14 +220,16 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
     return complete;
   };
   for (Line* line = first; line != nullptr; line = line->next) {
-    std::size_t length = std::strlen(line->text);
+    std::size_t length = lineLength(line);
+    const char* ending = endOfLine(line);
+    std::size_t endLength = std::strlen(ending);
     // A line (at most 65534 characters) and its line end always fit an
     // empty block.
-    if (used + length + 2 > kWriteBlockSize && !flush()) return fail();
+    if (used + length + endLength > kWriteBlockSize && !flush()) return fail();
     std::memcpy(writeArea + used, line->text, length);
     used += length;
-    writeArea[used++] = kCr;
-    writeArea[used++] = '\n';
+    std::memcpy(writeArea + used, ending, endLength);
+    used += endLength;
   }
   FileStatus status;
   if (used > 0 && !flush()) return fail();
@@ -216,3 +240,5 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
   if (pathStatus(path, status) || haveStatus) time = status.time;
   return kSaveOk;
 }
+
+uint16_t FileBuffer::pendingCount() { return pending.count; }

@@ -25,33 +25,33 @@ constexpr int kSaveCannotCreate = 2;  // cannot be created or opened, the text c
 constexpr int kSaveWriteFailed = 4;   // a write in place did not complete; the file holds what
                                       // was written
 
-// A line buffer that reads itself from a text file and writes itself to one.
+// A line buffer that reads itself from a text file and writes itself to one,
+// keeping every byte.
 //
-// The text format, as read (with the text-mode rules of the file services,
-// applied here to whole blocks: every CR byte is dropped and the first
-// Ctrl-Z ends the file): an LF ends a line;
-// every other byte, the zero byte included, is taken into the line; after
-// 254 characters the next character starts a new line, so nothing is lost;
-// characters after the last LF make one more line, and an LF at the very end
-// of the file does not start an empty one. An empty file loads as one empty
+// As read: an LF ends a line, and the line remembers whether a CR stood
+// before it (LineEnd::kCrLf) or not (kLf). Every other byte, a CR not before
+// an LF, Ctrl-Z and the zero byte included, is a character of its line. A
+// line of more than kMaxLineLength characters is loaded as pieces of
+// kMaxLineLength, each ending in nothing, and its rest. What follows the
+// last LF is the last line, ending in nothing, so a file that ends with a
+// line end loads with an empty last line. An empty file loads as one empty
 // line (readFile of it inserts no line).
 //
-// As written: each line's characters up to its terminator, then CR LF. So a
-// file read and written again keeps its bytes when it has CR LF line ends
-// (and no CR, Ctrl-Z, zero byte or line over 254 characters), and reading and
-// writing any file a second time gives the same bytes as the first time.
+// As written: each line's characters and its own line end, nothing after
+// the last line. So a file read and written again keeps its bytes.
 class FileBuffer : public LineBuffer {
  public:
   FileBuffer() = default;
   ~FileBuffer() override = default;
 
-  // Inserts the pending characters as a line between prev and next and
-  // advances prev to it; 1, or 0 when memory is exhausted (prev is null then).
+  // Inserts the pending characters as a line ended by an LF (CR LF when the
+  // last of them is a CR) between prev and next and advances prev to it; 1,
+  // or 0 when memory is exhausted (prev is null then).
   virtual int flushLine(Line*& prev, Line* next);
   // Takes one character of a file being read; 1, or 0 when memory is exhausted.
   virtual int putChar(char c, Line*& prev, Line* next);
   // clear, then readFile into the empty buffer; an empty file gives one empty
-  // line.
+  // line. textLineEnd becomes the end of the file's first line that has one.
   virtual int load(const char* path, uint16_t& mode, FileTime& time);
   // Inserts the file's lines, in order, between prev and next. mode and time
   // receive the permission word and time stamp of the file as it was opened.
@@ -62,10 +62,13 @@ class FileBuffer : public LineBuffer {
   // limit) is left as it was: kSaveCannotCreate with kErrorDiskFull.
   virtual int save(const char* path, uint16_t mode, FileTime& time);
 
-  char pending[kMaxLineLength + 1] = {};  // the line being assembled, then its terminator
-  uint16_t pendingCount = 0;              // characters in pending, 0 to 254
+  // Characters of a line being read that are not inserted yet (0 after a
+  // read).
+  static uint16_t pendingCount();
 
  private:
+  Line* takeLine(Line*& prev, Line* next, char* text, uint16_t length, LineEnd end);
+  int takePiece(Line*& prev, Line* next);
   // The fast path of readFile: a block of file bytes, cut at its line ends.
   int takeBlock(char* bytes, long count, Line*& prev, Line* next);
   int takePending(const char* bytes, long count, Line*& prev, Line* next);

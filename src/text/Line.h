@@ -6,10 +6,16 @@
 #include <cstdint>
 #include <cstring>
 
-// Longest text a line holds, without its terminator. The buffer does not
-// enforce it; the loader splits longer input lines and the editing commands
-// refuse to grow a line past it.
-constexpr int kMaxLineLength = 254;
+// Longest text a line holds, in bytes, without its terminator. The buffer
+// does not enforce it; the loader splits longer input lines and the editing
+// commands refuse to grow a line past it. It fits a line's 16-bit size.
+constexpr int kMaxLineLength = 32000;
+
+// A buffer that holds any line's text with its terminator and one byte more
+// (a line being grown by a character), for the edits that change a line on
+// the stack and replace it whole.
+constexpr int kLineWorkSize = kMaxLineLength + 2;
+using LineWorkBuffer = char[kLineWorkSize];
 
 struct Line;
 
@@ -26,6 +32,10 @@ struct Line;
 // own, so a read may load 8 bytes from its address (the two bytes after a
 // link are always inside the line's header) and mask them, a plain
 // unaligned load. It reads and assigns like a Line*.
+//
+// Lines are 4-aligned, so an address's two low bits are always zero: they
+// hold a small tag of the line that owns the link instead, which assigning
+// an address leaves as it was.
 class LineLink {
  public:
   LineLink() = delete;
@@ -33,7 +43,8 @@ class LineLink {
   LineLink& operator=(const LineLink& other) { return *this = static_cast<Line*>(other); }
   LineLink& operator=(Line* line) {
     uint64_t address = reinterpret_cast<uintptr_t>(line);
-    assert(address >> 48 == 0);
+    assert(address >> 48 == 0 && (address & kTagMask) == 0);
+    address |= bytes[0] & kTagMask;
     std::memcpy(bytes, &address, sizeof bytes);
     return *this;
   }
@@ -44,8 +55,14 @@ class LineLink {
   }
   Line* operator->() const { return *this; }
 
+  unsigned tag() const { return bytes[0] & kTagMask; }
+  void setTag(unsigned tag) {
+    bytes[0] = static_cast<unsigned char>((bytes[0] & ~kTagMask) | (tag & kTagMask));
+  }
+
  private:
-  static constexpr uint64_t kMask = (uint64_t{1} << 48) - 1;
+  static constexpr unsigned kTagMask = 3;
+  static constexpr uint64_t kMask = ((uint64_t{1} << 48) - 1) & ~uint64_t{kTagMask};
   unsigned char bytes[6];  // the address's low 48 bits, least significant first
 };
 static_assert(std::endian::native == std::endian::little,
@@ -77,5 +94,38 @@ static_assert(offsetof(Line, next) + sizeof(uint64_t) <= offsetof(Line, text) &&
                   offsetof(Line, prev) + sizeof(uint64_t) <= offsetof(Line, text),
               "a link's 8-byte load stays inside the header");
 
+// How a line ended in its file, kept in the tag of its next link. Every
+// line ends in one of these when written; the last line of a text ends in
+// nothing, and so does a piece of a file line too long for one line (a line
+// that ends in nothing and has a successor continues in it).
+enum class LineEnd : uint8_t { kNothing = 0, kLf = 1, kCrLf = 2 };
+
+inline LineEnd lineEndOf(const Line* line);
+inline void setLineEnd(Line* line, LineEnd end);
+
+// The bytes a line end is written as.
+inline const char* lineEndBytes(LineEnd end) {
+  return end == LineEnd::kCrLf ? "\r\n" : end == LineEnd::kLf ? "\n" : "";
+}
+
 // Bytes allocated for a line with a text area of size bytes.
 constexpr std::size_t lineAllocationSize(uint16_t size) { return offsetof(Line, text) + size; }
+
+inline LineEnd lineEndOf(const Line* line) { return static_cast<LineEnd>(line->next.tag()); }
+inline void setLineEnd(Line* line, LineEnd end) { line->next.setTag(static_cast<unsigned>(end)); }
+// Lines whose text holds a zero byte cannot take their length from the
+// terminator: they carry it in 4 bytes just before the line (the allocation
+// starts there), and tag their prev link with kCountedTag. Other lines cost
+// nothing for it.
+inline constexpr unsigned kCountedTag = 1;
+inline bool isCounted(const Line* line) { return line->prev.tag() == kCountedTag; }
+inline uint32_t lineLength(const Line* line) {
+  if (!isCounted(line)) return static_cast<uint32_t>(std::strlen(line->text));
+  uint32_t length;
+  std::memcpy(&length, reinterpret_cast<const char*>(line) - sizeof length, sizeof length);
+  return length;
+}
+// A piece of a long file line that goes on in the next line.
+inline bool continuesInNext(const Line* line) {
+  return line->next != nullptr && lineEndOf(line) == LineEnd::kNothing;
+}

@@ -11,14 +11,17 @@ namespace {
 
 long allocationLimit = -1;
 
-Line* allocateLine(uint16_t size, bool packed) {
+constexpr std::size_t kCountSize = sizeof(uint32_t);
+
+// A counted line's allocation starts with its length (see isCounted).
+Line* allocateLine(uint16_t size, bool packed, bool counted) {
   if (allocationLimit == 0) return nullptr;
   // A line made with size 0 still gets its terminator.
-  std::size_t bytes = lineAllocationSize(size > 0 ? size : 1);
+  std::size_t bytes = lineAllocationSize(size > 0 ? size : 1) + (counted ? kCountSize : 0);
   void* storage = packed && bytes <= kLinePoolLargest ? linePoolAllocate(bytes) : std::malloc(bytes);
   if (storage == nullptr) return nullptr;
   if (allocationLimit > 0) --allocationLimit;
-  return static_cast<Line*>(storage);
+  return reinterpret_cast<Line*>(static_cast<char*>(storage) + (counted ? kCountSize : 0));
 }
 
 // Byte order of insertSorted: unsigned bytes, a-z folded to A-Z only.
@@ -46,22 +49,32 @@ void setLineAllocationLimit(long limit) { allocationLimit = limit; }
 LineBuffer::~LineBuffer() { LineBuffer::clear(); }
 
 void LineBuffer::freeLine(Line* line) {
-  if (linePoolOwns(line)) {
-    linePoolFree(line);
+  void* storage = reinterpret_cast<char*>(line) - (isCounted(line) ? kCountSize : 0);
+  if (linePoolOwns(storage)) {
+    linePoolFree(storage);
   } else {
-    std::free(line);
+    std::free(storage);
   }
 }
 
-Line* LineBuffer::newLine(Line* prev, Line* next, uint16_t size) {
+Line* LineBuffer::newLine(Line* prev, Line* next, uint16_t size) { return makeLine(prev, next, size, false); }
+
+Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) {
   if (!index.reserve()) return nullptr;
-  Line* line = allocateLine(size, packLines);
+  Line* line = allocateLine(size, packLines, counted);
   if (line == nullptr) return nullptr;
+  if (prev != nullptr && prev == last && !endsGiven) setLineEnd(prev, textLineEnd);
   if (size == 0) line->text[0] = 0;
   if (prev != nullptr) prev->next = line;
   if (next != nullptr) next->prev = line;
   line->prev = prev;
   line->next = next;
+  line->prev.setTag(counted ? kCountedTag : 0);
+  if (counted) {
+    uint32_t length = size > 0 ? size - 1u : 0u;
+    std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &length, kCountSize);
+  }
+  setLineEnd(line, next == nullptr ? LineEnd::kNothing : textLineEnd);
   if (last == prev || last == nullptr) last = line;
   if (first == next || first == nullptr) first = line;
   if (current == nullptr) current = line;
@@ -75,7 +88,9 @@ Line* LineBuffer::newLine(Line* prev, Line* next, uint16_t size) {
 }
 
 Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t size) {
-  Line* line = newLine(prev, next, size);
+  bool counted = size > 1 && (zeroHint == kScanForZero ? std::memchr(text, 0, size - 1u) != nullptr
+                                                       : zeroHint == kHoldsZero);
+  Line* line = counted ? makeLine(prev, next, size, true) : newLine(prev, next, size);
   if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
   return line;
 }
@@ -96,6 +111,7 @@ Line* LineBuffer::replaceLine(Line* line, const char* text, uint16_t size) {
   Line* fresh = insertLine(line->prev, line->next, text, size);
   replacing = nullptr;
   if (fresh == nullptr) return nullptr;
+  setLineEnd(fresh, lineEndOf(line));
   bool wasCurrent = current == line;
   bool wasFirst = first == line;
   bool wasLast = last == line;
@@ -107,6 +123,8 @@ Line* LineBuffer::replaceLine(Line* line, const char* text, uint16_t size) {
 }
 
 Line* LineBuffer::replaceString(Line* line, const char* text) {
+  // A string cannot hold what follows a zero byte of the line it replaces.
+  if (isCounted(line)) return nullptr;
   uint16_t size = stringSize(text);
   return size == 0 ? nullptr : replaceLine(line, text, size);
 }
@@ -175,7 +193,10 @@ int LineBuffer::deleteLine(Line* line) {
   if (line->prev != nullptr) line->prev->next = line->next;
   if (line->next != nullptr) line->next->prev = line->prev;
   if (first == line) first = line->next;
-  if (last == line) last = line->prev;
+  if (last == line) {
+    last = line->prev;
+    if (last != nullptr) setLineEnd(last, LineEnd::kNothing);
+  }
   if (current == line) current = line->next != nullptr ? line->next : line->prev;
   freeLine(line);
   return 1;

@@ -39,7 +39,15 @@ class LineBuffer {
   // when size is 0), linked between prev and next, which must be adjacent
   // lines of this buffer or null at an end; null when memory is exhausted.
   virtual Line* newLine(Line* prev, Line* next, uint16_t size);
-  // newLine, then exactly size bytes of text copied into it.
+  // newLine, then exactly size bytes of text copied into it. A text that
+  // holds a zero byte before its last byte makes a counted line (isCounted),
+  // whose lineLength is size - 1.
+  //
+  // Line ends: a new line ends in textLineEnd, or in nothing when it is the
+  // last line, and a line added after the last line gives the old last line
+  // textLineEnd (unless endsGiven); a replaced line keeps the end it had;
+  // when the last line is deleted the new last line ends in nothing. Every
+  // other end is set by the caller (setLineEnd).
   virtual Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size);
   virtual Line* appendLine(const char* text, uint16_t size);
   // appendLine with the string's length + 1. A string too long for a 16-bit
@@ -47,6 +55,8 @@ class LineBuffer {
   virtual Line* appendString(const char* text);
   // The new line in the old one's place, or null with the old line untouched.
   virtual Line* replaceLine(Line* line, const char* text, uint16_t size);
+  // A counted line is not replaced by a string (null, the line untouched):
+  // the bytes after its first zero byte would be lost.
   virtual Line* replaceString(Line* line, const char* text);
   // Inserts before the first line that compares greater (bytes as unsigned
   // values, a-z folded to A-Z, a prefix is smaller), so equal keys keep their
@@ -78,15 +88,26 @@ class LineBuffer {
   uint16_t recordSize = 0;  // text size used by appendRecord; 0 and never changed
   Line* last = nullptr;     // null when empty
   Line* current = nullptr;  // the buffer's current line (the text view's cursor line)
+  // The text's line end: that of the first line of its file that has one,
+  // LF for a new text or a file without any.
+  LineEnd textLineEnd = LineEnd::kLf;
 
  protected:
   // While set, new lines are packed into the line pool (for loading a file:
   // lines that mostly live until the text is cleared); otherwise each line
   // is its own allocation of the general allocator.
   bool packLines = false;
+  // What insertLine knows of its text: a reader that has scanned it already
+  // says whether it holds a zero byte; otherwise insertLine looks.
+  enum ZeroHint : uint8_t { kScanForZero, kNoZero, kHoldsZero };
+  ZeroHint zeroHint = kScanForZero;
+  // While set, the caller sets the end of every line it adds (a reader), and
+  // adding a line after the last one leaves the old last line's end alone.
+  bool endsGiven = false;
 
  private:
   void freeLine(Line* line);
+  Line* makeLine(Line* prev, Line* next, uint16_t size, bool counted);
 
   LineIndex index;
   // The line replaceLine is replacing while its insertLine runs.

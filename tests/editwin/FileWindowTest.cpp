@@ -207,7 +207,7 @@ TEST_F(FileWindowTest, SaveMakesTheBackup) {
     std::vector<Event> events = post(evSave, 0, w->self);
     EXPECT_TRUE(errors(events).empty());
     EXPECT_EQ(w->modified, 0);
-    EXPECT_EQ(read(c.name), "new old\r\nline\r\n");
+    EXPECT_EQ(read(c.name), "new old\nline\n");
     if (c.backup != nullptr) {
       EXPECT_EQ(read(c.backup), "old\nline\n");
     }
@@ -225,7 +225,7 @@ TEST_F(FileWindowTest, ReadOnlyAndMissingFiles) {
   chmod(path("ro.txt").c_str(), 0444);
   FileWindow* w = load("ro.txt");
   EXPECT_EQ(errors(run()), std::vector<std::string>{kReadOnlyWarning});
-  EXPECT_EQ(w->lineCount(), 1);
+  EXPECT_EQ(w->lineCount(), 2);
   w->close();
   delete w;
 
@@ -236,7 +236,7 @@ TEST_F(FileWindowTest, ReadOnlyAndMissingFiles) {
   type("hello");
   std::vector<Event> events = post(evSave, 0, w->self);
   EXPECT_TRUE(errors(events).empty());
-  EXPECT_EQ(read("new.txt"), "hello\r\n");
+  EXPECT_EQ(read("new.txt"), "hello");
   EXPECT_EQ(w->modified, 0);
   w->close();
   delete w;
@@ -268,7 +268,7 @@ TEST_F(FileWindowTest, ForeignChange) {
 
   post(evSave, 0, w->self);
   press('y');
-  EXPECT_EQ(read("f.txt"), "xaaaa\r\n");
+  EXPECT_EQ(read("f.txt"), "xaaaa\n");
   EXPECT_EQ(w->modified, 0);
   EXPECT_EQ(read("f.BAK"), "bbbb\n");
 
@@ -288,7 +288,7 @@ TEST_F(FileWindowTest, ForeignChange) {
   EXPECT_FALSE(onScreen("recommended"));
   post(evSave, 0, w->self);
   press('y');
-  EXPECT_EQ(read("f.txt"), "xyzaaaa\r\n");
+  EXPECT_EQ(read("f.txt"), "xyzaaaa\n");
   w->close();
   delete w;
 }
@@ -317,7 +317,7 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   post(evSaveAs, 0, w->self);
   post(evSaveAs, 1, target.c_str());
   press('y');
-  EXPECT_EQ(read("b.txt"), "1from a\r\n");
+  EXPECT_EQ(read("b.txt"), "1from a\n");
   EXPECT_EQ(read("b.BAK"), "from b\n");
   EXPECT_EQ(read("a.txt"), "from a\n");
   EXPECT_STREQ(w->fileName, target.c_str());
@@ -329,7 +329,7 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   type("2");
   post(evSaveAs, 0, w->self);
   post(evSaveAs, 1, path("c.txt").c_str());
-  EXPECT_EQ(read("c.txt"), "12from a\r\n");
+  EXPECT_EQ(read("c.txt"), "12from a\n");
   EXPECT_STREQ(w->fileName, path("c.txt").c_str());
   w->close();
   delete w;
@@ -403,7 +403,7 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
 
   std::string name = path("draft.txt");
   EXPECT_TRUE(errors(post(evFileChosen, kSaveNewFileReply, name.c_str())).empty());
-  EXPECT_EQ(read("draft.txt"), "draft\r\n");
+  EXPECT_EQ(read("draft.txt"), "draft");
   EXPECT_STREQ(w->fileName, name.c_str());
   EXPECT_EQ(w->modified, 0);
 
@@ -412,7 +412,7 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
   EXPECT_STREQ(w->fileName, name.c_str());
   EXPECT_EQ(w->modified, 1);
   post(evSave, 0, w->self);
-  EXPECT_EQ(read("draft.txt"), "draft\r\n");
+  EXPECT_EQ(read("draft.txt"), "draft");
   EXPECT_EQ(w->modified, 1);
 
   // Named again onto the same file: it exists, so the window asks first.
@@ -420,7 +420,7 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
   EXPECT_TRUE(onScreen("already exists. Replace?"));
   press('y');
   EXPECT_EQ(w->modified, 0);
-  EXPECT_EQ(read("draft.BAK"), "draft\r\n");
+  EXPECT_EQ(read("draft.BAK"), "draft");
 }
 
 // Closing: an unchanged window closes at once; a changed one asks, and Yes
@@ -434,7 +434,7 @@ TEST_F(FileWindowTest, CloseWithChanges) {
     bool closed;
   };
   const Case cases[] = {
-      {'y', "xtext\r\n", {{evWindow, wvCloseNow}, {evWindow, wvClosed}}, true},
+      {'y', "xtext\n", {{evWindow, wvCloseNow}, {evWindow, wvClosed}}, true},
       {'n', "text\n", {{evWindow, wvCloseNow}, {evWindow, wvClosed}}, true},
       {'c', "text\n", {{evWindow, wvCloseRefused}}, false},
   };
@@ -536,7 +536,7 @@ TEST_F(FileWindowTest, ReadOnlyFileOverride) {
     post(evSave, 0, w->self);
     if (!onScreen("Access denied for")) return 1;
     press('y');
-    if (w->modified != 0 || read("mine.txt") != "xmine\r\n") return 2;
+    if (w->modified != 0 || read("mine.txt") != "xmine\n") return 2;
     if (!(w->mode & kModeWritable)) return 3;
     w->close();
     delete w;
@@ -573,7 +573,7 @@ TEST_F(FileWindowTest, OverrideAfterSaveAsActsOnTheNewName) {
     press('y');  // replace
     if (!onScreen("Access denied for")) return 1;
     press('y');  // override
-    if (read("dst.txt") != "xsrc\r\n" || read("src.txt") != "src\n") return 2;
+    if (read("dst.txt") != "xsrc\n" || read("src.txt") != "src\n") return 2;
     if (w->fileName != path("dst.txt") || w->modified != 0) return 3;
     return 0;
   });
@@ -598,7 +598,7 @@ TEST_F(FileWindowTest, ReadOnlyDirectory) {
     if (read("locked/doc.txt") != "doc\n" || w->modified != 1) return 2;
     post(evSave, 0, w->self);
     press('y');
-    if (read("locked/doc.txt") != "xdoc\r\n" || w->modified != 0) return 3;
+    if (read("locked/doc.txt") != "xdoc\n" || w->modified != 0) return 3;
     w->close();
     delete w;
 
@@ -642,13 +642,13 @@ TEST_F(FileWindowTest, EmergencyCopies) {
 
   saveAllForEmergency();
   // Newest first: the later window in the pass takes the numbered name.
-  EXPECT_EQ(read("x.1.#"), "Xx\r\n");
+  EXPECT_EQ(read("x.1.#"), "Xx\n");
   EXPECT_EQ(read("x.#"), "x\n");
   EXPECT_FALSE(exists("keep.#"));
-  EXPECT_EQ(read("a.#"), "Cc\r\n");
-  EXPECT_EQ(read("a.1.#"), "Aa\r\n");
-  EXPECT_EQ(read("noname.#"), "two\r\n");
-  EXPECT_EQ(read("noname.1.#"), "one\r\n");
+  EXPECT_EQ(read("a.#"), "Cc\n");
+  EXPECT_EQ(read("a.1.#"), "Aa\n");
+  EXPECT_EQ(read("noname.#"), "two");
+  EXPECT_EQ(read("noname.1.#"), "one");
   for (const char* name : {"x.1.#", "a.#", "a.1.#", "noname.#", "noname.1.#"}) {
     EXPECT_EQ(permissionsOf(path(name)), 0600u) << name;
   }

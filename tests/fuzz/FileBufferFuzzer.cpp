@@ -1,8 +1,6 @@
-// Random files through the loader: no crash, the lines are exactly those the
-// reading rules give (every CR dropped, the first Ctrl-Z ends the file, an LF
-// ends a line, a 254-character line continues on the next, text after the
-// last LF is one more line, an empty file is one empty line), and load, save,
-// load gives the same lines and a second save the same bytes. A second file
+// Random files through the loader: no crash, the lines and their ends are
+// exactly those the reading rules give (expectedShapes), and a save writes
+// back the very bytes that were read. A second file
 // read into the middle of the text lands exactly there. For half the inputs
 // the first file is also loaded after lines of padding that fill the
 // loader's first read block up to a point near its end, so that the input
@@ -19,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "LineTexts.h"
 #include "files/FileServices.h"
 #include "text/FileBuffer.h"
 
@@ -66,51 +65,17 @@ std::string readFileBytes(const std::string& path) {
   return bytes;
 }
 
-// The reading rules, one byte at a time.
-std::vector<std::string> expectedLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  bool open = false;
-  for (char c : bytes) {
-    if (c == 0x1A) break;
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      open = false;
-      continue;
-    }
-    if (line.size() == static_cast<size_t>(kMaxLineLength)) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += c;
-    open = true;
-  }
-  if (open) lines.push_back(line);
-  return lines;
-}
-
-// The lines of the buffer from `from` up to, not including, `to`; each
-// line's text is compared with its allocation's terminator in place.
-void expectLines(const LineBuffer& buffer, const std::vector<std::string>& lines, const char* what) {
-  size_t k = 0;
+// The buffer's lines are those the reading rules give, and its links and
+// line count agree with them.
+void expectShapes(const LineBuffer& buffer, const std::vector<LineShape>& lines, const char* what) {
   const Line* prev = nullptr;
-  for (const Line* line = buffer.first; line != nullptr; prev = line, line = line->next, ++k) {
+  std::size_t count = 0;
+  for (const Line* line = buffer.first; line != nullptr; prev = line, line = line->next, ++count) {
     if (line->prev != prev) fail("broken back link");
-    if (k >= lines.size()) fail(what);
-    const std::string& want = lines[k];
-    if (std::memcmp(line->text, want.data(), want.size()) != 0 || line->text[want.size()] != 0) fail(what);
   }
-  if (k != lines.size() || buffer.last != prev) fail(what);
-  if (buffer.lineCount() != static_cast<int32_t>(lines.size())) fail("line count differs from the list");
-}
-
-// What a saved line reads back as: its text up to the first zero byte.
-std::vector<std::string> asSaved(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  for (const std::string& line : lines) out.push_back(line.substr(0, line.find('\0')));
-  return out;
+  if (buffer.last != prev || buffer.lineCount() != static_cast<int32_t>(count))
+    fail("line count differs from the list");
+  if (lineShapes(buffer) != lines) fail(what);
 }
 
 }  // namespace
@@ -130,45 +95,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint16_t mode = 0;
   FileTime time;
   if (buffer.load(a.c_str(), mode, time) != kReadOk) fail("load failed");
-  std::vector<std::string> lines = expectedLines(first);
-  if (lines.empty()) lines.push_back("");
-  expectLines(buffer, lines, "loaded lines differ from the file");
-
+  const std::vector<LineShape> lines = expectedShapes(first);
+  expectShapes(buffer, lines, "loaded lines differ from the file");
   if (buffer.save(b.c_str(), kModeRegular | kModeReadable | kModeWritable, time) != kSaveOk)
     fail("save failed");
-  FileBuffer again;
-  if (again.load(b.c_str(), mode, time) != kReadOk) fail("second load failed");
-  const std::vector<std::string> saved = asSaved(lines);
-  expectLines(again, saved, "load, save, load changed the lines");
-  if (again.save(c.c_str(), kModeRegular | kModeReadable | kModeWritable, time) != kSaveOk)
-    fail("save failed");
-  if (readFileBytes(b) != readFileBytes(c)) fail("a second save wrote other bytes");
+  if (readFileBytes(b) != first) fail("load and save changed the bytes");
 
   // The second file read in after the first line.
   writeFile(d, second);
   if (buffer.readFile(d.c_str(), mode, time, buffer.first, buffer.first->next) != kReadOk)
     fail("readFile failed");
-  std::vector<std::string> merged{lines[0]};
-  for (const std::string& line : expectedLines(second)) merged.push_back(line);
+  std::vector<LineShape> merged{lines[0]};
+  if (!second.empty()) {
+    for (const LineShape& line : expectedShapes(second)) merged.push_back(line);
+  }
   merged.insert(merged.end(), lines.begin() + 1, lines.end());
-  expectLines(buffer, merged, "lines read into the middle are out of place");
+  expectShapes(buffer, merged, "lines read into the middle are out of place");
 
   if (!across) return 0;
   // Lines of 250 characters and a shorter last one, ending `shift` bytes
   // before the edge of the first read block, then the input.
   constexpr std::size_t kReadBlock = kReadBlockSize;
   std::string padded;
-  std::vector<std::string> paddedLines;
   while (padded.size() < kReadBlock - shift) {
     std::size_t length = std::min<std::size_t>(250, kReadBlock - shift - padded.size() - 1);
-    paddedLines.emplace_back(length, 'p');
-    padded += paddedLines.back() + "\n";
+    padded += std::string(length, 'p') + "\n";
   }
   padded += first;
   writeFile(e, padded);
   FileBuffer padLoaded;
   if (padLoaded.load(e.c_str(), mode, time) != kReadOk) fail("load across a block edge failed");
-  for (const std::string& line : expectedLines(first)) paddedLines.push_back(line);
-  expectLines(padLoaded, paddedLines, "lines across a block edge differ from the file");
+  expectShapes(padLoaded, expectedShapes(padded), "lines across a block edge differ from the file");
+  if (padLoaded.save(c.c_str(), kModeRegular | kModeReadable | kModeWritable, time) != kSaveOk)
+    fail("save failed");
+  if (readFileBytes(c) != padded) fail("load and save across a block edge changed the bytes");
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -90,7 +91,7 @@ class EditSessionTest : public ::testing::Test {
   ScreenSession session;
 };
 
-TEST_F(EditSessionTest, F2WritesCrLfTextAndBacksUpTheOldFile) {
+TEST_F(EditSessionTest, F2WritesTheLinesWithTheirOwnEndsAndBacksUpTheOldFile) {
   const struct {
     const char* name;
     const char* backup;  // null: nothing may be backed up
@@ -113,7 +114,7 @@ TEST_F(EditSessionTest, F2WritesCrLfTextAndBacksUpTheOldFile) {
     });
     EXPECT_EQ(runSession(s, {c.name}), 0);
     std::ifstream in(here.path(c.name), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "XDear Sir\r\nyours\r\n");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "XDear Sir\nyours\n");
     std::string backups;
     for (const char* name : {"LETTER.BAK", "README.BAK", "OLD.BAK"}) {
       if (access(here.path(name).c_str(), F_OK) == 0) backups += name;
@@ -182,7 +183,7 @@ TEST_F(EditSessionTest, SaveAsOverAnExistingFileAsksAndYesTakesTheNewName) {
         EXPECT_STREQ(current()->fileName, "A.TXT");
         EXPECT_NE(row(1).find("A.TXT"), std::string::npos);
       } else {
-        EXPECT_EQ(read("B.TXT"), "1alpha\r\n");
+        EXPECT_EQ(read("B.TXT"), "1alpha\n");
         // Both the window's own file and the one replaced are backed up.
         EXPECT_EQ(read("A.BAK"), "alpha\n");
         EXPECT_EQ(read("B.BAK"), "beta\n");
@@ -195,14 +196,14 @@ TEST_F(EditSessionTest, SaveAsOverAnExistingFileAsksAndYesTakesTheNewName) {
   keys({printableKey('Q'), kF2});
   then([&] {
     EXPECT_FALSE(shows("foreign process"));
-    EXPECT_EQ(read("B.TXT"), "1Qalpha\r\n");
+    EXPECT_EQ(read("B.TXT"), "1Qalpha\n");
     // Written: Exit closes without a question.
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run({"A.TXT"}), 0);
   EXPECT_EQ(read("A.TXT"), "alpha\n");
   EXPECT_EQ(read("A.BAK"), "alpha\n");
-  EXPECT_EQ(read("B.BAK"), "1alpha\r\n");
+  EXPECT_EQ(read("B.BAK"), "1alpha\n");
 }
 
 TEST_F(EditSessionTest, ANewFileIsNamedThroughTheDialogOnEverySave) {
@@ -225,7 +226,7 @@ TEST_F(EditSessionTest, ANewFileIsNamedThroughTheDialogOnEverySave) {
     screen().pushKey(kEnter);
   });
   then([&] {
-    EXPECT_EQ(read("NEW.TXT"), "hello\r\n");
+    EXPECT_EQ(read("NEW.TXT"), "hello");
     EXPECT_FALSE(exists("noname.txt"));
     EXPECT_NE(row(1).find("NEW.TXT"), std::string::npos) << row(1);
     EXPECT_EQ(textRow(0), "hello");
@@ -237,7 +238,7 @@ TEST_F(EditSessionTest, ANewFileIsNamedThroughTheDialogOnEverySave) {
   });
   then([&] {
     EXPECT_FALSE(shows("Save New File As "));
-    EXPECT_EQ(read("NEW.TXT"), "hello\r\n");
+    EXPECT_EQ(read("NEW.TXT"), "hello");
     screen().pushKeys({kAltX, printableKey('n')});
   });
   EXPECT_EQ(run(), 0);
@@ -299,12 +300,12 @@ TEST_F(EditSessionTest, AForeignChangeIsNoticedOnSaveAndNoWritesNothing) {
     // Written, the file is the window's own again: no more question.
     s.keys({printableKey('Y'), kF2});
     s.then([&] {
-      EXPECT_EQ(read("F.TXT"), "XYoriginal\r\n");
+      EXPECT_EQ(read("F.TXT"), "XYoriginal\n");
       s.console.pushKey(kAltX);
     });
     EXPECT_EQ(runSession(s, {"F.TXT"}), 0);
-    EXPECT_EQ(read("F.TXT"), "XYoriginal\r\n");
-    EXPECT_EQ(read("F.BAK"), "Xoriginal\r\n");
+    EXPECT_EQ(read("F.TXT"), "XYoriginal\n");
+    EXPECT_EQ(read("F.BAK"), "Xoriginal\n");
   }
 }
 
@@ -332,7 +333,7 @@ TEST_F(EditSessionTest, ClosingAChangedWindowAsksAndActsOnTheAnswer) {
       }
     });
     runSession(s, {"C.TXT"});
-    EXPECT_EQ(read("C.TXT"), answer == 'y' ? "Ztext\r\n" : "text\n");
+    EXPECT_EQ(read("C.TXT"), answer == 'y' ? "Ztext\n" : "text\n");
   }
 }
 
@@ -471,7 +472,7 @@ TEST_F(EditSessionTest, ExitStopsAtACancelledQuestionAndYesSavesAndEnds) {
     screen().pushKey(printableKey('y'));
   });
   EXPECT_EQ(run({"A.TXT"}), 0);
-  EXPECT_EQ(read("A.TXT"), "Qkept\r\n");
+  EXPECT_EQ(read("A.TXT"), "Qkept\n");
 }
 
 TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
@@ -613,7 +614,142 @@ TEST_F(EditSessionTest, IncludeInsertsAFileAfterTheCursorLine) {
     screen().pushKeys({kAltX, printableKey('y')});
   });
   EXPECT_EQ(run({"MAIN.TXT"}), 0);
-  EXPECT_EQ(read("MAIN.TXT"), "top\r\nincluded 1\r\nincluded 2\r\nbottom\r\n");
+  EXPECT_EQ(read("MAIN.TXT"), "top\nincluded 1\nincluded 2\nbottom\n");
+}
+
+// Every line a session makes, splits, joins, restores, copies, pastes or
+// includes ends as the text's lines do; the included file's own ends give
+// way to the text's.
+TEST_F(EditSessionTest, EditsKeepTheTextsLineEnds) {
+  for (const std::string end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(end == "\n" ? "LF text" : "CR LF text");
+    auto ended = [&end](std::string text) {
+      std::string out;
+      for (char c : text) out += c == '\n' ? end : std::string(1, c);
+      return out;
+    };
+    ScreenSession s;
+    write("ENDS.TXT", ended("one\ntwo\nthree\nfour\nfive\n"));
+    write("INC.TXT", end == "\n" ? "inc\r\nluded" : "inc\nluded");
+    // Enter and Backspace, Del at the end of a line and Enter, Ctrl-K and
+    // Ctrl-U, a block copied, cut, pasted at the top, and an include.
+    s.keys({kRight,
+            kEnter,
+            kBackspace,
+            kEnd,
+            kDel,
+            kEnter,
+            kCtrlK,
+            kCtrlU,
+            kDown,
+            kCtrlB,
+            printableKey('b'),
+            kDown,
+            kCtrlB,
+            printableKey('e'),
+            kDown,
+            kCtrlB,
+            printableKey('c'),
+            kCtrlB,
+            printableKey('k'),
+            kUp,
+            kUp,
+            kUp,
+            kUp,
+            kUp,
+            kUp,
+            kCtrlB,
+            printableKey('g'),
+            kCtrlT,
+            printableKey('i')});
+    s.then([&] {
+      s.console.pushText("INC.TXT");
+      s.console.pushKey(kEnter);
+    });
+    s.then([&] { s.console.pushKeys({kAltX, printableKey('y')}); });
+    EXPECT_EQ(runSession(s, {"ENDS.TXT"}), 0);
+    EXPECT_EQ(read("ENDS.TXT"), ended("three\none\ninc\nluded\ntwo\nthree\nfour\nfive\n"));
+  }
+}
+
+// In a text of mixed line ends, a block copied and moved onto lines of the
+// other end leaves those lines ending as they did; the lines it makes end as
+// the text's lines do.
+TEST_F(EditSessionTest, BlockCommandsKeepTheEndsOfTheLinesTheyChange) {
+  write("MIXED.TXT", "one\r\ntwo\nthree\r\nfour\n");
+  keys({kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('c'), kDown, kDown,
+        kCtrlB, printableKey('v'), kAltX, printableKey('y')});
+  EXPECT_EQ(run({"MIXED.TXT"}), 0);
+  EXPECT_EQ(read("MIXED.TXT"), "one\r\ntwo\nthree\r\none\r\nfour\n");
+}
+
+// A one-character edit in a long file of mixed line ends changes only that
+// line's bytes.
+TEST_F(EditSessionTest, AnEditChangesOnlyTheLineItTouches) {
+  std::string file;
+  for (int i = 0; i < 1000; ++i) file += "line " + std::to_string(i) + (i % 2 == 0 ? "\r\n" : "\n");
+  write("LONG.TXT", file);
+  keys({kDown, kDown, printableKey('X'), kAltX, printableKey('y')});
+  EXPECT_EQ(run({"LONG.TXT"}), 0);
+  std::string edited = file;
+  edited.insert(edited.find("line 2"), "X");
+  EXPECT_TRUE(read("LONG.TXT") == edited);
+}
+
+// The final line end shows as an empty last line: Backspace there takes it
+// off, Enter at the end of the text puts it back.
+TEST_F(EditSessionTest, TheFinalLineEndCanBeRemovedAndAdded) {
+  write("END.TXT", "a\nb\n");
+  write("NOEND.TXT", "a\nb");
+  keys({kDown, kDown, kBackspace, kF2, kAltF3, kDown, kEnd, kEnter, kF2, kAltX});
+  EXPECT_EQ(run({"NOEND.TXT", "END.TXT"}), 0);
+  EXPECT_EQ(read("END.TXT"), "a\nb");
+  EXPECT_EQ(read("NOEND.TXT"), "a\nb\n");
+}
+
+// A line holding a zero byte shows it marked; an edit that would lose the
+// bytes after it is refused, so the file keeps them.
+TEST_F(EditSessionTest, ALineWithAZeroByteKeepsItsBytes) {
+  const std::string file("a\0b\ncd\n", 7);
+  write("ZERO.TXT", file);
+  keys({printableKey('X'), kEnd, kDel});
+  then([&] {
+    EXPECT_EQ(textRow(0),
+              "a\xFE"
+              "b");
+    screen().pushKeys({kDown, kHome, printableKey('Y'), kAltX, printableKey('y')});
+  });
+  EXPECT_EQ(run({"ZERO.TXT"}), 0);
+  EXPECT_TRUE(read("ZERO.TXT") == std::string("a\0b\nYcd\n", 8));
+}
+
+// A file line longer than the limit is shown as pieces and written back
+// whole; End on a line at the limit scrolls to its end and Home back.
+TEST_F(EditSessionTest, LongLinesAreWrittenBackWhole) {
+  std::string longLine;
+  for (int i = 0; i < kMaxLineLength + 100; ++i) longLine += static_cast<char>('a' + i % 26);
+  write("LONG.TXT", longLine + "\r\nnext\r\n");
+  keys({kEnd});
+  then([&] {
+    const std::string last = longLine.substr(0, kMaxLineLength);
+    EXPECT_NE(last.find(textRow(0).substr(0, 60)), std::string::npos) << textRow(0);
+    EXPECT_NE(row(currentWindow->y2).find("(00001::"), std::string::npos) << row(currentWindow->y2);
+    screen().pushKeys({kHome});
+  });
+  then([&] {
+    EXPECT_EQ(textRow(0), longLine.substr(0, textRow(0).size()));
+    EXPECT_EQ(textRow(1), longLine.substr(kMaxLineLength, textRow(1).size()));
+    screen().pushKeys({kDown, kDown, printableKey('Z'), kAltX, printableKey('y')});
+  });
+  EXPECT_EQ(run({"LONG.TXT"}), 0);
+  EXPECT_TRUE(read("LONG.TXT") == longLine + "\r\nZnext\r\n");
+}
+
+// A new text is written with LF line ends and no end after its last line.
+TEST_F(EditSessionTest, ANewTextHasLfLineEnds) {
+  keys({printableKey('a'), kEnter, printableKey('b'), kEnter, printableKey('c'), kF2, kAltX});
+  EXPECT_EQ(run({"NEWLF.TXT"}), 0);
+  EXPECT_EQ(read("NEWLF.TXT"), "a\nb\nc");
 }
 
 TEST_F(EditSessionTest, FindAsksToContinueAndMovesFromMatchToMatch) {
@@ -677,7 +813,7 @@ TEST_F(EditSessionTest, ReplaceWithAndWithoutPrompting) {
     screen().pushKeys({kAltX, printableKey('y')});
   });
   EXPECT_EQ(run({"REP.TXT"}), 0);
-  EXPECT_EQ(read("REP.TXT"), "c0w d0g cat c0w\r\n");
+  EXPECT_EQ(read("REP.TXT"), "c0w d0g cat c0w\n");
 }
 
 TEST_F(EditSessionTest, CtrlTDTogglesThePositionAndCtrlTKTypesOver) {
@@ -733,7 +869,7 @@ TEST_F(EditSessionTest, AnAnswerKeyForAQuestionBehindTheWindowIsNotTypedIntoIt) 
     s.then([] {});
     s.then([&] {
       if (answer == 'y') {
-        EXPECT_EQ(read("A.TXT"), "2aaa\r\n");
+        EXPECT_EQ(read("A.TXT"), "2aaa\n");
         ASSERT_NE(current(), nullptr);
         EXPECT_STREQ(current()->fileName, "B.TXT");
         EXPECT_EQ(trimmed(s.console.rowText(3).substr(2, 77)), "bbb");
@@ -793,7 +929,7 @@ TEST_F(EditSessionTest, AMissingFileOpensEmptyAndF2CreatesIt) {
   });
   then([&] {
     EXPECT_FALSE(shows("Save New File As"));
-    EXPECT_EQ(read("FRESH.TXT"), "new\r\n");
+    EXPECT_EQ(read("FRESH.TXT"), "new");
     EXPECT_FALSE(exists("FRESH.BAK"));
     // Changed behind the window's back: a window that created its file
     // does not look, but the backup keeps the other text.
@@ -805,7 +941,7 @@ TEST_F(EditSessionTest, AMissingFileOpensEmptyAndF2CreatesIt) {
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run({"FRESH.TXT"}), 0);
-  EXPECT_EQ(read("FRESH.TXT"), "new!\r\n");
+  EXPECT_EQ(read("FRESH.TXT"), "new!");
   EXPECT_EQ(read("FRESH.BAK"), "someone else\n");
 }
 

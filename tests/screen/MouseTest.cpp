@@ -32,7 +32,7 @@ std::string numberedLines(int count) {
 // does nothing.
 TEST(MouseTest, AClickPlacesTheCursorUnderThePointer) {
   ScratchDirectory scratch;
-  scratch.write("a.txt", "a\tb\r\nshort\r\nlast\r\n");
+  scratch.write("a.txt", "a\tb\r\nshort\r\nlast");
   struct Case {
     int x, y;
     int line, column;

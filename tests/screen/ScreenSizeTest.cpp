@@ -173,7 +173,7 @@ TEST(ScreenSizeTest, AResizeKeepsTheWindowsTheirOrderAndTheText) {
   session.then([&] {
     auto* file = dynamic_cast<FileWindow*>(b);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(lineTexts(*file), (std::vector<std::string>{"new first", "second"}));
+    EXPECT_EQ(lineTexts(*file), (std::vector<std::string>{"new first", "second", ""}));
   });
   session.run({scratch.path("a.txt"), scratch.path("b.txt")});
   closeOpenWindows();

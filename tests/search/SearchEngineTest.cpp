@@ -4,6 +4,7 @@
 #include <string>
 
 #include "search/SearchEngine.h"
+#include "text/Line.h"
 
 namespace {
 
@@ -81,9 +82,12 @@ TEST(SearchEngineTest, FindLastInLine) {
       {"abcabc", "abc", -1, 0, 1, 3, 6},  // a negative limit: the whole text, last match
       {"abcabc", "abc", 5, 0, 1, 0, 3},   // one that runs past the limit is not found
       {"abcabc", "abc", 3, 0, 1, 0, 3},   // one that ends at the limit is
-      {"abcabc", "abc", 2, 0, 1, -1, 0},   {"aaaa", "aa", -1, 0, 1, 2, 4},  // the last start position, not
-                                                                            // overlapping the end
-      {"xAbC", "abc", -1, 0, 0, 1, 4},     {"xAbC", "abc", -1, 0, 1, -1, 0}, {"abc", "", -1, 0, 1, -1, 0},
+      {"abcabc", "abc", 2, 0, 1, -1, 0},
+      {"aaaa", "aa", -1, 0, 1, 2, 4},  // the last start position, not
+                                       // overlapping the end
+      {"xAbC", "abc", -1, 0, 0, 1, 4},
+      {"xAbC", "abc", -1, 0, 1, -1, 0},
+      {"abc", "", -1, 0, 1, -1, 0},
       {"abc", "c", 9, 0, 1, 2, 3},          // a limit beyond the text is its end
       {"axbxc", "a*", 3, 1, 1, 0, 3},       // the star stops at the limit
       {"axbxc", "x?", -1, 1, 1, 3, 5},      // the last place a pattern matches
@@ -107,12 +111,12 @@ TEST(SearchEngineTest, FindLastInLine) {
 }
 
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
-  std::string line(kLineLength, 'a');
+  std::string line(kMaxLineLength, 'a');
   int start = 0;
   int end = 0;
   EXPECT_EQ(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", 0, 1, 1, start, end), 0);
   EXPECT_EQ(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", 0, 1, 1, start, end), 1);
-  EXPECT_EQ(end, static_cast<int>(kLineLength));
+  EXPECT_EQ(end, static_cast<int>(kMaxLineLength));
 }
 
 TEST(SearchEngineTest, IsBlank) {
@@ -167,15 +171,15 @@ TEST(SearchEngineTest, InsertAndDeleteChar) {
 
   // A full line takes no more characters: the buffer would overflow.
   char full[kLineBufferSize + 1];
-  std::memset(full, 'x', kLineLength);
-  full[kLineLength] = 0;
+  std::memset(full, 'x', kMaxLineLength);
+  full[kMaxLineLength] = 0;
   full[kLineBufferSize] = '#';
   EXPECT_EQ(insertCharAt(full, 0, 'y'), 0);
   EXPECT_EQ(full[0], 'x');
   EXPECT_EQ(full[kLineBufferSize], '#');
-  full[kLineLength - 1] = 0;
+  full[kMaxLineLength - 1] = 0;
   EXPECT_EQ(insertCharAt(full, 0, 'y'), 1);
-  EXPECT_EQ(std::strlen(full), kLineLength);
+  EXPECT_EQ(std::strlen(full), kMaxLineLength);
 }
 
 TEST(SearchEngineTest, FillRange) {
@@ -186,10 +190,10 @@ TEST(SearchEngineTest, FillRange) {
   EXPECT_STREQ(buffer, "a---ef");
   // Never onto the terminator's place of the line buffer, nor past it.
   buffer[kLineBufferSize - 1] = '#';
-  EXPECT_EQ(fillRange(buffer, 250, kLineLength, ' '), 0);
+  EXPECT_EQ(fillRange(buffer, 250, kMaxLineLength, ' '), 0);
   EXPECT_EQ(buffer[kLineBufferSize - 1], '#');
-  EXPECT_EQ(fillRange(buffer, 6, kLineLength - 1, ' '), 1);
-  EXPECT_EQ(buffer[kLineLength - 1], ' ');
+  EXPECT_EQ(fillRange(buffer, 6, kMaxLineLength - 1, ' '), 1);
+  EXPECT_EQ(buffer[kMaxLineLength - 1], ' ');
   EXPECT_EQ(buffer[kLineBufferSize - 1], '#');
 }
 

@@ -57,7 +57,7 @@ expect_copies() {
   [ "$(od -An -c "$work/run/a.#")" = "$(printf 'xyzone\r\ntwo\r\n' | od -An -c)" ] ||
     fail "$what: a.# holds $(od -An -c "$work/run/a.#")"
   [ -f "$work/run/noname.#" ] || fail "$what: no noname.# copy"
-  [ "$(od -An -c "$work/run/noname.#")" = "$(printf 'hello there\r\n' | od -An -c)" ] ||
+  [ "$(od -An -c "$work/run/noname.#")" = "$(printf 'hello there' | od -An -c)" ] ||
     fail "$what: noname.# holds $(od -An -c "$work/run/noname.#")"
   [ "$(cat "$work/run/a.txt")" = "$(printf 'one\r\ntwo\r\n')" ] || fail "$what: a.txt itself changed"
   [ "$(stat -c %a "$work/run/a.#")" = 600 ] || fail "$what: a.# is readable by others"

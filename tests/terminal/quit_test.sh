@@ -84,7 +84,7 @@ capture
 [ "$(grep -c "$question" "$pane")" = 1 ] || fail "Alt-X during the question asked again"
 key y
 [ "$(exit_status)" = 0 ] || fail "Exit after Yes: status $(cat "$work/.status")"
-[ "$(bytes "$work/b.txt")" = 'Z b r a v o \r \n' ] || fail "b.txt holds $(bytes "$work/b.txt")"
+[ "$(bytes "$work/b.txt")" = 'Z b r a v o \n' ] || fail "b.txt holds $(bytes "$work/b.txt")"
 [ "$(bytes "$work/b.BAK")" = 'b r a v o \n' ] || fail "b.BAK holds $(bytes "$work/b.BAK")"
 [ -e "$work/c.BAK" ] && fail "the unchanged c.txt was written"
 

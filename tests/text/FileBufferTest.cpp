@@ -69,107 +69,93 @@ class FileBufferTest : public ::testing::Test, public ScratchDirectory {
   FileTime time;
 };
 
-struct FormatCase {
-  std::string file;
-  std::vector<std::string> lines;
-  std::string saved;
-};
+std::string shapesText(const std::vector<LineShape>& shapes) {
+  std::string out;
+  for (const LineShape& line : shapes) {
+    out += printable(line.text).substr(0, 20);
+    out += line.end == LineEnd::kCrLf ? "<CRLF>|" : line.end == LineEnd::kLf ? "<LF>|" : "|";
+  }
+  return out;
+}
 
-// The text format byte by byte: what a file loads as, and what saving it
-// writes. Saving what that wrote loads and saves as the same bytes again.
-TEST_F(FileBufferTest, TextFormat) {
-  const std::string x254(254, 'x');
-  const std::vector<FormatCase> cases = {
-      {"a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
-      {"a\nb", {"a", "b"}, "a\r\nb\r\n"},
-      {"a\nb\n", {"a", "b"}, "a\r\nb\r\n"},
-      {"", {""}, "\r\n"},
-      {"\r\n", {""}, "\r\n"},
-      {"\n\n", {"", ""}, "\r\n\r\n"},
-      {"a\n\nb\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
-      {"a\x1A"
-       "b\r\n",
-       {"a"},
-       "a\r\n"},
-      {"\x1A", {""}, "\r\n"},
-      {"a\rb\n", {"ab"}, "ab\r\n"},
-      {"a\r", {"a"}, "a\r\n"},
-      {"\r\r\r", {""}, "\r\n"},
-      {"  a \t\x01\x7F\x80\xFF\n", {"  a \t\x01\x7F\x80\xFF"}, "  a \t\x01\x7F\x80\xFF\r\n"},
-      {x254 + "\n", {x254}, x254 + "\r\n"},
-      {x254 + "y", {x254, "y"}, x254 + "\r\ny\r\n"},
-      {x254 + x254 + "\n", {x254, x254}, x254 + "\r\n" + x254 + "\r\n"},
-      {std::string(600, 'z'),
-       {std::string(254, 'z'), std::string(254, 'z'), std::string(92, 'z')},
-       std::string(254, 'z') + "\r\n" + std::string(254, 'z') + "\r\n" + std::string(92, 'z') + "\r\n"},
-      {std::string("a\0b\n", 4), {"a"}, "a\r\n"},
+// Loads the file, checks its lines and their ends against the reading
+// rules, saves it and expects the same bytes back.
+void expectKeptBytes(const std::string& in, const std::string& out, const std::string& file) {
+  writeBytes(in, file);
+  FileBuffer buffer;
+  uint16_t mode = 0;
+  FileTime time;
+  ASSERT_EQ(buffer.load(in.c_str(), mode, time), kReadOk);
+  std::vector<LineShape> shapes = lineShapes(buffer);
+  std::vector<LineShape> expected = expectedShapes(file);
+  EXPECT_TRUE(shapes == expected) << shapesText(shapes) << "\nwanted " << shapesText(expected);
+  EXPECT_EQ(buffer.lineNumberOf(buffer.last), buffer.lineCount() - 1);
+  ASSERT_EQ(buffer.save(out.c_str(), 0x8180, time), kSaveOk);
+  EXPECT_TRUE(readBytes(out) == file) << "saved as " << printable(readBytes(out));
+}
+
+// Every file saves back to its own bytes, whatever its line ends, control
+// bytes, encoding or line lengths.
+TEST_F(FileBufferTest, FilesSaveBackByteForByte) {
+  const std::string limit(kMaxLineLength, 'x');
+  const std::vector<std::string> files = {
+      "a\nb\n",
+      "a\r\nb\r\n",
+      "a\r\nb\nc\r\n\nd",
+      "no line end",
+      "a\rb\r",
+      "a\r\r\nb\r\r\n",
+      "a\x1A"
+      "b\n\x1A",
+      "x\x1A",
+      std::string("a\0b\n\0\n\0", 7),
+      "\xEF\xBB\xBFutf-8 with a mark\n",
+      "bad \xC3\x28 and \xFF\xFE utf-8\r\n",
+      "",
+      "\n",
+      "\r\n",
+      "\n\n\r\n",
+      limit.substr(1) + "\n",
+      limit + "\r\n",
+      limit + "y\r\n",
+      limit + "\r\r\n",
+      std::string(100000, 'z') + "\n" + std::string(100000, 'q'),
   };
-  for (const FormatCase& c : cases) {
-    SCOPED_TRACE(printable(c.file));
-    writeBytes(path("in"), c.file);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(printable(file));
+    expectKeptBytes(path("in"), path("out"), file);
+  }
+}
+
+// The text's line end is that of its first line that has one; LF without.
+TEST_F(FileBufferTest, TextLineEndIsTheFirstLinesEnd) {
+  const std::vector<std::pair<std::string, LineEnd>> cases = {
+      {"a\r\nb\n", LineEnd::kCrLf}, {"a\nb\r\n", LineEnd::kLf}, {"", LineEnd::kLf}, {"no end", LineEnd::kLf}};
+  for (const auto& [file, end] : cases) {
+    SCOPED_TRACE(printable(file));
+    writeBytes(path("in"), file);
     FileBuffer buffer;
     ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
-    EXPECT_EQ(lineTexts(buffer), c.lines);
-    ASSERT_EQ(buffer.save(path("out").c_str(), 0x8180, time), kSaveOk);
-    EXPECT_EQ(readBytes(path("out")), c.saved);
-    FileBuffer again;
-    ASSERT_EQ(again.load(path("out").c_str(), mode, time), kReadOk);
-    ASSERT_EQ(again.save(path("out2").c_str(), 0x8180, time), kSaveOk);
-    EXPECT_EQ(readBytes(path("out2")), c.saved);
+    EXPECT_EQ(buffer.textLineEnd, end);
   }
 }
 
-// The loader's fast path and a block that ends inside a line or inside a
-// long line give what the character-by-character path gives.
-TEST_F(FileBufferTest, LargeFileLoadsAsPutCharWouldBuildIt) {
-  std::string file;
-  for (int i = 0; i < 40000; ++i)
-    file += std::string(static_cast<std::size_t>(i * 7 % 700), 'a' + i % 26) + "\n";
-  file += "tail";
-  writeBytes(path("big"), file);
-  FileBuffer loaded;
-  ASSERT_EQ(loaded.load(path("big").c_str(), mode, time), kReadOk);
-  FileBuffer built;
-  Line* prev = nullptr;
-  for (char c : file) ASSERT_EQ(built.putChar(c, prev, nullptr), 1);
-  ASSERT_EQ(built.flushLine(prev, nullptr), 1);
-  EXPECT_EQ(lineTexts(loaded), lineTexts(built));
-  EXPECT_EQ(loaded.lineCount(), built.lineCount());
-  EXPECT_EQ(loaded.lineNumberOf(loaded.last), loaded.lineCount() - 1);
-}
-
-// The lines the reading rules give, one character at a time through
-// putChar: every CR dropped, the first Ctrl-Z ends the file.
-std::vector<std::string> putCharLines(const std::string& bytes) {
-  FileBuffer built;
-  Line* prev = nullptr;
-  for (char c : bytes) {
-    if (c == 0x1A) break;
-    if (c != '\r') built.putChar(c, prev, nullptr);
-  }
-  if (built.pendingCount > 0) built.flushLine(prev, nullptr);
-  if (built.first == nullptr) built.appendString("");
-  return lineTexts(built);
+// A real binary: every byte comes back.
+TEST_F(FileBufferTest, BinaryFileSavesBackByteForByte) {
+  std::string binary = readBytes("/proc/self/exe");
+  ASSERT_GT(binary.size(), 10000u);
+  expectKeptBytes(path("in"), path("out"), binary);
 }
 
 // The file is read in blocks, and its bytes are looked at 16 at a time:
-// whatever falls on either edge, a load gives what putChar gives.
-TEST_F(FileBufferTest, LinesAcrossReadBlocksLoadAsPutCharWouldBuildThem) {
+// whatever falls on either edge, every byte comes back.
+TEST_F(FileBufferTest, LinesAcrossReadBlocksKeepTheirBytes) {
   constexpr std::size_t kBlock = kReadBlockSize;
   const std::string x300(300, 'x');
+  const std::string limit(kMaxLineLength, 'y');
   const std::vector<std::string> tricky = {
-      "ab\r\ncd\r\n",
-      "ab\rcd\n",
-      "a\r\r\nb\n",
-      "\r\r\r\n\n",
-      x300 + "\r\n" + x300 + "\n",
-      "ab\x1A"
-      "cd\n",
-      "ab\r\x1A",
-      "no line end",
-      "x\r",
-      std::string(254, 'y') + "\r\n",
-      std::string(254, 'y') + "\rz\n",
+      "ab\r\ncd\r\n",           "ab\rcd\n",    "a\r\r\nb\n", "\r\r\r\n\n",   x300 + "\r\n" + x300 + "\n",
+      std::string("a\0b\n", 4), "no line end", "x\r",        limit + "\r\n", limit + "\rz\n",
   };
   for (const std::string& part : tricky) {
     for (std::size_t shift : {0, 1, 2, 3, 15, 16, 17, 254, 255, 301}) {
@@ -183,21 +169,13 @@ TEST_F(FileBufferTest, LinesAcrossReadBlocksLoadAsPutCharWouldBuildThem) {
       file += std::string(2 * kBlock - shift - file.size(), 'c');
       file += part + "\nend";
       SCOPED_TRACE(printable(part) + " shifted by " + std::to_string(shift));
-      writeBytes(path("in"), file);
-      FileBuffer loaded;
-      ASSERT_EQ(loaded.load(path("in").c_str(), mode, time), kReadOk);
-      ASSERT_EQ(lineTexts(loaded), putCharLines(file));
-      EXPECT_EQ(loaded.lineNumberOf(loaded.last), loaded.lineCount() - 1);
+      expectKeptBytes(path("in"), path("out"), file);
     }
   }
-  writeBytes(path("empty"), "");
-  FileBuffer empty;
-  ASSERT_EQ(empty.load(path("empty").c_str(), mode, time), kReadOk);
-  EXPECT_EQ(lineTexts(empty), putCharLines(""));
 }
 
-// A file big enough for the pool's helper threads: the same lines, an early
-// Ctrl-Z ends it, and running out of memory half-way keeps a consistent
+// A file big enough for the pool's helper threads: the same lines and
+// bytes, and running out of memory half-way keeps a consistent
 // buffer that later loads can use.
 TEST_F(FileBufferTest, BigFilesLoadTheSameWithHelpers) {
   std::string file;
@@ -208,31 +186,32 @@ TEST_F(FileBufferTest, BigFilesLoadTheSameWithHelpers) {
   writeBytes(path("big"), file);
   FileBuffer buffer;
   ASSERT_EQ(buffer.load(path("big").c_str(), mode, time), kReadOk);
-  EXPECT_EQ(lineTexts(buffer), putCharLines(file));
+  std::vector<LineShape> all = expectedShapes(file);
+  EXPECT_TRUE(lineShapes(buffer) == all);
   EXPECT_EQ(buffer.lineNumberOf(buffer.last), buffer.lineCount() - 1);
-
-  std::string early = file;
-  early[3000] = 0x1A;
-  writeBytes(path("early"), early);
-  ASSERT_EQ(buffer.load(path("early").c_str(), mode, time), kReadOk);
-  EXPECT_EQ(lineTexts(buffer), putCharLines(early));
+  ASSERT_EQ(buffer.save(path("saved").c_str(), 0x8180, time), kSaveOk);
+  EXPECT_TRUE(readBytes(path("saved")) == file);
 
   setLineAllocationLimit(50000);
   EXPECT_EQ(buffer.load(path("big").c_str(), mode, time), kReadNoMemory);
   setLineAllocationLimit(-1);
   EXPECT_EQ(buffer.lineCount(), 50000);
-  std::vector<std::string> all = putCharLines(file);
-  EXPECT_EQ(lineTexts(buffer), std::vector<std::string>(all.begin(), all.begin() + 50000));
+  // Every line but the last read keeps its end.
+  std::vector<LineShape> partial = lineShapes(buffer);
+  for (std::size_t k = 0; k + 1 < partial.size(); ++k) ASSERT_TRUE(partial[k] == all[k]) << k;
   ASSERT_EQ(buffer.readFile(path("big").c_str(), mode, time, buffer.last, nullptr), kReadOk);
   EXPECT_EQ(buffer.lineCount(), 50000 + static_cast<int32_t>(all.size()));
   EXPECT_EQ(buffer.lineNumberOf(buffer.last), buffer.lineCount() - 1);
 }
 
 TEST_F(FileBufferTest, ZeroByteIsStoredWithTheLine) {
-  writeBytes(path("in"), std::string("a\0b\n", 4));
+  writeBytes(path("in"), std::string("a\0b\nc\n", 6));
   FileBuffer buffer;
   ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
   EXPECT_EQ(std::string(buffer.first->text, 4), std::string("a\0b\0", 4));
+  EXPECT_TRUE(isCounted(buffer.first));
+  EXPECT_EQ(lineLength(buffer.first), 3u);
+  EXPECT_FALSE(isCounted(buffer.first->next));
 }
 
 TEST_F(FileBufferTest, ReadFileInsertsBetweenTwoLines) {
@@ -241,11 +220,12 @@ TEST_F(FileBufferTest, ReadFileInsertsBetweenTwoLines) {
   buffer.appendString("N");
   writeBytes(path("in"), "1\r\n2\r\n");
   EXPECT_EQ(buffer.readFile(path("in").c_str(), mode, time, buffer.first, buffer.last), kReadOk);
-  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"L", "1", "2", "N"}));
-  EXPECT_EQ(buffer.lineNumberOf(buffer.last), 3);
+  // The file's final line end leaves an empty last line of the file.
+  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"L", "1", "2", "", "N"}));
+  EXPECT_EQ(buffer.lineNumberOf(buffer.last), 4);
   writeBytes(path("empty"), "");
   EXPECT_EQ(buffer.readFile(path("empty").c_str(), mode, time, buffer.first, buffer.first->next), kReadOk);
-  EXPECT_EQ(buffer.lineCount(), 4);
+  EXPECT_EQ(buffer.lineCount(), 5);
 }
 
 TEST_F(FileBufferTest, ModeAndTimeOfTheOpenedFile) {
@@ -305,7 +285,7 @@ TEST_F(FileBufferTest, FileChangingWhileItIsRead) {
   ChangingFileBuffer growing;
   growing.change = [&] { std::ofstream(path("in"), std::ios::app | std::ios::binary) << "more\n"; };
   ASSERT_EQ(growing.load(path("in").c_str(), mode, time), kReadOk);
-  EXPECT_STREQ(growing.last->text, "more");
+  EXPECT_STREQ(growing.last->prev->text, "more");
   FileStatus now;
   ASSERT_EQ(pathStatus(path("in").c_str(), now), 1);
   EXPECT_NE(time, now.time);
@@ -325,7 +305,7 @@ TEST_F(FileBufferTest, MemoryExhaustedKeepsTheLinesBefore) {
   EXPECT_EQ(buffer.load(path("in").c_str(), mode, time), kReadNoMemory);
   setLineAllocationLimit(-1);
   EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"1", "2"}));
-  EXPECT_EQ(buffer.pendingCount, 0);
+  EXPECT_EQ(FileBuffer::pendingCount(), 0);
   // The empty line of an empty file needs memory too.
   writeBytes(path("empty"), "");
   setLineAllocationLimit(0);
@@ -348,7 +328,7 @@ TEST_F(FileBufferTest, SaveCreatesWithTheModeAndReportsTheNewTime) {
   writeBytes(path("rw"), "a much longer old text\r\n");
   chmod(path("rw").c_str(), 0640);
   ASSERT_EQ(buffer.save(path("rw").c_str(), 0x8100, time), kSaveOk);
-  EXPECT_EQ(readBytes(path("rw")), "a\r\n");
+  EXPECT_EQ(readBytes(path("rw")), "a");
   ASSERT_EQ(stat(path("rw").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
@@ -384,7 +364,7 @@ TEST_F(FileBufferTest, WriteFailingHalfWay) {
   for (int i = 0; i < 20000; ++i) {
     std::string text = "line " + std::to_string(i);
     buffer.appendString(text.c_str());
-    expected += text + "\r\n";
+    expected += text + "\n";
   }
   pid_t child = fork();
   if (child == 0) {
@@ -408,7 +388,7 @@ TEST_F(FileBufferTest, WriteFailingHalfWay) {
 TEST_F(FileBufferTest, ASaveThatCannotFitLeavesTheOldFile) {
   const std::string old(20000, 'o');
   FileBuffer big;
-  for (int i = 0; i < 600; ++i) big.appendString(std::string(98, 'n').c_str());  // 60000 bytes saved
+  for (int i = 0; i < 600; ++i) big.appendString(std::string(99, 'n').c_str());  // 59999 bytes saved
   FileBuffer small;
   small.appendString("fits");
   enum Limit { kFileSizeLimit, kFullDisk };
@@ -431,7 +411,7 @@ TEST_F(FileBufferTest, ASaveThatCannotFitLeavesTheOldFile) {
       int refused = big.save(file.c_str(), 0x8180, time);
       if (refused != kSaveCannotCreate || fileError() != kErrorDiskFull) return 1;
       if (readBytes(file) != old) return 2;
-      if (small.save(file.c_str(), 0x8180, time) != kSaveOk || readBytes(file) != "fits\r\n") return 3;
+      if (small.save(file.c_str(), 0x8180, time) != kSaveOk || readBytes(file) != "fits") return 3;
       return 0;
     });
     if (result == kNoPrivateMount) {
