@@ -255,6 +255,7 @@ void EditWindow::mouseWheel() {
   int y = positionRow(currentEvent.param);
   if (!covers(x, y)) return;
   int16_t notches = static_cast<int16_t>(currentEvent.value);
+  if (notches == 0) return;
   scrollLines(notches * kWheelLines);
   update();
 }

@@ -116,9 +116,16 @@ void Desktop::mouseToWindow() {
     return;
   }
   // The current window has seen the event and passed it by; the window
-  // brought to the front takes it as its own.
+  // brought to the front takes it as its own. A window built before the
+  // desktop (the clipboard's) comes after it in the chain and sees the event
+  // again: by then the wheel has no turn left and the press is a held button.
   w->select();
   w->handleEvent();
+  if (currentEvent.code == evMouseWheel) {
+    currentEvent.value = 0;
+  } else {
+    currentEvent.value &= static_cast<uint16_t>(~kMousePressed);
+  }
 }
 
 void Desktop::restoreUserCursor() { setCursor(userCursorX, userCursorY); }

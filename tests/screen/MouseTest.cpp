@@ -6,7 +6,10 @@
 #include "OpenWindows.h"
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
+#include "core/EventQueue.h"
+#include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"
+#include "menus/EditorMenus.h"
 
 namespace {
 
@@ -212,5 +215,46 @@ TEST(MouseTest, TheWheelScrollsTheWindowUnderThePointer) {
     EXPECT_EQ(lineTexts(*w)[1], "libne 1");  // typed, not taken as a block command
   });
   session.run({scratch.path("a.txt"), scratch.path("b.txt")});
+  closeOpenWindows();
+}
+
+// The clipboard window lives for the whole run, so it stands behind the
+// desktop in the handler chain: brought to the front by the wheel, it must
+// scroll once, not again when its own turn in the chain comes.
+TEST(MouseTest, TheWheelScrollsTheClipboardWindowOnce) {
+  ScratchDirectory scratch;
+  scratch.write("a.txt", numberedLines(40));
+  ScreenSession session;
+  Window* file = nullptr;
+  session.then([&] {
+    file = currentWindow;
+    // The whole text to the clipboard: begin at the top, end at the bottom,
+    // extract.
+    session.console.pushKeys({kCtrlB, printableKey('b'), kCtrlT, printableKey('b'), kCtrlB, printableKey('e'),
+                              kCtrlB, printableKey('t')});
+  });
+  session.then([&] { postEvent(evCommand, cmClipboard, uintptr_t{0}); });
+  session.then([&] {
+    ASSERT_NE(currentWindow, file);
+    // Moved, the file's window comes to the front, small.
+    fileWindow(file)->moveResize(50, 10, 79, 20);
+  });
+  int32_t topBefore = -1;
+  session.then([&] {
+    ASSERT_EQ(currentWindow, file);
+    auto* clipboard = dynamic_cast<EditWindow*>(file->next);
+    ASSERT_NE(clipboard, nullptr);
+    clipboard->scrollLines(-100);
+    topBefore = clipboard->lineNumberOf(clipboard->top);
+    session.console.pushWheel(1, 10, 8);
+  });
+  session.then([&] {
+    ASSERT_NE(currentWindow, file);
+    auto* clipboard = dynamic_cast<EditWindow*>(currentWindow);
+    ASSERT_NE(clipboard, nullptr);
+    EXPECT_EQ(topBefore, 0);
+    EXPECT_EQ(clipboard->lineNumberOf(clipboard->top), 3);
+  });
+  session.run({scratch.path("a.txt")});
   closeOpenWindows();
 }
