@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 #include "text/TextView.h"
@@ -73,7 +74,8 @@ void SearchDialog::closeNow() {
 }
 
 int SearchDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
-  if (!setBounds(20, 8, 60, 17)) return 0;
+  const int dx = boxColumnOffset(), dy = boxRowOffset();
+  if (!setBounds(dx + 20, dy + 8, dx + 60, dy + 17)) return 0;
   replyTarget = target;
   setTitle("SEARCH TEXT");
   frameAttr = attr(LightGray, Red);
@@ -82,8 +84,8 @@ int SearchDialog::open(const char* initialText, uint16_t optionBits, const void*
   Window::open();
   options.setBits(optionBits);
   options.boxBits = findOptionBits;
-  options.place(22, 12, 58, kFindOptionCount, findOptionLabels);
-  textField.place(22, 10, 58, 10, initialText);
+  options.place(dx + 22, dy + 12, dx + 58, kFindOptionCount, findOptionLabels);
+  textField.place(dx + 22, dy + 10, dx + 58, dy + 10, initialText);
   return 1;
 }
 
