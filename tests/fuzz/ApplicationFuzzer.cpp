@@ -198,7 +198,6 @@ uint16_t pickKey(FuzzedDataProvider& in) {
       kF8,
       kF9,
       kF10,
-      kF1,
       kAltF1 + 0x200,
       kAltF3,
       kAltF5,
