@@ -82,9 +82,12 @@ TEST(SearchEngineTest, FindLastInLine) {
       {"abcabc", "abc", -1, 0, 1, 3, 6},  // a negative limit: the whole text, last match
       {"abcabc", "abc", 5, 0, 1, 0, 3},   // one that runs past the limit is not found
       {"abcabc", "abc", 3, 0, 1, 0, 3},   // one that ends at the limit is
-      {"abcabc", "abc", 2, 0, 1, -1, 0},   {"aaaa", "aa", -1, 0, 1, 2, 4},  // the last start position, not
-                                                                            // overlapping the end
-      {"xAbC", "abc", -1, 0, 0, 1, 4},     {"xAbC", "abc", -1, 0, 1, -1, 0}, {"abc", "", -1, 0, 1, -1, 0},
+      {"abcabc", "abc", 2, 0, 1, -1, 0},
+      {"aaaa", "aa", -1, 0, 1, 2, 4},  // the last start position, not
+                                       // overlapping the end
+      {"xAbC", "abc", -1, 0, 0, 1, 4},
+      {"xAbC", "abc", -1, 0, 1, -1, 0},
+      {"abc", "", -1, 0, 1, -1, 0},
       {"abc", "c", 9, 0, 1, 2, 3},          // a limit beyond the text is its end
       {"axbxc", "a*", 3, 1, 1, 0, 3},       // the star stops at the limit
       {"axbxc", "x?", -1, 1, 1, 3, 5},      // the last place a pattern matches
@@ -105,6 +108,36 @@ TEST(SearchEngineTest, FindLastInLine) {
       EXPECT_EQ(end, c.expectedEnd);
     }
   }
+}
+
+// A text given with its length goes on past a zero byte, which is a
+// character no pattern byte equals but `?` and `*` take.
+TEST(SearchEngineTest, SearchesGoPastAZeroByteOfATextWithALength) {
+  const char text[] = "ab\0cab\0";
+  const int length = 7;
+  struct Case {
+    const char* pattern;
+    int wildcards;
+    bool last;
+    int start, end;
+  } cases[] = {
+      {"ab", 0, true, 4, 6},  {"ca", 0, false, 3, 5}, {"b?c", 1, false, 1, 4},
+      {"c*", 1, false, 3, 7}, {"b?", 1, true, 5, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    int start = -1;
+    int end = -1;
+    int found = c.last ? findLastInLine(text, c.pattern, -1, c.wildcards, 1, start, end, length)
+                       : findInLine(text, c.pattern, 0, c.wildcards, 1, start, end, length);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+  }
+  int start = -1;
+  int end = -1;
+  EXPECT_EQ(findInLine(text, "ca", 6, 0, 1, start, end, length), 0);  // none after the start
+  EXPECT_EQ(findInLine(text, "b\x01", 0, 1, 1, start, end, length), 0);
 }
 
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
