@@ -9,7 +9,7 @@
 #include <string>
 
 #include "editing/Editor.h"
-#include "editing/SearchEngine.h"
+#include "search/SearchEngine.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
 #include "screen/Screen.h"

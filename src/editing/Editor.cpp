@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
-#include "editing/SearchEngine.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
+#include "search/SearchEngine.h"
 #include "text/Line.h"
 #include "text/LineBuffer.h"
 

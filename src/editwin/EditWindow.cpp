@@ -8,7 +8,7 @@
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "editwin/SystemClipboard.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "files/FileServices.h"
 #include "files/Paths.h"
 #include "platform/Geometry.h"

@@ -6,9 +6,9 @@
 #endif
 
 #include "core/Mouse.h"
-#include "editing/SearchEngine.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
+#include "search/SearchEngine.h"
 
 int TextView::scrollMode = 0;
 

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "EditorInvariants.h"
+#include "app/ProgramMain.h"
 #include "core/Event.h"
 #include "core/EventHandler.h"
 #include "core/EventQueue.h"
-#include "core/ProgramMain.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
 #include "windows/StatusLine.h"

@@ -10,7 +10,7 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 #include "windows/ClockView.h"
 #include "windows/Window.h"
 

@@ -13,7 +13,7 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 #include "editwin/ClipboardWindow.h"
 #include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"

@@ -5,7 +5,7 @@
 
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 #include "editwin/EditWindow.h"
 #include "editwin/SystemClipboard.h"
 #include "text/Line.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramMain.h"
 #include "core/EventHandler.h"
 #include "core/EventQueue.h"
-#include "core/ProgramMain.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
 #include "windows/StatusLine.h"

@@ -11,7 +11,7 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "platform/KeyWords.h"
 #include "text/LineBuffer.h"
 #include "windows/Messages.h"

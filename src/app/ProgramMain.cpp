@@ -1,4 +1,4 @@
-#include "core/ProgramMain.h"
+#include "app/ProgramMain.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
+#include "app/GlobalObjects.h"
+#include "app/Interrupts.h"
 #include "core/EventQueue.h"
-#include "core/GlobalObjects.h"
-#include "core/Interrupts.h"
 #include "platform/TerminalConsole.h"
 
 #ifndef TIVA_VERSION

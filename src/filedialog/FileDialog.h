@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "editing/InputLine.h"
-#include "files/FileList.h"
+#include "filedialog/FileList.h"
 #include "windows/Window.h"
 
 inline constexpr char kNoMatchingFiles[] = "No matching files found in directory";

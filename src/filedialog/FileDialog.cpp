@@ -1,12 +1,12 @@
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 
 #include <cstring>
 
 #include "core/EventQueue.h"
-#include "editing/SearchEngine.h"
 #include "files/Paths.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
+#include "search/SearchEngine.h"
 #include "windows/ErrorBox.h"
 #include "windows/StatusLine.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "editing/SearchEngine.h"
+#include "search/SearchEngine.h"
 #include "text/Line.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "text/DirList.h"
+#include "filedialog/DirList.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 #include "windows/Messages.h"
-#include "windows/StatusLine.h"
 
 namespace {
 
@@ -217,7 +216,7 @@ int DirList::readDirectory() {
   } else if (std::strcmp(pattern, ".") == 0) {
     std::strcpy(pattern, kAllNames);
   }
-  int pushed = pushStatus(kReadingDirectoryHint);
+  int shown = showHint(kReadingDirectoryHint);
   clear();
   // The search cannot tell a missing directory from an empty one; a missing
   // one must not look like a place where a new file could be made.
@@ -234,13 +233,17 @@ int DirList::readDirectory() {
       result = joinPath(searchPath, kAllNames) ? searchPass(*this, searchPath, kAttrDirectory, true) : -1;
     }
   }
-  if (pushed) popStatus();
+  if (shown) hideHint();
   current = top = first;
   lineNumber = 0;
   column = 0;
   leftColumn = 0;
   return result;
 }
+
+int DirList::showHint(const char*) { return 0; }
+
+void DirList::hideHint() {}
 
 int DirList::openSelected() {
   char name[kNameSize];

@@ -1,4 +1,4 @@
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 
 #include <cstdio>
 #include <new>
@@ -8,7 +8,7 @@
 #include "dialogs/MessageBox.h"
 #include "editwin/ClipboardWindow.h"
 #include "editwin/FileWindow.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "files/Paths.h"
 #include "menus/EditorMenus.h"
 #include "menus/MenuBar.h"
