@@ -673,14 +673,21 @@ TEST_F(EditSessionTest, EditsKeepTheTextsLineEnds) {
 }
 
 // In a text of mixed line ends, a block copied and moved onto lines of the
-// other end leaves those lines ending as they did; the lines it makes end as
-// the text's lines do.
+// other end leaves those lines ending as they did, and so does a block
+// deleted across lines of both ends; the lines a block makes end as the
+// text's lines do.
 TEST_F(EditSessionTest, BlockCommandsKeepTheEndsOfTheLinesTheyChange) {
-  write("MIXED.TXT", "one\r\ntwo\nthree\r\nfour\n");
+  write("MIXED.TXT", "one\r\ntwo\nthree\r\nfour\nfive\r\nsix\n");
   keys({kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('c'), kDown, kDown,
-        kCtrlB, printableKey('v'), kAltX, printableKey('y')});
+        kCtrlB, printableKey('v')});
+  then([&] {
+    // "one", "two", "three", "one", "four", "five", "six": from the o of
+    // "four" to the v of "five".
+    screen().pushKeys({kRight, kCtrlB, printableKey('b'), kDown, kRight, kCtrlB, printableKey('e'), kCtrlB,
+                       printableKey('d'), kAltX, printableKey('y')});
+  });
   EXPECT_EQ(run({"MIXED.TXT"}), 0);
-  EXPECT_EQ(read("MIXED.TXT"), "one\r\ntwo\nthree\r\none\r\nfour\n");
+  EXPECT_EQ(read("MIXED.TXT"), "one\r\ntwo\nthree\r\none\r\nf\nve\r\nsix\n");
 }
 
 // A one-character edit in a long file of mixed line ends changes only that
