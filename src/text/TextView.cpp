@@ -26,11 +26,18 @@ constexpr uint8_t kContinuedGlyph = 0x10;
 int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
 
 #if defined(__SSE2__)
-// Bits for the tabs among the 16 bytes at text.
-uint64_t tabMask(const char* text) {
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  return static_cast<uint64_t>(
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+// The number of tabs among the 64 bytes at text. Counted in the vector
+// registers: without a popcount instruction in the baseline, a bit count of
+// a mask is a library call that cost more than the whole scan.
+int tabCount(const char* text) {
+  const __m128i tab = _mm_set1_epi8('\t');
+  __m128i counts = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, tab));  // a match is -1
+  }
+  __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 #endif
 
@@ -41,8 +48,7 @@ void passColumns(const char* text, int32_t length, int32_t& index, int32_t& colu
 #if defined(__SSE2__)
   while (index + 64 <= length) {
     const char* at = text + index;
-    uint64_t found = tabMask(at) | tabMask(at + 16) << 16 | tabMask(at + 32) << 32 | tabMask(at + 48) << 48;
-    int32_t width = 64 + (kTabWidth - 1) * __builtin_popcountll(found);
+    int32_t width = 64 + (kTabWidth - 1) * tabCount(at);
     if (column + width > until) break;
     index += 64;
     column += width;
