@@ -17,8 +17,8 @@ constexpr std::size_t kLineBufferSize = 32001;
 // of the line) and `?` one character. A match never begins at the end of the
 // text, so an empty pattern finds nothing. Returns 1 with [matchStart,
 // matchEnd) set to the match, else 0 (the out values untouched). The text is
-// length bytes (a zero byte among them is a character no pattern holds), or
-// ends at its terminator when length is negative.
+// length bytes and a terminator (a zero byte among them is a character no
+// pattern holds), or ends at its first zero byte when length is negative.
 int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
                int& matchStart, int& matchEnd, int length = -1);
 
