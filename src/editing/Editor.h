@@ -57,6 +57,7 @@ class Editor : public BlockView {
   // The last non-empty line removed by Ctrl-K, owned; an empty string when
   // there is none.
   char* deletedLine;
+  int32_t deletedLength = 0;   // its length (it may hold zero bytes)
   char replacement[40] = {};   // used by replaceMatch
   int32_t replacedLength = 0;  // bytes the last replaceMatch put in
 
@@ -82,6 +83,9 @@ class Editor : public BlockView {
   };
 
   int padAndAppend(uint8_t c);
+  // The line replaced by the text of length bytes (terminated): a zero byte
+  // among them makes a line that carries its length.
+  Line* replaceText(Line* line, const char* text, int length);
   BlockResult placeLines(LineBuffer& source);
   BlockResult moveApart();
   BlockResult moveWithin();

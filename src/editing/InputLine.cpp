@@ -41,6 +41,11 @@ int InputLine::typeChar(uint8_t c, int insert) {
 
 void InputLine::trimIncoming(LineBuffer& source) {
   while (source.first != nullptr && source.first != source.last) source.deleteLine(source.last);
+  // A field's text is a string: a line holding a zero byte ends there.
+  Line* line = source.first;
+  if (line != nullptr && isCounted(line)) {
+    source.replaceLine(line, line->text, static_cast<uint16_t>(std::strlen(line->text) + 1));
+  }
 }
 
 int InputLine::columnRight() { return dropSelection(Editor::columnRight()); }

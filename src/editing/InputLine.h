@@ -43,7 +43,7 @@ class InputLine : public Editor {
 
  protected:
   // A field holds one line: of lines pasted or copied into it, only the
-  // first is inserted.
+  // first is inserted, up to a zero byte in it.
   void trimIncoming(LineBuffer& source) override;
 
  private:

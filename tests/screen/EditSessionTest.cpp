@@ -673,14 +673,21 @@ TEST_F(EditSessionTest, EditsKeepTheTextsLineEnds) {
 }
 
 // In a text of mixed line ends, a block copied and moved onto lines of the
-// other end leaves those lines ending as they did; the lines it makes end as
-// the text's lines do.
+// other end leaves those lines ending as they did, and so does a block
+// deleted across lines of both ends; the lines a block makes end as the
+// text's lines do.
 TEST_F(EditSessionTest, BlockCommandsKeepTheEndsOfTheLinesTheyChange) {
-  write("MIXED.TXT", "one\r\ntwo\nthree\r\nfour\n");
+  write("MIXED.TXT", "one\r\ntwo\nthree\r\nfour\nfive\r\nsix\n");
   keys({kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('c'), kDown, kDown,
-        kCtrlB, printableKey('v'), kAltX, printableKey('y')});
+        kCtrlB, printableKey('v')});
+  then([&] {
+    // "one", "two", "three", "one", "four", "five", "six": from the o of
+    // "four" to the v of "five".
+    screen().pushKeys({kRight, kCtrlB, printableKey('b'), kDown, kRight, kCtrlB, printableKey('e'), kCtrlB,
+                       printableKey('d'), kAltX, printableKey('y')});
+  });
   EXPECT_EQ(run({"MIXED.TXT"}), 0);
-  EXPECT_EQ(read("MIXED.TXT"), "one\r\ntwo\nthree\r\none\r\nfour\n");
+  EXPECT_EQ(read("MIXED.TXT"), "one\r\ntwo\nthree\r\none\r\nf\nve\r\nsix\n");
 }
 
 // A one-character edit in a long file of mixed line ends changes only that
@@ -707,20 +714,40 @@ TEST_F(EditSessionTest, TheFinalLineEndCanBeRemovedAndAdded) {
   EXPECT_EQ(read("NOEND.TXT"), "a\nb\n");
 }
 
-// A line holding a zero byte shows it marked; an edit that would lose the
-// bytes after it is refused, so the file keeps them.
-TEST_F(EditSessionTest, ALineWithAZeroByteKeepsItsBytes) {
-  const std::string file("a\0b\ncd\n", 7);
-  write("ZERO.TXT", file);
-  keys({printableKey('X'), kEnd, kDel});
+// A zero byte is a character like any other: it shows marked, the cursor
+// passes it, and joins, splits, typing after it, Ctrl-K and Ctrl-U, a block
+// copy and a search keep every byte of the line.
+TEST_F(EditSessionTest, ALineWithAZeroByteIsEditedLikeAnyOther) {
+  write("ZERO.TXT", std::string("a\0b\ncd\n", 7));
+  // Del at the end joins "cd"; Enter on the zero byte splits there and
+  // Backspace joins again; "Y" goes in after the zero byte.
+  keys({kEnd, kDel, kLeft, kLeft, kEnter, kBackspace, kRight, printableKey('Y')});
   then([&] {
     EXPECT_EQ(textRow(0),
               "a\xFE"
-              "b");
-    screen().pushKeys({kDown, kHome, printableKey('Y'), kAltX, printableKey('y')});
+              "Ybcd");
+    EXPECT_EQ(current()->column, 3);
+    // Ctrl-K and Ctrl-U twice; the first copy is marked and copied below.
+    screen().pushKeys({kCtrlK, kCtrlU, kCtrlU, kHome, kCtrlB, printableKey('b'), kDown, kCtrlB,
+                       printableKey('e'), kDown, kCtrlB, printableKey('c'), kCtrlT, printableKey('f')});
+  });
+  then([&] {
+    screen().pushText("bc");
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Match found. Continue search?"));
+    screen().pushKey(printableKey('n'));
+  });
+  then([&] {
+    // The search finds "bc" behind the zero byte of the first line, and the
+    // cursor stands after it.
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::005)");
+    screen().pushKeys({kAltX, printableKey('y')});
   });
   EXPECT_EQ(run({"ZERO.TXT"}), 0);
-  EXPECT_TRUE(read("ZERO.TXT") == std::string("a\0b\nYcd\n", 8));
+  const std::string line("a\0Ybcd\n", 7);
+  EXPECT_TRUE(read("ZERO.TXT") == line + line + line) << testing::PrintToString(read("ZERO.TXT"));
 }
 
 // A file line longer than the limit is shown as pieces and written back
