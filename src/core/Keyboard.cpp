@@ -6,3 +6,8 @@ uint16_t readKey() {
   Console* console = activeConsole();
   return console ? console->readKey() : kNoKey;
 }
+
+std::string readPaste() {
+  Console* console = activeConsole();
+  return console ? console->takePaste() : std::string();
+}

@@ -173,6 +173,35 @@ class Editor::Scratch : public Editor {
 
 int Editor::insertLines(LineBuffer& source) { return placeLines(source) == kBlockDone; }
 
+int Editor::insertText(const char* text, size_t size) {
+  LineBuffer incoming;
+  incoming.textLineEnd = textLineEnd;
+  const char* end = text + size;
+  bool previousIsPiece = false;
+  for (const char* start = text;;) {
+    const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+    if (stop == nullptr) stop = end;
+    // Cut into pieces that each fill a line, the last holding the rest.
+    do {
+      size_t length = static_cast<size_t>(stop - start);
+      bool piece = length > static_cast<size_t>(lineLimit);
+      if (piece) length = static_cast<size_t>(lineLimit);
+      LineWorkBuffer buffer;
+      std::memcpy(buffer, start, length);
+      buffer[length] = '\0';
+      Line* previous = incoming.last;
+      if (incoming.appendLine(buffer, static_cast<uint16_t>(length + 1)) == nullptr)
+        return report(kBlockNoMemory);
+      if (previousIsPiece) setLineEnd(previous, LineEnd::kNothing);
+      previousIsPiece = piece;
+      start += length;
+    } while (start < stop);
+    if (stop == end) break;
+    start = stop + 1;
+  }
+  return report(placeLines(incoming));
+}
+
 int Editor::typeLines(LineBuffer& source) {
   markBegin();
   int complete = 1;

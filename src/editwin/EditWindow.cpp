@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/EventQueue.h"
 #include "dialogs/ReplaceDialog.h"
@@ -296,6 +297,13 @@ void EditWindow::handleEvent() {
         handleKey(value);
       }
       break;
+    case evPastedText: {
+      clearStatusMessage();
+      const auto* text = paramAs<const std::string>(currentEvent.param);
+      insertText(text->data(), text->size());
+      update();
+      break;
+    }
     case evSearchOptions:
       setSearchFlags(value);
       break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/CodePage437.h"
 #include "platform/Geometry.h"
@@ -349,8 +350,10 @@ void KeyDecoder::expire(uint64_t nowMs) {
   if (nowMs >= lastFeedMs + kSequenceTimeoutMs) skippingSequence = skippingString = false;
   if (pasting) {
     if (nowMs >= lastFeedMs + kPasteIdleTimeoutMs) {
-      pasting = false;
+      // What did arrive is kept: only a part of the end marker or of a
+      // character can be left over.
       pending.clear();
+      finishPaste();
     }
     return;
   }
@@ -384,6 +387,41 @@ uint16_t KeyDecoder::popKey() {
   const uint16_t key = keys.front();
   keys.pop_front();
   return key;
+}
+
+std::string KeyDecoder::popPaste() {
+  if (pastes.empty()) return {};
+  std::string text = std::move(pastes.front());
+  pastes.pop_front();
+  return text;
+}
+
+void KeyDecoder::appendPasted(char c) {
+  if (pasteRefused) return;
+  if (pasteText.size() < kMaxPasteBytes) {
+    try {
+      pasteText.push_back(c);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  pasteRefused = true;
+  std::string().swap(pasteText);
+}
+
+void KeyDecoder::finishPaste() {
+  pasting = false;
+  if (!pasteRefused && !pasteText.empty()) {
+    try {
+      pastes.push_back(std::move(pasteText));
+      keys.push_back(kPasteKey);
+    } catch (const std::bad_alloc&) {
+      pasteRefused = true;
+    }
+  }
+  if (pasteRefused) keys.push_back(kPasteRefusedKey);
+  pasteRefused = false;
+  std::string().swap(pasteText);
 }
 
 MouseState KeyDecoder::popMouse() {
@@ -629,6 +667,8 @@ void KeyDecoder::interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsE
       if (first == 200) {
         pasting = true;
         pasteAfterCR = false;
+        pasteRefused = false;
+        pasteText.clear();
       } else if (first == 27) {
         // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~.
         if (p.count == 3) push(codeKey(static_cast<uint32_t>(p.value(2)), bits, 0));
@@ -757,7 +797,7 @@ size_t KeyDecoder::decodePasted(size_t pos, bool atEnd) {
       ++matched;
     }
     if (matched == kEndLength) {
-      pasting = false;
+      finishPaste();
       return kEndLength;
     }
     if (matched == available && !atEnd) return 0;
@@ -766,11 +806,9 @@ size_t KeyDecoder::decodePasted(size_t pos, bool atEnd) {
   const bool afterCR = pasteAfterCR;
   pasteAfterCR = b == '\r';
   if (b == '\r' || (b == '\n' && !afterCR)) {
-    push(kEnter);
-  } else if (b == '\t') {
-    push(kTab);
-  } else if (b >= 0x20 && b < 0x7F) {
-    push(printableKey(b));
+    appendPasted('\n');
+  } else if (b == '\t' || (b >= 0x20 && b < 0x7F)) {
+    appendPasted(static_cast<char>(b));
   } else if (b >= 0x80) {
     return decodeUtf8(pos, atEnd);
   }

@@ -37,7 +37,14 @@ class KeyDecoder {
   void setEscapeNeedsTimeout(bool needed) { escapeNeedsTimeout = needed; }
 
   bool hasKey() const { return !keys.empty(); }
-  uint16_t popKey();  // kNoKey when none
+  // kNoKey when none. A bracketed paste comes as kPasteKey, its text then
+  // taken with popPaste, or as kPasteRefusedKey when it held more than
+  // kMaxPasteBytes (or more than memory allowed): nothing of it is kept.
+  uint16_t popKey();
+  // The text of the oldest paste not yet taken: each line end (CR LF, LF or
+  // a lone CR) as LF, tabs kept, characters as the keys would give them,
+  // other control bytes dropped. Empty when none is waiting.
+  std::string popPaste();
   bool hasMouse() const { return !mouseStates.empty(); }
   // The next state change of the mouse; the current state when none is queued.
   MouseState popMouse();
@@ -45,6 +52,7 @@ class KeyDecoder {
   bool kittyReported() const { return kittySeen; }
 
   static constexpr int kEscapeTimeoutMs = 25;
+  static constexpr size_t kMaxPasteBytes = size_t{16} << 20;
 
  private:
   // Decodes what pending holds. With atEnd no more bytes are coming for the
@@ -66,8 +74,16 @@ class KeyDecoder {
   // How long the token in pending may wait for the rest of its bytes.
   int pendingLimitMs() const;
   void push(uint16_t key) {
-    if (key != 0) keys.push_back(key);
+    if (key == 0) return;
+    if (pasting) {
+      appendPasted(static_cast<char>(key & 0xFF));
+    } else {
+      keys.push_back(key);
+    }
   }
+  void appendPasted(char c);
+  // Ends the paste in progress and queues it (or its refusal).
+  void finishPaste();
 
   // Bytes of an incomplete token, kept until the rest arrives or its time is
   // up; they arrived first at pendingSince.
@@ -79,6 +95,11 @@ class KeyDecoder {
   bool pasting = false;
   // The last pasted byte was CR, so an LF right after it is the same line end.
   bool pasteAfterCR = false;
+  // The text of the paste in progress, and whether it has already grown
+  // past what is kept (then it is refused whole at its end).
+  std::string pasteText;
+  bool pasteRefused = false;
+  std::deque<std::string> pastes;
   // An overlong sequence was dropped; its remaining parameter bytes and its
   // final byte are still to be skipped.
   bool skippingSequence = false;

@@ -20,6 +20,18 @@ uint16_t MemoryConsole::readKey() {
   return key;
 }
 
+void MemoryConsole::pushPaste(const std::string& text) {
+  keys.push_back(kPasteKey);
+  pastes.push_back(text);
+}
+
+std::string MemoryConsole::takePaste() {
+  if (pastes.empty()) return {};
+  std::string text = std::move(pastes.front());
+  pastes.pop_front();
+  return text;
+}
+
 int MemoryConsole::mouseReset() {
   if (!hasMouse) return 0;
   mouse = MouseState{};
@@ -72,7 +84,9 @@ std::string MemoryConsole::rowText(int row) const {
   return text;
 }
 
-uint8_t MemoryConsole::characterAt(int column, int row) const { return cells[(row * kScreenColumns + column) * 2]; }
+uint8_t MemoryConsole::characterAt(int column, int row) const {
+  return cells[(row * kScreenColumns + column) * 2];
+}
 
 uint8_t MemoryConsole::attributeAt(int column, int row) const {
   return cells[(row * kScreenColumns + column) * 2 + 1];

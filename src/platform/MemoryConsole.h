@@ -18,6 +18,7 @@ class MemoryConsole : public Console {
 
   void flush() override { ++flushes; }
   uint16_t readKey() override;
+  std::string takePaste() override;
   bool inputPending() override { return !keys.empty() || !mouseQueue.empty(); }
   int mouseReset() override;
   void mouseShow() override { ++mouseVisible; }
@@ -40,6 +41,8 @@ class MemoryConsole : public Console {
   void pushKey(uint16_t key) { keys.push_back(key); }
   void pushKeys(std::initializer_list<uint16_t> list) { keys.insert(keys.end(), list); }
   void pushText(const std::string& text);  // printable ASCII as key words
+  // A bracketed paste, its text as the decoder gives it (lines ended by LF).
+  void pushPaste(const std::string& text);
   // A mouse state change: buttons and a position in cells.
   void pushMouse(uint16_t buttons, int column, int row);
   // The text of one row (kScreenColumns characters, CP437 bytes as they are).
@@ -71,6 +74,7 @@ class MemoryConsole : public Console {
 
  private:
   std::deque<uint16_t> keys;
+  std::deque<std::string> pastes;
   std::deque<MouseState> mouseQueue;
   MouseState mouse;
 };

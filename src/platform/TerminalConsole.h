@@ -41,6 +41,7 @@ class TerminalConsole : public Console {
 
   void flush() override;
   uint16_t readKey() override;
+  std::string takePaste() override { return decoder.popPaste(); }
   bool inputPending() override;
   int mouseReset() override;
   MouseState mouseState() override;

@@ -90,6 +90,16 @@ struct Output {
 void drain(KeyDecoder& decoder, Output& out) {
   while (decoder.hasKey()) {
     const uint16_t key = decoder.popKey();
+    if (key == kPasteKey) {
+      // A paste is text: no control byte but its line ends and tabs.
+      const std::string text = decoder.popPaste();
+      if (text.empty()) fail("empty paste", key);
+      for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) fail("control byte in a paste", c);
+      }
+      continue;
+    }
+    if (key == kPasteRefusedKey) continue;
     if (!biosKeys().test(key)) fail("key word outside the BIOS set", key);
     out.keys.push_back(key);
   }

@@ -18,6 +18,7 @@
 #include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"
 #include "menus/MenuBar.h"
+#include "platform/KeyDecoder.h"
 #include "windows/ClockView.h"
 #include "windows/Window.h"
 
@@ -743,6 +744,88 @@ TEST_F(EditSessionTest, LongLinesAreWrittenBackWhole) {
   });
   EXPECT_EQ(run({"LONG.TXT"}), 0);
   EXPECT_TRUE(read("LONG.TXT") == longLine + "\r\nZnext\r\n");
+}
+
+// A paste as the terminal sends it, through the key decoder: one text.
+std::string decodedPaste(const std::string& bytes) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[200~" + bytes + "\x1b[201~", 0);
+  EXPECT_EQ(decoder.popKey(), kPasteKey);
+  return decoder.popPaste();
+}
+
+// A paste gives the text typing it gives, in typeover mode too (a paste
+// always inserts): tabs kept, each of the terminal's line ends the text's.
+TEST_F(EditSessionTest, APasteInsertsWhatTypingItWould) {
+  const std::string file = "xy\r\nend\r\n";
+  const std::string expected = "xa\tb\r\nc\r\n\r\ndy\r\nend\r\n";
+  write("TYPED.TXT", file);
+  write("PASTED.TXT", file);
+  keys({kRight, printableKey('a'), kTab, printableKey('b'), kEnter, printableKey('c'), kEnter, kEnter,
+        printableKey('d'), kF2, kAltF3});
+  keys({kRight, kIns});
+  then([&] { screen().pushPaste(decodedPaste("a\tb\r\nc\n\rd")); });
+  keys({kF2, kAltX});
+  EXPECT_EQ(run({"PASTED.TXT", "TYPED.TXT"}), 0);
+  EXPECT_EQ(read("TYPED.TXT"), expected);
+  EXPECT_EQ(read("PASTED.TXT"), expected);
+}
+
+// A pasted line longer than a line holds comes in as pieces, as a file's
+// line does, and is written back whole; one that cannot join the cursor
+// line is refused whole and the text stays as it was.
+TEST_F(EditSessionTest, APastedLongLineArrivesWholeOrNotAtAll) {
+  std::string longLine;
+  for (int i = 0; i < kMaxLineLength + 500; ++i) longLine += static_cast<char>('a' + i % 26);
+  write("LONG.TXT", "\nkeep\n");
+  then([&] { screen().pushPaste(longLine + "\nlast"); });
+  keys({kF2, kDown});
+  then([&] {
+    EXPECT_EQ(read("LONG.TXT"), longLine + "\nlast\nkeep\n");
+    // Into a line with text: the first piece would pass the limit.
+    screen().pushPaste(longLine);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Line too long for this block"));
+    screen().pushKeys({kEsc, kF2, kAltX});
+  });
+  EXPECT_EQ(run({"LONG.TXT"}), 0);
+  EXPECT_TRUE(read("LONG.TXT") == longLine + "\nlast\nkeep\n");
+}
+
+// A paste is text, never a command: over the menu or a question it does
+// nothing; an input field takes its first line and stays open.
+TEST_F(EditSessionTest, APasteNeverPicksOrAnswersAndAFieldTakesItsFirstLine) {
+  write("NOTES.TXT", "notes\n");
+  write("A.TXT", "a\n");
+  keys({kF10});
+  then([&] { screen().pushPaste("x\ny\n"); });
+  keys({kEsc});
+  then([&] {
+    EXPECT_EQ(textRow(0), "a") << "the paste went past the menu";
+    screen().pushKeys({printableKey('1'), kAltF3});
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Would you like to save"));
+    screen().pushPaste("y\n");
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Would you like to save")) << "the paste answered the question";
+    screen().pushKey(printableKey('n'));
+  });
+  keys({kF3});
+  then([&] { screen().pushPaste("NOTES.TXT\nother"); });
+  then([&] {
+    EXPECT_TRUE(shows(" Open File ")) << "the paste accepted the dialog";
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(textRow(0), "notes");
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"A.TXT"}), 0);
+  EXPECT_EQ(read("A.TXT"), "a\n");
 }
 
 // A new text is written with LF line ends and no end after its last line.
