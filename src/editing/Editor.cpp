@@ -206,12 +206,7 @@ int Editor::typeLines(LineBuffer& source) {
   markBegin();
   int complete = 1;
   for (Line* line = source.first; line != nullptr && complete; line = line->next) {
-    for (const char* p = line->text; *p != '\0'; ++p) {
-      if (!typeChar(static_cast<uint8_t>(*p), 1)) {
-        complete = 0;
-        break;
-      }
-    }
+    if (!typeRun(line->text, textLength(line))) complete = 0;
     if (complete && line->next != nullptr) {
       int32_t lines = lineCount();
       breakLine();
@@ -225,6 +220,30 @@ int Editor::typeLines(LineBuffer& source) {
   }
   markEnd();
   return complete;
+}
+
+// The first byte goes in through typeChar, which makes the line when there
+// is none and pads it up to the cursor; the others follow in one replacement
+// of the line, where typing them one by one would put them.
+int Editor::typeRun(const char* text, int length) {
+  if (length == 0) return 1;
+  if (!typeChar(static_cast<uint8_t>(text[0]), 1)) return 0;
+  int rest = length - 1;
+  if (rest == 0) return 1;
+  int lineLength = textLength(current);
+  // Just after the typed byte: no index means the end of the line.
+  int position = cursorIndex();
+  if (position < 0) position = lineLength;
+  if (lineLength + rest > lineLimit) return 0;
+  LineWorkBuffer buffer;
+  std::memcpy(buffer, current->text, static_cast<size_t>(position));
+  std::memcpy(buffer + position, text + 1, static_cast<size_t>(rest));
+  std::memcpy(buffer + position + rest, current->text + position,
+              static_cast<size_t>(lineLength - position) + 1);
+  if (replaceString(current, buffer) == nullptr) return 0;
+  invalidate();
+  goToIndex(position + rest);
+  return 1;
 }
 
 // Copies of the lines from..to go into the scratch, with the cursor and the

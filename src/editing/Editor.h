@@ -68,9 +68,11 @@ class Editor : public BlockView {
   // How a block command ended.
   enum BlockResult { kBlockDone, kBlockTooLong, kBlockNoMemory };
 
-  // The typing that insertLines stands for, done on the text itself: it
-  // stops at the first refused character and leaves what it typed.
+  // The typing that insertLines stands for, done on the text itself (a
+  // scratch): it stops at the first line refused, leaving that line's part
+  // undefined. typeRun types one line's text so, all at once.
   int typeLines(LineBuffer& source);
+  int typeRun(const char* text, int length);
   // Delete, then insert the copy of the block: moveBlockHere on the text
   // itself.
   int moveBlockInPlace(LineBuffer& copy);
