@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "core/Progress.h"
 #include "platform/Console.h"
 #include "screen/Screen.h"
 #include "windows/Desktop.h"
@@ -46,6 +47,7 @@ void Application::showError() {
 }
 
 void Application::init() {
+  setProgressShow(showStatusProgress);
   if (Console* console = activeConsole()) console->takeOver();
   setCursorShape(kCursorHidden);
   desktop = new (std::nothrow) Desktop;

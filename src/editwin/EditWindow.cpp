@@ -442,7 +442,9 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   FileTime time;
   Line* before = current;
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
+  pushStatus(kReadingHint);
   int result = readFile(name, mode, time, before, following);
+  popStatus();
   if (result == kReadOk) {
     takeIncludedLines(before, following);
   } else {
@@ -456,7 +458,8 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
     }
   }
   redraw();
-  if (result != kReadOk)
+  // Stopped by the user, it says nothing more.
+  if (result != kReadOk && result != kReadStopped)
     postEvent(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
 }
 

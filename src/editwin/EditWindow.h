@@ -15,6 +15,8 @@ constexpr int kWindowFileNameSize = 256;  // up to 255 characters and the termin
 constexpr int kWindowTitleSize = 75;
 
 // The status hints of an edit window.
+// Shown while a file is read (loaded or included).
+inline constexpr char kReadingHint[] = "~READING FILE...~";
 inline constexpr char kEditHint[] =
     "|F10| Menu |Alt-F3| Close |Home| BegOfLn |End| EndOfLn |^K| DelLn |^B| Block |^T| More";
 inline constexpr char kBlockHint[] =

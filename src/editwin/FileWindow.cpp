@@ -210,6 +210,10 @@ int FileWindow::loadFile(const char* name) {
   popStatus();
   if (result == kReadOk && !(mode & kModeWritable)) postEvent(evError, 0, kReadOnlyWarning);
   switch (result) {
+    case kReadStopped:
+      // Stopped by the user: no window, and the lines read go at once.
+      clear();
+      return 0;
     case kReadNoMemory:
       postEvent(evError, 0, kOutOfMemory);
       return 0;

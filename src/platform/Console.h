@@ -70,6 +70,12 @@ class Console {
   // The text of the paste whose kPasteKey readKey returned last (lines
   // ended by LF); empty when there is none.
   virtual std::string takePaste() { return {}; }
+  // Reads what input has arrived and takes the first Esc out of the keyboard
+  // buffer, leaving every other key in it; whether there was one. Long work
+  // asks so that Esc can stop it.
+  virtual bool takeEscape() = 0;
+  // Milliseconds of a monotonic clock (any origin).
+  virtual uint64_t milliseconds() = 0;
   // Whether a key or mouse report is already waiting to be read.
   virtual bool inputPending() = 0;
 

@@ -389,6 +389,16 @@ uint16_t KeyDecoder::popKey() {
   return key;
 }
 
+bool KeyDecoder::takeKey(uint16_t key) {
+  for (auto it = keys.begin(); it != keys.end(); ++it) {
+    if (*it == key) {
+      keys.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string KeyDecoder::popPaste() {
   if (pastes.empty()) return {};
   std::string text = std::move(pastes.front());

@@ -45,6 +45,9 @@ class KeyDecoder {
   // a lone CR) as LF, tabs kept, characters as the keys would give them,
   // other control bytes dropped. Empty when none is waiting.
   std::string popPaste();
+  // Takes the first key word equal to key out of the buffer; whether there
+  // was one.
+  bool takeKey(uint16_t key);
   bool hasMouse() const { return !mouseStates.empty(); }
   // The next state change of the mouse; the current state when none is queued.
   MouseState popMouse();

@@ -20,6 +20,17 @@ uint16_t MemoryConsole::readKey() {
   return key;
 }
 
+bool MemoryConsole::takeEscape() {
+  if (whenPolled) whenPolled();
+  for (auto it = keys.begin(); it != keys.end(); ++it) {
+    if (*it == kEsc) {
+      keys.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 void MemoryConsole::pushPaste(const std::string& text) {
   keys.push_back(kPasteKey);
   pastes.push_back(text);

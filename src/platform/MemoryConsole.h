@@ -20,6 +20,9 @@ class MemoryConsole : public Console {
   uint16_t readKey() override;
   std::string takePaste() override;
   bool inputPending() override { return !keys.empty() || !mouseQueue.empty(); }
+  bool takeEscape() override;
+  // The clock moves on by millisecondStep at every reading.
+  uint64_t milliseconds() override { return millisecondClock += millisecondStep; }
   int mouseReset() override;
   void mouseShow() override { ++mouseVisible; }
   void mouseHide() override { --mouseVisible; }
@@ -54,10 +57,14 @@ class MemoryConsole : public Console {
   // Called by idleWait when no key and no mouse change is left; a test uses it
   // to stop the loop once its script is used up.
   std::function<void()> whenIdle;
+  // Called by takeEscape before it looks at the keys: long work in progress.
+  std::function<void()> whenPolled;
 
   bool hasMouse = true;
   int mouseVisible = 0;
   time_t clock = 0;
+  uint64_t millisecondClock = 0;
+  uint64_t millisecondStep = 0;
   int flushes = 0;
   int idleWaits = 0;
   bool onUserScreen = false;

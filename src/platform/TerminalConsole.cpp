@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "platform/ClipboardSequence.h"
+#include "platform/KeyWords.h"
 
 namespace {
 
@@ -382,6 +383,14 @@ bool TerminalConsole::inputPending() {
   readInput();
   return decoder.hasKey() || decoder.hasMouse();
 }
+
+bool TerminalConsole::takeEscape() {
+  handleSignals();
+  readInput();
+  return decoder.takeKey(kEsc);
+}
+
+uint64_t TerminalConsole::milliseconds() { return monotonicMilliseconds(); }
 
 int TerminalConsole::mouseReset() {
   mouse = MouseState{};

@@ -43,6 +43,8 @@ class TerminalConsole : public Console {
   uint16_t readKey() override;
   std::string takePaste() override { return decoder.popPaste(); }
   bool inputPending() override;
+  bool takeEscape() override;
+  uint64_t milliseconds() override;
   int mouseReset() override;
   MouseState mouseState() override;
   void mouseSetPosition(int x, int y) override;

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/Progress.h"
 #include "files/FileServices.h"
 #include "text/LinePool.h"
 
@@ -158,6 +159,7 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   bool filling = size >= kFillFrom && linePoolStartFilling();
   uint64_t done = 0;
   int result = kReadOk;
+  ProgressRun progress(size);
   for (;;) {
     if (filling) linePoolExpect(done, size > done ? size - done : 0);
     int count = readBlock(handle, readArea, kReadBlockSize);
@@ -169,6 +171,10 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
     done += static_cast<uint64_t>(count);
     if (!takeBlock(readArea, count, prev, next)) {
       result = kReadNoMemory;
+      break;
+    }
+    if (!progress.step(done)) {
+      result = kReadStopped;
       break;
     }
   }

@@ -36,3 +36,7 @@ int popStatus();
 void showStatusMessage(const char* text);
 // Shows the hint again where a message covers it; nothing otherwise.
 void clearStatusMessage();
+
+// Long work's share done, " NN%", after the hint shown (the status row is
+// drawn anew, a message over it goes).
+void showStatusProgress(int percent);

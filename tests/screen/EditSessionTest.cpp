@@ -828,6 +828,47 @@ TEST_F(EditSessionTest, APasteNeverPicksOrAnswersAndAFieldTakesItsFirstLine) {
   EXPECT_EQ(read("A.TXT"), "a\n");
 }
 
+// A load that runs long shows how far it has come after its hint and can be
+// stopped by Esc: then no window opens. The console's clock makes every
+// block of the file take 40 ms to read.
+TEST_F(EditSessionTest, ALongLoadShowsItsProgressAndEscStopsIt) {
+  std::string file;
+  while (file.size() < 3u << 20) file += "a line of the big file, one of many alike\n";
+  write("BIG.TXT", file);
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "read to the end");
+    ScreenSession s;
+    s.console.millisecondStep = 40;
+    std::vector<std::string> shown;
+    s.console.whenPolled = [&] {
+      shown.push_back(trimmed(s.console.rowText(statusRow())));
+      if (stop && shown.size() == 2) s.console.pushKey(kEsc);
+    };
+    s.then([&] {
+      if (stop) {
+        EXPECT_EQ(currentWindow, nullptr);
+        EXPECT_EQ(shown.size(), 2u) << "the load went on after Esc";
+      } else {
+        ASSERT_NE(currentWindow, nullptr);
+        EXPECT_EQ(trimmed(s.console.rowText(currentWindow->y1 + 1).substr(1, 78)),
+                  "a line of the big file, one of many alike");
+        EXPECT_GT(shown.size(), 3u);
+        s.console.pushKey(kAltX);
+      }
+    });
+    EXPECT_EQ(runSession(s, {"BIG.TXT"}), 0);
+    ASSERT_FALSE(shown.empty());
+    int last = -1;
+    for (const std::string& text : shown) {
+      int percent = -1;
+      ASSERT_EQ(std::sscanf(text.c_str(), "READING FILE... %d%%", &percent), 1) << text;
+      EXPECT_GE(percent, last);
+      EXPECT_LE(percent, 99);
+      last = percent;
+    }
+  }
+}
+
 // A new text is written with LF line ends and no end after its last line.
 TEST_F(EditSessionTest, ANewTextHasLfLineEnds) {
   keys({printableKey('a'), kEnter, printableKey('b'), kEnter, printableKey('c'), kF2, kAltX});
