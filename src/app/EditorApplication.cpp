@@ -37,7 +37,7 @@ const char* aboutText() {
          "Version " TIVA_VERSION
          "\n"
          "\n"
-         "A multi-window editor for the 80 x 25 text screen\n"
+         "A multi-window editor for the terminal\n"
          "Bugs, questions? " TIVA_CONTACT;
 }
 

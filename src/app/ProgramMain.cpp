@@ -26,7 +26,7 @@ constexpr int kNoTerminalStatus = 2;
 
 constexpr char kUsage[] =
     "Usage: tiva [--] [FILE | PATTERN]...\n"
-    "A full-screen, multi-window text editor for an 80 x 25 terminal.\n"
+    "A full-screen, multi-window text editor for the terminal.\n"
     "\n"
     "Each FILE opens in a window of its own (a name that does not exist yet\n"
     "gives an empty window, saved under that name); each PATTERN with * or ?\n"

@@ -21,7 +21,7 @@ bool ProgressRun::step(uint64_t done) {
   if (!hasConsole) return true;
   Console* console = activeConsole();
   if (console == nullptr) return true;
-  uint64_t now = console->milliseconds();
+  int64_t now = console->milliseconds();
   if (now < nextMs) return true;
   nextMs = now + kProgressStepMs;
   // The share of the size at the start: a file that grows meanwhile stays

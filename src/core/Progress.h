@@ -22,7 +22,7 @@ class ProgressRun {
 
  private:
   uint64_t total;
-  uint64_t startMs = 0;
-  uint64_t nextMs = 0;
+  int64_t startMs = 0;
+  int64_t nextMs = 0;
   bool hasConsole = false;
 };

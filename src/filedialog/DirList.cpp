@@ -164,6 +164,11 @@ int DirList::open(int x, int y, int n, const char* pathOrPattern) {
   return setPath(pathOrPattern) > 0 ? 1 : 0;
 }
 
+void DirList::shiftBy(int dx, int dy) {
+  TextView::shiftBy(dx, dy);
+  barRow = static_cast<int16_t>(barRow + dy);
+}
+
 int DirList::notEmpty() { return first != nullptr; }
 
 int DirList::hasOneEntry() { return first != nullptr && first == last; }

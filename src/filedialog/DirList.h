@@ -28,6 +28,8 @@ constexpr uint16_t kDirListFileMask = 0x25;
 // Abstract: the owner's derived list decides what choosing a file means.
 class DirList : public TextView {
  public:
+  // Also moves the bar's row.
+  void shiftBy(int dx, int dy) override;
   DirList();
   ~DirList() override;
 

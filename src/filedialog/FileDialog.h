@@ -33,6 +33,11 @@ class FileDialog : public Window {
   ~FileDialog() override;
 
   void handleEvent() override;
+  void shiftBy(int dx, int dy) override {
+    Window::shiftBy(dx, dy);
+    list.shiftBy(dx, dy);
+    pathField.shiftBy(dx, dy);
+  }
   void activate() override;
   void deactivate() override;
   int closeRequest() override;

@@ -14,15 +14,14 @@
 // recorded. The whole application can run on it.
 class MemoryConsole : public Console {
  public:
-  explicit MemoryConsole(bool colour = true);
+  // A terminal of columns x rows; the screen is laid out for it at once.
+  explicit MemoryConsole(bool colour = true, int columns = kLayoutColumns, int rows = kLayoutRows);
 
   void flush() override { ++flushes; }
   uint16_t readKey() override;
   std::string takePaste() override;
   bool inputPending() override { return !keys.empty() || !mouseQueue.empty(); }
   bool takeEscape() override;
-  // The clock moves on by millisecondStep at every reading.
-  uint64_t milliseconds() override { return millisecondClock += millisecondStep; }
   int mouseReset() override;
   void mouseShow() override { ++mouseVisible; }
   void mouseHide() override { --mouseVisible; }
@@ -31,6 +30,9 @@ class MemoryConsole : public Console {
   void idleWait(int milliseconds) override;
   void delay(int milliseconds) override { delays.push_back(milliseconds); }
   time_t now() override { return clock; }
+  // The clock moves on by millisecondStep at every reading (by none unless
+  // a test sets it: then work looks slow).
+  int64_t milliseconds() override { return millisecondClock += millisecondStep; }
   void toUserScreen() override;
   void toAppScreen() override;
   int runCommand(const char* command) override;
@@ -41,6 +43,11 @@ class MemoryConsole : public Console {
   }
 
   // Test controls.
+  // The terminal changes size; the program sees it at its next look.
+  void resizeTerminal(int columns, int rows) {
+    wantedColumns = columns;
+    wantedRows = rows;
+  }
   void pushKey(uint16_t key) { keys.push_back(key); }
   void pushKeys(std::initializer_list<uint16_t> list) { keys.insert(keys.end(), list); }
   void pushText(const std::string& text);  // printable ASCII as key words
@@ -48,7 +55,9 @@ class MemoryConsole : public Console {
   void pushPaste(const std::string& text);
   // A mouse state change: buttons and a position in cells.
   void pushMouse(uint16_t buttons, int column, int row);
-  // The text of one row (kScreenColumns characters, CP437 bytes as they are).
+  // A turn of the wheel by notches (up negative) over a cell.
+  void pushWheel(int notches, int column, int row);
+  // The text of one row (screenWidth() characters, CP437 bytes as they are).
   std::string rowText(int row) const;
   // The attribute of one cell.
   uint8_t attributeAt(int column, int row) const;
@@ -63,13 +72,15 @@ class MemoryConsole : public Console {
   bool hasMouse = true;
   int mouseVisible = 0;
   time_t clock = 0;
-  uint64_t millisecondClock = 0;
-  uint64_t millisecondStep = 0;
+  int64_t millisecondClock = 0;
+  int64_t millisecondStep = 0;
   int flushes = 0;
   int idleWaits = 0;
   bool onUserScreen = false;
   int userScreenShows = 0;
   std::vector<std::string> commandsRun;
+  // Called by runCommand, as if while the command runs.
+  std::function<void()> duringCommand;
   std::vector<int> delays;
   int commandStatus = 0;
   // Whether the console has a clipboard; the text put there last (whatever

@@ -44,13 +44,13 @@ class TerminalConsole : public Console {
   std::string takePaste() override { return decoder.popPaste(); }
   bool inputPending() override;
   bool takeEscape() override;
-  uint64_t milliseconds() override;
   int mouseReset() override;
   MouseState mouseState() override;
   void mouseSetPosition(int x, int y) override;
   void idleWait(int milliseconds) override;
   void delay(int milliseconds) override;
   time_t now() override;
+  int64_t milliseconds() override;
   void toUserScreen() override;
   void toAppScreen() override;
   int runCommand(const char* command) override;
@@ -58,6 +58,7 @@ class TerminalConsole : public Console {
   void setClipboard(const std::string& text) override;
   void takeOver() override;
   void giveBack() override;
+  void resizeScreen(int columns, int rows) override;
 
   const TerminalTraits& traits() const { return terminal; }
 

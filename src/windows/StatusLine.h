@@ -36,6 +36,9 @@ int popStatus();
 void showStatusMessage(const char* text);
 // Shows the hint again where a message covers it; nothing otherwise.
 void clearStatusMessage();
+// Draws the line again as it stands (hint or message), after the screen
+// changed its size.
+void redrawStatusLine();
 
 // Long work's share done, " NN%", after the hint shown (the status row is
 // drawn anew, a message over it goes).
