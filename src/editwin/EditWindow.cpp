@@ -568,8 +568,11 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   }
   redraw();
   // Stopped by the user, it says nothing more.
-  if (result != kReadOk && result != kReadStopped)
+  if (result == kReadTooBig) {
+    postEvent(evError, 0, kFileTooBigMessage);
+  } else if (result != kReadOk && result != kReadStopped) {
     postEvent(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
+  }
 }
 
 // The lines read between before and following join this text: they take its

@@ -25,6 +25,8 @@ inline constexpr char kViewHint[] =
     "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll";
 
 inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file";
+// A file bigger than the memory the program can still get, refused unread.
+inline constexpr char kFileTooBigMessage[] = "File too big for the memory left";
 inline constexpr char kContinueSearchText[] = "Match found. Continue search?";
 inline constexpr char kReplaceText[] = "Match found. Replace?";
 inline constexpr char kIncludeTitle[] = " Include File ";

@@ -217,6 +217,9 @@ int FileWindow::loadFile(const char* name) {
     case kReadNoMemory:
       postEvent(evError, 0, kOutOfMemory);
       return 0;
+    case kReadTooBig:
+      postEvent(evError, 0, kFileTooBigMessage);
+      return 0;
     case kReadFailed:
       postEvent(evError, 0, kCannotReadFile);
       return 0;

@@ -151,6 +151,13 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
     time = status.time;
     size = static_cast<uint64_t>(status.time.size);
   }
+  // Its lines take about a quarter more than the file: a file that cannot
+  // fit is refused before it is read, not read until the system kills the
+  // program for want of memory.
+  if (size > availableMemory() / 5 * 4) {
+    closeFile(handle);
+    return kReadTooBig;
+  }
   bool packed = packLines;
   packLines = true;
   endsGiven = true;

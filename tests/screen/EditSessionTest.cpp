@@ -17,6 +17,7 @@
 #include "editwin/ClipboardWindow.h"
 #include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"
+#include "files/FileServices.h"
 #include "menus/MenuBar.h"
 #include "platform/KeyDecoder.h"
 #include "windows/ClockView.h"
@@ -867,6 +868,43 @@ TEST_F(EditSessionTest, ALongLoadShowsItsProgressAndEscStopsIt) {
       last = percent;
     }
   }
+}
+
+// A file bigger than the memory left is refused unread, with a message,
+// both as a window and as an include; a smaller one still loads.
+TEST_F(EditSessionTest, AFileTooBigForTheMemoryLeftIsRefusedUnread) {
+  write("BIG.TXT", std::string(100000, 'b'));
+  write("SMALL.TXT", "small\n");
+  setAvailableMemoryForTests(100000);
+  then([&] {
+    EXPECT_TRUE(shows("File too big for the memory left"));
+    screen().pushKey(kEsc);
+  });
+  then([&] {
+    EXPECT_EQ(currentWindow, nullptr);
+    screen().pushKey(kF3);
+  });
+  then([&] {
+    screen().pushText("SMALL.TXT");
+    screen().pushKey(kEnter);
+  });
+  keys({kCtrlT, printableKey('i')});
+  then([&] {
+    screen().pushText("BIG.TXT");
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("File too big for the memory left"));
+    screen().pushKeys({kEsc});
+  });
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(textRow(0), "small");
+    EXPECT_EQ(textRow(1), "");
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"BIG.TXT"}), 0);
+  setAvailableMemoryForTests(0);
 }
 
 // A new text is written with LF line ends and no end after its last line.
