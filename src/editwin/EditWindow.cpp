@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/EventQueue.h"
+#include "core/Progress.h"
 #include "dialogs/ReplaceDialog.h"
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
@@ -504,11 +505,18 @@ void EditWindow::askReplace() {
   }
   // Every further match is replaced; a refused replacement (a line that
   // would grow too long) is skipped and the search goes on after it. The
-  // view is drawn once at the end rather than after each replacement.
+  // view is drawn once at the end rather than after each replacement. A
+  // long run shows how far through the text it is and stops at Esc, keeping
+  // what it replaced.
   holdDrawing();
+  bool upwards = (searchFlags & kSearchUpwards) != 0;
+  int32_t from = lineNumberOf(current);
+  ProgressRun progress(static_cast<uint64_t>(upwards ? from + 1 : lineCount() - from));
   for (;;) {
     int found = replaceMatch() ? findAfterReplacement() : findNext();
     if (!found) break;
+    int32_t at = lineNumberOf(current);
+    if (!progress.step(static_cast<uint64_t>(upwards ? from - at : at - from))) break;
   }
   releaseDrawing();
 }

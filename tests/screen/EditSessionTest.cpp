@@ -907,6 +907,49 @@ TEST_F(EditSessionTest, AFileTooBigForTheMemoryLeftIsRefusedUnread) {
   setAvailableMemoryForTests(0);
 }
 
+// A long replace-all shows how far it is and Esc stops it: what it replaced
+// stays, the rest is left. The console's clock makes each match take 60 ms.
+TEST_F(EditSessionTest, EscStopsALongReplaceAllAndWhatItReplacedStays) {
+  std::string file;
+  for (int i = 0; i < 50; ++i) file += "cat\n";
+  write("CATS.TXT", file);
+  std::vector<std::string> shown;
+  keys({kCtrlT, printableKey('r')});
+  then([&] {
+    screen().pushText("cat");
+    screen().pushKeys({kTab});
+    screen().pushText("cow");
+    screen().pushKeys({kTab, kDown, kDown, kDown, kDown, kSpace});
+    screen().millisecondStep = 60;
+    screen().whenPolled = [&] {
+      shown.push_back(trimmed(screen().rowText(statusRow())));
+      if (shown.size() == 3) screen().pushKey(kEsc);
+    };
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    screen().whenPolled = nullptr;
+    screen().pushKeys({kF2, kAltX});
+  });
+  EXPECT_EQ(run({"CATS.TXT"}), 0);
+  ASSERT_EQ(shown.size(), 3u) << "the replacing went on after Esc";
+  int percent = -1;
+  ASSERT_GE(shown.back().size(), 4u);
+  EXPECT_EQ(std::sscanf(shown.back().substr(shown.back().rfind(' ')).c_str(), " %d%%", &percent), 1)
+      << shown.back();
+  EXPECT_GT(percent, 0);
+  EXPECT_LT(percent, 100);
+  const std::string saved = read("CATS.TXT");
+  const size_t cows = static_cast<size_t>(std::count(saved.begin(), saved.end(), 'w'));
+  EXPECT_GT(cows, 1u);
+  EXPECT_LT(cows, 50u);
+  EXPECT_EQ(saved.substr(0, 4 * cows), [&] {
+    std::string replaced;
+    for (size_t i = 0; i < cows; ++i) replaced += "cow\n";
+    return replaced;
+  }());
+}
+
 // A new text is written with LF line ends and no end after its last line.
 TEST_F(EditSessionTest, ANewTextHasLfLineEnds) {
   keys({printableKey('a'), kEnter, printableKey('b'), kEnter, printableKey('c'), kF2, kAltX});
