@@ -227,9 +227,14 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
     return result;
   };
   std::size_t used = 0;
+  // A long save shows how far it is; it runs to the end whatever is typed.
+  ProgressRun progress(static_cast<uint64_t>(bytes));
+  uint64_t written = 0;
   auto flush = [&] {
     bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
+    written += used;
     used = 0;
+    progress.step(written);
     return complete;
   };
   for (Line* line = first; line != nullptr; line = line->next) {

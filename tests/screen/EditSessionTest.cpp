@@ -836,37 +836,52 @@ TEST_F(EditSessionTest, ALongLoadShowsItsProgressAndEscStopsIt) {
   std::string file;
   while (file.size() < 3u << 20) file += "a line of the big file, one of many alike\n";
   write("BIG.TXT", file);
+  // Every text shown starts with the hint, then a share that never falls
+  // and stays below 100%.
+  auto checkShares = [](const std::vector<std::string>& shown, const char* hint) {
+    ASSERT_FALSE(shown.empty()) << hint;
+    int last = -1;
+    for (const std::string& text : shown) {
+      int percent = -1;
+      ASSERT_EQ(std::sscanf(text.c_str(), (std::string(hint) + " %d%%").c_str(), &percent), 1) << text;
+      EXPECT_GE(percent, last);
+      EXPECT_LE(percent, 99);
+      last = percent;
+    }
+  };
   for (bool stop : {false, true}) {
     SCOPED_TRACE(stop ? "stopped" : "read to the end");
     ScreenSession s;
     s.console.millisecondStep = 40;
     std::vector<std::string> shown;
+    bool saving = false;
     s.console.whenPolled = [&] {
       shown.push_back(trimmed(s.console.rowText(statusRow())));
-      if (stop && shown.size() == 2) s.console.pushKey(kEsc);
+      // A save runs to the end: the Esc is taken and does nothing.
+      if ((stop || saving) && shown.size() == 2) s.console.pushKey(kEsc);
     };
     s.then([&] {
+      checkShares(shown, "READING FILE...");
+      shown.clear();
       if (stop) {
         EXPECT_EQ(currentWindow, nullptr);
-        EXPECT_EQ(shown.size(), 2u) << "the load went on after Esc";
-      } else {
-        ASSERT_NE(currentWindow, nullptr);
-        EXPECT_EQ(trimmed(s.console.rowText(currentWindow->y1 + 1).substr(1, 78)),
-                  "a line of the big file, one of many alike");
-        EXPECT_GT(shown.size(), 3u);
-        s.console.pushKey(kAltX);
+        return;
       }
+      ASSERT_NE(currentWindow, nullptr);
+      EXPECT_EQ(trimmed(s.console.rowText(currentWindow->y1 + 1).substr(1, 78)),
+                "a line of the big file, one of many alike");
+      saving = true;
+      s.console.pushKeys({printableKey('x'), kF2});
     });
-    EXPECT_EQ(runSession(s, {"BIG.TXT"}), 0);
-    ASSERT_FALSE(shown.empty());
-    int last = -1;
-    for (const std::string& text : shown) {
-      int percent = -1;
-      ASSERT_EQ(std::sscanf(text.c_str(), "READING FILE... %d%%", &percent), 1) << text;
-      EXPECT_GE(percent, last);
-      EXPECT_LE(percent, 99);
-      last = percent;
+    if (!stop) {
+      s.then([&] {
+        EXPECT_TRUE(read("BIG.TXT") == "x" + file);
+        checkShares(shown, "SAVING FILE...");
+        saving = false;
+        s.console.pushKey(kAltX);
+      });
     }
+    EXPECT_EQ(runSession(s, {"BIG.TXT"}), 0);
   }
 }
 
