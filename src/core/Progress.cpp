@@ -5,10 +5,15 @@
 namespace {
 
 ProgressShow theShow = nullptr;
+// Quiet while positive; only ever changed by the thread that does the work.
+volatile int quietDepth = 0;
 
 }  // namespace
 
 void setProgressShow(ProgressShow show) { theShow = show; }
+
+QuietProgress::QuietProgress() { quietDepth = quietDepth + 1; }
+QuietProgress::~QuietProgress() { quietDepth = quietDepth - 1; }
 
 ProgressRun::ProgressRun(uint64_t size) : total(size > 0 ? size : 1) {
   Console* console = activeConsole();
@@ -18,7 +23,7 @@ ProgressRun::ProgressRun(uint64_t size) : total(size > 0 ? size : 1) {
 }
 
 bool ProgressRun::step(uint64_t done) {
-  if (!hasConsole) return true;
+  if (!hasConsole || quietDepth > 0) return true;
   Console* console = activeConsole();
   if (console == nullptr) return true;
   int64_t now = console->milliseconds();

@@ -13,6 +13,16 @@ constexpr int kProgressStepMs = 100;
 using ProgressShow = void (*)(int percent);
 void setProgressShow(ProgressShow show);
 
+// While one lives, long work shows nothing and reads no keys: the copies
+// written on the way out (after a signal) must not touch the terminal.
+class QuietProgress {
+ public:
+  QuietProgress();
+  ~QuietProgress();
+  QuietProgress(const QuietProgress&) = delete;
+  QuietProgress& operator=(const QuietProgress&) = delete;
+};
+
 class ProgressRun {
  public:
   // size: how much work there is (at least 1 is assumed).

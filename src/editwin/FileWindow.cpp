@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "core/Progress.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "filedialog/FileDialog.h"
@@ -440,6 +441,7 @@ int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy)
     std::memcpy(copy + directoryLength, stem, keep);
     std::memcpy(copy + directoryLength + keep, suffix, suffixLength + 1);
     FileTime written;
+    QuietProgress quiet;
     int result = FileBuffer::save(copy, kEmergencyMode, written);
     if (result == kSaveOk) return 1;
     // Only a taken name is worth another try here; a directory that may not
