@@ -91,12 +91,11 @@ void drain(KeyDecoder& decoder, Output& out) {
   while (decoder.hasKey()) {
     const uint16_t key = decoder.popKey();
     if (key == kPasteKey) {
-      // A paste is text: no control byte but its line ends and tabs.
+      // A paste is text: never empty, never a zero byte (a character below
+      // 0x20 is the PC glyph of a typed character, as its key word would be).
       const std::string text = decoder.popPaste();
       if (text.empty()) fail("empty paste", key);
-      for (unsigned char c : text) {
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) fail("control byte in a paste", c);
-      }
+      if (text.find('\0') != std::string::npos) fail("zero byte in a paste", 0);
       continue;
     }
     if (key == kPasteRefusedKey) continue;
