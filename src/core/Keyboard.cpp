@@ -11,3 +11,8 @@ std::string readPaste() {
   Console* console = activeConsole();
   return console ? console->takePaste() : std::string();
 }
+
+uint32_t keyFlags() {
+  Console* console = activeConsole();
+  return console ? console->keyFlags() : 0;
+}

@@ -11,3 +11,5 @@ uint16_t readKey();
 // The text of the paste whose kPasteKey readKey returned last (its lines
 // ended by LF); empty when there is none or no console.
 std::string readPaste();
+// The flags of the key readKey returned last (kKeyShift), 0 without a console.
+uint32_t keyFlags();

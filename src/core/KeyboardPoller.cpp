@@ -18,6 +18,6 @@ void KeyboardPoller::handleEvent() {
     pasted = readPaste();
     if (!pasted.empty()) postEvent(evPastedText, 0, &pasted);
   } else {
-    postEvent(evKey, key, uintptr_t{0});
+    postEvent(evKey, key, uintptr_t{keyFlags()});
   }
 }

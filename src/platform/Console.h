@@ -91,6 +91,8 @@ class Console {
   // buffer, leaving every other key in it; whether there was one. Long work
   // asks so that Esc can stop it.
   virtual bool takeEscape() = 0;
+  // The flags of the key readKey returned last (kKeyShift, platform/KeyWords.h).
+  virtual uint32_t keyFlags() { return 0; }
   // Whether a key or mouse report is already waiting to be read.
   virtual bool inputPending() = 0;
 

@@ -13,19 +13,21 @@ MemoryConsole::MemoryConsole(bool colour, int columns, int rows) {
 }
 
 uint16_t MemoryConsole::readKey() {
+  lastFlags = 0;
   if (keys.empty()) {
     if (whenIdle) whenIdle();
     if (keys.empty()) return kNoKey;
   }
-  uint16_t key = keys.front();
+  Stroke stroke = keys.front();
   keys.pop_front();
-  return key;
+  lastFlags = stroke.flags;
+  return stroke.word;
 }
 
 bool MemoryConsole::takeEscape() {
   if (whenPolled) whenPolled();
   for (auto it = keys.begin(); it != keys.end(); ++it) {
-    if (*it == kEsc) {
+    if (it->word == kEsc) {
       keys.erase(it);
       return true;
     }
@@ -34,7 +36,7 @@ bool MemoryConsole::takeEscape() {
 }
 
 void MemoryConsole::pushPaste(const std::string& text) {
-  keys.push_back(kPasteKey);
+  pushKey(kPasteKey);
   pastes.push_back(text);
 }
 
@@ -86,7 +88,7 @@ int MemoryConsole::runCommand(const char* command) {
 }
 
 void MemoryConsole::pushText(const std::string& text) {
-  for (unsigned char c : text) keys.push_back(printableKey(c));
+  for (unsigned char c : text) pushKey(printableKey(c));
 }
 
 void MemoryConsole::pushMouse(uint16_t buttons, int column, int row) {
