@@ -12,5 +12,12 @@ void KeyboardPoller::handleEvent() {
   if (currentEvent.code != evNothing) return;
   uint16_t key = readKey();
   if (key == kNoKey) return;
-  postEvent(evKey, key, uintptr_t{keyFlags()});
+  if (key == kPasteRefusedKey) {
+    postEvent(evError, 0, kPasteTooBigMessage);
+  } else if (key == kPasteKey) {
+    pasted = readPaste();
+    if (!pasted.empty()) postEvent(evPastedText, 0, &pasted);
+  } else {
+    postEvent(evKey, key, uintptr_t{keyFlags()});
+  }
 }

@@ -194,17 +194,40 @@ class Editor::Scratch : public Editor {
 
 int Editor::insertLines(LineBuffer& source) { return placeLines(source) == kBlockDone; }
 
+int Editor::insertText(const char* text, size_t size) {
+  LineBuffer incoming;
+  incoming.textLineEnd = textLineEnd;
+  const char* end = text + size;
+  bool previousIsPiece = false;
+  for (const char* start = text;;) {
+    const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+    if (stop == nullptr) stop = end;
+    // Cut into pieces that each fill a line, the last holding the rest.
+    do {
+      size_t length = static_cast<size_t>(stop - start);
+      bool piece = length > static_cast<size_t>(lineLimit);
+      if (piece) length = static_cast<size_t>(lineLimit);
+      LineWorkBuffer buffer;
+      std::memcpy(buffer, start, length);
+      buffer[length] = '\0';
+      Line* previous = incoming.last;
+      if (incoming.appendLine(buffer, static_cast<uint16_t>(length + 1)) == nullptr)
+        return report(kBlockNoMemory);
+      if (previousIsPiece) setLineEnd(previous, LineEnd::kNothing);
+      previousIsPiece = piece;
+      start += length;
+    } while (start < stop);
+    if (stop == end) break;
+    start = stop + 1;
+  }
+  return report(placeLines(incoming));
+}
+
 int Editor::typeLines(LineBuffer& source) {
   markBegin();
   int complete = 1;
   for (Line* line = source.first; line != nullptr && complete; line = line->next) {
-    const char* text = line->text;
-    for (const char* p = text; p != text + lineLength(line); ++p) {
-      if (!typeChar(static_cast<uint8_t>(*p), 1)) {
-        complete = 0;
-        break;
-      }
-    }
+    if (!typeRun(line->text, static_cast<int>(lineLength(line)))) complete = 0;
     if (complete && line->next != nullptr) {
       int32_t lines = lineCount();
       breakLine();
@@ -218,6 +241,30 @@ int Editor::typeLines(LineBuffer& source) {
   }
   markEnd();
   return complete;
+}
+
+// The first byte goes in through typeChar, which makes the line when there
+// is none and pads it up to the cursor; the others follow in one replacement
+// of the line, where typing them one by one would put them.
+int Editor::typeRun(const char* text, int length) {
+  if (length == 0) return 1;
+  if (!typeChar(static_cast<uint8_t>(text[0]), 1)) return 0;
+  int rest = length - 1;
+  if (rest == 0) return 1;
+  int lineLength = textLength(current);
+  // Just after the typed byte: no index means the end of the line.
+  int position = cursorIndex();
+  if (position < 0) position = lineLength;
+  if (lineLength + rest > lineLimit) return 0;
+  LineWorkBuffer buffer;
+  std::memcpy(buffer, current->text, static_cast<size_t>(position));
+  std::memcpy(buffer + position, text + 1, static_cast<size_t>(rest));
+  std::memcpy(buffer + position + rest, current->text + position,
+              static_cast<size_t>(lineLength - position) + 1);
+  if (replaceText(current, buffer, lineLength + rest) == nullptr) return 0;
+  invalidate();
+  goToIndex(position + rest);
+  return 1;
 }
 
 // Copies of the lines from..to go into the scratch, with the cursor and the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "text/BlockView.h"
@@ -29,6 +30,10 @@ class Editor : public BlockView {
   // with the text unchanged when a line would grow past the limit or memory
   // runs out (the block commands say which).
   virtual int insertLines(LineBuffer& source);
+  // A pasted text (lines ended by LF) inserted at the cursor as insertLines
+  // inserts lines: a line longer than a line holds comes in as pieces, as a
+  // file's does. Says why when it changes nothing.
+  virtual int insertText(const char* text, size_t size);
   virtual void toggleInsert();
   virtual void setReplaceText(const char* text);
   virtual int joinNextLine();
@@ -65,9 +70,11 @@ class Editor : public BlockView {
   // How a block command ended.
   enum BlockResult { kBlockDone, kBlockTooLong, kBlockNoMemory };
 
-  // The typing that insertLines stands for, done on the text itself: it
-  // stops at the first refused character and leaves what it typed.
+  // The typing that insertLines stands for, done on the text itself (a
+  // scratch): it stops at the first line refused, leaving that line's part
+  // undefined. typeRun types one line's text so, all at once.
   int typeLines(LineBuffer& source);
+  int typeRun(const char* text, int length);
   // Delete, then insert the copy of the block: moveBlockHere on the text
   // itself.
   int moveBlockInPlace(LineBuffer& copy);

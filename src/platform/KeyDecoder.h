@@ -43,7 +43,17 @@ class KeyDecoder {
   void setEscapeNeedsTimeout(bool needed) { escapeNeedsTimeout = needed; }
 
   bool hasKey() const { return !keys.empty(); }
-  uint16_t popKey();  // kNoKey when none
+  // kNoKey when none. A bracketed paste comes as kPasteKey, its text then
+  // taken with popPaste, or as kPasteRefusedKey when it held more than
+  // kMaxPasteBytes (or more than memory allowed): nothing of it is kept.
+  uint16_t popKey();
+  // The text of the oldest paste not yet taken: each line end (CR LF, LF or
+  // a lone CR) as LF, tabs kept, characters as the keys would give them,
+  // other control bytes dropped. Empty when none is waiting.
+  std::string popPaste();
+  // Takes the first key word equal to key out of the buffer; whether there
+  // was one.
+  bool takeKey(uint16_t key);
   // The flags of the key popKey returned last: kKeyShift for a movement key
   // (Left, Right, Up, Down, Home, End, PgUp, PgDn, with or without Ctrl)
   // pressed with Shift, in any of the forms terminals send (xterm's and
@@ -57,6 +67,7 @@ class KeyDecoder {
   bool kittyReported() const { return kittySeen; }
 
   static constexpr int kEscapeTimeoutMs = 25;
+  static constexpr size_t kMaxPasteBytes = size_t{16} << 20;
 
  private:
   // Decodes what pending holds. With atEnd no more bytes are coming for the
@@ -78,8 +89,16 @@ class KeyDecoder {
   // How long the token in pending may wait for the rest of its bytes.
   int pendingLimitMs() const;
   void push(uint16_t key, uint32_t flags = 0) {
-    if (key != 0) keys.push_back({key, flags});
+    if (key == 0) return;
+    if (pasting) {
+      appendPasted(static_cast<char>(key & 0xFF));
+    } else {
+      keys.push_back({key, flags});
+    }
   }
+  void appendPasted(char c);
+  // Ends the paste in progress and queues it (or its refusal).
+  void finishPaste();
   // A key without a character, with Shift kept as a flag where the word
   // cannot carry it.
   void pushSpecial(int key, int bits);
@@ -94,6 +113,11 @@ class KeyDecoder {
   bool pasting = false;
   // The last pasted byte was CR, so an LF right after it is the same line end.
   bool pasteAfterCR = false;
+  // The text of the paste in progress, and whether it has already grown
+  // past what is kept (then it is refused whole at its end).
+  std::string pasteText;
+  bool pasteRefused = false;
+  std::deque<std::string> pastes;
   // An overlong sequence was dropped; its remaining parameter bytes and its
   // final byte are still to be skipped.
   bool skippingSequence = false;
