@@ -1,5 +1,6 @@
 #include "editing/Editor.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/EventQueue.h"
@@ -127,7 +128,41 @@ void Editor::blockPrefixKey(uint16_t key) {
   BlockView::blockPrefixKey(key);
 }
 
-int Editor::insertLines(LineBuffer& source) {
+// An editor that is never shown, holding copies of the lines a block command
+// changes: the command is tried out there first, and the text takes the
+// result only when it came out whole, so a command that fails part way
+// (a line too long, memory exhausted) has changed nothing. It remembers
+// whether any line could not be made.
+class Editor::Scratch : public Editor {
+ public:
+  Scratch() {
+    // Wide and high enough that no move scrolls.
+    x2 = INT16_MAX / 2;
+    y2 = INT16_MAX / 2;
+  }
+  Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size) override {
+    Line* line = Editor::insertLine(prev, next, text, size);
+    if (line == nullptr) outOfMemory = true;
+    return line;
+  }
+  Line* replaceLine(Line* line, const char* text, uint16_t size) override {
+    Line* fresh = Editor::replaceLine(line, text, size);
+    if (fresh == nullptr) outOfMemory = true;
+    return fresh;
+  }
+  void showCursor() override {}
+  void cursorOn() override {}
+  void cursorOff() override {}
+  int draw() override { return 1; }
+
+  BlockResult failure() const { return outOfMemory ? kBlockNoMemory : kBlockTooLong; }
+
+  bool outOfMemory = false;
+};
+
+int Editor::insertLines(LineBuffer& source) { return placeLines(source) == kBlockDone; }
+
+int Editor::typeLines(LineBuffer& source) {
   markBegin();
   int complete = 1;
   for (Line* line = source.first; line != nullptr && complete; line = line->next) {
@@ -138,13 +173,135 @@ int Editor::insertLines(LineBuffer& source) {
       }
     }
     if (complete && line->next != nullptr) {
+      int32_t lines = lineCount();
       breakLine();
-      // A piece of a long line stays joined to the next.
-      if (continuesInNext(line) && current->prev != nullptr) setLineEnd(current->prev, LineEnd::kNothing);
+      if (lineCount() == lines) {
+        complete = 0;
+      } else if (continuesInNext(line) && current->prev != nullptr) {
+        // A piece of a long line stays joined to the next.
+        setLineEnd(current->prev, LineEnd::kNothing);
+      }
     }
   }
   markEnd();
   return complete;
+}
+
+// Copies of the lines from..to go into the scratch, with the cursor and the
+// block ends that stand on them.
+bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
+  for (Line* line = from;; line = line->next) {
+    if (scratch.appendString(line->text) == nullptr) return false;
+    if (line == to) break;
+  }
+  int32_t base = lineNumberOf(from);
+  auto counterpart = [&](Line* line) -> Line* {
+    int32_t n = line != nullptr ? lineNumberOf(line) - base : -1;
+    return n >= 0 && n < scratch.lineCount() ? scratch.lineWithNumber(n) : nullptr;
+  };
+  Line* cursorLine = counterpart(current);
+  scratch.current = cursorLine != nullptr ? cursorLine : scratch.first;
+  scratch.top = scratch.first;
+  scratch.lineNumber = scratch.lineNumberOf(scratch.current);
+  scratch.column = column;
+  scratch.setBegin(counterpart(blockBegin), beginColumn);
+  scratch.setEnd(counterpart(blockEnd), endColumn);
+  return true;
+}
+
+// Copies of the source's lines after `after` (at the start of the text when
+// it is null). Either every copy is made, or none stays.
+bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made) {
+  made = {};
+  Line* prev = after;
+  for (Line* line = source.first; line != nullptr; line = line->next) {
+    Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : first;
+    Line* copy = insertLine(prev, next, line->text, static_cast<uint16_t>(std::strlen(line->text) + 1));
+    if (copy == nullptr) {
+      removeCopies(made);
+      return false;
+    }
+    if (made.first == nullptr) made.first = copy;
+    ++made.count;
+    prev = copy;
+  }
+  return true;
+}
+
+void Editor::removeCopies(Copies& made) {
+  Line* line = made.first;
+  for (int32_t i = 0; i < made.count; ++i) {
+    Line* next = line->next;
+    deleteLine(line);
+    line = next;
+  }
+  made = {};
+}
+
+void Editor::removeLines(Line* from, Line* to) {
+  for (Line* line = from; line != nullptr;) {
+    Line* next = line->next;
+    bool final = line == to;
+    deleteLine(line);
+    if (final) break;
+    line = next;
+  }
+}
+
+// The cursor, and with marks the block, where the scratch has them, on the
+// copies made of its lines.
+void Editor::adopt(Editor& scratch, const Copies& made, bool marks) {
+  if (made.count == 0) return;
+  int32_t base = lineNumberOf(made.first);
+  auto ours = [&](Line* line) -> Line* {
+    return line != nullptr ? lineWithNumber(base + scratch.lineNumberOf(line)) : nullptr;
+  };
+  current = ours(scratch.current);
+  column = scratch.column;
+  if (marks) {
+    setBegin(ours(scratch.blockBegin), scratch.beginColumn);
+    setEnd(ours(scratch.blockEnd), scratch.endColumn);
+  }
+}
+
+// Scrolls as little as brings the cursor into the window.
+void Editor::revealCursor() {
+  if (current == nullptr) current = first;
+  if (current == nullptr) return;
+  int32_t offset = top != nullptr ? distance(top, current) : -1;
+  if (offset < 0) {
+    top = current;
+  } else if (offset > y2 - y1) {
+    top = current;
+    stepLines(top, -(y2 - y1));
+  }
+  if (column > leftColumn + (x2 - x1)) leftColumn = static_cast<int16_t>(column - (x2 - x1));
+  if (column < leftColumn) leftColumn = column;
+  lineNumber = lineNumberOf(current);
+  clampColumn();
+  placeCursor();
+  invalidate();
+}
+
+int Editor::report(BlockResult result) {
+  if (result == kBlockTooLong) postEvent(evError, 0, kBlockTooLongMessage);
+  if (result == kBlockNoMemory) postEvent(evError, 0, kNotEnoughMemoryMessage);
+  return result == kBlockDone;
+}
+
+// The cursor line is typed into in a scratch copy and then replaced by what
+// came of it.
+Editor::BlockResult Editor::placeLines(LineBuffer& source) {
+  Scratch scratch;
+  if (current != nullptr && !loadScratch(scratch, current, current)) return kBlockNoMemory;
+  if (!scratch.typeLines(source)) return scratch.failure();
+  Line* old = current;
+  Copies made;
+  if (!insertCopies(old, scratch, made)) return kBlockNoMemory;
+  if (old != nullptr) removeLines(old, old);
+  adopt(scratch, made, true);
+  revealCursor();
+  return kBlockDone;
 }
 
 void Editor::toggleInsert() {
@@ -346,39 +503,87 @@ int Editor::undeleteLine() {
 int Editor::copyBlockHere() {
   if (!hasBlock()) return 0;
   LineBuffer copy;
-  int result = 0;
-  if (copyBlock(copy)) result = insertLines(copy);
+  BlockResult result = copyBlock(copy) ? placeLines(copy) : kBlockNoMemory;
   invalidate();
-  return result;
+  return report(result);
+}
+
+int Editor::moveBlockHere() {
+  if (!hasBlock()) return 0;
+  int32_t at = lineNumberOf(current);
+  bool within = at >= lineNumberOf(blockBegin) && at <= lineNumberOf(blockEnd);
+  BlockResult result = within ? moveWithin() : moveApart();
+  invalidate();
+  return report(result);
+}
+
+// The cursor stands on a line of the block: the block's lines are all the
+// move changes, so the whole move is tried on copies of them.
+Editor::BlockResult Editor::moveWithin() {
+  Scratch scratch;
+  Line* begin = blockBegin;
+  Line* end = blockEnd;
+  LineBuffer copy;
+  if (!copyBlock(copy) || !loadScratch(scratch, begin, end)) return kBlockNoMemory;
+  if (!scratch.moveBlockInPlace(copy)) return scratch.failure();
+  Copies made;
+  if (!insertCopies(end, scratch, made)) return kBlockNoMemory;
+  removeLines(begin, end);
+  adopt(scratch, made, true);
+  revealCursor();
+  return kBlockDone;
+}
+
+// The cursor line lies outside the block: the block's lines lose the block
+// and the cursor line takes it, each tried on copies, and the text takes
+// both results or neither.
+Editor::BlockResult Editor::moveApart() {
+  LineBuffer copy;
+  if (!copyBlock(copy)) return kBlockNoMemory;
+  Scratch removal;
+  Scratch insertion;
+  Line* begin = blockBegin;
+  Line* end = blockEnd;
+  Line* target = current;
+  if (!loadScratch(removal, begin, end)) return kBlockNoMemory;
+  removal.deleteBlock();
+  if (removal.outOfMemory) return kBlockNoMemory;
+  if (!loadScratch(insertion, target, target)) return kBlockNoMemory;
+  if (!insertion.typeLines(copy)) return insertion.failure();
+  Copies removed;
+  Copies inserted;
+  if (!insertCopies(end, removal, removed)) return kBlockNoMemory;
+  if (!insertCopies(target, insertion, inserted)) {
+    removeCopies(removed);
+    return kBlockNoMemory;
+  }
+  removeLines(begin, end);
+  removeLines(target, target);
+  adopt(insertion, inserted, true);
+  revealCursor();
+  return kBlockDone;
 }
 
 // The cursor keeps its place in the text when the block stood before it on
 // its own line: the removed characters are taken off its column.
-int Editor::moveBlockHere() {
-  if (!hasBlock()) return 0;
-  LineBuffer copy;
-  int result = 0;
-  if (copyBlock(copy)) {
-    computeBlockIndexes();
-    Line* line = current;
-    int shift = 0;
-    if (line == blockEnd && column >= endColumn) {
-      int end = endIndex < 0 ? textLength(line) : endIndex;
-      int start = 0;
-      if (blockBegin == blockEnd) start = beginIndex;
-      shift = columnOfIndex(line->text, end) - columnOfIndex(line->text, start);
-    }
-    int target = column - shift;
-    deleteBlock();
-    if (shift > 0) {
-      column = static_cast<int16_t>(target);
-      if (column < leftColumn) leftColumn = column;
-      placeCursor();
-    }
-    result = insertLines(copy);
+int Editor::moveBlockInPlace(LineBuffer& copy) {
+  computeBlockIndexes();
+  Line* line = current;
+  int shift = 0;
+  if (line == blockEnd && column >= endColumn) {
+    int end = endIndex < 0 ? textLength(line) : endIndex;
+    int start = 0;
+    if (blockBegin == blockEnd) start = beginIndex;
+    shift = columnOfIndex(line->text, end) - columnOfIndex(line->text, start);
   }
-  invalidate();
-  return result;
+  int target = column - shift;
+  deleteBlock();
+  if (shift > 0) {
+    column = static_cast<int16_t>(target);
+    if (column < leftColumn) leftColumn = column;
+    placeCursor();
+  }
+  return typeLines(copy);
 }
 
 int Editor::deleteBlock() {
@@ -463,37 +668,66 @@ int Editor::shiftBlock(int direction) {
   return 1;
 }
 
+// Both texts are tried on copies first, so a cut either completes or
+// changes neither.
 int Editor::cutBlock() {
   Editor* target = clipboard();
   if (target == nullptr || !hasBlock()) return 0;
-  LineBuffer copy;
-  int result = 0;
-  if (copyBlock(copy)) {
-    deleteBlock();
-    result = target->insertLines(copy);
-  }
+  // Within the clipboard itself a cut is a move to its cursor.
+  if (target == this) return moveBlockHere();
+  BlockResult result = cutInto(*target);
   invalidate();
-  return result;
+  return report(result);
+}
+
+Editor::BlockResult Editor::cutInto(Editor& target) {
+  LineBuffer copy;
+  if (!copyBlock(copy)) return kBlockNoMemory;
+  Scratch removal;
+  Scratch insertion;
+  Line* begin = blockBegin;
+  Line* end = blockEnd;
+  int32_t at = lineNumberOf(current);
+  bool cursorInside = at >= lineNumberOf(begin) && at <= lineNumberOf(end);
+  if (!loadScratch(removal, begin, end)) return kBlockNoMemory;
+  removal.deleteBlock();
+  if (removal.outOfMemory) return kBlockNoMemory;
+  Line* place = target.current;
+  if (place != nullptr && !target.loadScratch(insertion, place, place)) return kBlockNoMemory;
+  if (!insertion.typeLines(copy)) return insertion.failure();
+  Copies removed;
+  Copies inserted;
+  if (!target.insertCopies(place, insertion, inserted)) return kBlockNoMemory;
+  if (!insertCopies(end, removal, removed)) {
+    target.removeCopies(inserted);
+    return kBlockNoMemory;
+  }
+  if (place != nullptr) target.removeLines(place, place);
+  target.adopt(insertion, inserted, true);
+  target.revealCursor();
+  removeLines(begin, end);
+  hideBlock();
+  if (cursorInside) adopt(removal, removed, false);
+  revealCursor();
+  return kBlockDone;
 }
 
 int Editor::extractBlock() {
   Editor* target = clipboard();
   if (target == nullptr || !hasBlock()) return 0;
   LineBuffer copy;
-  int result = 0;
-  if (copyBlock(copy)) result = target->insertLines(copy);
+  BlockResult result = copyBlock(copy) ? target->placeLines(copy) : kBlockNoMemory;
   invalidate();
-  return result;
+  return report(result);
 }
 
 int Editor::pasteBlock() {
   Editor* source = clipboard();
   if (source == nullptr || !source->hasBlock()) return 0;
   LineBuffer copy;
-  int result = 0;
-  if (source->copyBlock(copy)) result = insertLines(copy);
+  BlockResult result = source->copyBlock(copy) ? placeLines(copy) : kBlockNoMemory;
   invalidate();
-  return result;
+  return report(result);
 }
 
 int Editor::replaceMatch() {
@@ -509,9 +743,13 @@ int Editor::replaceMatch() {
   }
   std::memmove(buffer + start + size, buffer + end, static_cast<size_t>(length - end) + 1);
   std::memcpy(buffer + start, replacement, static_cast<size_t>(size));
-  if (replaceString(current, buffer) == nullptr) {
+  Line* replaced = replaceString(current, buffer);
+  if (replaced == nullptr) {
     postEvent(evError, 0, kNotEnoughMemoryMessage);
     return 0;
   }
+  // The line still holds the match, replaced: an upward search goes on
+  // before it.
+  matchLine = replaced;
   return draw();
 }

@@ -22,9 +22,11 @@ class Editor : public BlockView {
   void cursorOn() override;
   void blockPrefixKey(uint16_t key) override;
 
-  // Types every character of source at the cursor, always inserting, with a
-  // line break after each line that has a successor, and marks what was
-  // inserted as the block. Returns 1 when no character was refused.
+  // Inserts source at the cursor as if every character were typed (always
+  // inserting) with a line break after each line that has a successor, and
+  // marks what was inserted as the block. All or nothing: returns 1, or 0
+  // with the text unchanged when a line would grow past the limit or memory
+  // runs out (the block commands say which).
   virtual int insertLines(LineBuffer& source);
   virtual void toggleInsert();
   virtual void setReplaceText(const char* text);
@@ -53,8 +55,36 @@ class Editor : public BlockView {
   char deletedLine[255] = {};  // last non-empty line removed by Ctrl-K
   char replacement[40] = {};   // used by replaceMatch
 
+ protected:
+  // How a block command ended.
+  enum BlockResult { kBlockDone, kBlockTooLong, kBlockNoMemory };
+
+  // The typing that insertLines stands for, done on the text itself: it
+  // stops at the first refused character and leaves what it typed.
+  int typeLines(LineBuffer& source);
+  // Delete, then insert the copy of the block: moveBlockHere on the text
+  // itself.
+  int moveBlockInPlace(LineBuffer& copy);
+
  private:
+  class Scratch;
+  struct Copies {
+    Line* first = nullptr;
+    int32_t count = 0;
+  };
+
   int padAndAppend(uint8_t c);
+  BlockResult placeLines(LineBuffer& source);
+  BlockResult moveApart();
+  BlockResult moveWithin();
+  BlockResult cutInto(Editor& target);
+  bool loadScratch(Scratch& scratch, Line* from, Line* to);
+  bool insertCopies(Line* after, LineBuffer& source, Copies& made);
+  void removeCopies(Copies& made);
+  void removeLines(Line* from, Line* to);
+  void adopt(Editor& scratch, const Copies& made, bool marks);
+  void revealCursor();
+  int report(BlockResult result);
 };
 
 // The program's one clipboard, which cut, extract and paste reach directly.
@@ -63,6 +93,8 @@ class Editor : public BlockView {
 Editor* clipboard();
 void setClipboard(Editor* editor);
 
-// Messages of replaceMatch.
+// Messages of replaceMatch; the memory message also of the block commands.
 inline constexpr char kLineTooLongMessage[] = "Line too long for this replacement";
 inline constexpr char kNotEnoughMemoryMessage[] = "Not enough Memory!";
+// A block command that would make a line longer than a line holds.
+inline constexpr char kBlockTooLongMessage[] = "Line too long for this block";

@@ -104,6 +104,36 @@ int findInLine(const char* text, const char* pattern, int start, int wildcards, 
   return 0;
 }
 
+int findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,
+                   int& matchStart, int& matchEnd) {
+  if (text == nullptr || pattern == nullptr || pattern[0] == 0) return 0;
+  int length = static_cast<int>(std::strlen(text));
+  if (limit < 0 || limit > length) limit = length;
+  int patternLength = static_cast<int>(std::strlen(pattern));
+  // The candidates from the limit backwards: the first that matches is the
+  // last match, and a search that finds one near the limit stops early.
+  for (int p = wildcards ? limit - 1 : limit - patternLength; p >= 0; --p) {
+    if (wildcards) {
+      const char* end = matchWildcard(pattern, text + p, static_cast<std::size_t>(limit - p), caseSensitive);
+      if (end == nullptr) continue;
+      matchStart = p;
+      matchEnd = static_cast<int>(end - text);
+      return 1;
+    }
+    int i = 0;
+    while (i < patternLength && sameChar(static_cast<unsigned char>(text[p + i]),
+                                         static_cast<unsigned char>(pattern[i]), caseSensitive)) {
+      ++i;
+    }
+    if (i == patternLength) {
+      matchStart = p;
+      matchEnd = p + patternLength;
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int isBlank(const char* text) {
   if (text == nullptr) return 1;
   for (; *text != 0; ++text) {

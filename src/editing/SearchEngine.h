@@ -19,6 +19,12 @@ constexpr std::size_t kLineBufferSize = kLineLength + 1;
 int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
                int& matchStart, int& matchEnd);
 
+// The last match of pattern that lies wholly before index limit (a negative
+// limit: the whole text), compared as findInLine compares; a `*` reaches at
+// most to the limit. Returns 1 with [matchStart, matchEnd) set, else 0.
+int findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,
+                   int& matchStart, int& matchEnd);
+
 // 1 when text is null, empty, or holds only spaces, TABs and newlines.
 int isBlank(const char* text);
 

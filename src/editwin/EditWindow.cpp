@@ -7,6 +7,7 @@
 #include "dialogs/ReplaceDialog.h"
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
+#include "editwin/SystemClipboard.h"
 #include "files/FileDialog.h"
 #include "files/FileServices.h"
 #include "files/Paths.h"
@@ -188,6 +189,10 @@ void EditWindow::beginBlockPrefix() {
 void EditWindow::endBlockPrefix() {
   if (!inBlockPrefix()) return;
   popStatus();
+  if (blockMessage != nullptr) {
+    showStatusMessage(blockMessage);
+    blockMessage = nullptr;
+  }
   showCursor();
   BlockView::endBlockPrefix();
 }
@@ -284,7 +289,10 @@ void EditWindow::handleEvent() {
   uint16_t value = currentEvent.value;
   switch (currentEvent.code) {
     case evKey:
-      if (value != 0) handleKey(value);
+      if (value != 0) {
+        clearStatusMessage();
+        handleKey(value);
+      }
       break;
     case evSearchOptions:
       setSearchFlags(value);
@@ -337,6 +345,33 @@ void EditWindow::handleEvent() {
   }
 }
 
+// ---- the terminal's clipboard -----------------------------------------------
+
+int EditWindow::cutBlock() {
+  int result = Editor::cutBlock();
+  if (result) copyToTerminal();
+  return result;
+}
+
+int EditWindow::extractBlock() {
+  int result = Editor::extractBlock();
+  if (result) copyToTerminal();
+  return result;
+}
+
+// The program's clipboard marks what it was given as its block.
+void EditWindow::copyToTerminal() {
+  Editor* target = clipboard();
+  if (target == nullptr || copyToSystemClipboard(*target)) return;
+  // Ended by a key of the block prefix, the command is followed by the pop of
+  // the prefix's hint, which would cover the message at once.
+  if (inBlockPrefix()) {
+    blockMessage = kClipboardTooBig;
+  } else {
+    showStatusMessage(kClipboardTooBig);
+  }
+}
+
 // ---- search and replace -----------------------------------------------------
 
 void EditWindow::askContinueSearch() {
@@ -362,9 +397,17 @@ void EditWindow::askReplace() {
 // The replacement may contain the search text, or be shorter than the match:
 // searching on from where the match ended would find text of the replacement
 // itself or pass over what followed it. So the search goes on just after the
-// replacement.
+// replacement, or upwards just before it; where nothing more is found the
+// cursor stands after the replacement.
 int EditWindow::findAfterReplacement() {
-  if (current) goToIndex(matchStart + static_cast<int>(std::strlen(replacement)));
+  int after = matchStart + static_cast<int>(std::strlen(replacement));
+  if (searchFlags & kSearchUpwards) {
+    if (findNext()) return 1;
+    if (current) goToIndex(after);
+    clampColumn();
+    return 0;
+  }
+  if (current) goToIndex(after);
   if (findNext()) return 1;
   clampColumn();
   return 0;
@@ -389,11 +432,22 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   FileTime time;
   Line* before = current;
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
-  int result = readFile(name, mode, time, current, following);
-  takeIncludedLines(before, following);
-  // What was read stays in the text even when the read failed part way.
+  int result = readFile(name, mode, time, before, following);
+  if (result != kReadOk) {
+    // A file is included whole or not at all: the lines read before the
+    // failure go again.
+    Line* line = before != nullptr ? static_cast<Line*>(before->next) : first;
+    while (line != nullptr && line != following) {
+      Line* after = line->next;
+      deleteLine(line);
+      line = after;
+    }
+  } else {
+    takeIncludedLines(before, following);
+  }
   redraw();
-  if (result != kReadOk) postEvent(evError, 0, kCannotReadInclude);
+  if (result != kReadOk)
+    postEvent(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
 }
 
 // The lines read between before and following join this text: they take its

@@ -70,6 +70,10 @@ class EditWindow : public Editor, public ZoomWindow {
   void beginBlockPrefix() override;
   void endBlockPrefix() override;
   void toggleInsert() override;
+  // Cut and Extract also put the block on the terminal's clipboard; a block
+  // too big for it is said so on the status line.
+  int cutBlock() override;
+  int extractBlock() override;
 
   // Takes the staggered place of the window's number (a save area), resets
   // the text and takes the name; 0 when the save area cannot be had.
@@ -115,6 +119,12 @@ class EditWindow : public Editor, public ZoomWindow {
   char fileName[kWindowFileNameSize] = {};   // full path, or the clipboard's title
   char titleText[kWindowTitleSize] = {};     // fileName shortened; title points here
   int positionWidth = 0;                     // cells the last position text covered
+
+ private:
+  void copyToTerminal();
+
+  // A status message waiting for the block prefix's hint to go, or null.
+  const char* blockMessage = nullptr;
 };
 
 // The most recently linked edit window, null when there is none.

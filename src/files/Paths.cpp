@@ -94,8 +94,11 @@ char* extensionDot(char* name) {
 }  // namespace
 
 const char* matchWildcard(const char* pattern, const char* text, int caseSensitive) {
-  if (pattern[0] == 0) return text[0] == 0 ? text : nullptr;
-  std::size_t textLength = std::strlen(text);
+  return matchWildcard(pattern, text, std::strlen(text), caseSensitive);
+}
+
+const char* matchWildcard(const char* pattern, const char* text, std::size_t textLength, int caseSensitive) {
+  if (pattern[0] == 0) return textLength == 0 ? text : nullptr;
   std::size_t groups = 0;
   for (std::size_t i = 0; pattern[i] != 0; ++i) {
     if (pattern[i] == '*' && (i == 0 || pattern[i - 1] != '*')) ++groups;

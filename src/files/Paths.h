@@ -18,6 +18,8 @@
 // with caseSensitive 0 the letters a-z compare as A-Z (no other byte is
 // folded). Returns the text position just after the matched part, or null.
 const char* matchWildcard(const char* pattern, const char* text, int caseSensitive);
+// The same against the first textLength characters of text only.
+const char* matchWildcard(const char* pattern, const char* text, std::size_t textLength, int caseSensitive);
 
 // The pattern that every name matches.
 inline constexpr char kAllNames[] = "*.*";

@@ -86,3 +86,15 @@ int cp437ToUtf8(uint8_t character, char* out) {
   out[2] = static_cast<char>(0x80 | (cp & 0x3F));
   return 3;
 }
+
+void appendTextAsUtf8(const char* text, size_t length, std::string& out) {
+  char bytes[3];
+  for (size_t i = 0; i < length; ++i) {
+    uint8_t character = static_cast<uint8_t>(text[i]);
+    if (character < 0x80) {
+      out += static_cast<char>(character);
+    } else {
+      out.append(bytes, static_cast<size_t>(cp437ToUtf8(character, bytes)));
+    }
+  }
+}

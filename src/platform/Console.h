@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 // The stand-in for the PC's text screen memory, BIOS video and keyboard
 // services and mouse driver. Everything above the platform reaches the
@@ -86,6 +87,13 @@ class Console {
   // Runs a command through the user's shell on the user screen; returns its
   // wait status as system does, or -1.
   virtual int runCommand(const char* command) = 0;
+
+  // The terminal's own clipboard: whether there is one that setClipboard
+  // reaches, and putting a UTF-8 text on it, sent with the next flush. The
+  // caller keeps the text within kClipboardSequenceLimit
+  // (platform/ClipboardSequence.h); a longer one is not sent.
+  virtual bool hasClipboard() { return false; }
+  virtual void setClipboard(const std::string&) {}
 
   // Taking the terminal over for the application and giving it back; the
   // latter is safe to run more than once.

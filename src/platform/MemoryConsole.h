@@ -30,6 +30,11 @@ class MemoryConsole : public Console {
   void toUserScreen() override;
   void toAppScreen() override;
   int runCommand(const char* command) override;
+  bool hasClipboard() override { return takesClipboard; }
+  void setClipboard(const std::string& text) override {
+    clipboardText = text;
+    ++clipboardSets;
+  }
 
   // Test controls.
   void pushKey(uint16_t key) { keys.push_back(key); }
@@ -57,6 +62,12 @@ class MemoryConsole : public Console {
   std::vector<std::string> commandsRun;
   std::vector<int> delays;
   int commandStatus = 0;
+  // Whether the console has a clipboard; the text put there last (whatever
+  // its length, so a test sees one that should not have been sent) and how
+  // many times one was.
+  bool takesClipboard = true;
+  std::string clipboardText;
+  int clipboardSets = 0;
 
  private:
   std::deque<uint16_t> keys;

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/ClipboardSequence.h"
+
 namespace {
 
 // The changes takeOver makes, in the order it makes them; they are undone in
@@ -142,6 +144,9 @@ constexpr uint64_t kQuietMicroseconds = 500;
 // system far more than the idle pass it serves; input ends a sleep at once.
 constexpr int kPassesPerSleep = 5;
 
+// Room kept in the output buffer: most renders fit in it.
+constexpr size_t kOutputReserve = 16384;
+
 bool endsWith(const std::string& text, const char* suffix) {
   size_t length = std::strlen(suffix);
   return text.size() > length && text.compare(text.size() - length, length, suffix) == 0;
@@ -207,7 +212,7 @@ TerminalConsole::TerminalConsole(int terminalDescriptor, const TerminalTraits& t
     cursorEnd = 7;
   }
   renderer.setCursorShapes(terminal.xtermCompatible);
-  output.reserve(16384);
+  output.reserve(kOutputReserve);
   updateSize();
 }
 
@@ -345,9 +350,25 @@ void TerminalConsole::flush() {
   handleSignals();
   if (!takenOver || onUserScreen || hungUp) return;
   output.clear();
+  if (!clipboardBytes.empty()) {
+    output += clipboardBytes;
+    std::string().swap(clipboardBytes);
+  }
   HardwareCursor cursor{cursorX, cursorY, cursorShapeOf(cursorStart, cursorEnd)};
   renderer.render(cells, cursor, output);
   if (!output.empty()) writeAll(output);
+}
+
+void TerminalConsole::setClipboard(const std::string& text) {
+  if (!hasClipboard() || clipboardSequenceLength(text.size()) > kClipboardSequenceLimit) return;
+  // Built aside and with room made for it in the output first, so that
+  // running out of memory here (std::bad_alloc) leaves no half sequence to
+  // send and the flush never grows the output for it. Only the text set last
+  // before a flush is worth sending.
+  std::string bytes;
+  appendClipboardSequence(text, bytes);
+  output.reserve(bytes.size() + kOutputReserve);
+  clipboardBytes.swap(bytes);
 }
 
 uint16_t TerminalConsole::readKey() {

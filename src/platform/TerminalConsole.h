@@ -14,7 +14,9 @@ struct TerminalTraits {
   // vt52/vt100/vt220-like entry, or a "-mono" or "-m" entry.
   bool monochrome = false;
   // Speaks xterm's private modes: mouse reports, cursor shapes, the extended
-  // keyboard modes. Not the Linux console, not "dumb", not a vt-like entry.
+  // keyboard modes, the clipboard string (OSC 52; tmux passes it on as its
+  // set-clipboard option allows). Not the Linux console, not "dumb", not a
+  // vt-like entry.
   bool xtermCompatible = false;
 };
 TerminalTraits terminalTraitsOf(const char* term, const char* noColour);
@@ -49,6 +51,8 @@ class TerminalConsole : public Console {
   void toUserScreen() override;
   void toAppScreen() override;
   int runCommand(const char* command) override;
+  bool hasClipboard() override { return terminal.xtermCompatible; }
+  void setClipboard(const std::string& text) override;
   void takeOver() override;
   void giveBack() override;
 
@@ -68,6 +72,8 @@ class TerminalConsole : public Console {
   KeyDecoder decoder;
   Renderer renderer;
   std::string output;
+  // The clipboard sequence that goes out with the next flush, or empty.
+  std::string clipboardBytes;
   MouseState mouse;
   bool takenOver = false;
   bool onUserScreen = false;

@@ -38,11 +38,13 @@ Line* TextView::replaceLine(Line* line, const char* text, uint16_t size) {
   bool wasTop = line && line == top;
   Line* replacement = FileBuffer::replaceLine(line, text, size);
   if (replacement && wasTop) top = replacement;
+  if (replacement && line == matchLine) matchLine = nullptr;
   return replacement;
 }
 
 int TextView::deleteLine(Line* line) {
   if (line && line == top) top = line->next ? line->next : line->prev;
+  if (line && line == matchLine) matchLine = nullptr;
   int result = FileBuffer::deleteLine(line);
   if (result && !first) resetView();
   return result;
@@ -51,6 +53,7 @@ int TextView::deleteLine(Line* line) {
 void TextView::clear() {
   FileBuffer::clear();
   top = nullptr;
+  matchLine = nullptr;
 }
 
 int TextView::load(const char* path, uint16_t& mode, FileTime& time) {
@@ -598,13 +601,16 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
   for (Line* line = start; line; line = upwards ? line->prev : line->next) {
     int matchFrom = 0;
     int matchTo = 0;
-    if (findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)) {
+    int found =
+        upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)
+                : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo);
+    if (found) {
       foundLine = line;
       foundStart = matchFrom;
       foundEnd = matchTo;
       return 1;
     }
-    charIndex = 0;
+    charIndex = upwards ? -1 : 0;
   }
   return 0;
 }
@@ -612,7 +618,13 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
 int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
   Line* start;
   int charIndex;
-  if (fromCursor) {
+  if (upwards) {
+    start = fromCursor ? current : last;
+    charIndex = -1;
+    if (fromCursor && current != nullptr) {
+      charIndex = current == matchLine && column == matchColumn ? matchStart : cursorIndex();
+    }
+  } else if (fromCursor) {
     start = current;
     charIndex = cursorIndex();
     // A match that ends a full line leaves the cursor on its last character,
@@ -621,12 +633,12 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
     if (isLineFull() && charIndex == kMaxLineLength - 1 && matchEnd == kMaxLineLength) {
       charIndex = -1;
     }
+    if (charIndex < 0) {
+      if (start != nullptr) start = start->next;
+      charIndex = 0;
+    }
   } else {
-    start = upwards ? last : first;
-    charIndex = 0;
-  }
-  if (charIndex < 0) {
-    if (start != nullptr) start = start->next;
+    start = first;
     charIndex = 0;
   }
   Line* found = nullptr;
@@ -640,6 +652,8 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   int endColumn = endColumnOfIndex(found->text, matchEnd);
   if (endColumn == -1) endColumn = endColumnOfText(found->text);
   goToLine(found, endColumn);
+  matchLine = found;
+  matchColumn = column;
   // The cells from the match's first character up to the cell before the
   // character after it, so a tab on either side is covered whole.
   highlight(found, columnOfIndex(found->text, matchStart), columnOfIndex(found->text, matchEnd) - 1);

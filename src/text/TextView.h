@@ -76,8 +76,17 @@ class TextView : public FileBuffer {
   virtual int pageDown();
   virtual int pageUp();
   virtual int goToLine(Line* line, int displayColumn);
+  // Forwards: the first match that begins at or after charIndex in start,
+  // then in the following lines. Upwards: the last match that ends at or
+  // before charIndex in start (a negative charIndex: anywhere in it), then
+  // the last of each line before it, so an upward search never finds what
+  // lies after where it began.
   virtual int findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd);
+  // From the cursor upwards, the search begins before the last match when
+  // the cursor still stands where that search left it (at the match's end),
+  // and otherwise at the cursor, so searching on steps to an earlier match
+  // every time and ends at the first line.
   virtual int find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text);
   virtual int applyColour();
   // The cells that show a character; the result stays valid until the next
@@ -144,6 +153,11 @@ class TextView : public FileBuffer {
   uint8_t colour = 7;
   Line* top = nullptr;       // first line shown, on row y1
   Line* drawLine = nullptr;  // line being drawn
+  // The line of the last match while it is unchanged (a replacement of the
+  // match itself keeps it), else null; matchColumn is the cursor column the
+  // search left there.
+  Line* matchLine = nullptr;
+  int16_t matchColumn = 0;
   uint16_t searchFlags = kSearchPromptOnReplace;
   char searchText[kSearchTextLength + 1] = {};
 

@@ -6,6 +6,12 @@ const char* statusText = nullptr;
 const char* statusStack[kStatusStackSize] = {};
 int statusDepth = 0;
 
+namespace {
+
+const char* statusMessage = nullptr;  // the message shown, or null
+
+}  // namespace
+
 int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
   constexpr char kMarkers[3] = {'|', '~', '&'};
   const uint8_t highlights[3] = {attr(LightGray, Red), attr(Blue, White), attr(LightGray, Blue)};
@@ -31,6 +37,7 @@ int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
 
 void setStatusText(const char* text) {
   statusText = text;
+  statusMessage = nullptr;
   clearRect(0, kStatusRow, 79, kStatusRow, 0, kStatusAttr);
   printMarked(0, kStatusRow, text, kStatusAttr);
 }
@@ -46,4 +53,15 @@ int popStatus() {
   if (statusDepth == 0) return 0;
   setStatusText(statusStack[--statusDepth]);
   return 1;
+}
+
+void showStatusMessage(const char* text) {
+  const char* hint = statusText;
+  setStatusText(text);
+  statusText = hint;
+  statusMessage = text;
+}
+
+void clearStatusMessage() {
+  if (statusMessage != nullptr) setStatusText(statusText);
 }

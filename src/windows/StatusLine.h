@@ -29,3 +29,11 @@ void setStatusText(const char* text);
 int pushStatus(const char* text);
 // Shows the text stacked last again; 0 with an empty stack.
 int popStatus();
+
+// A message shown over the status line: the hints and their stack stay as
+// they are, and the next setStatusText (so also a push or a pop) or
+// clearStatusMessage brings the hint back. The text must stay valid while
+// it is shown.
+void showStatusMessage(const char* text);
+// Shows the hint again where a message covers it; nothing otherwise.
+void clearStatusMessage();

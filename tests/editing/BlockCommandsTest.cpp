@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixture.h"
+#include "PostedEvents.h"
 #include "editing/Editor.h"
 #include "platform/KeyWords.h"
 #include "text/LineBuffer.h"
@@ -273,6 +274,140 @@ TEST_F(BlockCommandsTest, ExhaustedMemoryStopsACopyBeforeItInserts) {
   FailingAllocator::reset();
   EXPECT_EQ(result, 0);
   EXPECT_EQ(text(), Text({"abc", "def"}));
+}
+
+// Every command that puts a block into a line with too little room for it
+// changes nothing, here or in the clipboard, and says why; a block that just
+// fills the line goes in. The lines are sized by the line limit.
+TEST_F(BlockCommandsTest, ABlockWithoutRoomInItsLineChangesNothingAndSaysWhy) {
+  const std::string room3 = repeated('x', kMaxLineLength - 3);  // room for three more
+  const std::string room2 = repeated('x', kMaxLineLength - 2);
+  const std::string room1 = repeated('x', kMaxLineLength - 1);
+  struct RoomCase {
+    const char* name;
+    Text here, board;     // this editor's text and the clipboard's
+    Spot begin, end, at;  // the block (in the clipboard for paste) and the cursor
+    Spot boardAt;         // the clipboard's cursor
+    uint16_t key;
+    bool fits;
+  };
+  const std::vector<RoomCase> cases = {
+      {"copy that fills the line", {"abc", room3}, {""}, {0, 0}, {0, 3}, {1, 1}, {0, 0}, 'c', true},
+      {"copy", {"abc", room2}, {""}, {0, 0}, {0, 3}, {1, 1}, {0, 0}, 'c', false},
+      {"copy beyond the end of the line",
+       {"abc", "x"},
+       {""},
+       {0, 0},
+       {0, 3},
+       {1, kMaxLineLength - 2},
+       {0, 0},
+       'c',
+       false},
+      {"copy whose last line has no room",
+       {"ab", "cd", room1},
+       {""},
+       {0, 1},
+       {1, 2},
+       {2, 0},
+       {0, 0},
+       'c',
+       false},
+      {"move", {"abc", room2}, {""}, {0, 0}, {0, 3}, {1, 1}, {0, 0}, 'v', false},
+      {"move of lines into the line before them",
+       {room1, "ab", "cd"},
+       {""},
+       {1, 1},
+       {2, 2},
+       {0, 0},
+       {0, 0},
+       'v',
+       false},
+      {"move onto a line of the block",
+       {"abcdef", room2 + "yz"},
+       {""},
+       {0, 4},
+       {1, kMaxLineLength - 2},
+       {0, 1},
+       {0, 0},
+       'v',
+       false},
+      {"cut", {"abc", "d"}, {room2}, {0, 0}, {0, 3}, {1, 0}, {0, 1}, 'k', false},
+      {"extract", {"abc", "d"}, {room2}, {0, 0}, {0, 3}, {1, 0}, {0, 1}, 't', false},
+      {"paste", {room2}, {"abc"}, {0, 0}, {0, 3}, {0, 1}, {0, 0}, 'g', false},
+  };
+  for (const RoomCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(board, c.board, c.boardAt);
+    load(c.here, c.at);
+    Editor& owner = c.key == 'g' ? board : editor;
+    owner.setBegin(owner.lineWithNumber(c.begin.line), c.begin.column);
+    owner.setEnd(owner.lineWithNumber(c.end.line), c.end.column);
+    drainQueue();
+    press({kCtrlB, printableKey(static_cast<uint8_t>(c.key))});
+    std::vector<Posted> events = drainQueue();
+    if (c.fits) {
+      EXPECT_NE(text(), c.here);
+      EXPECT_TRUE(events.empty());
+      continue;
+    }
+    EXPECT_EQ(text(), c.here);
+    EXPECT_EQ(textOf(board), c.board);
+    EXPECT_EQ(events, std::vector<Posted>({posted(evError, 0, kBlockTooLongMessage)}));
+    EXPECT_TRUE(owner.hasBlock());
+  }
+}
+
+// However early memory runs out, every block command either completes or
+// leaves both texts as they were and says so. The block is "b", "cd", "e";
+// the clipboard holds "123" with "2" marked and its cursor after the "1".
+TEST_F(BlockCommandsTest, ExhaustedMemoryAtAnyPointLeavesABlockCommandUndone) {
+  struct MemoryCase {
+    const char* name;
+    uint16_t key;
+    Text before;
+    Spot at;
+    Text doneHere, doneBoard;
+  };
+  const Text four = {"ab", "cd", "ef", "XYZ"};
+  const std::vector<MemoryCase> cases = {
+      {"copy", 'c', four, {3, 1}, {"ab", "cd", "ef", "Xb", "cd", "eYZ"}, {"123"}},
+      {"move", 'v', four, {3, 1}, {"a", "f", "Xb", "cd", "eYZ"}, {"123"}},
+      {"move onto the block's last line",
+       'v',
+       {"ab", "cd", "eXYZ"},
+       {2, 2},
+       {"a", "Xb", "cd", "eYZ"},
+       {"123"}},
+      {"cut", 'k', four, {3, 1}, {"a", "f", "XYZ"}, {"1b", "cd", "e23"}},
+      {"extract", 't', four, {3, 1}, four, {"1b", "cd", "e23"}},
+      {"paste", 'g', four, {3, 1}, {"ab", "cd", "ef", "X2YZ"}, {"123"}},
+  };
+  for (const MemoryCase& c : cases) {
+    bool done = false;
+    for (long limit = 0; !done && limit < 40; ++limit) {
+      SCOPED_TRACE(std::string(c.name) + ", lines for " + std::to_string(limit));
+      load(board, {"123"}, {0, 1});
+      board.setBegin(board.first, 1);
+      board.setEnd(board.first, 2);
+      load(c.before, c.at);
+      mark({0, 1}, {2, 1});
+      drainQueue();
+      setLineAllocationLimit(limit);
+      press({kCtrlB, printableKey(static_cast<uint8_t>(c.key))});
+      setLineAllocationLimit(-1);
+      std::vector<Posted> events = drainQueue();
+      if (events.empty()) {
+        done = true;
+        EXPECT_EQ(text(), c.doneHere);
+        EXPECT_EQ(textOf(board), c.doneBoard);
+      } else {
+        EXPECT_EQ(text(), c.before);
+        EXPECT_EQ(textOf(board), Text({"123"}));
+        EXPECT_EQ(events, std::vector<Posted>({posted(evError, 0, kNotEnoughMemoryMessage)}));
+      }
+    }
+    EXPECT_TRUE(done) << c.name;
+  }
 }
 
 TEST_F(BlockCommandsTest, BlockIsDrawnInItsColourAndGoneAfterDelete) {

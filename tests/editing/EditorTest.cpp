@@ -242,12 +242,13 @@ TEST_F(EditorTest, InsertLinesTypesTextAndMarksIt) {
   EXPECT_EQ(editor.endColumn, 1);
 }
 
-TEST_F(EditorTest, InsertLinesStopsAtAFullLine) {
+TEST_F(EditorTest, InsertLinesIntoALineWithoutRoomChangesNothing) {
   LineBuffer source;
   source.appendString("xyz");
   load({a253}, {0, 0});
   EXPECT_EQ(editor.insertLines(source), 0);
-  EXPECT_EQ(text(), Text({"x" + a253}));
+  EXPECT_EQ(text(), Text({a253}));
+  EXPECT_EQ(cursor(), (Spot{0, 0}));
 }
 
 TEST_F(EditorTest, SetReplaceTextKeepsAtMost39Characters) {

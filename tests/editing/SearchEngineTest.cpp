@@ -75,6 +75,37 @@ TEST(SearchEngineTest, FindInLine) {
   }
 }
 
+// The "start" column is the limit: the match must end at or before it.
+TEST(SearchEngineTest, FindLastInLine) {
+  const FindCase cases[] = {
+      {"abcabc", "abc", -1, 0, 1, 3, 6},  // a negative limit: the whole text, last match
+      {"abcabc", "abc", 5, 0, 1, 0, 3},   // one that runs past the limit is not found
+      {"abcabc", "abc", 3, 0, 1, 0, 3},   // one that ends at the limit is
+      {"abcabc", "abc", 2, 0, 1, -1, 0},   {"aaaa", "aa", -1, 0, 1, 2, 4},  // the last start position, not
+                                                                            // overlapping the end
+      {"xAbC", "abc", -1, 0, 0, 1, 4},     {"xAbC", "abc", -1, 0, 1, -1, 0}, {"abc", "", -1, 0, 1, -1, 0},
+      {"abc", "c", 9, 0, 1, 2, 3},          // a limit beyond the text is its end
+      {"axbxc", "a*", 3, 1, 1, 0, 3},       // the star stops at the limit
+      {"axbxc", "x?", -1, 1, 1, 3, 5},      // the last place a pattern matches
+      {"hello world", "*", 4, 1, 1, 3, 4},  // a match never begins at the limit
+  };
+  for (const FindCase& c : cases) {
+    int start = -7;
+    int end = -7;
+    int found = findLastInLine(c.text, c.pattern, c.start, c.wildcards, c.caseSensitive, start, end);
+    SCOPED_TRACE(std::string("text '") + c.text + "' pattern '" + c.pattern + "' limit " +
+                 std::to_string(c.start) + " wildcards " + std::to_string(c.wildcards));
+    if (c.expectedStart < 0) {
+      EXPECT_EQ(found, 0);
+      EXPECT_EQ(start, -7);
+    } else {
+      EXPECT_EQ(found, 1);
+      EXPECT_EQ(start, c.expectedStart);
+      EXPECT_EQ(end, c.expectedEnd);
+    }
+  }
+}
+
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
   std::string line(kLineLength, 'a');
   int start = 0;

@@ -351,6 +351,16 @@ TEST_F(IncludeFileTest, UnreadableFileIsReported) {
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"first"}));
 }
 
+// A file that runs out of memory part way is not included in part.
+TEST_F(IncludeFileTest, AnIncludeThatRunsOutOfMemoryInsertsNothing) {
+  EditWindow* w = openWindow("a.txt", {"first", "second"});
+  setLineAllocationLimit(1);
+  std::vector<Posted> events = send(evFileChosen, kIncludeFileReply, path);
+  setLineAllocationLimit(-1);
+  EXPECT_EQ(events, (std::vector<Posted>{posted(evError, 0, kNotEnoughMemoryMessage)}));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"first", "second"}));
+}
+
 TEST_F(IncludeFileTest, CtrlTIIncludesTheFileChosenInTheFileDialog) {
   EditWindow* w = openWindow("a.txt", {"first", "second"});
   postEvent(evKey, kCtrlT, uintptr_t{0});
@@ -522,6 +532,47 @@ TEST_F(EditWindowTest, ReplaceAllFromTheCursorOrUpwards) {
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"cat", "dog", "dog"}));
   search(w, kSearchUpwards, "cat", evReplace, "cow");
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"cow", "dog", "dog"}));
+}
+
+// Upwards, every replacement is followed by a search before it, so a
+// replacement that holds the search text is not found again and the
+// replacing ends at the first line.
+TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
+  struct Case {
+    std::vector<const char*> text;
+    const char* find;
+    const char* replacement;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{"x hello", "end"}, "hello", "xhello", {"x xhello", "end"}},
+      {{"a a", "a"}, "a", "ba", {"ba ba", "ba"}},
+      {{"aaaa"}, "aa", "b", {"bb"}},
+  };
+  for (const Case& c : cases) {
+    EditWindow* w = makeWindow();
+    for (const char* line : c.text) w->appendString(line);
+    ASSERT_EQ(w->openWithName("a.txt"), 1);
+    EXPECT_TRUE(search(w, kSearchUpwards, c.find, evReplace, c.replacement).empty()) << c.find;
+    EXPECT_EQ(lines(*w), c.expected) << c.find << " -> " << c.replacement;
+    send(evWindow, wvCloseRequest, w->self);
+  }
+  // A refused replacement is passed over upwards too.
+  std::string full(kMaxLineLength - 4, 'x');
+  EditWindow* refused = openWindow("b.txt", {(full + " ab").c_str(), "ab"});
+  std::string longer(39, 'y');
+  std::vector<Posted> events = search(refused, kSearchUpwards, "ab", evReplace, longer.c_str());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_STREQ(paramAs<const char>(events[0].param), kLineTooLongMessage);
+  EXPECT_EQ(lines(*refused), (std::vector<std::string>{full + " ab", longer}));
+  send(evWindow, wvCloseRequest, refused->self);
+  // Answered one by one, the same.
+  EditWindow* w = openWindow("a.txt", {"x hello", "end"});
+  search(w, kSearchUpwards | kSearchPromptOnReplace, "hello", evReplace, "xhello");
+  ASSERT_TRUE(questionShown(kReplaceText));
+  key(printableKey('y'));
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"x xhello", "end"}));
+  EXPECT_EQ(currentWindow, w->self);
 }
 
 TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {

@@ -78,4 +78,21 @@ TEST(CodePage437Test, Utf8DecodesBackToTheCodePoint) {
   }
 }
 
+TEST(CodePage437Test, TextKeepsItsControlsAndConvertsTheUpperHalf) {
+  const struct {
+    std::string text;
+    std::string utf8;
+  } cases[] = {
+      {"a\tb\x01\x7F", "a\tb\x01\x7F"},  // shown as symbols, but text stays text
+      {"caf\x82", "caf\xC3\xA9"},
+      {"\xB3\xFF", "\xE2\x94\x82\xC2\xA0"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "kept ";
+    appendTextAsUtf8(c.text.data(), c.text.size(), out);
+    EXPECT_EQ(out, "kept " + c.utf8) << c.text;
+  }
+}
+
 }  // namespace

@@ -250,4 +250,51 @@ TEST(TerminalConsoleTest, CommandRunsOnACookedTerminalAndRawModeComesBack) {
   EXPECT_NE(run.output.find("echo"), std::string::npos);
 }
 
+TEST(TerminalConsoleTest, TheClipboardStringGoesOutWithTheNextFlushWhereTheTerminalTakesIt) {
+  const struct {
+    const char* term;
+    bool takesIt;
+  } cases[] = {
+      {"xterm-256color", true}, {"tmux-256color", true}, {"screen", true},
+      {"xterm-kitty", true},    {"linux", false},        {"dumb", false},
+  };
+  const std::string sequence = "\x1b]52;c;b25lCnR3bw==\x1b\\";
+  for (const auto& c : cases) {
+    bool takesIt = c.takesIt;
+    PtyRun run = runInPty(
+        [takesIt] {
+          std::string why;
+          auto console = TerminalConsole::open(why);
+          if (!console) return 10;
+          if (console->hasClipboard() != takesIt) return 11;
+          console->takeOver();
+          console->flush();
+          console->setClipboard("first");
+          console->setClipboard("one\ntwo");  // only the last one counts
+          if (write(1, "<", 1) != 1) return 12;
+          console->flush();
+          console->flush();
+          // One byte over the longest sequence sent.
+          console->setClipboard(std::string(74992, 'x'));
+          console->flush();
+          if (write(1, ">", 1) != 1) return 13;
+          console->giveBack();
+          return 0;
+        },
+        "", "", c.term);
+    ASSERT_EQ(exitCode(run), 0) << c.term << ": " << run.output;
+    size_t before = run.output.find('<');
+    size_t after = run.output.find('>', before);
+    ASSERT_NE(after, std::string::npos) << c.term;
+    size_t found = run.output.find("\x1b]52");
+    if (!takesIt) {
+      EXPECT_EQ(found, std::string::npos) << c.term;
+      continue;
+    }
+    EXPECT_EQ(found, run.output.find(sequence, before)) << c.term << ": not the text, or not at the flush";
+    EXPECT_LT(found, after) << c.term;
+    EXPECT_EQ(run.output.find("\x1b]52", found + 1), std::string::npos) << c.term << ": sent twice";
+  }
+}
+
 }  // namespace

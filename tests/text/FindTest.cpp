@@ -44,10 +44,16 @@ TEST_F(FindTest, FindsInBothDirectionsWithAndWithoutCaseAndWildcards) {
       {"case sensitive capitals", kSearchCaseSensitive, "BETA", 0, 0, 3, 0, 4, 4},
       {"upwards from the last line", kSearchUpwards, "beta", 0, 0, 3, 0, 4, 4},
       {"upwards from the cursor", kSearchFromCursor | kSearchUpwards, "alpha", 2, 0, 0, 0, 5, 5},
-      {"upwards searches the cursor line forward first", kSearchFromCursor | kSearchUpwards, "beta", 1, 8, 1,
-       11, 15, 15},
-      {"upwards from beyond the end starts on the next line", kSearchFromCursor | kSearchUpwards, "beta", 2,
-       20, 3, 0, 4, 4},
+      {"upwards looks only before the cursor", kSearchFromCursor | kSearchUpwards, "beta", 1, 8, 0, 6, 10,
+       10},
+      {"upwards finds a match that ends at the cursor", kSearchFromCursor | kSearchUpwards, "gamma", 1, 5, 1,
+       0, 5, 5},
+      {"upwards from beyond the end takes the last match above", kSearchFromCursor | kSearchUpwards, "beta",
+       2, 20, 1, 11, 15, 15},
+      {"upwards never looks below the cursor", kSearchFromCursor | kSearchUpwards, "omega", 3, 4, -1, 0, 0,
+       0},
+      {"upwards a star stops at the cursor", kSearchFromCursor | kSearchUpwards | kSearchWildcards, "g*a", 1,
+       8, 1, 0, 5, 5},
       {"wildcards", kSearchWildcards, "d?l*", 0, 0, 2, 1, 6, 13},
       {"wildcards, case sensitive", kSearchWildcards | kSearchCaseSensitive, "B?TA", 0, 0, 3, 0, 4, 4},
       {"a question mark without wildcards is a character", 0, "d?l", 0, 0, -1, 0, 0, 0},
@@ -91,6 +97,22 @@ TEST_F(FindTest, FindNextGoesOnFromTheMatch) {
   EXPECT_EQ(view.lineNumber, 0);
 }
 
+TEST_F(FindTest, FindNextUpwardsStepsToEachEarlierMatchAndEnds) {
+  view.setSearchText("beta");
+  view.setSearchFlags(kSearchUpwards);
+  ASSERT_EQ(view.findAgain(), 1);
+  EXPECT_EQ(view.lineNumber, 3);
+  int expected[][2] = {{1, 11}, {1, 6}, {0, 6}};
+  for (auto& match : expected) {
+    ASSERT_EQ(view.findNext(), 1);
+    EXPECT_EQ(view.lineNumber, match[0]);
+    EXPECT_EQ(view.matchStart, match[1]);
+  }
+  EXPECT_EQ(view.findNext(), 0);
+  EXPECT_EQ(view.lineNumber, 0);
+  EXPECT_EQ(view.matchStart, 6);
+}
+
 TEST_F(FindTest, ANotFoundSearchLeavesCursorScreenAndMatchAlone) {
   view.setSearchText("alpha");
   view.setSearchFlags(0);
@@ -132,10 +154,12 @@ TEST_F(FindTest, SearchingOnFromAMatchAtTheEndOfAFullLineMovesOn) {
   EXPECT_EQ(v.lineNumber, 0);
 }
 
-TEST_F(FindTest, BeyondTheEndOfTheLastLineNothingIsFound) {
+TEST_F(FindTest, BeyondTheEndOfTheLastLineOnlyAnUpwardSearchFinds) {
   cursorAt(4, 9);
   EXPECT_EQ(view.find(1, 0, 0, 0, "omega"), 0);
-  EXPECT_EQ(view.find(1, 1, 0, 0, "omega"), 0);
+  EXPECT_EQ(view.find(1, 1, 0, 0, "omega"), 1);
+  EXPECT_EQ(view.lineNumber, 4);
+  EXPECT_EQ(view.matchStart, 0);
 }
 
 TEST_F(FindTest, TheMatchIsShownHighlightedInTheMiddleOfTheWindow) {

@@ -111,4 +111,28 @@ TEST_F(StatusLineTest, PoppingBackToBeforeTheFirstTextLeavesTheRowBlank) {
   EXPECT_EQ(shown(), "");
 }
 
+TEST_F(StatusLineTest, AMessageCoversTheHintUntilTheLineChangesOrItIsCleared) {
+  setStatusText("base");
+  pushStatus("|F1| Hint");
+  showStatusMessage("~Too big~");
+  EXPECT_EQ(shown(), "Too big");
+  EXPECT_EQ(attributes(), "wwwwwww");
+  EXPECT_EQ(statusText, std::string("|F1| Hint")) << "the hints stay as they were";
+  clearStatusMessage();
+  EXPECT_EQ(shown(), "F1 Hint");
+
+  // A push and its pop: the pushed hint, then the hint the message covered.
+  showStatusMessage("message");
+  pushStatus("menu");
+  EXPECT_EQ(shown(), "menu");
+  popStatus();
+  EXPECT_EQ(shown(), "F1 Hint");
+  // Gone with the push: clearing draws nothing over what is shown now.
+  printMarked(0, kStatusRow, "drawn by hand", 0x70);
+  clearStatusMessage();
+  EXPECT_EQ(shown(), "drawn by hand");
+  popStatus();
+  EXPECT_EQ(shown(), "base");
+}
+
 }  // namespace
