@@ -143,7 +143,17 @@ class Editor::Scratch : public Editor {
   Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size) override {
     Line* line = Editor::insertLine(prev, next, text, size);
     if (line == nullptr) outOfMemory = true;
+    if (line != nullptr && followed && next == nullptr) setLineEnd(line, textLineEnd);
     return line;
+  }
+  int deleteLine(Line* line) override {
+    if (!followed || line == nullptr || line != last || line->prev == nullptr)
+      return Editor::deleteLine(line);
+    Line* before = line->prev;
+    LineEnd end = lineEndOf(before);
+    int deleted = Editor::deleteLine(line);
+    setLineEnd(before, end);
+    return deleted;
   }
   Line* replaceLine(Line* line, const char* text, uint16_t size) override {
     Line* fresh = Editor::replaceLine(line, text, size);
@@ -158,6 +168,11 @@ class Editor::Scratch : public Editor {
   BlockResult failure() const { return outOfMemory ? kBlockNoMemory : kBlockTooLong; }
 
   bool outOfMemory = false;
+  // Whether the copied lines have a successor in the text. The scratch's
+  // last line then ends as a line in the middle of the text does: adding a
+  // line after it or deleting it leaves the other lines' ends alone (the
+  // buffer's endsGiven), and a line added at the end takes the text's end.
+  bool followed = false;
 };
 
 int Editor::insertLines(LineBuffer& source) { return placeLines(source) == kBlockDone; }
@@ -187,11 +202,18 @@ int Editor::typeLines(LineBuffer& source) {
   return complete;
 }
 
-// Copies of the lines from..to go into the scratch, with the cursor and the
-// block ends that stand on them.
+// Copies of the lines from..to go into the scratch, with their bytes and
+// ends, the cursor and the block ends that stand on them.
 bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
+  scratch.textLineEnd = textLineEnd;
+  scratch.followed = to->next != nullptr;
+  scratch.endsGiven = scratch.followed;
   for (Line* line = from;; line = line->next) {
-    if (scratch.appendString(line->text) == nullptr) return false;
+    Line* copy = scratch.appendLine(line->text, static_cast<uint16_t>(lineLength(line) + 1));
+    if (copy == nullptr) return false;
+    setLineEnd(copy, lineEndOf(line));
+    // Without endsGiven the copy before took the scratch's line end.
+    if (copy->prev != nullptr) setLineEnd(copy->prev, lineEndOf(line->prev));
     if (line == to) break;
   }
   int32_t base = lineNumberOf(from);
@@ -209,14 +231,14 @@ bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
   return true;
 }
 
-// Copies of the source's lines after `after` (at the start of the text when
-// it is null). Either every copy is made, or none stays.
-bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made) {
+// Copies of the scratch's lines, with their bytes and ends, after `after` (at the start of the text when it
+// is null). Either every copy is made, or none stays.
+bool Editor::insertCopies(Line* after, Scratch& source, Copies& made) {
   made = {};
   Line* prev = after;
   for (Line* line = source.first; line != nullptr; line = line->next) {
     Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : first;
-    Line* copy = insertLine(prev, next, line->text, static_cast<uint16_t>(std::strlen(line->text) + 1));
+    Line* copy = insertLine(prev, next, line->text, static_cast<uint16_t>(lineLength(line) + 1));
     if (copy == nullptr) {
       removeCopies(made);
       return false;
@@ -224,6 +246,13 @@ bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made) {
     if (made.first == nullptr) made.first = copy;
     ++made.count;
     prev = copy;
+  }
+  // Ends last: a copy added after the text's last line gives the line
+  // before it the text's end.
+  Line* copy = made.first;
+  for (Line* line = source.first; line != nullptr; line = line->next) {
+    setLineEnd(copy, lineEndOf(line));
+    copy = copy->next;
   }
   return true;
 }
