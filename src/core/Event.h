@@ -42,6 +42,8 @@ enum EventCode : int16_t {
   evCut = 115,
   evCopy = 116,
   evPaste = 117,
+  evUndo = 118,
+  evRedo = 119,
   evFileChosen = 120,
   evZoom = 130,
   evMouseDown = 170,

@@ -81,9 +81,9 @@ long textBytes() {
 }
 
 uint16_t randomKey(std::mt19937& random) {
-  static const uint16_t kEditing[] = {kEnter, kBackspace, kDel,   kTab,      kHome,     kEnd,      kUp,
-                                      kDown,  kLeft,      kRight, kPgUp,     kPgDn,     kCtrlHome, kCtrlEnd,
-                                      kCtrlK, kCtrlU,     kIns,   kCtrlLeft, kCtrlRight};
+  static const uint16_t kEditing[] = {kEnter, kBackspace, kDel,   kTab,      kHome,      kEnd,      kUp,
+                                      kDown,  kLeft,      kRight, kPgUp,     kPgDn,      kCtrlHome, kCtrlEnd,
+                                      kCtrlK, kCtrlU,     kIns,   kCtrlLeft, kCtrlRight, kCtrlZ, kCtrlY};
   const unsigned pick = random() % 100;
   if (pick < 60) return printableKey(static_cast<uint8_t>(0x20 + random() % 95));
   if (pick < 90) return kEditing[random() % (sizeof kEditing / sizeof kEditing[0])];
@@ -130,6 +130,10 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     if (fault.empty() && keys % 1000 == 0) {
       std::string f = allEditorsFault();
       if (!f.empty()) fault = f + " after key " + std::to_string(keys);
+      // The histories grow with the changes by design, and give all of it
+      // back when cleared; what must not grow is the rest.
+      for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->undoHistory.clear();
+      if (clipboard() != nullptr) clipboard()->undoHistory.clear();
       const long overhead = allocatedBytes() - textBytes();
       if (firstOverhead < 0) firstOverhead = overhead;
       maxOverhead = std::max(maxOverhead, overhead);
@@ -184,6 +188,8 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     session.then([&] { console.pushKey(kF6); });
   }
   session.then([&] {
+    for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->undoHistory.clear();
+    if (clipboard() != nullptr) clipboard()->undoHistory.clear();
     const long overhead = allocatedBytes() - textBytes();
     maxOverhead = std::max(maxOverhead, overhead);
   });
@@ -195,7 +201,8 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
   EXPECT_TRUE(fault.empty()) << fault;
   for (int i = 0; i < kWindows; ++i) {
     EXPECT_GT(saves[i], 0) << paths[i] << " was never saved";
-    EXPECT_EQ(digest(fileBytes(paths[i])), savedDigest[i]) << paths[i] << " does not hold its last saved text";
+    EXPECT_EQ(digest(fileBytes(paths[i])), savedDigest[i])
+        << paths[i] << " does not hold its last saved text";
   }
   // Some memory comes and goes with what is on the screen (save areas,
   // the clipboard's temporary buffers); none may pile up with the keys.
