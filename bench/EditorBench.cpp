@@ -1,7 +1,7 @@
 // The cost of one key in an editor holding a million lines, with the cursor
 // near the start of the text (argument 0) and near its end (argument 1). Each
-// key goes through handleKey and so ends with the redraw of a full 80 x 23
-// view, as in the program. The two figures of each key must be the same
+// key goes through handleKey and so ends with the redraw of a view of the
+// whole desktop, as in the program. The two figures of each key must be the same
 // within noise: no key may walk the text from its first line.
 
 #include <benchmark/benchmark.h>
@@ -27,10 +27,10 @@ struct Setup {
       std::snprintf(text, sizeof text, "line %d of the text, with some words in it", i);
       editor.appendString(text);
     }
-    editor.setBounds(0, 1, 79, 23);
+    editor.setBounds(0, desktopTop(), rightColumn(), desktopBottom());
     editor.reset();
     setClipboard(&board);
-    board.setBounds(0, 1, 79, 23);
+    board.setBounds(0, desktopTop(), rightColumn(), desktopBottom());
     board.reset();
   }
   MemoryConsole console;

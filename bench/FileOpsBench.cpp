@@ -5,7 +5,7 @@
 //   FileOpsBench save PATH              back up PATH to PATH.BAK, then save
 //
 // The file is loaded first, outside the timing, into an editor on the
-// in-memory console with its 80 x 23 view; the output is one JSON object
+// in-memory console with a view of the whole desktop; the output is one JSON object
 // with the seconds the operation took and what it found or changed.
 // A plain program rather than a Google Benchmark: each operation wants a
 // fresh process with a freshly loaded text.
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     std::printf("{\"error\": \"cannot load %s\"}\n", path);
     return 1;
   }
-  editor.setBounds(0, 1, 79, 23);
+  editor.setBounds(0, desktopTop(), rightColumn(), desktopBottom());
   editor.reset();
   editor.redraw();
 

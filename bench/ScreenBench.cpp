@@ -22,7 +22,7 @@ void BM_WriteStringFullRow(benchmark::State& state) {
   OnConsole on;
   const char* text = "The quick brown fox jumps over the lazy dog, again and again and again, to col 79.";
   for (auto _ : state) {
-    writeString(0, 5, 79, text);
+    writeString(0, 5, rightColumn(), text);
     benchmark::ClobberMemory();
   }
 }
@@ -30,8 +30,8 @@ BENCHMARK(BM_WriteStringFullRow);
 
 void BM_SwapRectFullScreen(benchmark::State& state) {
   OnConsole on;
-  uint8_t* area = allocSaveArea(0, 0, 79, 24);
-  saveRect(0, 0, 79, 24, area);
+  uint8_t* area = allocSaveArea(0, 0, rightColumn(), bottomRow());
+  saveRect(0, 0, rightColumn(), bottomRow(), area);
   for (auto _ : state) {
     swapRect(0, 0, area);
     benchmark::ClobberMemory();

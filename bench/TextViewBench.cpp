@@ -1,7 +1,7 @@
 // The cost of one key in a block view holding a million lines, with the
 // cursor near the start of the text (argument 0) and near its end (argument
-// 1). Every key goes through handleKey and ends with the redraw of an 80 x 23
-// view when it scrolls or changes the block. The two figures of each
+// 1). Every key goes through handleKey and ends with the redraw of a view of the
+// whole desktop when it scrolls or changes the block. The two figures of each
 // benchmark must agree within noise: nothing here may count lines from the
 // first one by walking the list. (The editor's keys are measured in
 // EditorBench.)
@@ -28,7 +28,7 @@ struct Setup {
       std::snprintf(text, sizeof text, "line %d\tof the text, with some words in it", i);
       view.appendString(text);
     }
-    view.setBounds(0, 1, 79, 23);
+    view.setBounds(0, desktopTop(), rightColumn(), desktopBottom());
     view.reset();
   }
   MemoryConsole console;

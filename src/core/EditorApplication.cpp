@@ -188,7 +188,7 @@ void EditorApplication::doCommand(int command) {
     case cmSaveAs:
       // Only a file window can take the name: with the clipboard or a dialog
       // on top the name would go nowhere.
-      if (dynamic_cast<FileWindow*>(currentWindow)) openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply);
+      if (dynamic_cast<FileWindow*>(currentWindow)) openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply, current);
       break;
     case cmUserScreen:
       postEvent(evUserScreen, 0, uintptr_t{0});
@@ -232,7 +232,8 @@ void EditorApplication::fileChosen(uint16_t dialog, const char* name) {
     openFileByName(name);
   } else if (dialog == kSaveAsReply) {
     // The file window that is current takes the pair: the first arms it, the
-    // second delivers the name.
+    // second delivers the name. The dialog brought the window that asked for
+    // the name to the front as it closed.
     postEvent(evSaveAs, 0, currentWindow ? currentWindow->self : nullptr);
     postEvent(evSaveAs, 1, name);
   }

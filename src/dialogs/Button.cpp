@@ -4,6 +4,7 @@
 #include "platform/Console.h"
 #include "screen/Screen.h"
 #include "windows/StatusLine.h"
+#include "windows/Window.h"
 
 namespace {
 
@@ -12,7 +13,8 @@ constexpr int kPressedMilliseconds = 100;
 
 }  // namespace
 
-Button::Button() : normalColour(attr(Cyan, Blue)), pressedColour(attr(Cyan, Yellow)) {}
+Button::Button(Window* shownIn)
+    : normalColour(attr(Cyan, Blue)), pressedColour(attr(Cyan, Yellow)), window(shownIn) {}
 
 void Button::setColours(uint8_t normal, uint8_t pressed) {
   normalColour = normal;
@@ -78,6 +80,9 @@ bool Button::covers(uintptr_t position) const {
 }
 
 void Button::draw(uint8_t colour) {
+  // Behind another window (or under the menu) the label's cells are not the
+  // button's; the width measured when it was placed stays.
+  if (window && (window != currentWindow || !window->isActive())) return;
   width = static_cast<int16_t>(printMarked(x, y, label, colour));
   shownPressed = colour == pressedColour && colour != normalColour;
 }

@@ -4,15 +4,20 @@
 
 #include "core/EventHandler.h"
 
+class Window;
+
 // A marked label at a fixed screen place that posts one event, given to it
 // when it was placed, when it is pressed: by its key word, by its hot letter
 // (a capital hot letter also takes its lower-case form), or by a left click
 // released over the label. It is a handler of its own, independent of the
-// window it is drawn in, and never consumes the key that presses it.
+// window it is drawn in, and never consumes the key that presses it. Its
+// label is painted only while that window is the active one, so a button
+// pressed from behind another window does not show on that window.
 class Button : public EventHandler {
  public:
-  // Cyan/Blue, pressed Cyan/Yellow; inactive until placed.
-  Button();
+  // Cyan/Blue, pressed Cyan/Yellow; inactive until placed. shownIn is the
+  // window the label is drawn in; null for a label on the bare screen.
+  explicit Button(Window* shownIn = nullptr);
   ~Button() override = default;
 
   void handleEvent() override;
@@ -38,6 +43,7 @@ class Button : public EventHandler {
   // only redraws a label that shows pressed, so that a button under another
   // window or a menu is not painted over it by clicks that do not concern it.
   uint8_t shownPressed = 0;
+  Window* window;
 
  protected:
   // Whether the key word (or its character) presses this button.

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 
@@ -60,7 +61,7 @@ int InputDialog::open(const char* prompt, const char* initialText, int width, ui
   replyValue = value;
   frameAttr = attr(LightGray, Red);
   interiorAttr = attr(LightGray, Blue);
-  int left = 37 - width / 2;
+  int left = centredLeft(kBoxCentreColumn, width);
   int right = left + width + 4;
   if (!Window::setBounds(left, kTopRow, right, kBottomRow)) return 0;
   Window::open();

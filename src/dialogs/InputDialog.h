@@ -28,7 +28,7 @@ class InputDialog : public InputLine, public Window {
   virtual void handleWindowEvent();
   virtual void accept();
   using Window::open;
-  // Rows 10 to 13, width + 5 columns around column 37; returns 0 when the
+  // Rows 10 to 13, width + 5 columns around kBoxCentreColumn; returns 0 when the
   // save area cannot be had.
   virtual int open(const char* prompt, const char* initialText, int width, uint16_t value);
 

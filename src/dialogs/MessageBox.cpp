@@ -3,20 +3,22 @@
 #include <new>
 
 #include "core/Event.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 
 namespace {
 
 constexpr int kCentreRow = 12;
 constexpr int kMinimumWidth = 5;
-constexpr int kOkColumn = 37;
+constexpr int kOkColumn = kBoxCentreColumn;
 
 }  // namespace
 
 int MessageBox::present(const char* text) {
   if (!showText(kCentreRow, kMinimumWidth, text)) return 0;
   // Only a lower-case o: the hot letter is not a capital, so O does not press.
-  ok.place(kOkColumn, y2 - 2, "[|O|k]", kEnter, 'o', evWindow, wvCloseRequest, paramOf(self));
+  ok.place(boxColumnOffset() + kOkColumn, y2 - 2, "[|O|k]", kEnter, 'o', evWindow, wvCloseRequest,
+           paramOf(self));
   return 1;
 }
 

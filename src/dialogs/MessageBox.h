@@ -14,7 +14,7 @@ class MessageBox : public MessageWindow {
   // the row after its last line. Returns 0 when the save area cannot be had.
   virtual int present(const char* text);
 
-  Button ok;
+  Button ok{this};
 };
 
 // Shows a message box; 0 (and nothing shown or posted) without memory.

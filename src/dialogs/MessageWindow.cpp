@@ -1,6 +1,8 @@
 #include "dialogs/MessageWindow.h"
 
+#include "platform/Geometry.h"
 #include "screen/Screen.h"
+#include "windows/StatusLine.h"
 
 int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   if (!text) text = "";
@@ -17,8 +19,12 @@ int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   }
   if (width < minimumWidth) width = minimumWidth;
 
-  int left = 37 - width / 2;
+  int left = centredLeft(kBoxCentreColumn, width);
   int top = centreRow - lines / 2 - 2;
+  // A box asked for too near an edge moves only as far as it must to stay
+  // between the menu bar and the status line.
+  if (top + lines + 4 > desktopBottom()) top = desktopBottom() - (lines + 4);
+  if (top < desktopTop()) top = desktopTop();
   if (!setBounds(left, top, left + width + 3, top + lines + 4)) return 0;
   frameAttr = attr(LightGray, Green);
   interiorAttr = attr(Blue, Yellow);

@@ -10,8 +10,9 @@ class MessageWindow : public Window {
 
   // Opens the window around the text: as wide as its longest line (at least
   // minimumWidth) plus four columns, as high as its lines plus five rows,
-  // centred on column 37 and on centreRow. Lines are broken at '\n' only;
-  // nothing is wrapped or clipped, so the caller keeps the text small enough
-  // for the screen. Returns 0 when the save area cannot be had.
+  // centred on kBoxCentreColumn and on centreRow, moved up or down as far as
+  // needed to stay between the menu bar and the status line. Lines are broken
+  // at '\n' only; nothing is wrapped or clipped, so the caller keeps the text
+  // small enough for the screen. Returns 0 when the save area cannot be had.
   int showText(int centreRow, int minimumWidth, const char* text);
 };

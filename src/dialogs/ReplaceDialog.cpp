@@ -80,10 +80,19 @@ void ReplaceDialog::accept() {
   copyText(searchBuffer, searchField.currentText());
   copyText(replacementBuffer, replacementField.currentText());
   postEvent(evWindow, wvCloseNow, self);
+  // A search for a window that is gone is for nobody.
+  if (!openWindowOf(replyTarget)) return;
+  accepted = 1;
   postEvent(evSearchOptions, options.bits, uintptr_t{0});
   postEvent(evSearchText, 0, searchBuffer);
   postEvent(evReplaceText, 0, replacementBuffer);
   postEvent(evReplace, 0, replyTarget);
+}
+
+void ReplaceDialog::closeNow() {
+  Window* asker = accepted ? openWindowOf(replyTarget) : nullptr;
+  Window::closeNow();  // deletes this
+  if (asker) asker->select();
 }
 
 int ReplaceDialog::open(const char* initialText, uint16_t optionBits, const void* target) {

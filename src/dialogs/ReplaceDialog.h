@@ -25,6 +25,9 @@ class ReplaceDialog : public Window {
 
   virtual void nextField();
   virtual void accept();
+  // Once accepted, the window that asked comes up as the dialog goes, so
+  // that its results reach that window.
+  void closeNow() override;
   using Window::open;
   // Returns 0 when the save area cannot be had.
   virtual int open(const char* initialText, uint16_t optionBits, const void* target);
@@ -34,6 +37,7 @@ class ReplaceDialog : public Window {
   CheckBoxGroup options;
   uint16_t focus = 0;  // 0 the search field, 1 the replacement field, 2 the options
   const void* replyTarget = nullptr;
+  uint16_t accepted = 0;
 
  private:
   // Null while the options have the focus.

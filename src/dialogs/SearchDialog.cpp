@@ -60,9 +60,18 @@ void SearchDialog::accept() {
   std::strncpy(searchBuffer, textField.currentText(), kSearchTextLength);
   searchBuffer[kSearchTextLength] = '\0';
   postEvent(evWindow, wvCloseNow, self);
+  // A search for a window that is gone is for nobody.
+  if (!openWindowOf(replyTarget)) return;
+  accepted = 1;
   postEvent(evSearchOptions, options.bits, uintptr_t{0});
   postEvent(evSearchText, 0, searchBuffer);
   postEvent(evFind, 0, replyTarget);
+}
+
+void SearchDialog::closeNow() {
+  Window* asker = accepted ? openWindowOf(replyTarget) : nullptr;
+  Window::closeNow();  // deletes this
+  if (asker) asker->select();
 }
 
 int SearchDialog::open(const char* initialText, uint16_t optionBits, const void* target) {

@@ -28,6 +28,9 @@ class SearchDialog : public Window {
 
   virtual void nextField();
   virtual void accept();
+  // Once accepted, the window that asked comes up as the dialog goes, so
+  // that its results reach that window.
+  void closeNow() override;
   using Window::open;
   // Returns 0 when the save area cannot be had.
   virtual int open(const char* initialText, uint16_t optionBits, const void* target);
@@ -36,6 +39,7 @@ class SearchDialog : public Window {
   CheckBoxGroup options;
   uint16_t focus = 0;  // 0 the text field, 1 the options
   const void* replyTarget = nullptr;
+  uint16_t accepted = 0;
 };
 
 // Opens a search dialog. Without memory posts evError with

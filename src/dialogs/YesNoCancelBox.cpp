@@ -46,8 +46,12 @@ int YesNoCancelBox::closeRequest() {
 }
 
 void YesNoCancelBox::closeAndDestroy() {
+  // The answer (or the Cancel of the destructor) is for the window that
+  // asked, which must be current to take it.
+  Window* asker = openWindowOf(replyTarget);
   close();
   delete this;
+  if (asker) asker->select();
 }
 
 int YesNoCancelBox::present(int centreRow, const char* text, uint16_t id, const void* target) {

@@ -26,6 +26,8 @@ class YesNoCancelBox : public virtual MessageWindow {
   // with evWindow closed, so that an Exit that began with the box on top
   // goes on with the windows below it.
   int closeRequest() override;
+  // Closes and deletes the box, then brings the window that asked (when the
+  // reply target is an open window) to the front, where its answer reaches it.
   virtual void closeAndDestroy();
 
   // Shows the text centred on centreRow, at least 28 columns wide, with the
@@ -39,7 +41,7 @@ class YesNoCancelBox : public virtual MessageWindow {
   // up and closes it, so that no second answer can follow.
   class AnswerButton : public Button {
    public:
-    explicit AnswerButton(YesNoCancelBox* owner) : box(owner) {}
+    explicit AnswerButton(YesNoCancelBox* owner) : Button(owner), box(owner) {}
     void handleEvent() override;
 
    private:

@@ -411,6 +411,7 @@ int Editor::report(BlockResult result) {
 // The cursor line is typed into in a scratch copy and then replaced by what
 // came of it.
 Editor::BlockResult Editor::placeLines(LineBuffer& source) {
+  trimIncoming(source);
   Scratch scratch;
   if (current != nullptr && !loadScratch(scratch, current, current)) return kBlockNoMemory;
   if (!scratch.typeLines(source)) return scratch.failure();

@@ -91,6 +91,9 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // Delete, then insert the copy of the block: moveBlockHere on the text
   // itself.
   int moveBlockInPlace(LineBuffer& copy);
+  // Called with the lines a paste, a copy or insertLines is about to place,
+  // which it may cut down; an editor takes them all.
+  virtual void trimIncoming(LineBuffer&) {}
 
  private:
   class Scratch;

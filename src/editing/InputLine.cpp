@@ -39,6 +39,10 @@ int InputLine::typeChar(uint8_t c, int insert) {
   return Editor::typeChar(c, insert);
 }
 
+void InputLine::trimIncoming(LineBuffer& source) {
+  while (source.first != nullptr && source.first != source.last) source.deleteLine(source.last);
+}
+
 int InputLine::columnRight() { return dropSelection(Editor::columnRight()); }
 int InputLine::columnLeft() { return dropSelection(Editor::columnLeft()); }
 int InputLine::goToIndex(int position) { return dropSelection(Editor::goToIndex(position)); }

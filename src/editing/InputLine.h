@@ -36,6 +36,11 @@ class InputLine : public Editor {
   virtual const char* currentText();
   virtual void setText(const char* text);
 
+ protected:
+  // A field holds one line: of lines pasted or copied into it, only the
+  // first is inserted.
+  void trimIncoming(LineBuffer& source) override;
+
  private:
   void selectAll();
   int dropSelection(int moved);

@@ -11,6 +11,7 @@
 #include "files/FileDialog.h"
 #include "files/FileServices.h"
 #include "files/Paths.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 #include "text/Line.h"
@@ -31,8 +32,9 @@ constexpr int kTitleReserve = 13;
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 // The question box stays clear of the match: below the cursor row in the
-// upper part of the screen, above it in the lower part.
-int questionRow(int cursorRow) { return cursorRow <= 16 ? cursorRow + 6 : cursorRow - 8; }
+// upper part of the screen, above it in the lower part (from the desktop's
+// last row less 7 on).
+int questionRow(int cursorRow) { return cursorRow <= desktopBottom() - 7 ? cursorRow + 6 : cursorRow - 8; }
 
 // The tidied full path of name against base; false when it does not fit.
 bool fullPathOf(char* out, const char* base, const char* name) {
@@ -92,7 +94,7 @@ int EditWindow::createWindow(const char* name) {
   // A window that is shown again (the clipboard) may still own the area of
   // its last showing.
   if (!(flags & kViewShown)) releaseSaveArea();
-  if (!ZoomWindow::setBounds(k, k + 1, 79, 23)) return 0;
+  if (!ZoomWindow::setBounds(k, desktopTop() + k, rightColumn(), desktopBottom())) return 0;
   // The staggered place is the window's own rectangle, not a zoomed one.
   flags &= static_cast<uint16_t>(~kViewZoomed);
   reset();
@@ -440,7 +442,7 @@ void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags
 void EditWindow::openReplaceDialog() { createReplaceDialog(searchText, searchFlags, self); }
 
 void EditWindow::openIncludeDialog() {
-  openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply);
+  openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply, self);
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
   currentEvent.code = evNothing;

@@ -19,7 +19,11 @@ inline constexpr char kOverrideAccessText[] = "Access denied for \"%s\". Overrid
 inline constexpr char kForeignChangeText[] =
     "\"%s\" was recently modified by a foreign process.\n"
     "Saving it may cause inconsistencies. Save anyway?";
+inline constexpr char kDeletedText[] =
+    "\"%s\" was deleted by a foreign process.\n"
+    "Save it again?";
 inline constexpr char kNoBackupText[] = "No backup of \"%s\" could be made. Save anyway?";
+inline constexpr char kBreakLinksText[] = "\"%s\" has other links; saving breaks them. Save anyway?";
 
 constexpr int kNameWidth = 30;
 constexpr int kForeignNameWidth = 14;
@@ -30,9 +34,22 @@ constexpr int kMaxEmergencyNumber = 999;
 // and never again, so one buffer serves every question.
 char questionText[200];
 
-// Every file window, newest first: the emergency save looks at the copies the
-// others have written.
-FileWindow* fileWindows = nullptr;
+inline constexpr char kSavedAsText[] = " was saved as ";
+inline constexpr char kNotSavedText[] = " could not be saved\n";
+
+// The emergency pass's report, kept outside the stack and never allocated,
+// and the directory of its last resort (with its '/').
+EmergencyReport savedReport;
+char reportText[8192];
+char emergencyDirectory[kPathSize];
+
+// Appends to the report; what does not fit is left out. Signal-safe.
+void appendReport(const char* text) {
+  std::size_t length = std::strlen(text);
+  if (savedReport.length + length >= sizeof reportText) return;
+  std::memcpy(reportText + savedReport.length, text, length + 1);
+  savedReport.length += length;
+}
 
 bool copyName(char* field, const char* name) {
   std::size_t length = std::strlen(name);
@@ -43,6 +60,33 @@ bool copyName(char* field, const char* name) {
 
 // A name too long for the window's fields is refused, never cut short.
 void reportNameTooLong() { postEvent(evError, kErrorPathNotFound, kCannotSave); }
+
+// What a path names when it is not a regular file: kIsADirectory,
+// kNotARegularFile, or null for a regular file or nothing at all.
+const char* notAFile(const char* path, const char* directory, const char* other) {
+  FileStatus status;
+  if (!pathStatus(path, status) || (status.mode & kModeRegular)) return nullptr;
+  return (status.mode & kModeDirectory) ? directory : other;
+}
+
+// The message of a failed save, by the error number of the failure.
+const char* saveFailureText(int error, const char* path) {
+  switch (error) {
+    case kErrorFileNotFound:
+    case kErrorPathNotFound:
+      return kCannotSave;
+    case kErrorDiskFull:
+      return kDiskFull;
+    case kErrorNotAFile: {
+      const char* what = notAFile(path, kSaveIsADirectory, kSaveNotAFile);
+      return what != nullptr ? what : kSaveNotAFile;
+    }
+    case kErrorAccessDenied:
+      return kSaveAccessDenied;
+    default:
+      return kWriteError;
+  }
+}
 
 bool sameFile(const char* a, const char* b) {
   FileIdentity first;
@@ -66,19 +110,9 @@ void appendNumber(char* text, int number) {
 
 }  // namespace
 
-FileWindow::FileWindow() {
-  nextFileWindow = fileWindows;
-  fileWindows = this;
-}
+FileWindow::FileWindow() = default;
 
-FileWindow::~FileWindow() {
-  for (FileWindow** link = &fileWindows; *link != nullptr; link = &(*link)->nextFileWindow) {
-    if (*link == this) {
-      *link = nextFileWindow;
-      break;
-    }
-  }
-}
+FileWindow::~FileWindow() = default;
 
 Line* FileWindow::insertLine(Line* before, Line* after, const char* text, uint16_t size) {
   modified = 1;
@@ -143,10 +177,16 @@ void FileWindow::handleEvent() {
           overrideAccess();
           break;
         case kForeignChangeQuestion:
+        case kDeletedFileQuestion:
           writeTo(fileName);
           break;
         case kNoBackupQuestion:
           writeAndTake(questionTarget, false);
+          break;
+        case kBreakLinksQuestion:
+          breakLinks = true;
+          writeAndTake(questionTarget, true);
+          breakLinks = false;
           break;
       }
       break;
@@ -182,9 +222,11 @@ int FileWindow::loadFile(const char* name) {
     case kReadFailed:
       postEvent(evError, 0, kCannotReadFile);
       return 0;
-    case kReadAccessDenied:
-      postEvent(evError, 0, kNotAllowedToRead);
+    case kReadAccessDenied: {
+      const char* what = notAFile(name, kIsADirectory, kNotARegularFile);
+      postEvent(evError, 0, what != nullptr ? what : kNotAllowedToRead);
       return 0;
+    }
     case kReadCannotOpen:
       origin = kOriginNewName;
       break;
@@ -202,14 +244,22 @@ int FileWindow::newFile() {
 
 int FileWindow::saveFile() {
   if (origin == kOriginUntitled) {
-    openFileDialog(kSaveNewFileTitle, kAllNames, kSaveNewFileReply);
+    openFileDialog(kSaveNewFileTitle, kAllNames, kSaveNewFileReply, self);
     return 0;
   }
   if (origin == kOriginFile) {
-    // A file that is gone (deleted, or its directory moved away) has changed
-    // just as much as one rewritten by another program.
+    // A file that is gone (deleted, or its directory moved away) is asked
+    // about as well, but as what it is.
     FileStatus status;
-    if (!pathStatus(fileName, status) || !(status.time == time)) {
+    if (!pathStatus(fileName, status)) {
+      int error = fileError();
+      if (error == kErrorFileNotFound || error == kErrorPathNotFound) {
+        ask(kDeletedFileQuestion, kDeletedText, fileName, kForeignNameWidth);
+        return 0;
+      }
+      // Unknown (a directory on the way may no longer be searched): the
+      // write that follows says what is wrong.
+    } else if (!(status.time == time)) {
       ask(kForeignChangeQuestion, kForeignChangeText, fileName, kForeignNameWidth);
       return 0;
     }
@@ -259,14 +309,20 @@ int FileWindow::writeAndTake(const char* name, bool withBackup) {
 }
 
 int FileWindow::write(const char* name, bool withBackup) {
+  // A directory or a FIFO is never written, and has no backup to ask about.
+  if (const char* what = notAFile(name, kSaveIsADirectory, kSaveNotAFile)) {
+    postEvent(evError, kErrorNotAFile, what);
+    return 0;
+  }
   pushStatus(kSavingHint);
+  int backup = kBackupNotNeeded;
   if (withBackup) {
     // The window's own file is backed up whatever the target; a different
     // target that exists is the file about to be overwritten, so its
     // contents must be safe as well before it is truncated.
-    bool safe = makeBackup(fileName);
-    if (!sameFile(name, fileName)) safe = makeBackup(name);
-    if (!safe) {
+    backup = makeBackup(fileName);
+    if (!sameFile(name, fileName)) backup = makeBackup(name);
+    if (backup == kBackupFailed) {
       popStatus();
       showCursor();
       setQuestionTarget(name);
@@ -274,8 +330,13 @@ int FileWindow::write(const char* name, bool withBackup) {
       return 0;
     }
   }
+  // With a complete backup the file may be rewritten in place whatever
+  // happens; without one the save must not leave it partial.
+  uint16_t request = mode;
+  if (backup == kBackupComplete) request |= kBackedUp;
+  if (breakLinks) request |= kBreakLinks;
   FileTime written;
-  int result = FileBuffer::save(name, mode, written);
+  int result = FileBuffer::save(name, request, written);
   popStatus();
   showCursor();
   if (result == kSaveOk) {
@@ -287,6 +348,11 @@ int FileWindow::write(const char* name, bool withBackup) {
     return 1;
   }
   int error = fileError();
+  if (result == kSaveCannotCreate && error == kErrorHasLinks) {
+    setQuestionTarget(name);
+    ask(kBreakLinksQuestion, kBreakLinksText, name, kNameWidth);
+    return 0;
+  }
   if (result == kSaveCannotCreate && error == kErrorAccessDenied) {
     setQuestionTarget(name);
     ask(kOverrideAccessQuestion, kOverrideAccessText, name, kNameWidth);
@@ -304,7 +370,7 @@ int FileWindow::write(const char* name, bool withBackup) {
       if (sameFile(name, fileName)) time = status.time;
     }
   }
-  postEvent(evError, static_cast<uint16_t>(error), kCannotSave);
+  postEvent(evError, static_cast<uint16_t>(error), saveFailureText(error, name));
   return 0;
 }
 
@@ -326,19 +392,19 @@ int FileWindow::makeBackup(const char* name) {
     int replaced = replaceExtension(backup, kBackupExtension, sizeof backup);
     named = replaced > 0 || (replaced == 0 && appendExtension(backup, kBackupExtension, sizeof backup));
   }
-  if (!named) return fileExists(name) ? 0 : 1;
-  if (compareFileNames(backup, name) == 0) return 1;
+  if (!named) return fileExists(name) ? kBackupFailed : kBackupNotNeeded;
+  if (compareFileNames(backup, name) == 0) return kBackupNotNeeded;
   if (hasPartialFile) {
     // The backup already holds what this partial file had before.
     FileIdentity identity;
     FileStatus status;
     if (fileIdentity(name, identity) && identity == partialFile && pathStatus(name, status) &&
         status.time == partialTime) {
-      return 1;
+      return kBackupComplete;
     }
   }
-  if (copyFile(name, backup)) return 1;
-  return fileExists(name) ? 0 : 1;
+  if (copyFile(name, backup)) return kBackupComplete;
+  return fileExists(name) ? kBackupFailed : kBackupNotNeeded;
 }
 
 void FileWindow::setQuestionTarget(const char* name) {
@@ -352,42 +418,94 @@ int FileWindow::ask(uint16_t id, const char* format, const char* name, int width
   return askQuestion(questionText, id, self);
 }
 
-bool FileWindow::emergencyNameTaken(const FileWindow* writer, const FileIdentity& candidate) {
-  for (const FileWindow* w = fileWindows; w != nullptr; w = w->nextFileWindow) {
-    if (w != writer && w->hasEmergencyCopy && w->emergencyCopy == candidate) return true;
+int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy) {
+  std::size_t directoryLength = std::strlen(directory);
+  std::size_t stemLength = std::strlen(stem);
+  for (int tries = 0; tries <= kMaxEmergencyNumber; ++tries) {
+    // ".#", then ".1.#", ".2.#" ...
+    char suffix[16] = "";
+    if (tries > 0) appendNumber(suffix, tries);
+    std::strcat(suffix, ".");
+    std::strcat(suffix, kEmergencyExtension);
+    std::size_t suffixLength = std::strlen(suffix);
+    // A name with no room left for the extension is cut short: a copy
+    // under a shortened name is better than none. No character of more
+    // than one byte is cut in two.
+    std::size_t keep = stemLength;
+    if (keep + suffixLength > kNameSize - 1) keep = kNameSize - 1 - suffixLength;
+    if (directoryLength + keep + suffixLength >= kPathSize) return 0;
+    while (keep > 0 && keep < stemLength && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+    if (keep == 0) return 0;
+    std::memcpy(copy, directory, directoryLength);
+    std::memcpy(copy + directoryLength, stem, keep);
+    std::memcpy(copy + directoryLength + keep, suffix, suffixLength + 1);
+    FileTime written;
+    int result = FileBuffer::save(copy, kEmergencyMode, written);
+    if (result == kSaveOk) return 1;
+    // Only a taken name is worth another try here; a directory that may not
+    // be written, or a full disk, fails for every name in it.
+    if (result != kSaveCannotCreate || fileError() != kErrorFileExists) return 0;
   }
-  // No emergency copy goes over the file of an open window, this one's own
-  // included: that file holds the last text saved.
-  for (const EditWindow* e = editWindowList; e != nullptr; e = e->nextEditWindow) {
-    FileIdentity own;
-    if (fileIdentity(e->fileName, own) && own == candidate) return true;
-  }
-  return false;
+  return 0;
 }
 
 void FileWindow::emergencySave() {
   if (!modified) return;
-  char base[kPathSize];
-  std::size_t length = std::strlen(fileName);
-  std::memcpy(base, fileName, length + 1);
-  int replaced = replaceExtension(base, kEmergencyExtension, sizeof base);
-  if (replaced < 0) return;
-  if (replaced == 0 && !appendExtension(base, kEmergencyExtension, sizeof base)) return;
-  // base ends in ".#"; a name another window's copy took becomes
-  // "<name>.<n>.#" instead.
-  char candidate[kPathSize];
-  std::memcpy(candidate, base, std::strlen(base) + 1);
-  std::size_t stem = std::strlen(base) - 1;  // up to and with the last dot
-  for (int suffix = 1;; ++suffix) {
-    FileIdentity identity;
-    if (!fileIdentity(candidate, identity) || !emergencyNameTaken(this, identity)) break;
-    if (suffix > kMaxEmergencyNumber || stem + 12 >= sizeof candidate) return;
-    std::memcpy(candidate, base, stem - 1);  // without the dot: appendNumber puts it back
-    candidate[stem - 1] = 0;
-    appendNumber(candidate, suffix);
-    std::strcat(candidate, ".#");
+  // The directory (with its '/') and the name without its extension; small
+  // buffers, as this runs on the stack of a signal handler.
+  const char* slash = std::strrchr(fileName, '/');
+  std::size_t directoryLength = slash == nullptr ? 0 : static_cast<std::size_t>(slash - fileName) + 1;
+  char directory[kWindowFileNameSize];
+  std::memcpy(directory, fileName, directoryLength);
+  directory[directoryLength] = 0;
+  char stem[kWindowFileNameSize];
+  std::strcpy(stem, fileName + directoryLength);
+  char* dot = std::strrchr(stem, '.');
+  if (dot != nullptr && dot != stem) *dot = 0;
+  char copy[kPathSize];
+  bool saved = saveNewCopy(directory, stem, copy) != 0;
+  if (!saved && emergencyDirectory[0] != 0) saved = saveNewCopy(emergencyDirectory, stem, copy) != 0;
+  if (!saved) {
+    ++savedReport.lost;
+    appendReport(fileName);
+    appendReport(kNotSavedText);
+    return;
   }
-  FileTime written;
-  FileBuffer::save(candidate, kEmergencyMode, written);
-  hasEmergencyCopy = fileIdentity(candidate, emergencyCopy) != 0;
+  // The plain name beside the file is what the user looks for first; every
+  // other place is named.
+  char plain[kWindowFileNameSize + 2];
+  std::strcpy(plain, directory);
+  if (std::strlen(plain) + std::strlen(stem) + 2 < sizeof plain) {
+    std::strcat(plain, stem);
+    std::strcat(plain, ".");
+    std::strcat(plain, kEmergencyExtension);
+    if (std::strcmp(copy, plain) == 0) {
+      ++savedReport.saved;
+      return;
+    }
+  }
+  ++savedReport.moved;
+  appendReport(fileName);
+  appendReport(kSavedAsText);
+  appendReport(copy);
+  appendReport("\n");
+}
+
+const EmergencyReport& emergencyReport() {
+  savedReport.text = reportText;
+  return savedReport;
+}
+
+void clearEmergencyReport() {
+  savedReport = EmergencyReport{};
+  reportText[0] = 0;
+}
+
+void setEmergencyDirectory(const char* directory) {
+  emergencyDirectory[0] = 0;
+  if (directory == nullptr || directory[0] == 0) return;
+  std::size_t length = std::strlen(directory);
+  if (length + 2 >= sizeof emergencyDirectory) return;
+  std::memcpy(emergencyDirectory, directory, length + 1);
+  if (directory[length - 1] != '/') std::strcpy(emergencyDirectory + length, "/");
 }

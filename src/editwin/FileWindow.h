@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "editwin/EditWindow.h"
@@ -12,6 +13,8 @@ constexpr uint16_t kReplaceFileQuestion = 51;
 constexpr uint16_t kOverrideAccessQuestion = 52;
 constexpr uint16_t kForeignChangeQuestion = 53;
 constexpr uint16_t kNoBackupQuestion = 54;
+constexpr uint16_t kBreakLinksQuestion = 55;
+constexpr uint16_t kDeletedFileQuestion = 56;
 constexpr uint16_t kSaveNewFileReply = 300;
 
 // Where the text of a file window came from.
@@ -22,8 +25,28 @@ constexpr uint16_t kOriginNewName = 2;   // a named file that could not be opene
 inline constexpr char kUntitledName[] = "noname.txt";
 inline constexpr char kBackupExtension[] = "BAK";
 inline constexpr char kEmergencyExtension[] = "#";
-// The permission word of an emergency copy: read and write for the owner only.
-constexpr uint16_t kEmergencyMode = 0x1C0;
+// The permission word of an emergency copy: read and write for the owner
+// only, made new.
+constexpr uint16_t kEmergencyMode = 0x1C0 | kCreateNew;
+
+// What the last emergency pass did: how many texts went beside their files
+// under the plain emergency name, how many elsewhere (a numbered or shortened
+// name, the home directory), and how many could not be written anywhere;
+// text holds a line for each of the last two kinds ("<file> was saved as
+// <copy>", "<file> could not be saved").
+struct EmergencyReport {
+  int saved = 0;
+  int moved = 0;
+  int lost = 0;
+  const char* text = "";
+  std::size_t length = 0;
+};
+const EmergencyReport& emergencyReport();
+// Starts the report afresh (for a second pass, which only tests make).
+void clearEmergencyReport();
+// The directory where an emergency copy goes when it cannot be written
+// beside its file (the home directory); none when empty or null.
+void setEmergencyDirectory(const char* directory);
 
 inline constexpr char kReadingHint[] = "~READING FILE...~";
 inline constexpr char kSavingHint[] = "~SAVING FILE...~";
@@ -32,7 +55,14 @@ inline constexpr char kSaveNewFileTitle[] = " Save New File As ";
 inline constexpr char kReadOnlyWarning[] = "WARNING: This file is read-only";
 inline constexpr char kCannotReadFile[] = "Fatal: I could not read existing file";
 inline constexpr char kNotAllowedToRead[] = "Sorry; you are not allowed to read that file";
+inline constexpr char kIsADirectory[] = "Sorry; that is a directory, not a file";
+inline constexpr char kNotARegularFile[] = "Sorry; that is not a regular file";
 inline constexpr char kCannotSave[] = "Could not save -- path not found";
+inline constexpr char kDiskFull[] = "Could not save -- disk full";
+inline constexpr char kSaveIsADirectory[] = "Could not save -- that is a directory";
+inline constexpr char kSaveNotAFile[] = "Could not save -- not a regular file";
+inline constexpr char kSaveAccessDenied[] = "Could not save -- access denied";
+inline constexpr char kWriteError[] = "Could not save -- write error";
 inline constexpr char kCannotChangeAccess[] = "Access privilege could not be changed";
 inline constexpr char kForeignChangeAdvice[] =
     "The recommended action in this case is to save\n"
@@ -51,8 +81,11 @@ inline constexpr char kForeignChangeAdvice[] =
 // No failure loses text: the window keeps it, still modified, so closing
 // asks again. A write is never begun over an existing file unless its
 // previous contents are safe in its backup (or the file is its own backup
-// name, or the user said to go on without one), and a file that a failed
-// write left partial is never copied over the backup that holds what it had.
+// name, or the user said to go on without one); without a complete backup
+// the file services write in place only into reserved room and otherwise
+// replace the file by a complete new one, so no failure leaves the only good
+// copy partial. A file that a failed write left partial is never copied over
+// the backup that holds what it had.
 class FileWindow : public EditWindow {
  public:
   FileWindow();
@@ -84,10 +117,14 @@ class FileWindow : public EditWindow {
   virtual int renameAndWrite(const char* name);
   // Makes the file of the last access question writable, then writes there.
   virtual int overrideAccess();
-  // Copies the named file to its backup name; 1 when its previous contents
-  // are safe (copied, nothing to copy, or the name is its own backup name),
-  // 0 when the file exists but could not be copied.
+  // Copies the named file to its backup name; kBackupComplete when a
+  // complete backup holds its previous contents, kBackupNotNeeded when there
+  // is nothing to copy or the name is its own backup name, kBackupFailed
+  // when the file exists but could not be copied.
   virtual int makeBackup(const char* name);
+  static constexpr int kBackupFailed = 0;
+  static constexpr int kBackupNotNeeded = 1;
+  static constexpr int kBackupComplete = 2;
 
   uint16_t origin = kOriginFile;
   uint16_t modified = 0;
@@ -107,19 +144,17 @@ class FileWindow : public EditWindow {
   bool isOwnIdentity(uintptr_t param) const;
   // The name of the file an access or backup question is about.
   void setQuestionTarget(const char* name);
-  // Whether an emergency copy under this name would go over another
-  // window's copy or over the file of an open window.
-  static bool emergencyNameTaken(const FileWindow* writer, const FileIdentity& candidate);
+  // Writes the text as a new file in directory (with its '/', or empty for
+  // the current one) under stem and the emergency extension, numbered where
+  // the name is taken; the name written into copy. 1 when written.
+  int saveNewCopy(const char* directory, const char* stem, char* copy);
 
   char questionTarget[kWindowFileNameSize] = {};
+  // Set by a yes to the hard-link question, for the one save it allows.
+  bool breakLinks = false;
   // The file a failed write left partial, and its stamp then: it must not
   // be copied over its backup while it is still that partial file.
   FileIdentity partialFile;
   FileTime partialTime;
   bool hasPartialFile = false;
-  // The emergency copy this window wrote, so that no other window writes
-  // over it in the same pass.
-  FileIdentity emergencyCopy;
-  bool hasEmergencyCopy = false;
-  FileWindow* nextFileWindow = nullptr;
 };

@@ -122,6 +122,10 @@ int FileDialog::closeRequest() {
   close();
   releaseSaveArea();
   postEvent(evWindow, wvClosed, self);
+  if (chosen) {
+    chosen = 0;
+    if (Window* asker = openWindowOf(replyTarget)) asker->select();
+  }
   return 1;
 }
 
@@ -170,6 +174,9 @@ int FileDialog::choose(const char* name) {
     return 0;
   }
   postEvent(evWindow, wvCloseRequest, self);
+  // A choice for a window that is gone is for nobody.
+  if (replyTarget && !openWindowOf(replyTarget)) return 1;
+  chosen = 1;
   postEvent(evFileChosen, replyValue, result);
   return 1;
 }
@@ -198,7 +205,8 @@ int FileDialog::listPath(const char* pathOrPattern) {
   return listed;
 }
 
-int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newReplyValue) {
+int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newReplyValue,
+                     const void* newReplyTarget) {
   if (flags & kViewShown) {
     select();
     list.redraw();
@@ -212,6 +220,8 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   setTitle(newTitle);
   focus = kFocusPath;
   replyValue = newReplyValue;
+  replyTarget = newReplyTarget;
+  chosen = 0;
   frameAttr = attr(Cyan, Red);
   interiorAttr = attr(Cyan, Black);
   setPattern(newPattern);
@@ -234,6 +244,6 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   return 1;
 }
 
-int openFileDialog(const char* title, const char* pattern, uint16_t replyValue) {
-  return theFileDialog ? theFileDialog->open(title, pattern, replyValue) : 0;
+int openFileDialog(const char* title, const char* pattern, uint16_t replyValue, const void* replyTarget) {
+  return theFileDialog ? theFileDialog->open(title, pattern, replyValue, replyTarget) : 0;
 }

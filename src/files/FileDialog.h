@@ -22,7 +22,10 @@ constexpr uint16_t kFocusList = 1;
 // A choice is delivered as a close request for the dialog, then evFileChosen
 // with the caller's reply value and a pointer to a static buffer holding the
 // full path; the receiver must use or copy it before the dialog is opened
-// again. Closing without a choice delivers only evWindow wvClosed.
+// again. Closing without a choice delivers only evWindow wvClosed. A caller
+// that names a reply target (the window the choice is for) has that window
+// brought to the front as the dialog closes, so that it is the one the
+// result reaches; when it has been closed meanwhile, nothing is delivered.
 class FileDialog : public Window {
  public:
   FileDialog();
@@ -48,7 +51,8 @@ class FileDialog : public Window {
   // Shows the dialog with the path field focused. When it is shown already
   // it only comes to the front; the new arguments are then ignored. 0 (not
   // shown) when memory runs out.
-  virtual int open(const char* newTitle, const char* newPattern, uint16_t newReplyValue);
+  virtual int open(const char* newTitle, const char* newPattern, uint16_t newReplyValue,
+                   const void* newReplyTarget = nullptr);
   using Window::open;
 
   FileList list;
@@ -56,9 +60,12 @@ class FileDialog : public Window {
   uint16_t focus = kFocusPath;
   const char* pattern = "";  // not copied
   uint16_t replyValue = 0;
+  const void* replyTarget = nullptr;  // the self of the window asking; null for none
 
  private:
   int hintPushed = 0;
+  // A choice was made: the close that follows brings the reply target up.
+  uint8_t chosen = 0;
 };
 
 // The program's one file dialog: built (not open) with the other objects
@@ -68,4 +75,5 @@ class FileDialog : public Window {
 extern FileDialog* theFileDialog;
 
 // open on the program's file dialog; 0 when there is none yet.
-int openFileDialog(const char* title, const char* pattern, uint16_t replyValue);
+int openFileDialog(const char* title, const char* pattern, uint16_t replyValue,
+                   const void* replyTarget = nullptr);

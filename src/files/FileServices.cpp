@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "files/Paths.h"
@@ -38,6 +40,8 @@ int errorNumberOf(int systemError) {
     case ENXIO:
     case ENODEV:
       return kErrorNotAFile;
+    case EEXIST:
+      return kErrorFileExists;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -63,10 +67,17 @@ bool fitsPath(const char* path) {
 
 // One open file. The handle is the slot's index; fd is -1 in a free slot.
 // atEnd is set once a Ctrl-Z was read in text mode: nothing after it exists.
+// A save keeps beside the name of the file it makes new (removed when the
+// save fails) and, when it writes beside the file, the file's name, which
+// the new one takes when complete.
 struct OpenFile {
   int fd = -1;
   bool text = false;
   bool atEnd = false;
+  bool madeNew = false;
+  bool beside = false;
+  char newName[kPathSize] = {};
+  char target[kPathSize] = {};
 };
 
 constexpr int kHandles = 20;
@@ -83,7 +94,12 @@ OpenFile* fileOf(int handle) {
 int claimHandle(int fd, int translation) {
   for (int i = 0; i < kHandles; ++i) {
     if (openFiles[i].fd < 0) {
-      openFiles[i] = OpenFile{fd, translation == kTextMode, false};
+      OpenFile& file = openFiles[i];
+      file.fd = fd;
+      file.text = translation == kTextMode;
+      file.atEnd = false;
+      file.madeNew = false;
+      file.beside = false;
       return i;
     }
   }
@@ -148,6 +164,57 @@ std::size_t writeAll(int fd, const char* bytes, std::size_t count) {
   return done;
 }
 
+constexpr int kNoRoom = 0;
+constexpr int kReserved = 1;
+constexpr int kCannotTell = 2;
+constexpr int kCannotOpen = 3;
+
+// Whether the existing regular file at path can take a text of bytes bytes:
+// kNoRoom (kErrorDiskFull) beyond the file size limit or when the file
+// system has no room; kReserved when the file system gave the file the room
+// (without changing its size or contents); kCannotOpen when there is no such
+// file or it may not be opened for writing; kCannotTell when the file system
+// cannot reserve room.
+int reserveRoom(const char* path, int64_t bytes) {
+  if (!fitsPath(path)) return kCannotTell;
+  if (bytes <= 0) return kReserved;
+  int fd;
+  do {
+    fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  // Nothing there to keep, or nothing that may be written: the create that
+  // follows reports it.
+  if (fd < 0) return kCannotOpen;
+  struct stat info;
+  int room = kCannotTell;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<uint64_t>(bytes) > static_cast<uint64_t>(limit.rlim_cur)) {
+      room = kNoRoom;
+    }
+#ifdef FALLOC_FL_KEEP_SIZE
+    // Blocks for the whole text, the file's own included, beyond its end
+    // where needed; the truncation that starts the write gives them back
+    // and the text takes them at once.
+    if (room != kNoRoom) {
+      int result;
+      do {
+        result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+      } while (result != 0 && errno == EINTR);
+      if (result == 0) {
+        room = kReserved;
+      } else if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) {
+        room = kNoRoom;
+      }
+    }
+#endif
+  }
+  close(fd);
+  if (room == kNoRoom) failWith(kErrorDiskFull);
+  return room;
+}
+
 bool isDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
@@ -183,38 +250,166 @@ int createForWriting(const char* path, uint16_t mode, int translation) {
   return fd < 0 ? -1 : claimHandle(fd, translation);
 }
 
-int reserveSpace(const char* path, int64_t bytes) {
-  if (!fitsPath(path) || bytes <= 0) return 1;
-  int fd;
-  do {
-    fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  // Nothing there to keep, or nothing that may be written: the create that
-  // follows reports it.
-  if (fd < 0) return 1;
-  struct stat info;
-  bool fits = true;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<uint64_t>(bytes) > static_cast<uint64_t>(limit.rlim_cur)) {
-      fits = false;
+int reserveSpace(const char* path, int64_t bytes) { return reserveRoom(path, bytes) != kNoRoom ? 1 : 0; }
+
+int openForSaving(const char* path, uint16_t mode, int64_t bytes) {
+  if (!fitsPath(path)) return -1;
+  mode_t permissions = (mode & kModeWritable) ? 0666 : 0444;
+  if (mode & kOwnerOnly) permissions &= 0600;
+  if (mode & kCreateNew) {
+    int fd;
+    do {
+      fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return failWithSystemError(), -1;
+    int handle = claimHandle(fd, kBinaryMode);
+    if (handle < 0) {
+      unlink(path);
+      return -1;
     }
-#ifdef FALLOC_FL_KEEP_SIZE
-    // Blocks for the whole text, the file's own included, beyond its end
-    // where needed; the truncation that starts the write gives them back
-    // and the text takes them at once.
-    if (fits) {
-      int result;
-      do {
-        result = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
-      } while (result != 0 && errno == EINTR);
-      if (result != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) fits = false;
-    }
-#endif
+    OpenFile& file = openFiles[handle];
+    file.madeNew = true;
+    std::strcpy(file.newName, path);
+    return handle;
   }
-  close(fd);
-  return fits ? 1 : failWith(kErrorDiskFull);
+  struct stat info;
+  if (stat(path, &info) != 0) {
+    if (errno != ENOENT) return failWithSystemError(), -1;
+    // Nothing there to lose: made as any new file.
+    return createForWriting(path, mode, kBinaryMode);
+  }
+  if (!S_ISREG(info.st_mode)) return failWith(kErrorNotAFile), -1;
+  int room = reserveRoom(path, bytes);
+  if (room == kNoRoom) return -1;
+  if (room == kReserved || room == kCannotOpen || (mode & kBackedUp)) {
+    return createForWriting(path, mode, kBinaryMode);
+  }
+  // Neither a backup nor reserved room: a failure half-way must not touch
+  // the file, so the text goes to a new file beside the one the name leads
+  // to (the edited file's own name may be a link), which then replaces it.
+  if (info.st_nlink > 1 && !(mode & kBreakLinks)) return failWith(kErrorHasLinks), -1;
+  char target[kPathSize];
+  if (realpath(path, target) == nullptr) return failWithSystemError(), -1;
+  char newName[kPathSize];
+  int handle = createBeside(target, newName, kBinaryMode);
+  if (handle < 0) return -1;
+  OpenFile& file = openFiles[handle];
+  // The owner where it may be given (by the superuser), then the old file's
+  // permissions; a group that may not be given gets no permission.
+  mode_t kept = info.st_mode & 07777;
+  if (fchown(file.fd, info.st_uid, info.st_gid) != 0) {
+    if (fchown(file.fd, static_cast<uid_t>(-1), info.st_gid) != 0) kept &= ~static_cast<mode_t>(S_IRWXG);
+    kept &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+  }
+  fchmod(file.fd, kept);
+  file.madeNew = true;
+  file.beside = true;
+  std::strcpy(file.newName, newName);
+  std::strcpy(file.target, target);
+  return handle;
+}
+
+bool savesInPlace(int handle) {
+  OpenFile* file = fileOf(handle);
+  return file != nullptr && !file->madeNew;
+}
+
+int finishSave(int handle) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr) return 0;
+  if (file->beside) {
+    int result;
+    do {
+      result = fsync(file->fd);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      failWithSystemError();
+      abandonSave(handle);
+      return 0;
+    }
+  }
+  bool beside = file->beside;
+  if (!closeFile(handle)) {
+    if (file->madeNew) unlink(file->newName);
+    return 0;
+  }
+  if (beside && rename(file->newName, file->target) != 0) {
+    failWithSystemError();
+    unlink(file->newName);
+    return 0;
+  }
+  return 1;
+}
+
+void abandonSave(int handle) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr) return;
+  int error = lastError;
+  close(file->fd);
+  file->fd = -1;
+  if (file->madeNew) unlink(file->newName);
+  lastError = error;
+}
+
+int createBeside(const char* path, char* temporary, int translation) {
+  if (!fitsPath(path)) return -1;
+  static constexpr char kStem[] = ".tiva-XXXXXX";
+  const char* slash = std::strrchr(path, '/');
+  std::size_t directory = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
+  if (directory + sizeof kStem > kPathSize) return failWith(kErrorPathNotFound), -1;
+  std::memcpy(temporary, path, directory);
+  std::memcpy(temporary + directory, kStem, sizeof kStem);
+  int fd = mkostemp(temporary, O_CLOEXEC);
+  if (fd < 0) {
+    failWithSystemError();
+    temporary[0] = 0;
+    return -1;
+  }
+  int handle = claimHandle(fd, translation);
+  if (handle < 0) {
+    unlink(temporary);
+    return -1;
+  }
+  openFiles[handle].madeNew = true;
+  std::strcpy(openFiles[handle].newName, temporary);
+  return handle;
+}
+
+void removeUnfinishedFiles() {
+  for (OpenFile& file : openFiles) {
+    if (file.fd >= 0 && file.madeNew) unlink(file.newName);
+  }
+}
+
+int takePermissions(int handle, const char* source, bool ownerWrite) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr) return 0;
+  struct stat from;
+  struct stat to;
+  if (stat(source, &from) != 0 || fstat(file->fd, &to) != 0) return failWithSystemError();
+  mode_t allowed = from.st_mode & 0777;
+  if (ownerWrite) allowed |= S_IWUSR;
+  if (to.st_gid != from.st_gid && fchown(file->fd, static_cast<uid_t>(-1), from.st_gid) != 0) {
+    allowed &= ~static_cast<mode_t>(S_IRWXG);
+  }
+  // As a file created with these permissions would have them: the umask
+  // holds too.
+  mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(file->fd, allowed & ~mask) != 0) return failWithSystemError();
+  return 1;
+}
+
+int renameOnto(const char* from, const char* to) {
+  if (!fitsPath(from) || !fitsPath(to)) return 0;
+  if (rename(from, to) != 0) return failWithSystemError();
+  return 1;
+}
+
+int removeFile(const char* path) {
+  if (!fitsPath(path)) return 0;
+  if (unlink(path) != 0) return failWithSystemError();
+  return 1;
 }
 
 int readBlock(int handle, void* buffer, std::size_t count) {

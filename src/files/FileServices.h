@@ -40,6 +40,8 @@ constexpr int kErrorNoMoreFiles = 18;   // the end of a directory search, or not
 constexpr int kErrorWriteFault = 29;    // EIO and other failures of a write
 constexpr int kErrorGeneral = 31;       // anything else
 constexpr int kErrorDiskFull = 39;      // ENOSPC, EDQUOT, EFBIG (a file size limit)
+constexpr int kErrorFileExists = 80;    // EEXIST: a file made new finds its name taken
+constexpr int kErrorHasLinks = 81;      // a save would break the file's other hard links
 
 // The error number of the last failed service (kErrorNone before any).
 int fileError();
@@ -61,6 +63,15 @@ constexpr uint16_t kModeDirectory = 0x4000;
 constexpr uint16_t kModeReadable = 0x100;
 constexpr uint16_t kModeWritable = 0x80;
 constexpr uint16_t kOwnerOnly = 0x40;
+
+// Flags of a save request (openForSaving), beside the permission word.
+// kCreateNew: the file is made new, never over anything under its name, a
+// symbolic link included. kBackedUp: a complete backup holds what the file
+// had, so it may be rewritten in place. kBreakLinks: the user agreed that a
+// save replacing the file may break its other hard links.
+constexpr uint16_t kCreateNew = 0x200;
+constexpr uint16_t kBackedUp = 0x400;
+constexpr uint16_t kBreakLinks = 0x800;
 
 // The time stamp of a file: its modification time to the nanosecond, and its
 // size beside it, so that two equal stamps mean an unchanged file even when
@@ -100,6 +111,53 @@ int createForWriting(const char* path, uint16_t mode, int translation = kTextMod
 // there is no such file or the file system cannot tell. Only system calls,
 // so the emergency save may use it.
 int reserveSpace(const char* path, int64_t bytes);
+
+// Opens path for a save of a text of bytes bytes, so that no failure of the
+// save leaves the only good copy of a file partial. A file that does not
+// exist is created as createForWriting does; with kCreateNew in mode it is
+// made new (kErrorFileExists when the name is taken, by a link too). An
+// existing file the text cannot fit is left as it was (kErrorDiskFull). An
+// existing file is rewritten in place (owner, permissions and links stay)
+// when its room is reserved or mode holds kBackedUp; otherwise the text goes
+// to a new file beside it, which finishSave renames over it, with the old
+// file's permissions and, where it may be given, its owner. Such a file with
+// other hard links fails with kErrorHasLinks unless mode holds kBreakLinks.
+// Returns a handle for writeBlock, or -1 with the error number set; the
+// handle is ended by finishSave or abandonSave, never by closeFile. Only
+// system calls when the file is made new, so the emergency save may use it.
+int openForSaving(const char* path, uint16_t mode, int64_t bytes);
+// Whether the save writes into the file itself (a failure then leaves it as
+// far as it was written) rather than into a new file.
+bool savesInPlace(int handle);
+// Completes a save: the file is closed and, when it was written beside, its
+// contents are flushed to the disk and it takes the file's name. 1, or 0 with
+// the error number set and the new file removed.
+int finishSave(int handle);
+// Ends a failed save: the handle is closed and a file made new for it (beside
+// the file, or under kCreateNew) is removed. The error number is kept.
+void abandonSave(int handle);
+
+// Creates a new, empty file in the directory of path under a name of its
+// own (".tiva-" and six characters), owner-only, never through a link, for a
+// text that takes path's name once complete. temporary receives its name
+// (kPathSize bytes). Returns a handle, or -1 with the error number set.
+int createBeside(const char* path, char* temporary, int translation = kBinaryMode);
+// Removes every file still open that was made new for a save or a copy and
+// is not complete (the program is ending). Only system calls, for the
+// emergency exit.
+void removeUnfinishedFiles();
+
+// Narrows the open file's permissions to those of the file at source (plus
+// the owner's write permission with ownerWrite) and gives it source's group;
+// where that group may not be given, the group gets no permission at all.
+// 1, or 0 with the error number set.
+int takePermissions(int handle, const char* source, bool ownerWrite);
+
+// Replaces the file at to by the file at from (a link at to is replaced
+// itself, never followed); 1, or 0 with the error number set.
+int renameOnto(const char* from, const char* to);
+// Removes the name; 1, or 0 with the error number set.
+int removeFile(const char* path);
 
 // Reads up to count bytes (after the text-mode translation); returns how many,
 // 0 at the end of the file, -1 on an error.

@@ -292,34 +292,34 @@ bool copyFile(const char* source, const char* destination) {
   }
   int in = openForReading(source, kBinaryMode);
   if (in < 0) return false;
-  int out = createForWriting(destination, kModeRegular | kModeReadable | kModeWritable, kBinaryMode);
+  // The copy is made under a name of its own and takes the destination's
+  // name only when complete: a failed copy leaves the old one as it was, and
+  // a link planted under the name is replaced, never written through.
+  char temporary[kPathSize];
+  int out = createBeside(destination, temporary, kBinaryMode);
   if (out < 0) {
     closeFile(in);
     return false;
   }
-  // The copy must not be readable by anyone the original is closed to; its
-  // permissions are narrowed before any byte is in it. The owner keeps the
-  // write permission so that the next copy can replace this one.
-  if (stat(source, &from) == 0 && stat(destination, &to) == 0) {
-    mode_t allowed = (from.st_mode & 0777) | S_IWUSR;
-    mode_t narrowed = to.st_mode & allowed;
-    if (narrowed != (to.st_mode & 07777)) chmod(destination, narrowed);
-  }
-  bool complete = true;
+  // The copy must not be readable by anyone the original is closed to; it is
+  // made owner-only and narrowed before any byte is in it. The owner keeps
+  // the write permission, as on any file of the owner's.
+  bool complete = takePermissions(out, source, true) != 0;
   // Large blocks: a backup of a big file costs about what cp does, not ten
   // thousand system calls more. Outside the stack, and copyFile is never
   // called from a signal handler, so one area serves every call.
   static char buffer[1 << 18];
-  for (;;) {
+  while (complete) {
     int n = readBlock(in, buffer, sizeof buffer);
     if (n < 0) complete = false;
     if (n <= 0) break;
-    if (writeBlock(out, buffer, static_cast<std::size_t>(n)) != n) {
-      complete = false;
-      break;
-    }
+    if (writeBlock(out, buffer, static_cast<std::size_t>(n)) != n) complete = false;
   }
   if (!closeFile(out)) complete = false;
   closeFile(in);
-  return complete;
+  if (complete && renameOnto(temporary, destination)) return true;
+  int error = fileError();
+  removeFile(temporary);
+  setFileError(error);
+  return false;
 }

@@ -85,9 +85,10 @@ int compareFileNames(const char* a, const char* b);
 // such file", or a component of its directory is not a directory.
 bool fileExists(const char* path);
 
-// Copies source to destination byte for byte, creating or truncating the
-// destination; a created copy may be read by no one the source is closed to.
-// True only when every byte was written; false when a file cannot be opened,
-// a read or a write fails, or both names are the same file (which is then
-// left untouched).
+// Copies source to destination byte for byte into a new file beside the
+// destination, which replaces it (a link under that name included) only when
+// complete; the copy may be read by no one the source is closed to, its
+// group included. True only when every byte was written; false when a file
+// cannot be opened, a read or a write fails, or both names are the same file,
+// and the destination is then left as it was.
 bool copyFile(const char* source, const char* destination);

@@ -3,6 +3,7 @@
 #include "core/Event.h"
 #include "core/EventQueue.h"
 #include "menus/MenuBox.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 #include "windows/StatusLine.h"
@@ -36,7 +37,7 @@ MenuBar::~MenuBar() {
 
 void MenuBar::setup(const CommandSet* set, MenuTitle* first) {
   commandSet = set;
-  clearRect(0, 0, kScreenWidth - 1, 0, 0, attr(LightGray, Blue));
+  clearRect(0, menuRow(), rightColumn(), menuRow(), 0, attr(LightGray, Blue));
   firstTitle = first;
   lastTitle = nullptr;
   nextX = kFirstTitleColumn;

@@ -18,12 +18,12 @@ void blankCells(uint8_t* cells, int from, int count, uint8_t attribute) {
 Console* activeConsole() { return current; }
 void setActiveConsole(Console* console) { current = console; }
 
-Console::Console() { blankCells(cells, 0, kScreenColumns * kScreenRows, 7); }
+Console::Console() { blankCells(cells, 0, kScreenCells, 7); }
 
 void Console::setVideoMode(int newMode) {
   mode = newMode;
   page = 0;
-  blankCells(cells, 0, kScreenColumns * kScreenRows, 7);
+  blankCells(cells, 0, kScreenCells, 7);
 }
 
 void Console::setActivePage(int newPage) { page = newPage; }

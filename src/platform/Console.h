@@ -4,14 +4,12 @@
 #include <ctime>
 #include <string>
 
+#include "platform/Geometry.h"
+
 // The stand-in for the PC's text screen memory, BIOS video and keyboard
 // services and mouse driver. Everything above the platform reaches the
 // terminal only through this interface; TerminalConsole drives the real
 // terminal, MemoryConsole serves the tests.
-
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
-constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;
 
 // The BIOS answer of the keyboard services when no key is waiting.
 constexpr uint16_t kNoKey = 0xFFFF;
@@ -38,8 +36,8 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Screen memory: 80 x 25 cells, character then attribute, the cell
-  // (column, row) at byte row * 160 + column * 2.
+  // Screen memory: kScreenColumns x kScreenRows cells, character then
+  // attribute, the cell (column, row) at byte (row * kScreenColumns + column) * 2.
   uint8_t* screenMemory() { return cells; }
 
   // BIOS video services, emulated on the screen memory and a hardware

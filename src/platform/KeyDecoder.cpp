@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/CodePage437.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 
 // Decisions where terminals disagree or a byte string has two readings:
@@ -15,7 +16,13 @@
 // - ESC ESC followed by CSI or SS3 is that key with Alt (Alt-F3 as
 //   ESC ESC [13~); ESC ESC followed by anything else is Esc, and the second
 //   ESC starts afresh.
-// - ESC O at the end of the data is Alt-O once the Esc timeout has passed.
+// - ESC O at the end of the data is Alt-O once the Esc timeout has passed;
+//   so are ESC P and ESC X (Alt-P, Alt-X), which otherwise start a device
+//   control or start-of-string string, dropped with everything up to its
+//   terminator like the other control strings (ESC ], ESC ^, ESC _).
+// - A CSI is dropped whole when it breaks the form parameters, then
+//   intermediates, then a final byte (CSI -1~, CSI 1!2~): everything up to
+//   its final byte goes. The 8-bit CSI byte 0x9B is taken as ESC [.
 // - CSI 23~ and 24~ are F11 and F12 (the Linux console's Shift-F1/F2);
 //   CSI 25~ to 34~ are Shift-F3 to Shift-F10.
 // - CSI 1;m R is F3 with modifiers; any other CSI r;c R is a cursor
@@ -27,12 +34,13 @@
 //   Alt it is dropped (the BIOS has no such key). Super, Hyper and Meta
 //   combinations have no PC key and are dropped; Caps and Num Lock are
 //   ignored.
-// - Mouse presses outside the 80 x 25 screen are ignored; motion and
+// - Mouse presses outside the screen are ignored; motion and
 //   releases outside it are clamped to its edge.
 
 namespace {
 
 constexpr uint8_t kEscByte = 0x1B;
+constexpr uint8_t k8BitCsi = 0x9B;
 // A partial sequence or character waits this long for its remaining bytes.
 constexpr int kSequenceTimeoutMs = 100;
 // A paste whose end marker does not come within this time of the last byte
@@ -338,7 +346,7 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t count, uint64_t nowMs) {
 
 void KeyDecoder::expire(uint64_t nowMs) {
   // Skipping belongs to one burst of bytes; a later key must not be eaten.
-  if (skippingSequence && nowMs >= lastFeedMs + kSequenceTimeoutMs) skippingSequence = false;
+  if (nowMs >= lastFeedMs + kSequenceTimeoutMs) skippingSequence = skippingString = false;
   if (pasting) {
     if (nowMs >= lastFeedMs + kPasteIdleTimeoutMs) {
       pasting = false;
@@ -363,10 +371,11 @@ int KeyDecoder::millisecondsUntilExpiry(uint64_t nowMs) const {
 }
 
 int KeyDecoder::pendingLimitMs() const {
-  // Only these can be whole keys by themselves (Esc, Esc Esc, Alt-O); with the
-  // kitty protocol on, the terminal never sends them so, and they are the
-  // start of a sequence split across reads like any other.
-  const bool escapeAlone = pending == "\x1b" || pending == "\x1b\x1b" || pending == "\x1bO";
+  // Only these can be whole keys by themselves (Esc, Esc Esc, Alt-O, Alt-P,
+  // Alt-X); with the kitty protocol on, the terminal never sends them so, and
+  // they are the start of a sequence split across reads like any other.
+  const bool escapeAlone = pending == "\x1b" || pending == "\x1b\x1b" || pending == "\x1bO" ||
+                           pending == "\x1bP" || pending == "\x1bX";
   return escapeAlone && escapeNeedsTimeout ? kEscapeTimeoutMs : kSequenceTimeoutMs;
 }
 
@@ -402,8 +411,10 @@ size_t KeyDecoder::decodeOne(size_t pos, bool atEnd) {
     skippingSequence = false;
     if (b >= 0x40 && b <= 0x7E) return 1;
   }
+  if (skippingString) return skipString(pos, atEnd);
   if (pasting) return decodePasted(pos, atEnd);
   if (b == kEscByte) return decodeEscape(pos, atEnd);
+  if (b == k8BitCsi) return decodeCsi(pos, pos + 1, 0, atEnd);
   if (b >= 0x80) return decodeUtf8(pos, atEnd);
   push(byteKey(b, erase));
   return 1;
@@ -444,7 +455,16 @@ size_t KeyDecoder::decodeEscape(size_t pos, bool atEnd) {
     push(kEsc);
     return 1;
   }
-  if (next == ']' || next == '_') return decodeString(pos, pos + 2, atEnd);
+  if (next == ']' || next == '^' || next == '_') return decodeString(pos, pos + 2, atEnd);
+  if (next == 'P' || next == 'X') {
+    // Alone, the Alt key; with more after it, a string.
+    if (pos + 2 == n) {
+      if (!atEnd) return 0;
+      push(altKeyOf(next));
+      return 2;
+    }
+    return decodeString(pos, pos + 2, atEnd);
+  }
   if (next == 0x7F || next == erase) {
     push(kAltBackspace);
     return 2;
@@ -466,8 +486,26 @@ size_t KeyDecoder::decodeString(size_t escPos, size_t i, bool atEnd) {
       return pending[i + 1] == '\\' ? i + 2 - escPos : i - escPos;
     }
   }
-  if (n - escPos > kMaxStringBytes) return n - escPos;
+  if (n - escPos > kMaxStringBytes) {
+    // The rest of it is skipped as it comes.
+    skippingString = true;
+    return n - escPos;
+  }
   return atEnd ? n - escPos : 0;
+}
+
+size_t KeyDecoder::skipString(size_t pos, bool atEnd) {
+  const auto b = static_cast<uint8_t>(pending[pos]);
+  if (b == '\a') {
+    skippingString = false;
+    return 1;
+  }
+  if (b != kEscByte) return 1;
+  if (pos + 1 == pending.size()) return atEnd ? 1 : 0;
+  skippingString = false;
+  if (pending[pos + 1] == '\\') return 2;
+  // Any other sequence ends the string unterminated; it decodes afresh.
+  return decodeEscape(pos, atEnd);
 }
 
 size_t KeyDecoder::decodeSs3(size_t escPos, size_t i, int modifiers, bool atEnd) {
@@ -534,9 +572,20 @@ size_t KeyDecoder::decodeCsi(size_t escPos, size_t i, int modifiers, bool atEnd)
   const bool oneField =
       paramsEnd > paramsStart && std::memchr(&pending[paramsStart], ';', paramsEnd - paramsStart) == nullptr;
   const size_t intermediatesStart = i;
+  bool rxvtShift = false;
   while (i < n && at(i) >= 0x20 && at(i) <= 0x2F) {
     // rxvt ends shifted keys with '$' (CSI 5$), elsewhere an intermediate byte.
-    if (at(i) == '$' && marker == 0 && oneField) break;
+    if (at(i) == '$' && marker == 0 && oneField) {
+      rxvtShift = true;
+      break;
+    }
+    ++i;
+  }
+  // A parameter byte after an intermediate (CSI -1~, CSI 1;2.5M) breaks the
+  // form; the sequence still runs to its final byte and goes whole.
+  bool malformed = false;
+  while (!rxvtShift && i < n && at(i) >= 0x20 && at(i) <= 0x3F) {
+    malformed = true;
     ++i;
   }
   if (i == n) {
@@ -548,6 +597,7 @@ size_t KeyDecoder::decodeCsi(size_t escPos, size_t i, int modifiers, bool atEnd)
   }
   const uint8_t final = at(i);
   if ((final < 0x40 || final > 0x7E) && final != '$') return i - escPos;
+  if (malformed) return i + 1 - escPos;
   interpretCsi(marker, paramsStart, paramsEnd, i > intermediatesStart, final, modifiers);
   return i + 1 - escPos;
 }
@@ -627,10 +677,10 @@ void KeyDecoder::mouseReport(long code, long column, long row, bool released) {
   const bool motion = (code & 32) != 0;
   constexpr uint16_t kBits[] = {1, 4, 2, 0};  // left, middle, right, none
   const uint16_t bit = kBits[code & 3];
-  const bool inside = column < kScreenColumns && row < kScreenRows;
+  const bool inside = column < screenWidth() && row < screenHeight();
   MouseState state;
-  state.x = static_cast<uint16_t>(std::min<long>(column, kScreenColumns - 1) * 8);
-  state.y = static_cast<uint16_t>(std::min<long>(row, kScreenRows - 1) * 8);
+  state.x = static_cast<uint16_t>(std::min<long>(column, rightColumn()) * 8);
+  state.y = static_cast<uint16_t>(std::min<long>(row, bottomRow()) * 8);
 
   if (motion && !released) {
     if (heldButtons == 0) return;

@@ -57,6 +57,7 @@ class KeyDecoder {
   size_t decodeCsi(size_t escPos, size_t i, int modifiers, bool atEnd);
   size_t decodeSs3(size_t escPos, size_t i, int modifiers, bool atEnd);
   size_t decodeString(size_t escPos, size_t i, bool atEnd);
+  size_t skipString(size_t pos, bool atEnd);
   size_t decodeUtf8(size_t pos, bool atEnd);
   size_t decodePasted(size_t pos, bool atEnd);
   void interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsEnd, bool intermediates, uint8_t final,
@@ -81,6 +82,9 @@ class KeyDecoder {
   // An overlong sequence was dropped; its remaining parameter bytes and its
   // final byte are still to be skipped.
   bool skippingSequence = false;
+  // A control string too long to keep was dropped; the rest of it, up to
+  // its BEL or ESC \, is still to be skipped.
+  bool skippingString = false;
   bool kittySeen = false;
   uint8_t erase;
   // Buttons held according to the reports so far.

@@ -42,7 +42,7 @@ class MemoryConsole : public Console {
   void pushText(const std::string& text);  // printable ASCII as key words
   // A mouse state change: buttons and a position in cells.
   void pushMouse(uint16_t buttons, int column, int row);
-  // The text of one row (80 characters, CP437 bytes as they are).
+  // The text of one row (kScreenColumns characters, CP437 bytes as they are).
   std::string rowText(int row) const;
   // The attribute of one cell.
   uint8_t attributeAt(int column, int row) const;

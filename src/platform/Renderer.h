@@ -12,7 +12,7 @@
 // so it is tested and measured on its own.
 //
 // The terminal is assumed to have auto-wrap off, so writing the last column
-// never scrolls; the 80 x 25 screen is drawn at its top-left corner, and cells
+// never scrolls; the screen is drawn at its top-left corner, and cells
 // beyond a smaller terminal's edge are not sent at all.
 //
 // To keep the bytes few (a terminal may be at the end of a slow line) it
@@ -52,8 +52,8 @@ class Renderer {
   // state again (after a resize, a return from the user screen, or a resume).
   void invalidate();
 
-  // Appends to out what brings the terminal from what it shows to cells (80 x
-  // 25 cells of character and attribute) and the cursor; afterwards the
+  // Appends to out what brings the terminal from what it shows to cells
+  // (kScreenCells cells of character and attribute) and the cursor; afterwards the
   // renderer takes that as shown. Nothing is appended when nothing changed.
   void render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out);
 

@@ -21,7 +21,7 @@ uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 
 
 namespace {
 
-constexpr int kRowBytes = kScreenWidth * 2;
+constexpr int kRowBytes = kScreenColumns * 2;
 
 // Stands in for screen memory when no console is active, so that drawing
 // can never write through a null pointer.
@@ -66,10 +66,10 @@ struct RowSpan {
 };
 
 RowSpan visibleSpan(int x, int row, int width) {
-  if (row < 0 || row >= kScreenHeight) return {0, -1};
+  if (row < 0 || row >= kScreenRows) return {0, -1};
   int first = x < 0 ? 0 : x;
   int last = x + width - 1;
-  if (last >= kScreenWidth) last = kScreenWidth - 1;
+  if (last >= kScreenColumns) last = kScreenColumns - 1;
   return {first, last};
 }
 
@@ -86,8 +86,8 @@ Screen::Screen() {
       colourScreen = 1;
       cursorStart = 6;
       cursorEnd = 7;
-      // Only modes 2 and 3 are 80 x 25 text: the 40-column text modes 0 and
-      // 1 would show the cells at the wrong places, so they are switched as
+      // Only modes 2 and 3 are text of the screen's size: the 40-column text
+      // modes 0 and 1 would show the cells at the wrong places, so they are switched as
       // well as the graphics modes.
       bool eightyColumnText = mode == 2 || mode == kColourTextMode;
       if (console->activePage() != 0 || !eightyColumnText) {
@@ -128,8 +128,8 @@ void putCharAt(int column, int row, uint8_t character) {
 }
 
 void writeString(int column, int row, int lastColumn, const char* text) {
-  if (row < 0 || row >= kScreenHeight) return;
-  if (lastColumn >= kScreenWidth) lastColumn = kScreenWidth - 1;
+  if (row < 0 || row >= kScreenRows) return;
+  if (lastColumn >= kScreenColumns) lastColumn = kScreenColumns - 1;
   MouseHidden hidden;
   for (; column <= lastColumn && *text; ++column, ++text) {
     if (column < 0) continue;
@@ -146,8 +146,8 @@ void printAt(const char* format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, arguments);
   va_end(arguments);
   long cell = (outPos - screenBase) / 2;
-  writeString(static_cast<int>(cell % kScreenWidth), static_cast<int>(cell / kScreenWidth), kScreenWidth - 1,
-              buffer);
+  writeString(static_cast<int>(cell % kScreenColumns), static_cast<int>(cell / kScreenColumns),
+              kScreenColumns - 1, buffer);
 }
 
 void fillAttr(int row, int firstColumn, int lastColumn, uint8_t attribute) {

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 
-// Direct access to the 80 x 25 text screen. Everything draws by writing cells
+#include "platform/Geometry.h"
+
+// Direct access to the text screen (its size in platform/Geometry.h). Everything draws by writing cells
 // into screen memory at outPos with textAttr; clearing and the hardware cursor
 // go through the (emulated) BIOS video services. There is no off-screen copy:
 // what is written is what the console shows at its next flush.
-
-constexpr int kScreenWidth = 80;
-constexpr int kScreenHeight = 25;
 
 extern uint8_t* screenBase;  // first cell of screen memory
 extern int colourScreen;     // 1 on a colour display
@@ -62,7 +61,7 @@ void setCursorShape(int shape);
 int getCursorShape();
 
 // Coordinates are not checked against the rectangle a caller means, but no
-// operation reaches memory outside the 80 x 25 cells: what lies off the
+// operation reaches memory outside the screen's cells: what lies off the
 // screen is skipped (and saved as blanks).
 
 // Screen save areas: two header bytes (width - 1, height - 1), then the cells

@@ -14,20 +14,11 @@
 namespace {
 
 constexpr int kListWidth = 25;
+// The columns an entry's text fills; the last column of the list stays blank.
+constexpr std::size_t kEntryColumns = 24;
 
 // Room for the longest entry: a blank, a name, a blank and a 64-bit size.
 constexpr std::size_t kEntrySize = kNameSize + 32;
-
-// The buffer's sort key comparison: bytes as unsigned values, a-z as A-Z.
-int compareFolded(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    int ca = static_cast<unsigned char>(*a);
-    int cb = static_cast<unsigned char>(*b);
-    if (ca >= 'a' && ca <= 'z') ca -= 'a' - 'A';
-    if (cb >= 'a' && cb <= 'z') cb -= 'a' - 'A';
-    if (ca != cb || ca == 0) return ca - cb;
-  }
-}
 
 // The name an entry stands for, into name (kNameSize bytes); false for a
 // line that is no entry. A file entry's name ends where the blanks before
@@ -95,7 +86,42 @@ void DirList::deactivate() {
 
 int DirList::draw() {
   unhighlight();
-  return TextView::draw();
+  int drawn = TextView::draw();
+  drawLongEntries();
+  return drawn;
+}
+
+void DirList::drawLongEntries() {
+  setTextAttr(colour);
+  Line* line = top;
+  for (int row = y1; line && row <= y2; ++row, line = line->next) {
+    char name[kNameSize];
+    bool isDirectory = false;
+    if (std::strlen(line->text) <= kEntryColumns || !entryName(line->text, name, isDirectory) ||
+        isDirectory) {
+      continue;
+    }
+    const char* size = std::strrchr(line->text, ' ') + 1;
+    std::size_t sizeLength = std::strlen(size);
+    if (sizeLength + 2 + 5 > kEntryColumns) continue;  // more digits than any file size has
+    std::size_t room = kEntryColumns - 2 - sizeLength;
+    std::size_t length = std::strlen(name);
+    if (length > room) {
+      // The start and the end of the name, which tell names apart best.
+      std::size_t head = (room - 2) / 2;
+      std::size_t tail = room - 3 - head;
+      std::memcpy(name + head, "...", 3);
+      std::memmove(name + head + 3, name + length - tail, tail + 1);
+      length = room;
+    }
+    // " name", blanks, " size": the size ends where the short entries' do.
+    char shown[kListWidth + 1];
+    std::memset(shown, ' ', kListWidth);
+    shown[kListWidth] = 0;
+    std::memcpy(shown + 1, name, length);
+    std::memcpy(shown + 2 + room, size, sizeLength);
+    writeString(x1, row, x2, shown);
+  }
 }
 
 void DirList::setCursorPos(int x, int y) {
@@ -155,6 +181,10 @@ int DirList::setPath(const char* pathOrPattern) {
   char full[kPathSize];
   char newDirectory[kPathSize];
   char name[kNameSize];
+  char oldDirectory[kPathSize];
+  char oldPattern[kNameSize];
+  std::strcpy(oldDirectory, directory);
+  std::strcpy(oldPattern, pattern);
   int result = -1;
   if (makeFullPath(full, directory, pathOrPattern ? pathOrPattern : "") &&
       splitPath(full, newDirectory, name)) {
@@ -169,6 +199,9 @@ int DirList::setPath(const char* pathOrPattern) {
     redraw();
     return 1;
   }
+  // What is typed next is taken from the directory that is still shown.
+  std::strcpy(directory, oldDirectory);
+  std::strcpy(pattern, oldPattern);
   clear();
   resetView();
   postEvent(evError, 0, result == -2 ? kNotEnoughMemory : kPathCouldNotBeRead);
@@ -214,6 +247,10 @@ int DirList::openSelected() {
   bool isDirectory = false;
   if (!current || !entryName(current->text, name, isDirectory)) return 0;
   if (!isDirectory) return fileChosen(name);
+  char oldDirectory[kPathSize];
+  char oldPattern[kNameSize];
+  std::strcpy(oldDirectory, directory);
+  std::strcpy(oldPattern, pattern);
   if (std::strcmp(name, "..") == 0) {
     if (!parentDirectory(directory) && !joinPath(directory, "..")) {
       postEvent(evError, 0, kPathCouldNotBeRead);
@@ -226,24 +263,23 @@ int DirList::openSelected() {
     }
   }
   if (!hasWildcards(pattern)) std::strcpy(pattern, kAllNames);
-  return setPath(pattern);
+  int listed = setPath(pattern);
+  if (listed <= 0) {
+    std::strcpy(directory, oldDirectory);
+    std::strcpy(pattern, oldPattern);
+  }
+  return listed;
 }
 
 int DirList::selectName(const char* name) {
-  Line* folded = nullptr;
   char entry[kNameSize];
   bool isDirectory = false;
   for (Line* line = first; line; line = line->next) {
-    if (!entryName(line->text, entry, isDirectory)) continue;
-    if (compareFileNames(entry, name) == 0) {
-      folded = line;
-      break;
-    }
-    if (!folded && compareFolded(entry, name) == 0) folded = line;
+    if (!entryName(line->text, entry, isDirectory) || compareFileNames(entry, name) != 0) continue;
+    top = current = line;
+    lineNumber = lineNumberOf(line);
+    redraw();
+    return 1;
   }
-  if (!folded) return 0;
-  top = current = folded;
-  lineNumber = lineNumberOf(folded);
-  redraw();
-  return 1;
+  return 0;
 }

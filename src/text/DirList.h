@@ -15,7 +15,8 @@ constexpr uint16_t kDirListFileMask = 0x25;
 // that match `pattern`, each as " %-12s %10lld" (a blank, the name padded to
 // twelve columns, a blank, the size), then the subdirectories, each as `/` and
 // its name ("." and ".." among them except at the root). Long names and names
-// with blanks are kept whole, so such an entry is wider than its columns. The
+// with blanks are kept whole in the lines; a file entry wider than the list
+// is drawn with its name shortened in the middle, so that its size shows. The
 // lines stay in the buffer's sorted order (letters folded), so the files come
 // first, by name, and the directories after them.
 //
@@ -58,21 +59,23 @@ class DirList : public TextView {
   // splits it into directory and pattern ("*.*" for an empty name) and reads
   // the directory. 1, or -1 after posting evError with kPathCouldNotBeRead or
   // kNotEnoughMemory; the list is then emptied to one blank line (none at
-  // all when even that cannot be had). A text whose full path does not fit
-  // counts as unreadable and leaves directory and pattern as they were.
+  // all when even that cannot be had). On failure directory and pattern stay
+  // as they were, so that what is typed next is taken from the directory
+  // still shown; a text whose full path does not fit counts as unreadable.
   virtual int setPath(const char* pathOrPattern);
   // The owner's action for a chosen file name (no directory part).
   virtual int fileChosen(const char* name) = 0;
   // A file entry: fileChosen with its name. A directory entry: changes into
   // it and lists it with the same pattern, or with "*.*" when the pattern
-  // holds no wildcard. 0 without a cursor line.
+  // holds no wildcard; when that directory cannot be read, directory and
+  // pattern stay as they were. 0 without a cursor line.
   virtual int openSelected();
   virtual void setAttributes(uint16_t mask);
   virtual void unhighlight();
   virtual int hasOneEntry();
-  // Makes the first entry whose name equals name the top and cursor line and
-  // redraws; an entry of exactly that name is preferred to one that differs
-  // only in case. 1, or 0 with nothing changed.
+  // Makes the entry whose name equals name the top and cursor line and
+  // redraws. Names compare exactly: a.txt is not A.TXT. 1, or 0 with nothing
+  // changed.
   virtual int selectName(const char* name);
   // 1, or 0 (nothing changed) when the text is longer than a name.
   virtual int setPattern(const char* text);
@@ -90,4 +93,8 @@ class DirList : public TextView {
 
  private:
   int16_t barRow = 0;
+
+  // Over what the text view drew: each visible file entry wider than the
+  // list, with its name shortened so that the size fits.
+  void drawLongEntries();
 };

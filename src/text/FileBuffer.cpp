@@ -208,9 +208,15 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
   for (Line* line = first; line != nullptr; line = line->next) {
     bytes += static_cast<int64_t>(lineLength(line)) + static_cast<int64_t>(std::strlen(endOfLine(line)));
   }
-  if (!reserveSpace(path, bytes)) return kSaveCannotCreate;
-  int handle = createForWriting(path, mode, kBinaryMode);
+  int handle = openForSaving(path, mode, bytes);
   if (handle < 0) return kSaveCannotCreate;
+  // A failed write leaves the file partial only when it was written in
+  // place; a new file made for the save is gone again.
+  auto fail = [&] {
+    int result = savesInPlace(handle) ? kSaveWriteFailed : kSaveCannotCreate;
+    abandonSave(handle);
+    return result;
+  };
   std::size_t used = 0;
   auto flush = [&] {
     bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
@@ -223,23 +229,18 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
     std::size_t endLength = std::strlen(ending);
     // A line (at most 65534 characters) and its line end always fit an
     // empty block.
-    if (used + length + endLength > kWriteBlockSize && !flush()) {
-      closeFile(handle);
-      return kSaveWriteFailed;
-    }
+    if (used + length + endLength > kWriteBlockSize && !flush()) return fail();
     std::memcpy(writeArea + used, line->text, length);
     used += length;
     std::memcpy(writeArea + used, ending, endLength);
     used += endLength;
   }
   FileStatus status;
-  if (used > 0 && !flush()) {
-    closeFile(handle);
-    return kSaveWriteFailed;
-  }
+  if (used > 0 && !flush()) return fail();
   bool haveStatus = fileStatus(handle, status);
   // A delayed write error can show only when the file is closed.
-  if (!closeFile(handle)) return kSaveWriteFailed;
+  bool inPlace = savesInPlace(handle);
+  if (!finishSave(handle)) return inPlace ? kSaveWriteFailed : kSaveCannotCreate;
   if (pathStatus(path, status) || haveStatus) time = status.time;
   return kSaveOk;
 }

@@ -19,9 +19,11 @@ constexpr int kReadAccessDenied = 5;  // reading the file is not allowed (or it 
 
 // Result codes of save.
 constexpr int kSaveOk = 1;            // every line written; the time stamp is the new one
-constexpr int kSaveCannotCreate = 2;  // cannot be created or opened, or the text cannot fit
-                                      // (kErrorDiskFull): the file is untouched; fileError() tells why
-constexpr int kSaveWriteFailed = 4;   // a write did not complete; the file holds what was written
+constexpr int kSaveCannotCreate = 2;  // cannot be created or opened, the text cannot fit
+                                      // (kErrorDiskFull), or a write into a new file beside it
+                                      // failed: the file is untouched; fileError() tells why
+constexpr int kSaveWriteFailed = 4;   // a write in place did not complete; the file holds what
+                                      // was written
 
 // A line buffer that reads itself from a text file and writes itself to one,
 // keeping every byte.
@@ -54,10 +56,10 @@ class FileBuffer : public LineBuffer {
   // Inserts the file's lines, in order, between prev and next. mode and time
   // receive the permission word and time stamp of the file as it was opened.
   virtual int readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next);
-  // Writes every line, creating the file with mode when it does not exist
-  // and truncating it when it does; time receives the new time stamp. An
-  // existing file the text cannot fit (a full disk, a file size limit) is
-  // left as it was: kSaveCannotCreate with kErrorDiskFull.
+  // Writes every line through openForSaving (mode: the permission word of a
+  // created file and the flags of the request); time receives the new time
+  // stamp. An existing file the text cannot fit (a full disk, a file size
+  // limit) is left as it was: kSaveCannotCreate with kErrorDiskFull.
   virtual int save(const char* path, uint16_t mode, FileTime& time);
 
   // Characters of a line being read that are not inserted yet (0 after a

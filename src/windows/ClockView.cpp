@@ -23,28 +23,28 @@ void ClockView::update() {
   time_t t = console ? console->now() : time(nullptr);
   if (t == lastTime) return;
   lastTime = t;
-  // ctime_r gives the 24 characters and a line end; the buffer's size is the
+  // asctime_r gives the kClockWidth characters and a line end; the buffer's size is the
   // one the C library asks for.
   char text[26];
   struct tm local;
   if (!localtime_r(&t, &local) || !asctime_r(&local, text)) return;
-  text[24] = '\0';
+  text[kClockWidth] = '\0';
   setTextAttr(attr(Cyan, Blue));
-  writeString(column, 0, 79, text);
+  writeString(column, menuRow(), rightColumn(), text);
   shown = 1;
 }
 
 void ClockView::show() {
   if (shown) return;
   shown = 1;
-  saveRect(column, 0, 79, 0, saveArea);
+  saveRect(column, menuRow(), rightColumn(), menuRow(), saveArea);
   activate();
 }
 
 void ClockView::hide() {
   if (shown != 1) return;
   shown = 0;
-  restoreRect(column, 0, saveArea);
+  restoreRect(column, menuRow(), saveArea);
   deactivate();
 }
 

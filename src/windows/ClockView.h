@@ -4,9 +4,13 @@
 #include <ctime>
 
 #include "core/EventHandler.h"
+#include "platform/Geometry.h"
+
+// The clock's width: the 24 characters of the C library's time text.
+constexpr int kClockWidth = 24;
 
 // The date and time at the right end of the menu bar row. Not a view: it
-// keeps the 24 cells it covers in a save area of its own and gives them back
+// keeps the kClockWidth cells it covers in a save area of its own and gives them back
 // when it is hidden. It is active exactly while shown, and refreshes itself
 // on every 500th idle pass.
 class ClockView : public EventHandler {
@@ -21,8 +25,8 @@ class ClockView : public EventHandler {
   virtual int toggle();
 
   time_t lastTime = 0;
-  uint8_t saveArea[80];
-  int16_t column = 56;
+  uint8_t saveArea[2 + kClockWidth * 2];
+  int16_t column = static_cast<int16_t>(screenWidth() - kClockWidth);
   int16_t shown = 0;
 };
 

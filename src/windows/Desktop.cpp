@@ -3,6 +3,7 @@
 #include "core/EventQueue.h"
 #include "core/Mouse.h"
 #include "platform/Console.h"
+#include "platform/Geometry.h"
 #include "screen/Screen.h"
 #include "windows/KeyWait.h"
 
@@ -11,7 +12,7 @@ namespace {
 constexpr uint8_t kPattern = 0xB1;
 
 // The whole screen and the header, outside the heap.
-uint8_t screenSaveArea[kScreenWidth * kScreenHeight * 2 + 2];
+uint8_t screenSaveArea[kScreenBytes + 2];
 
 void readCursor(int16_t& x, int16_t& y) {
   int column = 0;
@@ -83,16 +84,16 @@ void Desktop::showUserScreen() {
 }
 
 void Desktop::paintBackground() {
-  clearRect(0, 0, 79, 24, 0, 7);
+  clearRect(0, 0, rightColumn(), bottomRow(), 0, 7);
   setTextAttr(attr(LightGray, Blue));
-  for (int row = 1; row <= 23; ++row) {
+  for (int row = desktopTop(); row <= desktopBottom(); ++row) {
     gotoXY(0, row);
-    for (int column = 0; column < kScreenWidth; ++column) putChar(kPattern);
+    for (int column = 0; column < screenWidth(); ++column) putChar(kPattern);
   }
 }
 
 void Desktop::init() {
-  setBounds(0, 0, 79, 24);
+  setBounds(0, 0, rightColumn(), bottomRow());
   readCursor(userCursorX, userCursorY);
   saveUnder();
   paintBackground();

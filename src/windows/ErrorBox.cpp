@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "platform/Geometry.h"
 #include "screen/Screen.h"
 #include "windows/Messages.h"
 
@@ -10,8 +11,10 @@ namespace {
 
 constexpr int kTopRow = 9;
 constexpr int kBottomRow = 13;
-// The longest message whose box still fits columns 0 to 79.
-constexpr int kLongestMessage = 76;
+// The box's left column lies half the message's length left of the centre
+// column; the longest message is the one whose box still fits the screen.
+constexpr int kCentreColumn = kBoxCentreColumn + 1;
+constexpr int kLongestMessage = kScreenColumns - 4;
 
 }  // namespace
 
@@ -33,7 +36,7 @@ void ErrorBox::presentError(const char* text) {
   if (!text) text = "";
   int length = static_cast<int>(std::strlen(text));
   if (length > kLongestMessage) length = kLongestMessage;
-  int left = 38 - length / 2;
+  int left = centredLeft(kCentreColumn, length);
   frameAttr = attr(Red, Yellow);
   interiorAttr = attr(Red, White);
   setBounds(left, kTopRow, left + length + 3, kBottomRow);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/Geometry.h"
 #include "windows/Window.h"
 
 // The modal box that shows one error message. It keeps what it covers in
@@ -22,8 +23,8 @@ class ErrorBox : public Window {
   // message too long for the screen is cut at the box's right edge.
   virtual void presentError(const char* text);
 
-  // Room for the largest box: 5 rows of 80 cells and the header.
-  uint8_t innerArea[1000];
+  // Room for the largest box: 5 rows across the screen and the header.
+  uint8_t innerArea[5 * kScreenColumns * 2 + 2];
 };
 
 // Posts "Not enough memory!".

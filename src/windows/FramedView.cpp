@@ -1,5 +1,6 @@
 #include "windows/FramedView.h"
 
+#include "platform/Geometry.h"
 #include "screen/Screen.h"
 
 uint8_t defaultActiveStyle = kDoubleFrame;
@@ -13,11 +14,6 @@ constexpr uint8_t kFrameCharacters[2][8] = {
     {0xC9, 0xCD, 0xBB, 0xBA, 0xBC, 0xCD, 0xC8, 0xBA},
     {0xDA, 0xC4, 0xBF, 0xB3, 0xD9, 0xC4, 0xC0, 0xB3},
 };
-
-// Rows 0 and 24 belong to the menu bar and the status line.
-constexpr int kTopRow = 1;
-constexpr int kBottomRow = 23;
-constexpr int kRightColumn = 79;
 
 }  // namespace
 
@@ -80,9 +76,10 @@ int FramedView::close() {
 int FramedView::moveResize(int newX1, int newY1, int newX2, int newY2) {
   if (newX1 >= newX2 || newY1 >= newY2) return 0;
   if (newX1 < 0) newX1 = 0;
-  if (newY1 < kTopRow) newY1 = kTopRow;
-  if (newX2 > kRightColumn) newX2 = kRightColumn;
-  if (newY2 > kBottomRow) newY2 = kBottomRow;
+  // The menu bar's and the status line's rows are not the views' to take.
+  if (newY1 < desktopTop()) newY1 = desktopTop();
+  if (newX2 > rightColumn()) newX2 = rightColumn();
+  if (newY2 > desktopBottom()) newY2 = desktopBottom();
   // A rectangle that lies wholly off the window area is empty once clamped;
   // saving it would write a save area with a negative size.
   if (newX1 >= newX2 || newY1 >= newY2) return 0;

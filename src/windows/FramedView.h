@@ -32,7 +32,7 @@ class FramedView : public View {
   virtual void open();
   // Puts back what lay under the view; 1 if it was shown, else 0.
   virtual int close();
-  // Moves a shown view to the new rectangle, clamped to rows 1 to 23.
+  // Moves a shown view to the new rectangle, clamped to the desktop's rows.
   // Returns 0 for an empty rectangle (nothing changes) and when the new save
   // area cannot be had (the view is shown again where it was).
   virtual int moveResize(int newX1, int newY1, int newX2, int newY2);

@@ -1,5 +1,6 @@
 #include "windows/StatusLine.h"
 
+#include "platform/Geometry.h"
 #include "screen/Screen.h"
 
 const char* statusText = nullptr;
@@ -38,8 +39,8 @@ int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
 void setStatusText(const char* text) {
   statusText = text;
   statusMessage = nullptr;
-  clearRect(0, kStatusRow, 79, kStatusRow, 0, kStatusAttr);
-  printMarked(0, kStatusRow, text, kStatusAttr);
+  clearRect(0, statusRow(), rightColumn(), statusRow(), 0, kStatusAttr);
+  printMarked(0, statusRow(), text, kStatusAttr);
 }
 
 int pushStatus(const char* text) {

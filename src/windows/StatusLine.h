@@ -2,12 +2,11 @@
 
 #include <cstdint>
 
-// The status line, row 24: a stack of hints. Whoever takes the keyboard
+// The status line, the screen's last row: a stack of hints. Whoever takes the keyboard
 // pushes its hint and pops it when it lets go, so the previous hint comes
 // back by itself. Texts are kept by pointer and must stay valid while they
 // are shown or stacked.
 
-constexpr int kStatusRow = 24;
 constexpr int kStatusStackSize = 20;
 constexpr uint8_t kStatusAttr = 0x70;
 
@@ -22,7 +21,7 @@ extern int statusDepth;
 // number of characters shown. Does not clip.
 int printMarked(int column, int row, const char* text, uint8_t baseAttr);
 
-// Clears row 24 to 0x70 and shows the text there.
+// Clears the status row to 0x70 and shows the text there.
 void setStatusText(const char* text);
 // Shows a text and keeps the one shown before; 0 (and nothing changes) when
 // 20 are stacked already.

@@ -166,3 +166,13 @@ void previousWindow() { rotateRing(false); }
 void closeCurrentWindow() {
   if (currentWindow) postEvent(evWindow, wvCloseRequest, currentWindow->self);
 }
+
+Window* openWindowOf(const void* identity) {
+  Window* w = currentWindow;
+  if (!w || !identity) return nullptr;
+  do {
+    if (w->self == identity) return w;
+    w = w->next;
+  } while (w != currentWindow);
+  return nullptr;
+}

@@ -76,3 +76,7 @@ void nextWindow();
 void previousWindow();
 // A close request to the current window, if there is one.
 void closeCurrentWindow();
+// The open window whose self is identity; null when none is (it has been
+// closed, or identity is no window). A dialog finds the window that asked
+// for it this way before it hands over its result.
+Window* openWindowOf(const void* identity);

@@ -1,6 +1,7 @@
 #include "windows/ZoomWindow.h"
 
 #include "core/EventQueue.h"
+#include "platform/Geometry.h"
 #include "screen/Screen.h"
 #include "windows/Messages.h"
 
@@ -42,9 +43,14 @@ void ZoomWindow::drawFrame() {
   putCharAt(x2 - 5, y1, flags & kViewZoomed ? kArrowDown : kArrowUp);
 }
 
+ZoomWindow::Bounds ZoomWindow::desktopBounds() {
+  return {0, static_cast<int16_t>(desktopTop()), static_cast<int16_t>(rightColumn()),
+          static_cast<int16_t>(desktopBottom())};
+}
+
 void ZoomWindow::open() {
   Window::open();
-  alternateBounds = {0, 1, 79, 23};
+  alternateBounds = desktopBounds();
 }
 
 int ZoomWindow::toggleZoom() {

@@ -31,5 +31,9 @@ class ZoomWindow : public Window {
 
   int16_t zoomArrowColumn = -1;
   int16_t zoomArrowRow = -1;
-  Bounds alternateBounds = {0, 1, 79, 23};
+  Bounds alternateBounds = desktopBounds();
+
+ private:
+  // The whole desktop, the rectangle a window zooms to.
+  static Bounds desktopBounds();
 };

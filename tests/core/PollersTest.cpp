@@ -47,9 +47,11 @@ TEST_F(PollersTest, HeldButtonRepeatsDownWithPositionAndReleaseReportsLastButton
   EXPECT_EQ(poller.buttons, 0);
 
   recorder.seen.clear();
-  console.pushMouse(2, 79, 24);
+  console.pushMouse(2, rightColumn(), bottomRow());
   for (int i = 0; i < 6; ++i) pass();  // still held: down on every idle pass
-  expectEvents(recorder.seen, {{evMouseDown, 2, 79, 24}, {evMouseDown, 2, 79, 24}, {evMouseDown, 2, 79, 24}});
+  expectEvents(recorder.seen, {{evMouseDown, 2, rightColumn(), bottomRow()},
+                               {evMouseDown, 2, rightColumn(), bottomRow()},
+                               {evMouseDown, 2, rightColumn(), bottomRow()}});
 }
 
 TEST_F(PollersTest, PositionsAreCellsOfEighthCellUnits) {
@@ -83,7 +85,7 @@ TEST_F(PollersTest, WithoutMouseNoEventsAndPrimitivesDoNothing) {
   mouseShow();
   EXPECT_EQ(console.mouseVisible, 0);
   // Screen output still works.
-  writeString(0, 0, 79, "ok");
+  writeString(0, 0, rightColumn(), "ok");
   EXPECT_EQ(console.rowText(0).substr(0, 2), "ok");
 }
 
@@ -91,7 +93,7 @@ TEST_F(PollersTest, MousePollerShowsTheCursorAndHidesItWhenDestroyed) {
   {
     MousePoller poller;
     EXPECT_EQ(console.mouseVisible, 1);
-    writeString(0, 0, 79, "x");  // hides and shows around the write
+    writeString(0, 0, rightColumn(), "x");  // hides and shows around the write
     EXPECT_EQ(console.mouseVisible, 1);
   }
   EXPECT_EQ(console.mouseVisible, 0);

@@ -97,7 +97,7 @@ TEST_F(InputDialogTest, TheCloseBoxAbandonsWithAnEmptyReply) {
 
 TEST_F(InputDialogTest, WhileAnotherWindowIsCurrentItTakesNoKeysAndGetsItsCursorBack) {
   open("abc");
-  Window* top = openWindow(0, 1, 79, 5);
+  Window* top = openWindow(0, desktopTop(), rightColumn(), 5);
   EXPECT_FALSE(dialog->isActive());
   EXPECT_EQ(console.characterAt(7, 10), 0xDA);  // single frame
   type("x");

@@ -17,19 +17,30 @@ TEST_F(MessageBoxTest, ATwoLineTextGivesTheSmallestBoxWithOkBelowTheText) {
   EXPECT_EQ(currentWindow->y1, 9);
   EXPECT_EQ(currentWindow->x2, 43);
   EXPECT_EQ(currentWindow->y2, 15);
-  EXPECT_EQ(picture(console, 35, 9, 43, 15),
-            "#=(x)===#\n"
-            "H       H\n"
-            "H a     H\n"
-            "H bb    H\n"
-            "H [Ok]  H\n"
-            "H       H\n"
-            "#=======#\n");
-  EXPECT_EQ(console.attributeAt(35, 9), attr(LightGray, Green));
-  EXPECT_EQ(console.attributeAt(37, 11), attr(Blue, Yellow));
-  EXPECT_EQ(console.attributeAt(42, 14), attr(Blue, Yellow));
-  EXPECT_EQ(console.attributeAt(37, 13), attr(Cyan, Blue));
-  EXPECT_EQ(console.attributeAt(38, 13), attr(LightGray, Red));
+  EXPECT_TRUE(screenMatches(console, 35, 9, 43, 15, R"(
+#=(x)===#
+H       H
+H a     H
+H bb    H
+H [Ok]  H
+H       H
+#=======#
+)",
+                            R"(
+fflxlffff
+f.......f
+f.......f
+f.......f
+f.bhbb..f
+f.......f
+fffffffff
+)",
+                            {{'f', attr(LightGray, Green)},
+                             {'.', attr(Blue, Yellow)},
+                             {'l', attr(Blue, LightGreen)},
+                             {'x', attr(Blue, LightRed)},
+                             {'b', attr(Cyan, Blue)},
+                             {'h', attr(LightGray, Red)}}));
 }
 
 TEST_F(MessageBoxTest, EnterOrLowerCaseOClosesTheBoxAndNothingElseDoes) {
@@ -57,6 +68,15 @@ TEST_F(MessageBoxTest, EnterOrLowerCaseOClosesTheBoxAndNothingElseDoes) {
       delete box;
     }
   }
+}
+
+TEST_F(MessageBoxTest, OkPressedFromBehindIsNotPaintedOnTheWindowInFront) {
+  ASSERT_EQ(showMessage("a\nbb"), 1);
+  Window* top = openWindow(30, 5, 50, 18);  // covers the whole box
+  for (int row = 1; row < 13; ++row) top->fillRow(row, 'w', 7);
+  std::string covered = screenBytes(console);
+  key(kEnter);
+  EXPECT_EQ(screenBytes(console), covered);
 }
 
 TEST_F(MessageBoxTest, TheCloseBoxClosesItToo) {

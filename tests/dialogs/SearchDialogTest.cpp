@@ -14,14 +14,20 @@ namespace {
 // Both search dialogs: the search dialog and the replace dialog.
 class SearchDialogTest : public DialogFixture {
  protected:
+  // The window that asks, away from the dialogs: results go only to an open
+  // window.
+  void SetUp() override {
+    DialogFixture::SetUp();
+    editWindow = openWindow(0, 1, 10, 3);
+  }
   void openSearch(const char* initial, uint16_t options) {
     before = screenBytes(console);
-    ASSERT_EQ(createSearchDialog(initial, options, &editWindow), 1);
+    ASSERT_EQ(createSearchDialog(initial, options, editWindow->self), 1);
     dialog = currentWindow;
   }
   void openReplace(const char* initial, uint16_t options) {
     before = screenBytes(console);
-    ASSERT_EQ(createReplaceDialog(initial, options, &editWindow), 1);
+    ASSERT_EQ(createReplaceDialog(initial, options, editWindow->self), 1);
     dialog = currentWindow;
   }
   void type(const std::string& s) {
@@ -40,7 +46,7 @@ class SearchDialogTest : public DialogFixture {
   bool barOn(int row) { return console.attributeAt(40, row) == attr(Cyan, Black); }
   static std::string textOf(const Posted& e) { return paramAs<const char>(e.param); }
 
-  int editWindow = 0;
+  Window* editWindow = nullptr;
   Window* dialog = nullptr;
   std::string before;
 };
@@ -68,9 +74,9 @@ TEST_F(SearchDialogTest, SearchDialogShowsItsFieldAndFourBoxesAndSendsUnshownBit
   EXPECT_EQ(events[2].code, evSearchText);
   EXPECT_EQ(events[2].value, 0u);
   EXPECT_EQ(textOf(events[2]), "needle");
-  EXPECT_EQ(events[3], posted(evFind, 0, &editWindow));
+  EXPECT_EQ(events[3], posted(evFind, 0, editWindow->self));
   EXPECT_EQ(events[4], posted(evWindow, wvClosed, dialog));
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(currentWindow, editWindow);
   EXPECT_EQ(screenBytes(console), before);
 }
 
@@ -117,7 +123,7 @@ TEST_F(SearchDialogTest, ReplaceDialogStartsWithAnEmptySearchFieldAndTheCallersT
   EXPECT_EQ(events[3].code, evReplaceText);
   EXPECT_EQ(events[3].value, 0u);
   EXPECT_EQ(textOf(events[3]), "old");
-  EXPECT_EQ(events[4], posted(evReplace, 0, &editWindow));
+  EXPECT_EQ(events[4], posted(evReplace, 0, editWindow->self));
   EXPECT_EQ(events[5], posted(evWindow, wvClosed, dialog));
   EXPECT_EQ(screenBytes(console), before);
 }
@@ -195,7 +201,7 @@ TEST_F(SearchDialogTest, TheCloseBoxClosesWithoutAResult) {
   EXPECT_EQ(
       click(dialog->closeBoxColumn, dialog->closeBoxRow),
       (std::vector<Posted>{posted(evWindow, wvCloseRequest, dialog), posted(evWindow, wvClosed, dialog)}));
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(currentWindow, editWindow);
   EXPECT_EQ(screenBytes(console), before);
 }
 
@@ -207,11 +213,11 @@ TEST_F(SearchDialogTest, WithoutMemoryEitherDialogReportsIt) {
     for (long failing : {0L, 1L}) {
       SCOPED_TRACE(failing);
       FailingAllocator::failAfter(failing);
-      int opened = create("abc", 0, &editWindow);
+      int opened = create("abc", 0, editWindow->self);
       FailingAllocator::reset();
       EXPECT_EQ(opened, 0);
-      EXPECT_EQ(chainHead, nullptr);
-      EXPECT_EQ(currentWindow, nullptr);
+      EXPECT_EQ(chainHead, static_cast<EventHandler*>(editWindow));
+      EXPECT_EQ(currentWindow, editWindow);
       std::vector<Posted> events = drain();
       ASSERT_EQ(events.size(), 1u);
       EXPECT_EQ(events[0].code, evError);

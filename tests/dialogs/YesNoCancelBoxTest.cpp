@@ -25,17 +25,28 @@ class YesNoCancelBoxTest : public DialogFixture {
 TEST_F(YesNoCancelBoxTest, AShortQuestionGetsTheMinimumWidthAndButtonsAboveTheBottomFrame) {
   ask();
   // Width 28 + 4 around column 37, one line around row 10.
-  EXPECT_EQ(picture(console, 23, 8, 54, 13),
-            "#=(x)==========================#\n"
-            "H                              H\n"
-            "H Save?                        H\n"
-            "H                              H\n"
-            "H [Yes]   [No]    [Cancel]     H\n"
-            "#==============================#\n");
-  EXPECT_EQ(console.attributeAt(26, 12), attr(LightGray, Red));
-  EXPECT_EQ(console.attributeAt(34, 12), attr(LightGray, Red));
-  EXPECT_EQ(console.attributeAt(42, 12), attr(LightGray, Red));
-  EXPECT_EQ(console.attributeAt(25, 12), attr(Cyan, Blue));
+  EXPECT_TRUE(screenMatches(console, 23, 8, 54, 13, R"(
+#=(x)==========================#
+H                              H
+H Save?                        H
+H                              H
+H [Yes]   [No]    [Cancel]     H
+#==============================#
+)",
+                            R"(
+fflxlfffffffffffffffffffffffffff
+f..............................f
+f..............................f
+f..............................f
+f.bhbbb...bhbb....bhbbbbbb.....f
+ffffffffffffffffffffffffffffffff
+)",
+                            {{'f', attr(LightGray, Green)},
+                             {'.', attr(Blue, Yellow)},
+                             {'l', attr(Blue, LightGreen)},
+                             {'x', attr(Blue, LightRed)},
+                             {'b', attr(Cyan, Blue)},
+                             {'h', attr(LightGray, Red)}}));
 }
 
 TEST_F(YesNoCancelBoxTest, ACentreRowAndALongTextMoveAndWidenTheBox) {
@@ -46,6 +57,29 @@ TEST_F(YesNoCancelBoxTest, ACentreRowAndALongTextMoveAndWidenTheBox) {
   EXPECT_EQ(currentWindow->x2, 61);
   EXPECT_EQ(currentWindow->y2, 19);
   EXPECT_EQ(text(18, 19, 23), "[Yes]");
+}
+
+// A centre row too near an edge moves the box only as far as it must to
+// stay between the menu bar and the status line.
+TEST_F(YesNoCancelBoxTest, ABoxNearAnEdgeStaysOnTheDesktop) {
+  struct Case {
+    int centreRow;
+    const char* text;
+    int y1, y2;
+  };
+  const Case cases[] = {
+      {20, "Save?", 18, 23},  // fits as asked
+      {21, "Save?", 18, 23}, {30, "Save?", 18, 23},        {23, "one\ntwo\nthree", 16, 23},
+      {1, "Save?", 1, 6},    {3, "one\ntwo\nthree", 1, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centreRow);
+    ASSERT_EQ(askQuestion(c.centreRow, c.text, kQuestion, &asker), 1);
+    EXPECT_EQ(currentWindow->y1, c.y1);
+    EXPECT_EQ(currentWindow->y2, c.y2);
+    key(printableKey('c'));
+    EXPECT_EQ(currentWindow, nullptr);
+  }
 }
 
 TEST_F(YesNoCancelBoxTest, EachLetterGivesExactlyOneAnswerAndTheBoxGoes) {
@@ -113,6 +147,20 @@ TEST_F(YesNoCancelBoxTest, ButtonsAnswerOnceAlsoWhileAnotherWindowIsOnTop) {
   top->close();
   delete top;
   EXPECT_EQ(screenBytes(console), before);
+}
+
+TEST_F(YesNoCancelBoxTest, AButtonPressedFromBehindIsNotPaintedOnTheWindowInFront) {
+  for (char letter : {'y', 'n', 'c'}) {
+    SCOPED_TRACE(letter);
+    ask();
+    Window* top = openWindow(20, 6, 60, 16);  // covers the whole box
+    for (int row = 1; row < 10; ++row) top->fillRow(row, 'w', 7);
+    std::string covered = picture(console, 20, 6, 60, 16);
+    EXPECT_EQ(key(printableKey(static_cast<uint8_t>(letter))).size(), 1u);
+    EXPECT_EQ(picture(console, 20, 6, 60, 16), covered);
+    top->close();
+    delete top;
+  }
 }
 
 TEST_F(YesNoCancelBoxTest, WithoutMemoryForTheBoxNothingIsPosted) {

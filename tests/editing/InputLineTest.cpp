@@ -101,4 +101,19 @@ TEST_F(InputLineTest, LongTextScrollsWithinTheField) {
   EXPECT_EQ(row(5, 10, 29), ">abcdefghijklmnopqrs");
 }
 
+TEST_F(InputLineTest, PastedBlockOfSeveralLinesGivesTheFieldItsFirstLine) {
+  Editor board;
+  board.setBounds(0, 12, 39, 20);
+  for (const char* line : {"first", "second", "third"}) board.appendString(line);
+  board.setBegin(board.first, 0);
+  board.setEnd(board.last, 5);
+  setClipboard(&board);
+  place("ab");
+  press({kEnd, kCtrlB, printableKey('g')});
+  setClipboard(nullptr);
+  EXPECT_STREQ(editor.currentText(), "abfirst");
+  EXPECT_EQ(editor.lineCount(), 1);
+  EXPECT_EQ(row(5, 10, 29), "abfirst             ");
+}
+
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(ClipboardWindowTest, ShowingAgainShowsTheSameCursor) {
   ASSERT_EQ(showClipboard(), 1);
   EXPECT_EQ(clip->lineNumber, 1);
   EXPECT_EQ(clip->column, 2);
-  EXPECT_EQ(text(23, 2, 13), "(00002::002)");
+  EXPECT_EQ(text(desktopBottom(), 2, 13), "(00002::002)");
 }
 
 TEST_F(ClipboardWindowTest, ShowingWhileShownBringsItToTheFront) {

@@ -48,8 +48,8 @@ TEST_F(EditWindowTest, NumbersAreStaggeredAndAFreedNumberIsTakenAgain) {
     EXPECT_EQ(w[i]->number, i + 1);
     EXPECT_EQ(w[i]->View::x1, i);
     EXPECT_EQ(w[i]->View::y1, i + 1);
-    EXPECT_EQ(w[i]->View::x2, 79);
-    EXPECT_EQ(w[i]->View::y2, 23);
+    EXPECT_EQ(w[i]->View::x2, rightColumn());
+    EXPECT_EQ(w[i]->View::y2, desktopBottom());
   }
   // The text fills the interior.
   EXPECT_EQ(w[0]->TextView::x1, 1);
@@ -97,18 +97,18 @@ TEST_F(EditWindowTest, WindowWithoutMemoryStaysClosed) {
 
 TEST_F(EditWindowTest, FrameShowsTitleNumberAndPosition) {
   EditWindow* w = openWindow("/home/user/notes.txt", {"hello", "world"});
-  EXPECT_EQ(picture(console, 0, 1, 79, 1),
+  EXPECT_EQ(picture(console, 0, 1, rightColumn(), 1),
             "#=(x)========================/home/user/notes.txt=========================^=01=#\n");
-  EXPECT_EQ(picture(console, 0, 23, 79, 23),
+  EXPECT_EQ(picture(console, 0, desktopBottom(), rightColumn(), desktopBottom()),
             "#=(00001::000)================================================================@+\n");
   EXPECT_EQ(text(2, 1, 6), "hello ");
   EXPECT_EQ(console.attributeAt(0, 1), attr(Blue, White));
   EXPECT_EQ(console.attributeAt(76, 1), attr(Blue, LightGreen));
-  EXPECT_EQ(console.attributeAt(2, 23), attr(Blue, White));
+  EXPECT_EQ(console.attributeAt(2, desktopBottom()), attr(Blue, White));
   EXPECT_EQ(console.attributeAt(1, 2), attr(Black, Cyan));
 
   keys({kDown, kEnd});
-  EXPECT_EQ(text(23, 2, 13), "(00002::005)");
+  EXPECT_EQ(text(desktopBottom(), 2, 13), "(00002::005)");
   EXPECT_EQ(position(w), "1:5");
 }
 
@@ -126,7 +126,7 @@ TEST_F(EditWindowTest, PositionShowsTheWholeLineNumber) {
   ASSERT_EQ(w->openWithName("big.txt"), 1);
   keys({kCtrlT, printableKey('B')});
   EXPECT_EQ(w->lineNumber, 69999);
-  EXPECT_EQ(text(23, 2, 13), "(70000::000)");
+  EXPECT_EQ(text(desktopBottom(), 2, 13), "(70000::000)");
 }
 
 TEST_F(EditWindowTest, PositionLosingADigitLeavesNoRestBehind) {
@@ -134,18 +134,18 @@ TEST_F(EditWindowTest, PositionLosingADigitLeavesNoRestBehind) {
   for (int i = 0; i < 100000; ++i) w->appendString("");
   ASSERT_EQ(w->openWithName("big.txt"), 1);
   keys({kCtrlT, printableKey('B')});
-  EXPECT_EQ(picture(console, 1, 23, 16, 23), "=(100000::000)==\n");
+  EXPECT_EQ(picture(console, 1, desktopBottom(), 16, desktopBottom()), "=(100000::000)==\n");
   keys({kUp});
-  EXPECT_EQ(picture(console, 1, 23, 16, 23), "=(99999::000)===\n");
+  EXPECT_EQ(picture(console, 1, desktopBottom(), 16, desktopBottom()), "=(99999::000)===\n");
 }
 
 TEST_F(EditWindowTest, InactiveWindowShowsOnlyFrameAndTitle) {
   EditWindow* first = openWindow("one.txt", {"text"});
   openWindow("two.txt");
   // Single line, no number, no position; the title stays.
-  EXPECT_EQ(picture(console, 0, 1, 79, 1),
+  EXPECT_EQ(picture(console, 0, 1, rightColumn(), 1),
             "+-(x)-------------------------------one.txt-------------------------------^----+\n");
-  EXPECT_EQ(picture(console, 0, 23, 1, 23), "+#\n");
+  EXPECT_EQ(picture(console, 0, desktopBottom(), 1, desktopBottom()), "+#\n");
   EXPECT_EQ(console.attributeAt(0, 1), attr(Blue, LightGray));
   EXPECT_EQ(first->frameAttr, attr(Blue, LightGray));
   // The text keeps its colour.
@@ -157,12 +157,12 @@ TEST_F(EditWindowTest, TypeoverMarkFollowsTheInsertMode) {
   const std::string mark = "[Typeover]";
   keys({kCtrlT, printableKey('K')});
   EXPECT_EQ(w->insertMode, 0);
-  EXPECT_EQ(text(23, 67, 76), mark);  // 12 columns left of the corner
+  EXPECT_EQ(text(desktopBottom(), 67, 76), mark);  // 12 columns left of the corner
   key(kIns);
   EXPECT_EQ(w->insertMode, 1);
   EXPECT_EQ(bottomRow(w).find(mark), std::string::npos);
   keys({kCtrlT, kCtrlK});
-  EXPECT_EQ(text(23, 67, 76), mark);
+  EXPECT_EQ(text(desktopBottom(), 67, 76), mark);
   keys({kCtrlT, printableKey('k')});
   EXPECT_EQ(bottomRow(w).find(mark), std::string::npos);
 }
@@ -179,7 +179,7 @@ TEST_F(EditWindowTest, PositionDisplayIsSharedByAllWindows) {
   first->select();
   EXPECT_EQ(bottomRow(first).find("(0"), std::string::npos);
   keys({kCtrlT, kCtrlD});
-  EXPECT_EQ(text(23, 2, 13), "(00001::000)");
+  EXPECT_EQ(text(desktopBottom(), 2, 13), "(00001::000)");
 }
 
 TEST_F(EditWindowTest, CtrlTCommandsTakeLettersInEitherCaseAndTheirControlKeys) {
@@ -220,9 +220,9 @@ TEST_F(EditWindowTest, UnlistedKeyAfterCtrlTOnlyEndsThePrefix) {
 // ---- status hints -------------------------------------------------------------
 
 TEST_F(EditWindowTest, HintsOfTheWindowAndItsPrefixes) {
-  std::string base = console.rowText(24);
+  std::string base = console.rowText(statusRow());
   EditWindow* w = openWindow("a.txt");
-  EXPECT_EQ(console.rowText(24).substr(0, 16), "F10 Menu Alt-F3 ");
+  EXPECT_EQ(console.rowText(statusRow()).substr(0, 16), "F10 Menu Alt-F3 ");
   EXPECT_EQ(std::string(statusText), kEditHint);
   key(kCtrlB);
   EXPECT_EQ(std::string(statusText), kBlockHint);
@@ -242,7 +242,7 @@ TEST_F(EditWindowTest, HintsOfTheWindowAndItsPrefixes) {
   EXPECT_EQ(std::string(statusText), kEditHint);
   send(evWindow, wvCloseRequest, w->self);
   EXPECT_EQ(statusDepth, 0);
-  EXPECT_EQ(console.rowText(24), base);
+  EXPECT_EQ(console.rowText(statusRow()), base);
 }
 
 TEST_F(EditWindowTest, PendingCtrlTSurvivesDeactivationAndLeavesNoHintBehind) {
@@ -386,6 +386,18 @@ TEST_F(IncludeFileTest, CtrlTIIncludesTheFileChosenInTheFileDialog) {
   EXPECT_EQ(std::string(statusText), kEditHint);
 }
 
+TEST_F(IncludeFileTest, TheFileIsIncludedInTheWindowThatAskedForIt) {
+  EditWindow* asker = openWindow("a.txt", {"first"});
+  keys({kCtrlT, printableKey('i')});
+  EditWindow* other = openWindow("b.txt", {"other"});
+  dialog->select();
+  typeText(path);
+  key(kEnter);
+  EXPECT_EQ(lines(*asker), (std::vector<std::string>{"first", "alpha", "beta"}));
+  EXPECT_EQ(lines(*other), std::vector<std::string>{"other"});
+  EXPECT_EQ(currentWindow, asker->self);
+}
+
 // ---- find and replace -------------------------------------------------------------
 
 TEST_F(EditWindowTest, FindAsksToContinueAndSearchesOnWhileYes) {
@@ -451,15 +463,77 @@ TEST_F(EditWindowTest, SearchStopsQuietlyWithoutMemoryForTheQuestion) {
   EXPECT_EQ(position(w), "0:3");
 }
 
+// Accepted while another window lies under it, a search or replace dialog
+// still searches the window that opened it, and that window comes up.
+TEST_F(EditWindowTest, SearchDialogsSendTheirTextsToTheWindowThatOpenedThem) {
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace);
+    EditWindow* asker = openWindow("a.txt", {"dog cat"});
+    if (replace) {
+      asker->openReplaceDialog();
+    } else {
+      asker->openSearchDialog();
+    }
+    Window* dialog = currentWindow;
+    EditWindow* other = openWindow("b.txt", {"cat"});
+    dialog->select();
+    typeText("cat");
+    if (replace) {
+      key(kTab);
+      typeText("cow");
+      key(kTab);
+      key(kTab);
+    }
+    key(kEnter);
+    EXPECT_STREQ(asker->searchText, "cat");
+    EXPECT_STREQ(other->searchText, "");
+    EXPECT_EQ(position(asker), "0:7");
+    EXPECT_EQ(position(other), "0:0");
+    ASSERT_TRUE(questionShown(replace ? kReplaceText : kContinueSearchText));
+    key(printableKey('y'));
+    EXPECT_EQ(lines(*asker), std::vector<std::string>{replace ? "dog cow" : "dog cat"});
+    EXPECT_EQ(lines(*other), std::vector<std::string>{"cat"});
+    EXPECT_EQ(currentWindow, asker->self);
+    closeOpenWindows();
+  }
+}
+
+TEST_F(EditWindowTest, AnAnswerGivenFromAnotherWindowReachesTheWindowThatAsked) {
+  EditWindow* other = openWindow("b.txt", {"cat"});
+  EditWindow* asker = openWindow("a.txt", {"cat cat"});
+  search(asker, 0, "cat");
+  ASSERT_TRUE(questionShown(kContinueSearchText));
+  other->select();
+  key(printableKey('y'));
+  EXPECT_EQ(position(asker), "0:7");
+  EXPECT_EQ(lines(*other), std::vector<std::string>{"cat"});
+  // The search goes on in the window that asked, which is under the next question.
+  ASSERT_TRUE(questionShown(kContinueSearchText));
+  EXPECT_EQ(currentWindow->next, asker->self);
+}
+
 TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 20; ++i) w->appendString(i == 12 ? "cat" : "x");
   ASSERT_EQ(w->openWithName("a.txt"), 1);
-  ASSERT_EQ(w->moveResize(0, 14, 79, 23), 1);
+  ASSERT_EQ(w->moveResize(0, 14, rightColumn(), desktopBottom()), 1);
   search(w, 0, "cat");
   ASSERT_TRUE(questionShown(kContinueSearchText));
   ASSERT_GE(w->TextView::cursorY, 17);
   EXPECT_EQ(currentWindow->y1, w->TextView::cursorY - 8 - 2);
+}
+
+TEST_F(EditWindowTest, QuestionBelowAMatchOnRowSixteenStaysAboveTheStatusLine) {
+  EditWindow* w = makeWindow();
+  for (int i = 0; i < 20; ++i) w->appendString(i == 2 ? "cat" : "x");
+  ASSERT_EQ(w->openWithName("a.txt"), 1);
+  ASSERT_EQ(w->moveResize(0, 13, 79, 23), 1);
+  search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
+  ASSERT_EQ(w->TextView::cursorY, 16);
+  ASSERT_TRUE(questionShown(kReplaceText));
+  EXPECT_EQ(currentWindow->y2, 23);
+  EXPECT_GT(currentWindow->y1, 16);
+  EXPECT_EQ(console.rowText(24).find_first_of("\xBA\xCD[]"), std::string::npos) << console.rowText(24);
 }
 
 TEST_F(EditWindowTest, ReplaceWithPromptingAsksForEveryMatch) {

@@ -13,6 +13,7 @@
 
 #include "ConsoleFixture.h"
 #include "OpenWindows.h"
+#include "PrivateMount.h"
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
@@ -77,7 +78,7 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
   std::vector<Event> press(char letter) { return post(evKey, printableKey(letter), nullptr); }
 
   bool onScreen(const std::string& text) {
-    return picture(console, 0, 0, 79, 24).find(text) != std::string::npos;
+    return picture(console, 0, 0, rightColumn(), bottomRow()).find(text) != std::string::npos;
   }
 
   // Runs body in a child process, as nobody when asked, and returns its
@@ -143,10 +144,15 @@ mode_t permissionsOf(const std::string& path) {
 // A text that cannot be read opens no window; the message says why.
 TEST_F(FileWindowTest, LoadFailures) {
   mkdir(path("dir").c_str(), 0755);
-  FileWindow* w = new FileWindow;
-  EXPECT_EQ(w->loadFile(path("dir").c_str()), 0);
-  EXPECT_EQ(errors(run()), std::vector<std::string>{kNotAllowedToRead});
-  delete w;
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  const std::pair<const char*, const char*> notFiles[] = {{"dir", kIsADirectory}, {"fifo", kNotARegularFile}};
+  for (const auto& [name, message] : notFiles) {
+    FileWindow* w = new FileWindow;
+    EXPECT_EQ(w->loadFile(path(name).c_str()), 0) << name;
+    EXPECT_EQ(errors(run()), std::vector<std::string>{message}) << name;
+    delete w;
+  }
+  FileWindow* w;
 
   write("long.txt", "one\ntwo\nthree\n");
   w = new FileWindow;
@@ -238,7 +244,8 @@ TEST_F(FileWindowTest, ReadOnlyAndMissingFiles) {
 
 // Another program rewrites the file within the same second, keeping its
 // size: F2 asks, No shows the advice and writes nothing, Yes writes. A file
-// that was deleted meanwhile asks the same, and Yes writes it again.
+// that was deleted meanwhile is asked about as deleted: No writes nothing,
+// Yes writes it again.
 TEST_F(FileWindowTest, ForeignChange) {
   write("f.txt", "aaaa\n");
   FileWindow* w = load("f.txt");
@@ -274,7 +281,12 @@ TEST_F(FileWindowTest, ForeignChange) {
   type("z");
   unlink(path("f.txt").c_str());
   post(evSave, 0, w->self);
-  EXPECT_TRUE(onScreen("was recently modified by a foreign process."));
+  EXPECT_TRUE(onScreen("was deleted by a foreign process."));
+  EXPECT_FALSE(onScreen("modified"));
+  press('n');
+  EXPECT_FALSE(exists("f.txt"));
+  EXPECT_FALSE(onScreen("recommended"));
+  post(evSave, 0, w->self);
   press('y');
   EXPECT_EQ(read("f.txt"), "xyzaaaa\n");
   w->close();
@@ -319,6 +331,56 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   post(evSaveAs, 1, path("c.txt").c_str());
   EXPECT_EQ(read("c.txt"), "12from a\n");
   EXPECT_STREQ(w->fileName, path("c.txt").c_str());
+  w->close();
+  delete w;
+}
+
+// Where the room cannot be reserved and there is no backup (the file is its
+// own backup name), the save replaces the file by a new one; a file with a
+// second hard link is asked about first: No writes nothing, Yes writes and
+// the other link keeps the old text.
+TEST_F(FileWindowTest, ASaveThatWouldBreakHardLinksAsksFirst) {
+  write("notes.BAK", "old\n");
+  ASSERT_EQ(link(path("notes.BAK").c_str(), path("other").c_str()), 0);
+  FileWindow* w = load("notes.BAK");
+  run();
+  type("x");
+  int result = inChild(false, [&] {
+    if (!denyFallocate()) return 9;
+    post(evSave, 0, w->self);
+    if (!onScreen("has other links; saving breaks them.")) return 1;
+    press('n');
+    if (read("notes.BAK") != "old\n" || w->modified != 1) return 2;
+    post(evSave, 0, w->self);
+    press('y');
+    if (read("notes.BAK").substr(0, 4) != "xold" || w->modified != 0) return 3;
+    if (read("other") != "old\n") return 4;
+    return 0;
+  });
+  EXPECT_EQ(result, 0) << "1: not asked, 2: No wrote, 3: Yes did not write, 4: the other link changed";
+  w->close();
+  delete w;
+}
+
+// Save As onto something that is not a file: the message says what it is,
+// and nothing is asked about a backup.
+TEST_F(FileWindowTest, SaveOntoSomethingThatIsNotAFile) {
+  mkdir(path("sub").c_str(), 0755);
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
+  write("a.txt", "a\n");
+  FileWindow* w = load("a.txt");
+  run();
+  type("x");
+  const std::pair<const char*, const char*> targets[] = {{"sub", kSaveIsADirectory}, {"fifo", kSaveNotAFile}};
+  for (const auto& [name, message] : targets) {
+    post(evSaveAs, 0, w->self);
+    post(evSaveAs, 1, path(name).c_str());
+    std::vector<Event> events = press('y');  // replace
+    EXPECT_EQ(errors(events), std::vector<std::string>{message}) << name;
+    EXPECT_FALSE(onScreen("No backup")) << name;
+    EXPECT_EQ(w->modified, 1);
+    EXPECT_STREQ(w->fileName, path("a.txt").c_str());
+  }
   w->close();
   delete w;
 }
@@ -444,7 +506,7 @@ TEST_F(FileWindowTest, WriteFailingHalfWayKeepsTheBackup) {
     setrlimit(RLIMIT_FSIZE, &limit);
     for (int attempt = 0; attempt < 2; ++attempt) {
       std::vector<Event> events = post(evSave, 0, w->self);
-      if (!hasError(events, kCannotSave, kErrorDiskFull)) return 10 + attempt;
+      if (!hasError(events, kDiskFull, kErrorDiskFull)) return 10 + attempt;
       if (onScreen("foreign")) return 20 + attempt;
       if (w->modified != 1) return 30 + attempt;
     }
@@ -595,6 +657,115 @@ TEST_F(FileWindowTest, EmergencyCopies) {
     w->select();
     w->close();
     delete w;
+  }
+}
+
+// In a directory others may write to (sticky, as /tmp), another user plants
+// a symbolic link under the emergency name, and an old copy open to others
+// lies under another: neither is written through or over. Each text goes to
+// a new, owner-only file under the next free name.
+TEST_F(FileWindowTest, EmergencyCopiesFollowNoPlantedLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  directory("shared");
+  permissions("shared", 01777);
+  write("victim", "not yours");
+  write("shared/a.txt", "a\n");
+  write("shared/b.txt", "b\n");
+  write("shared/b.#", "old copy");
+  permissions("shared/b.#", 0644);
+  ASSERT_EQ(
+      inChild(true, [&] { return symlink(path("victim").c_str(), path("shared/a.#").c_str()) == 0 ? 0 : 1; }),
+      0);
+  FileWindow* a = load("shared/a.txt");
+  type("A");
+  FileWindow* b = load("shared/b.txt");
+  type("B");
+  run();
+  clearEmergencyReport();
+  saveAllForEmergency();
+  EXPECT_EQ(read("victim"), "not yours");
+  EXPECT_EQ(read("shared/b.#"), "old copy");
+  EXPECT_EQ(read("shared/a.1.#").substr(0, 2), "Aa");
+  EXPECT_EQ(read("shared/b.1.#").substr(0, 2), "Bb");
+  for (const char* name : {"shared/a.1.#", "shared/b.1.#"})
+    EXPECT_EQ(permissionsOf(path(name)), 0600u) << name;
+  EXPECT_EQ(emergencyReport().moved, 2);
+  EXPECT_NE(std::string(emergencyReport().text)
+                .find(path("shared/a.txt") + " was saved as " + path("shared/a.1.#")),
+            std::string::npos)
+      << emergencyReport().text;
+  for (FileWindow* w : {b, a}) {
+    w->select();
+    w->close();
+    delete w;
+  }
+}
+
+// Where the copy cannot be written beside the file (a directory that may
+// not be written, a full disk), it goes to the home directory; a name with no
+// room for the extension is cut short; where nothing can be written the text
+// is reported lost. The report names every copy not under its plain name.
+TEST_F(FileWindowTest, EmergencyCopiesFallBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  directory("home");
+  permissions("home", 0777);
+  directory("locked");
+  write("locked/doc.txt", "doc\n");
+  directory("small");
+  const std::string home = path("home");
+  struct Case {
+    const char* what;
+    bool unprivileged;
+    bool fullDisk;
+    std::string file;
+    bool withHome;
+    std::string copy;  // empty: lost
+  };
+  const std::string longName(254, 'n');
+  const std::vector<Case> cases = {
+      {"directory not writable", true, false, "locked/doc.txt", true, "home/doc.#"},
+      {"nowhere to write", true, false, "locked/doc.txt", false, ""},
+      {"full disk", false, true, "small/big.txt", true, "home/big.#"},
+      {"no room for the extension", false, false, longName, true, std::string(253, 'n') + ".#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int result = inChild(c.unprivileged, [&] {
+      if (c.fullDisk) {
+        if (!mountPrivateTmpfs(path("small"), 16 * 1024)) return kNoPrivateMount;
+        write(c.file, "x\n");
+      }
+      setEmergencyDirectory(c.withHome ? home.c_str() : "");
+      FileWindow* w = new FileWindow;
+      if (c.file == longName) {
+        w->newFile();
+        std::strcpy(w->fileName, longName.c_str());
+      } else {
+        w->loadFile(path(c.file).c_str());
+      }
+      run();
+      type("typed");
+      if (c.fullDisk) {
+        for (int i = 0; i < 400; ++i) w->appendString(std::string(100, 'f').c_str());
+      }
+      clearEmergencyReport();
+      saveAllForEmergency();
+      const EmergencyReport& report = emergencyReport();
+      std::string text(report.text, report.length);
+      if (c.copy.empty()) {
+        if (report.lost != 1 || text != std::string(w->fileName) + " could not be saved\n") return 1;
+        return 0;
+      }
+      std::string copy = c.file == longName ? c.copy : path(c.copy);
+      if (read(c.copy).substr(0, 5) != "typed") return 2;
+      if (permissionsOf(copy.c_str()) != 0600u) return 3;
+      if (report.moved != 1 || text != std::string(w->fileName) + " was saved as " + copy + "\n") return 4;
+      if (c.fullDisk && system(("test $(ls -A '" + path("small") + "' | wc -l) = 1").c_str()) != 0) return 5;
+      return 0;
+    });
+    if (result == kNoPrivateMount) continue;
+    EXPECT_EQ(result, 0)
+        << "1: not reported lost, 2: no copy, 3: permissions, 4: report, 5: a partial copy left";
   }
 }
 

@@ -174,7 +174,7 @@ TEST_F(FileDialogTest, OpensWithLabelsFieldListAndShortenedDirectory) {
             "HPath                     H\n"
             "H*.*                      H\n"
             "HFiles                    H\n"
-            "H A rather long name.txt  H\n"
+            "H A rather ... name.txt 9 H\n"
             "H a.c                   7 H\n"
             "H B.TXT               120 H\n"
             "H my notes.txt          2 H\n"
@@ -222,11 +222,13 @@ TEST_F(FileDialogTest, ATypedNameIsChosenInTheListedDirectory) {
   };
   const std::vector<Case> cases = {
       {"notes.txt", work + "/notes.txt"},
-      {"b.txt", work + "/B.TXT"},  // an existing name in another case
+      {"b.txt", work + "/b.txt"},  // names compare exactly: not B.TXT
+      {"B.TXT", work + "/B.TXT"},
       {"new.txt", work + "/new.txt"},
       {"my notes.txt", work + "/my notes.txt"},
       {"A rather long name.txt", work + "/A rather long name.txt"},
-      {"SRC/util.c", work + "/SRC/Util.C"},
+      {"SRC/util.c", work + "/SRC/util.c"},
+      {"SRC/Util.C", work + "/SRC/Util.C"},
       {"empty/new.c", work + "/empty/new.c"},
       {"~/x.c", work + "/SRC/x.c"},
       {tree.root + "/made.txt", tree.root + "/made.txt"},
@@ -328,6 +330,69 @@ TEST_F(FileDialogTest, AnInitialPatternInAMissingDirectoryLeavesTheDialogOpen) {
   EXPECT_EQ(press({kEsc}), kClosed);
 }
 
+// A failed listing leaves the list's directory as the one shown on row 19,
+// so what is typed next is taken from there.
+TEST_F(FileDialogTest, AfterAPathThatCannotBeReadNamesAreTakenFromTheShownDirectory) {
+  struct Case {
+    std::string typed, directory;
+  };
+  const std::vector<Case> cases = {
+      {"*.*", work},
+      {"..", tree.root},
+      {"SRC/*.c", work + "/SRC"},
+  };
+  for (const Case& c : cases) {
+    openDialog();
+    type("nothere/deeper/*.c");
+    EXPECT_EQ(press({kEnter}), std::vector<std::string>{error(kPathCouldNotBeRead)}) << c.typed;
+    EXPECT_EQ(dialog->list.directory, work) << c.typed;
+    dialog->pathField.setText("*");  // selected: typing replaces it
+    type(c.typed);
+    EXPECT_TRUE(press({kEnter}).empty()) << c.typed;
+    EXPECT_EQ(dialog->list.directory, c.directory) << c.typed;
+    EXPECT_EQ(dialog->focus, kFocusList) << c.typed;
+    press({kEsc});
+  }
+  // A proposed pattern whose directory is missing names that directory
+  // again when it is tried once more.
+  EXPECT_EQ(openDialog("later/*.c"), std::vector<std::string>{error(kPathCouldNotBeRead)});
+  tree.directory("a-long-directory-name/later");
+  tree.file("a-long-directory-name/later/x.c", 1);
+  EXPECT_TRUE(press({kEnter}).empty());
+  EXPECT_EQ(dialog->list.directory, work + "/later");
+  EXPECT_EQ(listLines()[0], " x.c                   1");
+  press({kEsc});
+
+  // So does a directory of the list that is gone when it is entered.
+  tree.directory("a-long-directory-name/gone");
+  openDialog("*.zzz");
+  press({kEnter});  // the list: ., .., empty, gone, later, SRC
+  ASSERT_EQ(rmdir((work + "/gone").c_str()), 0);
+  EXPECT_EQ(press({kDown, kDown, kDown, kEnter}), std::vector<std::string>{error(kPathCouldNotBeRead)});
+  EXPECT_EQ(dialog->list.directory, work);
+  EXPECT_STREQ(dialog->list.pattern, "*.zzz");
+}
+
+// Every file's size is shown whole at the right of the list, however long
+// its name: a name that leaves no room is shortened in the middle.
+TEST_F(FileDialogTest, LongNamesLeaveTheSizeShown) {
+  tree.directory("a-long-directory-name/long");
+  tree.file("a-long-directory-name/long/thirteen-char", 123);
+  tree.file("a-long-directory-name/long/fourteen-chars", 123);
+  tree.file("a-long-directory-name/long/nineteen-characters", 4567);
+  tree.file("a-long-directory-name/long/a-name-of-thirty-characters", 123456);
+  openDialog("long/*.*");
+  EXPECT_EQ(picture(console, 28, 7, 52, 10),
+            " a-name-...acters 123456 \n"
+            " fourteen-chars      123 \n"
+            " nineteen...racters 4567 \n"
+            " thirteen-char       123 \n");
+  // The name is still the whole one.
+  type("*.*");
+  press({kEnter});
+  EXPECT_EQ(press({kEnter}), closedByChoice(work + "/long/a-name-of-thirty-characters"));
+}
+
 TEST_F(FileDialogTest, AnUnreadableDirectoryReturnsTheFocusToThePathField) {
   if (ScratchDirectory::runningAsRoot()) GTEST_SKIP() << "permissions do not hold for root";
   tree.directory("a-long-directory-name/locked");
@@ -345,7 +410,8 @@ TEST_F(FileDialogTest, EscAndTheCloseBoxDeliverNothing) {
   EXPECT_EQ(press({kEsc}), kClosed);
   EXPECT_FALSE(shown());
   EXPECT_EQ(currentWindow, nullptr);
-  EXPECT_EQ(screenBytes(console).substr(0, 24 * 160), before.substr(0, 24 * 160));
+  EXPECT_EQ(screenBytes(console).substr(0, statusRow() * kScreenColumns * 2),
+            before.substr(0, statusRow() * kScreenColumns * 2));
   EXPECT_EQ(statusDepth, depth);
 
   openDialog();
@@ -353,7 +419,8 @@ TEST_F(FileDialogTest, EscAndTheCloseBoxDeliverNothing) {
   press({kEnter});  // focus on the list
   postEvent(evMouseUp, 1, packPosition(dialog->closeBoxColumn, dialog->closeBoxRow));
   EXPECT_EQ(settle(), kClosed);
-  EXPECT_EQ(screenBytes(console).substr(0, 24 * 160), before.substr(0, 24 * 160));
+  EXPECT_EQ(screenBytes(console).substr(0, statusRow() * kScreenColumns * 2),
+            before.substr(0, statusRow() * kScreenColumns * 2));
 
   // The next opening starts afresh in the path field with its own pattern.
   openDialog("*.txt");
@@ -394,7 +461,8 @@ TEST_F(FileDialogTest, WithoutMemoryTheDialogIsNotShown) {
   EXPECT_EQ(settle(), std::vector<std::string>{error(kNotEnoughMemory)});  // reported once
   EXPECT_FALSE(shown());
   EXPECT_EQ(currentWindow, nullptr);
-  EXPECT_EQ(screenBytes(console).substr(160, 160 * 23), before.substr(160, 160 * 23));
+  EXPECT_EQ(screenBytes(console).substr(kScreenColumns * 2, kScreenColumns * 2 * desktopBottom()),
+            before.substr(kScreenColumns * 2, kScreenColumns * 2 * desktopBottom()));
   EXPECT_TRUE(openDialog().empty());
 }
 

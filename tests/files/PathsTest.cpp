@@ -1,13 +1,16 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ScratchDirectory.h"
 #include "files/Paths.h"
@@ -15,7 +18,23 @@
 namespace {
 
 // A scratch directory of its own for each test, removed afterwards.
-class PathsFileTest : public ::testing::Test, public ScratchDirectory {};
+class PathsFileTest : public ::testing::Test, public ScratchDirectory {
+ protected:
+  // The names in the scratch directory, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(root.c_str())) {
+      while (dirent* entry = readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+          names.push_back(entry->d_name);
+        }
+      }
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
 
 TEST(PathsTest, MatchWildcard) {
   struct Case {
@@ -319,8 +338,12 @@ TEST_F(PathsFileTest, CopyOfAPrivateFileStaysPrivate) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
-TEST_F(PathsFileTest, CopyFileReportsAShortWrite) {
+// A copy cut short (here by the file size limit) is reported, and the backup
+// it was to replace stays as it was: the copy goes to a name of its own and
+// takes the backup's name only when complete.
+TEST_F(PathsFileTest, CopyFileCutShortKeepsTheOldCopy) {
   write("big.txt", std::string(100000, 'b'));
+  write("big.BAK", "the good old copy");
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -333,7 +356,44 @@ TEST_F(PathsFileTest, CopyFileReportsAShortWrite) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a copy cut short by the file size limit was reported complete";
-  EXPECT_EQ(read("big.BAK").size(), 4096u);
+  EXPECT_EQ(read("big.BAK"), "the good old copy");
+  EXPECT_EQ(entries(), (std::vector<std::string>{"big.BAK", "big.txt"})) << "a partial copy was left behind";
+}
+
+// In a directory others may write to (sticky, as /tmp), another user plants
+// a symbolic link under the backup's name: the copy replaces the link and
+// never writes through it. The copy is no wider than the original, its group
+// included.
+TEST_F(PathsFileTest, CopyFileFollowsNoPlantedLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+  directory("shared");
+  permissions("shared", 01777);
+  write("victim", "not yours");
+  write("shared/a.txt", "text");
+  ASSERT_EQ(chmod(path("shared/a.txt").c_str(), 0640), 0);
+  ASSERT_EQ(chown(path("shared/a.txt").c_str(), 0, kNobody), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    _exit(symlink(path("victim").c_str(), path("shared/a.BAK").c_str()) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the link could not be planted";
+
+  ASSERT_TRUE(copyFile(path("shared/a.txt").c_str(), path("shared/a.BAK").c_str()));
+  EXPECT_EQ(read("victim"), "not yours");
+  struct stat info;
+  ASSERT_EQ(lstat(path("shared/a.BAK").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(read("shared/a.BAK"), "text");
+  EXPECT_EQ(info.st_mode & 07, 0u);
+  EXPECT_TRUE((info.st_mode & 070) == 0 || info.st_gid == kNobody)
+      << "the copy's group " << info.st_gid << " may read it (mode " << std::oct << (info.st_mode & 0777)
+      << ")";
 }
 
 }  // namespace

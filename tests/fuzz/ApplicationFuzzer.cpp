@@ -249,7 +249,8 @@ struct Run {
       ++keys;
       if (in->ConsumeIntegralInRange(0, 15) == 0) {
         const uint16_t buttons = in->ConsumeBool() ? 1 : 2;
-        const int column = in->ConsumeIntegralInRange(0, 79), row = in->ConsumeIntegralInRange(0, 24);
+        const int column = in->ConsumeIntegralInRange(0, rightColumn()),
+                  row = in->ConsumeIntegralInRange(0, bottomRow());
         console->pushMouse(buttons, column, row);
         console->pushMouse(0, column, row);
         if (trace) std::fprintf(stderr, "click %d at %d,%d\n", buttons, column, row);

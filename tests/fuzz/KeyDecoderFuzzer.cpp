@@ -95,7 +95,7 @@ void drain(KeyDecoder& decoder, Output& out) {
   }
   while (decoder.hasMouse()) {
     const MouseState m = decoder.popMouse();
-    if (m.x >= 80 * 8 || m.y >= 25 * 8 || m.x % 8 != 0 || m.y % 8 != 0)
+    if (m.x >= screenWidth() * 8 || m.y >= screenHeight() * 8 || m.x % 8 != 0 || m.y % 8 != 0)
       fail("mouse off the screen", m.x << 8 | m.y);
     if ((m.buttons & ~7u) != 0) fail("unknown mouse buttons", m.buttons);
     out.mice.push_back(m);
@@ -280,14 +280,41 @@ void wellFormed(FuzzedDataProvider& in) {
   }
 }
 
+// A CSI of arbitrary parameter and intermediate bytes and a final byte,
+// then x: whatever the sequence means, none of its bytes is typed. The finals
+// of the forms that carry a character (CSI u, CSI 27;m;c ~) are left out, and
+// so is rxvt's '$', which ends a key itself.
+void junkSequence(FuzzedDataProvider& in) {
+  std::string stream = in.ConsumeBool() ? "\x1b[" : "\x9b";
+  for (int n = in.ConsumeIntegralInRange(1, 20); n > 0; --n) {
+    char c = static_cast<char>(in.ConsumeIntegralInRange(0x20, 0x3F));
+    stream += c == '$' ? '!' : c;
+  }
+  char final = static_cast<char>(in.ConsumeIntegralInRange(0x40, 0x7E));
+  stream += final == 'u' || final == '~' ? '@' : final;
+  stream += 'x';
+  const Output out = decodeAll(stream, {});
+  if (out.keys.empty() || out.keys.back() != 0x2D78) fail("the key after a sequence is lost", 0);
+  for (size_t k = 0; k + 1 < out.keys.size(); ++k) {
+    const unsigned character = out.keys[k] & 0xFF;
+    if (character >= 0x20) fail("a sequence's byte typed as a character", out.keys[k]);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  if (in.ConsumeBool()) {
-    randomBytes(in);
-  } else {
-    wellFormed(in);
+  switch (in.ConsumeIntegralInRange(0, 2)) {
+    case 0:
+      randomBytes(in);
+      break;
+    case 1:
+      wellFormed(in);
+      break;
+    default:
+      junkSequence(in);
+      break;
   }
   return 0;
 }

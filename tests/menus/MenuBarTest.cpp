@@ -28,7 +28,7 @@ class MenuBarTest : public MenuFixture {
   // when nothing is highlighted.
   std::pair<int, int> highlighted() {
     int first = -1, last = -1;
-    for (int column = 0; column < 80; ++column) {
+    for (int column = 0; column < screenWidth(); ++column) {
       if (cell(column, 0) != attr(Red, Yellow)) continue;
       if (first < 0) first = column;
       last = column;
@@ -44,7 +44,7 @@ class MenuBarTest : public MenuFixture {
     return "";
   }
 
-  std::string status() { return console.rowText(24).substr(0, 69); }
+  std::string status() { return console.rowText(statusRow()).substr(0, 69); }
 };
 
 const std::string kNone;
@@ -58,7 +58,7 @@ const std::string kBaseStatus = "Alt-X Exit F10 Menu";
 TEST_F(MenuBarTest, SetupDrawsTheFourTitlesWithTheirHotLetters) {
   EXPECT_EQ(console.rowText(0), "  \xB3><\xB3  File   Edit   Window" + std::string(52, ' '));
   const uint8_t normal = attr(LightGray, Blue), hot = attr(LightGray, Red);
-  for (int column = 0; column < 80; ++column) {
+  for (int column = 0; column < screenWidth(); ++column) {
     bool isHot = column == 8 || column == 15 || column == 22;
     EXPECT_EQ(cell(column, 0), isHot ? hot : normal) << "column " << column;
   }
@@ -72,12 +72,12 @@ TEST_F(MenuBarTest, SetupDrawsTheFourTitlesWithTheirHotLetters) {
 }
 
 TEST_F(MenuBarTest, TitlesLieAtTheirColumns) {
-  std::string expected[80];
+  std::string expected[kScreenColumns];
   for (int c = 2; c <= 6; ++c) expected[c] = kSystem;
   for (int c = 7; c <= 13; ++c) expected[c] = kFile;
   for (int c = 14; c <= 20; ++c) expected[c] = kEdit;
   for (int c = 21; c <= 29; ++c) expected[c] = kWindow;
-  for (int column = 0; column < 80; ++column) {
+  for (int column = 0; column < screenWidth(); ++column) {
     MenuTitle* t = bar->titleAt(column);
     EXPECT_EQ(t ? t->text : "", expected[column]) << "column " << column;
   }
@@ -109,7 +109,7 @@ TEST_F(MenuBarTest, F10EntersAndTheArrowsWrapAroundTheBar) {
   EXPECT_EQ(bar->menuMode, 0);
   EXPECT_EQ(highlighted(), std::make_pair(-1, -1));
   EXPECT_EQ(cell(8, 0), attr(LightGray, Red));
-  EXPECT_EQ(console.rowText(24).substr(0, kBaseStatus.size()), kBaseStatus);
+  EXPECT_EQ(console.rowText(statusRow()).substr(0, kBaseStatus.size()), kBaseStatus);
 }
 
 TEST_F(MenuBarTest, DownPullsTheBoxDownAndUpDownWrapInIt) {
@@ -287,7 +287,7 @@ TEST_F(MenuBarTest, ShortcutsWorkInAndOutOfTheMenu) {
 
 TEST_F(MenuBarTest, TheMouseOpensDragsAndPicks) {
   const std::string before = screenBytes(console);
-  for (int column : {0, 1, 30, 79}) {
+  for (int column : {0, 1, 30, rightColumn()}) {
     EXPECT_EQ(press(column, 0), Events{}) << column;
     EXPECT_EQ(bar->menuMode, 0) << column;
   }

@@ -33,7 +33,7 @@ TEST_F(MenuTextTest, DrawsTextWithItsHotLetterAndPadsToTheLastColumn) {
   };
   const uint8_t normal = attr(Cyan, Black), hot = attr(Cyan, Yellow), untouched = 0x07;
   for (const Case& c : cases) {
-    clearRect(0, 3, 79, 3, 0, untouched);
+    clearRect(0, 3, rightColumn(), 3, 0, untouched);
     uint8_t hotLetter = drawMenuText(10, 3, c.x2, normal, hot, c.text);
     EXPECT_EQ(hotLetter, c.hotLetter) << c.text;
     std::string cells, colour;

@@ -388,6 +388,32 @@ TEST(KeyDecoderTest, UnknownSequencesAndRepliesAreDroppedWhole) {
   });
 }
 
+// Control strings, malformed sequences and the 8-bit CSI: nothing of them
+// comes through as typed text, only the key after them.
+TEST(KeyDecoderTest, StringsAndMalformedSequencesAreDroppedWhole) {
+  checkCases({
+      {"\x1bP1$r0m\x1b\\x", {0x2D78}},    // DCS
+      {"\x1b^private\x1b\\x", {0x2D78}},  // PM
+      {"\x1b_Gi=1;OK\x1b\\x", {0x2D78}},  // APC
+      {"\x1bXsos text\x07x", {0x2D78}},   // SOS
+      {"\x1b[1!2~x", {0x2D78}},           // a parameter after an intermediate
+      {"\x1b[-1~x", {0x2D78}},            // negative numbers
+      {"\x1b[1;-5Ax", {0x2D78}},          //
+      {"\x1b[<0;-5;3Mx", {0x2D78}},       // SGR mouse reports with bad numbers
+      {"\x1b[<0;5.5;3Mx", {0x2D78}},      //
+      {"\x9b"
+       "1;5Dx",
+       {kCtrlLeft, 0x2D78}},  // the 8-bit CSI
+      {"\x9b"
+       "<0;2;3m"
+       "x",
+       {0x2D78}},  //
+  });
+  // A string longer than the decoder keeps, split over several reads.
+  EXPECT_EQ(keysText(decodeParts({"\x1b]0;" + std::string(5000, 'a'), std::string(5000, 'b'), "\x1b\\x"})),
+            keysText({0x2D78}));
+}
+
 TEST(KeyDecoderTest, LoneEscapeWaitsForTheTimeout) {
   KeyDecoder decoder;
   EXPECT_EQ(decoder.millisecondsUntilExpiry(0), -1);
@@ -507,7 +533,7 @@ TEST(KeyDecoderTest, MouseReports) {
       {"\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<35;6;6M", {}},
       // A release with nothing held changes nothing.
       {"\x1b[<0;5;5m", {}},
-      // Outside the 80 x 25 screen: a press is ignored; a release of a
+      // Outside the screen: a press is ignored; a release of a
       // button pressed inside is kept at the edge.
       {"\x1b[<0;100;30M\x1b[<0;100;30m", {}},
       {"\x1b[<0;80;1M\x1b[<32;120;40M\x1b[<0;120;40m", {"1@632,0", "1@632,192", "0@632,192"}},
@@ -609,8 +635,8 @@ TEST(KeyDecoderTest, RandomBytesGiveOnlyBiosKeys) {
       while (decoder.hasMouse()) {
         const MouseState s = decoder.popMouse();
         ASSERT_LE(s.buttons, 7) << escaped(history);
-        ASSERT_LE(s.x, 79 * 8) << escaped(history);
-        ASSERT_LE(s.y, 24 * 8) << escaped(history);
+        ASSERT_LE(s.x, rightColumn() * 8) << escaped(history);
+        ASSERT_LE(s.y, bottomRow() * 8) << escaped(history);
       }
     }
     // Whatever came before, the decoder recovers once its timeouts pass.

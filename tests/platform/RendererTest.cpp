@@ -24,14 +24,14 @@ struct TerminalModel {
     int background = -1;
     bool bold = false, underline = false, blink = false, reverse = false;
   };
-  std::vector<Cell> grid = std::vector<Cell>(80 * 25);
+  std::vector<Cell> grid = std::vector<Cell>(kScreenCells);
   int column = 0, row = 0;
   Cell pen;
   bool cursorVisible = true;
   int cursorStyle = 0;
-  int columns = 80, rows = 25;
+  int columns = kScreenColumns, rows = kScreenRows;
   int savedColumn = 0, savedRow = 0;
-  int regionTop = 0, regionBottom = 24;
+  int regionTop = 0, regionBottom = kScreenRows - 1;
   Cell savedPen;
 
   Cell blank() const {
@@ -126,10 +126,11 @@ struct TerminalModel {
           if (final == 'D') column = std::max(column - n, 0);
         } else if (final == 'X') {
           int n = parameters[0] > 0 ? parameters[0] : 1;
-          for (int k = column; k < std::min(column + n, columns); ++k) grid[row * 80 + k] = blank();
+          for (int k = column; k < std::min(column + n, columns); ++k)
+            grid[row * kScreenColumns + k] = blank();
         } else if (final == '@' || final == 'P') {
           int n = std::min(parameters[0] > 0 ? parameters[0] : 1, columns - column);
-          Cell* line = &grid[row * 80];
+          Cell* line = &grid[row * kScreenColumns];
           if (final == '@') {
             for (int k = columns - 1; k >= column + n; --k) line[k] = line[k - n];
             for (int k = column; k < column + n; ++k) line[k] = blank();
@@ -149,12 +150,14 @@ struct TerminalModel {
           for (int step = 0; step < n; ++step) {
             if (final == 'M') {
               for (int r = row; r < regionBottom; ++r)
-                std::copy(&grid[(r + 1) * 80], &grid[(r + 1) * 80] + 80, &grid[r * 80]);
-              for (int k = 0; k < 80; ++k) grid[regionBottom * 80 + k] = blank();
+                std::copy(&grid[(r + 1) * kScreenColumns], &grid[(r + 1) * kScreenColumns] + kScreenColumns,
+                          &grid[r * kScreenColumns]);
+              for (int k = 0; k < kScreenColumns; ++k) grid[regionBottom * kScreenColumns + k] = blank();
             } else {
               for (int r = regionBottom; r > row; --r)
-                std::copy(&grid[(r - 1) * 80], &grid[(r - 1) * 80] + 80, &grid[r * 80]);
-              for (int k = 0; k < 80; ++k) grid[row * 80 + k] = blank();
+                std::copy(&grid[(r - 1) * kScreenColumns], &grid[(r - 1) * kScreenColumns] + kScreenColumns,
+                          &grid[r * kScreenColumns]);
+              for (int k = 0; k < kScreenColumns; ++k) grid[row * kScreenColumns + k] = blank();
             }
           }
           column = 0;
@@ -179,7 +182,7 @@ struct TerminalModel {
       ASSERT_GE(c, 0x20) << "control byte in output";
       Cell cell = pen;
       cell.glyph = bytes.substr(i, length);
-      grid[row * 80 + column] = cell;
+      grid[row * kScreenColumns + column] = cell;
       if (column < columns - 1) ++column;
       i += length;
     }
@@ -196,29 +199,32 @@ int ansi(int pc) { return (pc & 2) | (pc & 1) << 2 | (pc & 4) >> 2; }
 
 // Checks that the model shows the cells as a colour terminal should.
 void expectColourScreen(const TerminalModel& model, const uint8_t* cells) {
-  for (int i = 0; i < 80 * 25; ++i) {
+  for (int i = 0; i < kScreenCells; ++i) {
     const auto& cell = model.grid[i];
     uint8_t character = cells[i * 2];
     uint8_t attribute = cells[i * 2 + 1];
     int foreground = attribute & 0x0F;
-    ASSERT_EQ(cell.glyph, glyphOf(character)) << "cell " << i % 80 << "," << i / 80;
-    ASSERT_EQ(cell.foreground, ansi(foreground & 7) + (foreground & 8)) << "cell " << i % 80 << "," << i / 80;
-    ASSERT_EQ(cell.background, ansi(attribute >> 4 & 7)) << "cell " << i % 80 << "," << i / 80;
-    ASSERT_EQ(cell.blink, (attribute & 0x80) != 0) << "cell " << i % 80 << "," << i / 80;
+    ASSERT_EQ(cell.glyph, glyphOf(character)) << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
+    ASSERT_EQ(cell.foreground, ansi(foreground & 7) + (foreground & 8))
+        << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
+    ASSERT_EQ(cell.background, ansi(attribute >> 4 & 7))
+        << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
+    ASSERT_EQ(cell.blink, (attribute & 0x80) != 0)
+        << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
   }
 }
 
-struct Screen80x25 {
+struct ScreenCells {
   uint8_t cells[kScreenBytes];
-  Screen80x25() {
-    for (int i = 0; i < 80 * 25; ++i) {
+  ScreenCells() {
+    for (int i = 0; i < kScreenCells; ++i) {
       cells[i * 2] = ' ';
       cells[i * 2 + 1] = 0x07;
     }
   }
   void put(int column, int row, uint8_t character, uint8_t attribute) {
-    cells[(row * 80 + column) * 2] = character;
-    cells[(row * 80 + column) * 2 + 1] = attribute;
+    cells[(row * kScreenColumns + column) * 2] = character;
+    cells[(row * kScreenColumns + column) * 2 + 1] = attribute;
   }
 };
 
@@ -226,7 +232,7 @@ const HardwareCursor kHidden{0, 0, CursorShape::hidden};
 
 TEST(RendererTest, NothingChangedSendsNothing) {
   Renderer renderer(true);
-  Screen80x25 screen;
+  ScreenCells screen;
   std::string out;
   renderer.render(screen.cells, kHidden, out);
   EXPECT_FALSE(out.empty());
@@ -241,7 +247,7 @@ TEST(RendererTest, NothingChangedSendsNothing) {
 
 TEST(RendererTest, OneChangedCellSendsAFewBytes) {
   Renderer renderer(true);
-  Screen80x25 screen;
+  ScreenCells screen;
   std::string out;
   renderer.render(screen.cells, kHidden, out);
   out.clear();
@@ -267,7 +273,7 @@ TEST(RendererTest, GlyphsAreSentAsUtf8) {
   };
   for (const auto& c : cases) {
     Renderer renderer(true);
-    Screen80x25 screen;
+    ScreenCells screen;
     std::string out;
     renderer.render(screen.cells, kHidden, out);
     out.clear();
@@ -313,7 +319,7 @@ TEST(RendererTest, AttributeRenditions) {
 
 TEST(RendererTest, MonochromeInvisibleCellsAreBlank) {
   Renderer renderer(false);
-  Screen80x25 screen;
+  ScreenCells screen;
   std::string out;
   renderer.render(screen.cells, kHidden, out);
   out.clear();
@@ -326,7 +332,7 @@ TEST(RendererTest, MonochromeInvisibleCellsAreBlank) {
 
 TEST(RendererTest, RenditionChangesOnlyWhereTheAttributeChanges) {
   Renderer renderer(true);
-  Screen80x25 screen;
+  ScreenCells screen;
   std::string out;
   renderer.render(screen.cells, kHidden, out);
   out.clear();
@@ -340,7 +346,7 @@ TEST(RendererTest, RenditionChangesOnlyWhereTheAttributeChanges) {
 
 TEST(RendererTest, CursorMovesOnlyBetweenSeparatedCells) {
   Renderer renderer(true);
-  Screen80x25 screen;
+  ScreenCells screen;
   std::string out;
   renderer.render(screen.cells, kHidden, out);
   out.clear();
@@ -348,7 +354,7 @@ TEST(RendererTest, CursorMovesOnlyBetweenSeparatedCells) {
   screen.put(11, 3, 'b', 0x07);
   screen.put(14, 3, 'c', 0x07);  // two unchanged blanks between: written again
   screen.put(60, 3, 'd', 0x07);  // far: a move, the shortest (forward in the row)
-  screen.put(79, 4, 'e', 0x07);
+  screen.put(rightColumn(), 4, 'e', 0x07);
   screen.put(0, 5, 'f', 0x07);  // after the last column: a move even though it follows
   renderer.render(screen.cells, kHidden, out);
   EXPECT_EQ(out, "\x1b[4;11Hab  c\x1b[45Cd\x1b[5;80He\x1b[6Hf");
@@ -356,7 +362,7 @@ TEST(RendererTest, CursorMovesOnlyBetweenSeparatedCells) {
 
 TEST(RendererTest, HardwareCursorAtTheEnd) {
   Renderer renderer(true);
-  Screen80x25 screen;
+  ScreenCells screen;
   std::string out;
   renderer.render(screen.cells, kHidden, out);
   out.clear();
@@ -389,7 +395,7 @@ TEST(RendererTest, CursorShapeFromScanLines) {
 
 TEST(RendererTest, FullRepaintAfterInvalidate) {
   Renderer renderer(true);
-  Screen80x25 screen;
+  ScreenCells screen;
   screen.put(0, 0, 0xC9, 0x1F);
   std::string out;
   renderer.render(screen.cells, kHidden, out);
@@ -406,7 +412,7 @@ TEST(RendererTest, FullRepaintAfterInvalidate) {
 TEST(RendererTest, SmallerTerminalGetsOnlyWhatFits) {
   Renderer renderer(true);
   renderer.setTerminalSize(40, 10);
-  Screen80x25 screen;
+  ScreenCells screen;
   screen.put(39, 9, 'k', 0x07);
   screen.put(40, 9, 'x', 0x07);
   screen.put(0, 10, 'Y', 0x07);
@@ -423,7 +429,7 @@ TEST(RendererTest, SmallerTerminalGetsOnlyWhatFits) {
 // exactly the cells.
 TEST(RendererTest, ReplayedOutputMatchesTheCells) {
   Renderer renderer(true);
-  Screen80x25 screen;
+  ScreenCells screen;
   TerminalModel model;
   std::mt19937 random(7);
   const uint8_t characters[] = {' ', 'a', 'Z', 0x01, 0x03, 0x7F, 0xB1, 0xC4, 0xC9, 0xFF, 0x00};
@@ -431,14 +437,15 @@ TEST(RendererTest, ReplayedOutputMatchesTheCells) {
   for (int frame = 0; frame < 200; ++frame) {
     int edits = random() % 40;
     for (int e = 0; e < edits; ++e) {
-      int column = random() % 80, row = random() % 25;
+      int column = random() % kScreenColumns, row = random() % kScreenRows;
       int run = 1 + random() % 6;
-      for (int i = 0; i < run && column + i < 80; ++i)
+      for (int i = 0; i < run && column + i < kScreenColumns; ++i)
         screen.put(column + i, row, characters[random() % sizeof characters],
                    attributes[random() % sizeof attributes]);
     }
     if (frame == 100) renderer.invalidate();
-    HardwareCursor cursor{static_cast<int>(random() % 80), static_cast<int>(random() % 25),
+    HardwareCursor cursor{static_cast<int>(random() % kScreenColumns),
+                          static_cast<int>(random() % kScreenRows),
                           frame % 3 == 0 ? CursorShape::hidden : CursorShape::underline};
     std::string out;
     renderer.render(screen.cells, cursor, out);
@@ -455,17 +462,18 @@ TEST(RendererTest, ReplayedOutputMatchesTheCells) {
 // A framed window as the editor shows it: frame cells in one colour, text in
 // another, a position text in the bottom frame.
 struct FramedText {
-  Screen80x25 screen;
+  ScreenCells screen;
   void frameRow(int row, const std::string& text) {
     screen.put(0, row, 0xBA, 0x1F);
-    for (int column = 1; column < 79; ++column) {
+    for (int column = 1; column < rightColumn(); ++column) {
       size_t at = static_cast<size_t>(column - 1);
       screen.put(column, row, at < text.size() ? static_cast<uint8_t>(text[at]) : ' ', 0x1E);
     }
-    screen.put(79, row, 0xBA, 0x1F);
+    screen.put(rightColumn(), row, 0xBA, 0x1F);
   }
   void position(const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) screen.put(10 + static_cast<int>(i), 23, text[i], 0x1F);
+    for (size_t i = 0; i < text.size(); ++i)
+      screen.put(10 + static_cast<int>(i), desktopBottom(), text[i], 0x1F);
   }
 };
 
@@ -489,7 +497,7 @@ TEST(RendererTest, EditsInsideARowSendFewBytes) {
   };
   Renderer renderer(true);
   FramedText window;
-  for (int row = 1; row < 23; ++row)
+  for (int row = 1; row < desktopBottom(); ++row)
     window.frameRow(row, row == 2 ? line : "other text " + std::to_string(row));
   window.position("1:1");
   TerminalModel model;
@@ -526,7 +534,8 @@ TEST(RendererTest, ScrolledTextMovesTheRows) {
     lines.push_back(text);
   }
   auto show = [&](int topLine) {
-    for (int row = 1; row < 23; ++row) window.frameRow(row, lines[static_cast<size_t>(topLine + row - 1)]);
+    for (int row = 1; row < desktopBottom(); ++row)
+      window.frameRow(row, lines[static_cast<size_t>(topLine + row - 1)]);
     window.position(std::to_string(topLine));
   };
   TerminalModel model;
@@ -551,19 +560,19 @@ TEST(RendererTest, ScrolledTextMovesTheRows) {
 // inside framed rows, lines replaced by shorter ones, the cursor anywhere):
 // after every render the replayed terminal shows exactly the cells.
 TEST(RendererTest, ReplayedRowEditsMatchTheCells) {
-  for (int width : {80, 60}) {
+  for (int width : {kScreenColumns, 60}) {
     Renderer renderer(true);
-    renderer.setTerminalSize(width, 25);
+    renderer.setTerminalSize(width, kScreenRows);
     FramedText window;
     TerminalModel model;
     model.columns = width;
     std::mt19937 random(11);
-    std::vector<std::string> rows(25);
+    std::vector<std::string> rows(kScreenRows);
     const char* words[] = {"alpha ", "be ", "c ", "delta ", "\t", "  ", "\x01", "\xb1"};
     for (int frame = 0; frame < 300; ++frame) {
       int edits = 1 + random() % 4;
       for (int e = 0; e < edits; ++e) {
-        int row = 1 + random() % 22;
+        int row = 1 + random() % (desktopBottom() - 1);
         std::string& text = rows[row];
         int at = text.empty() ? 0 : static_cast<int>(random() % text.size());
         if (random() % 10 == 0) {
@@ -571,12 +580,13 @@ TEST(RendererTest, ReplayedRowEditsMatchTheCells) {
           int by = 1 + static_cast<int>(random() % 3);
           if (random() % 2) {
             rows.erase(rows.begin() + 1, rows.begin() + 1 + by);
-            rows.insert(rows.begin() + 23 - by, static_cast<size_t>(by), "new " + std::to_string(frame));
+            rows.insert(rows.begin() + desktopBottom() - by, static_cast<size_t>(by),
+                        "new " + std::to_string(frame));
           } else {
-            rows.erase(rows.begin() + 23 - by, rows.begin() + 23);
+            rows.erase(rows.begin() + desktopBottom() - by, rows.begin() + desktopBottom());
             rows.insert(rows.begin() + 1, static_cast<size_t>(by), "new " + std::to_string(frame));
           }
-          for (int r = 1; r < 23; ++r) window.frameRow(r, rows[r]);
+          for (int r = 1; r < desktopBottom(); ++r) window.frameRow(r, rows[r]);
           continue;
         }
         switch (random() % 4) {
@@ -597,21 +607,24 @@ TEST(RendererTest, ReplayedRowEditsMatchTheCells) {
         window.frameRow(row, text);
       }
       window.position(std::to_string(frame));
-      HardwareCursor cursor{static_cast<int>(random() % width), static_cast<int>(random() % 25),
+      HardwareCursor cursor{static_cast<int>(random() % width), static_cast<int>(random() % kScreenRows),
                             frame % 5 == 0 ? CursorShape::hidden : CursorShape::underline};
       std::string out;
       renderer.render(window.screen.cells, cursor, out);
       model.feed(out);
       SCOPED_TRACE("width " + std::to_string(width) + " frame " + std::to_string(frame));
-      for (int i = 0; i < 80 * 25; ++i) {
-        if (i % 80 >= width) continue;
+      for (int i = 0; i < kScreenCells; ++i) {
+        if (i % kScreenColumns >= width) continue;
         uint8_t character = window.screen.cells[i * 2];
         uint8_t attribute = window.screen.cells[i * 2 + 1];
-        ASSERT_EQ(model.grid[i].glyph, glyphOf(character)) << "cell " << i % 80 << "," << i / 80;
+        ASSERT_EQ(model.grid[i].glyph, glyphOf(character))
+            << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
         if (glyphOf(character) != " ") {
-          ASSERT_EQ(model.grid[i].foreground, ansi(attribute & 7) + (attribute & 8)) << "cell " << i % 80;
+          ASSERT_EQ(model.grid[i].foreground, ansi(attribute & 7) + (attribute & 8))
+              << "cell " << i % kScreenColumns;
         }
-        ASSERT_EQ(model.grid[i].background, ansi(attribute >> 4 & 7)) << "cell " << i % 80 << "," << i / 80;
+        ASSERT_EQ(model.grid[i].background, ansi(attribute >> 4 & 7))
+            << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
       }
       if (cursor.shape != CursorShape::hidden) {
         ASSERT_EQ(model.column, cursor.column);

@@ -26,8 +26,8 @@ namespace {
 // One letter per attribute of a row: . 0x70, r 0x74, w 0x1F, ? others.
 std::string statusAttributes(MemoryConsole& console) {
   std::string letters;
-  for (int column = 0; column < kScreenWidth; ++column) {
-    uint8_t a = console.attributeAt(column, 24);
+  for (int column = 0; column < screenWidth(); ++column) {
+    uint8_t a = console.attributeAt(column, statusRow());
     letters += a == 0x70 ? '.' : a == 0x74 ? 'r' : a == 0x1F ? 'w' : '?';
   }
   return letters;
@@ -62,11 +62,14 @@ TEST_F(ApplicationTest, InitPaintsTheDesktopAndTheStatusLineAndTheEndGivesTheScr
     MemoryConsole& c = console();
     // No window is open, so the menu is entered at once over the base text.
     EXPECT_EQ(trimmed(c.rowText(0)), "  \xB3><\xB3  File   Edit   Window");
-    for (int row = 1; row <= 23; ++row) {
-      ASSERT_EQ(picture(c, 0, row, 79, row), std::string(80, '.') + "\n") << "row " << row;
-      for (int column : {0, 40, 79}) ASSERT_EQ(c.attributeAt(column, row), 0x71) << column << "," << row;
+    for (int row = desktopTop(); row <= desktopBottom(); ++row) {
+      ASSERT_EQ(picture(c, 0, row, rightColumn(), row), std::string(screenWidth(), '.') + "\n")
+          << "row " << row;
+      for (int column : {0, 40, rightColumn()})
+        ASSERT_EQ(c.attributeAt(column, row), 0x71) << column << "," << row;
     }
-    EXPECT_EQ(trimmed(c.rowText(24)), "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu");
+    EXPECT_EQ(trimmed(c.rowText(statusRow())),
+              "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu");
     EXPECT_EQ(statusAttributes(c), "rrrrr......" + std::string(11, 'r') + std::string(13, '.') + "rr" +
                                        std::string(15, '.') + "rr" + std::string(26, '.'));
     EXPECT_EQ(getCursorShape(), kCursorHidden);
@@ -156,8 +159,8 @@ TEST_F(ApplicationTest, AnErrorOverAWindowIsModalAndLeavesTheScreenAsItWas) {
               "#= ERROR ========#\n"
               "H                H\n"
               "H Out of Memory! H\n");
-    EXPECT_EQ(trimmed(c.rowText(24)), "PRESS ANY KEY TO CONTINUE");
-    EXPECT_EQ(c.attributeAt(0, 24), 0x1F);
+    EXPECT_EQ(trimmed(c.rowText(statusRow())), "PRESS ANY KEY TO CONTINUE");
+    EXPECT_EQ(c.attributeAt(0, statusRow()), 0x1F);
     EXPECT_GE(c.flushes, 1);
     c.pushKey(printableKey('q'));
   });
@@ -185,7 +188,7 @@ TEST_F(ApplicationTest, WithoutMemoryForTheDesktopTheProgramRunsWithoutIt) {
     }
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(app->desktop, nullptr);
-    EXPECT_EQ(trimmed(console().rowText(24)),
+    EXPECT_EQ(trimmed(console().rowText(statusRow())),
               "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu");
     postEvent(evUserScreen, 0, uintptr_t{0});
   });

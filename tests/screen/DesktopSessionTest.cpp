@@ -47,7 +47,9 @@ class DesktopSessionTest : public ::testing::Test {
       screen().pushKey(printableKey(letter));
     });
   }
-  std::string rowBytes(int y) { return screenBytes(screen()).substr(y * 160, 160); }
+  std::string rowBytes(int y) {
+    return screenBytes(screen()).substr(y * kScreenColumns * 2, kScreenColumns * 2);
+  }
   static std::string clockText(time_t t) { return std::string(std::ctime(&t), 24); }
 
   ScratchDirectory dir;
@@ -77,7 +79,7 @@ TEST_F(DesktopSessionTest, TheClockTicksOnIdlePassesAndGivesRowZeroBack) {
     EXPECT_GE(idleCount - countBefore, 500);
     EXPECT_EQ(screen().rowText(0).substr(56), clockText(start));
     EXPECT_EQ(screen().attributeAt(56, 0), 0x31);
-    EXPECT_EQ(screen().attributeAt(79, 0), 0x31);
+    EXPECT_EQ(screen().attributeAt(rightColumn(), menuRow()), 0x31);
     // The menu bar's cells left of the clock are untouched.
     EXPECT_EQ(rowBytes(0).substr(0, 112), barBefore.substr(0, 112));
     screen().clock = start + 61;

@@ -72,7 +72,7 @@ class EditSessionTest : public ::testing::Test {
   void then(std::function<void()> step) { session.then(std::move(step)); }
   // Whether any screen row holds the text.
   bool shows(const std::string& text) {
-    for (int y = 0; y < 25; ++y) {
+    for (int y = 0; y < screenHeight(); ++y) {
       if (session.console.rowText(y).find(text) != std::string::npos) return true;
     }
     return false;
@@ -139,7 +139,7 @@ TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   });
   then([&] {
     EXPECT_TRUE(shows(" Open File "));
-    screen().pushText("notes.txt");
+    screen().pushText("NOTES.TXT");
     screen().pushKey(kEnter);
   });
   then([&] {
@@ -153,8 +153,8 @@ TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
     EXPECT_EQ(screen().attributeAt(1, 2), 0x03);
     EXPECT_EQ(screen().rowText(1).substr(76, 2), "01");
     EXPECT_EQ(screen().attributeAt(76, 1), 0x1A);
-    EXPECT_EQ(screen().rowText(23).substr(2, 12), "(00001::000)");
-    EXPECT_EQ(row(24), "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo");
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::000)");
+    EXPECT_EQ(row(statusRow()), "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo");
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run(), 0);
@@ -290,7 +290,7 @@ TEST_F(EditSessionTest, AForeignChangeIsNoticedOnSaveAndNoWritesNothing) {
     });
     s.then([&] {
       bool advice = false;
-      for (int y = 0; y < 25; ++y)
+      for (int y = 0; y < screenHeight(); ++y)
         advice |= s.console.rowText(y).find("The recommended action") != std::string::npos;
       EXPECT_TRUE(advice);
       EXPECT_EQ(read("F.TXT"), c.rewrite);
@@ -317,7 +317,7 @@ TEST_F(EditSessionTest, ClosingAChangedWindowAsksAndActsOnTheAnswer) {
     s.keys({printableKey('Z'), kAltF3});
     s.then([&] {
       bool asked = false;
-      for (int y = 0; y < 25; ++y)
+      for (int y = 0; y < screenHeight(); ++y)
         asked |= s.console.rowText(y).find("Would you like to save \"C.TXT\" ?") != std::string::npos;
       EXPECT_TRUE(asked);
       s.console.pushKey(printableKey(answer));
@@ -361,7 +361,7 @@ TEST_F(EditSessionTest, TheMenuEnteredOverAQuestionKeepsItsKeysAndTheHintsInStep
     write("B.TXT", "bbb\n");
     ScreenSession s;
     auto asked = [&] {
-      for (int y = 0; y < 25; ++y)
+      for (int y = 0; y < screenHeight(); ++y)
         if (s.console.rowText(y).find(question) != std::string::npos) return true;
       return false;
     };
@@ -515,8 +515,8 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     Window* w = currentWindow;
     EXPECT_EQ(w->x1, 0);
     EXPECT_EQ(w->y1, 1);
-    EXPECT_EQ(w->x2, 79);
-    EXPECT_EQ(w->y2, 23);
+    EXPECT_EQ(w->x2, rightColumn());
+    EXPECT_EQ(w->y2, desktopBottom());
     EXPECT_EQ(screen().rowText(1).substr(76, 2), "03");
     EXPECT_EQ(screen().characterAt(0, 1), 0xC9);
     EXPECT_EQ(screen().characterAt(74, 1), 0x1F);
@@ -532,7 +532,9 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_EQ(screen().characterAt(2, 3), 0xC9);
     EXPECT_EQ(screen().rowText(3).substr(76, 2), "03");
     EXPECT_EQ(screen().characterAt(74, 3), 0x1E);
-    EXPECT_EQ(picture(screen(), 77, 22, 79, 23), "  @\n=@+\n") << "the grip";
+    EXPECT_EQ(picture(screen(), rightColumn() - 2, desktopBottom() - 1, rightColumn(), desktopBottom()),
+              "  @\n=@+\n")
+        << "the grip";
     // What the zoomed window covered shows again: window 11's frame.
     EXPECT_EQ(screen().characterAt(0, 1), 0xDA);
     screen().pushKey(kAltX);
@@ -725,7 +727,7 @@ TEST_F(EditSessionTest, FindAsksToContinueAndMovesFromMatchToMatch) {
   });
   then([&] {
     EXPECT_FALSE(shows("Match found")) << "no third match";
-    EXPECT_EQ(screen().rowText(23).substr(2, 12), "(00002::012)");
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00002::012)");
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run({"FIND.TXT"}), 0);
@@ -768,23 +770,23 @@ TEST_F(EditSessionTest, ReplaceWithAndWithoutPrompting) {
 TEST_F(EditSessionTest, CtrlTDTogglesThePositionAndCtrlTKTypesOver) {
   write("POS.TXT", "abc\n");
   then([&] {
-    EXPECT_EQ(screen().rowText(23).substr(2, 12), "(00001::000)");
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::000)");
     screen().pushKeys({kCtrlT, printableKey('d')});
   });
   then([&] {
-    EXPECT_EQ(screen().rowText(23).substr(1, 20), std::string(20, '\xCD'));
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(1, 20), std::string(20, '\xCD'));
     screen().pushKeys({kCtrlT, printableKey('k')});
   });
   then([&] {
-    EXPECT_EQ(screen().rowText(23).substr(67, 10), "[Typeover]");
-    EXPECT_EQ(screen().attributeAt(67, 23), 0x1F);
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(67, 10), "[Typeover]");
+    EXPECT_EQ(screen().attributeAt(67, desktopBottom()), 0x1F);
     screen().pushText("Z");
     screen().pushKeys({kCtrlT, printableKey('d'), kCtrlT, printableKey('k')});
   });
   then([&] {
     EXPECT_EQ(textRow(0), "Zbc");
-    EXPECT_EQ(screen().rowText(23).substr(2, 12), "(00001::001)");
-    EXPECT_EQ(screen().rowText(23).substr(67, 10), std::string(10, '\xCD'));
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::001)");
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(67, 10), std::string(10, '\xCD'));
     // Changed only by overtyping: closing asks all the same.
     screen().pushKey(kAltF3);
   });
@@ -810,7 +812,7 @@ TEST_F(EditSessionTest, AnAnswerKeyForAQuestionBehindTheWindowIsNotTypedIntoIt) 
     s.keys({kF6});
     s.then([&] {
       bool boxShown = false;
-      for (int y = 0; y < 25; ++y)
+      for (int y = 0; y < screenHeight(); ++y)
         boxShown |= s.console.rowText(y).find("Would you like") != std::string::npos;
       EXPECT_FALSE(boxShown);
       s.console.pushKey(printableKey(answer));

@@ -104,7 +104,7 @@ TEST_F(EditorApplicationTest, WithoutWindowsTheMenuIsEnteredAndF10DoesNothingMor
   int depth = -1;
   session.then([&] {
     EXPECT_EQ(theMenuBar->menuMode, 1);
-    EXPECT_EQ(trimmed(session.console.rowText(24)), kMenuStatus);
+    EXPECT_EQ(trimmed(session.console.rowText(statusRow())), kMenuStatus);
     depth = statusDepth;
   });
   session.keys({kF10});
@@ -125,13 +125,13 @@ TEST_F(EditorApplicationTest, F10EntersTheMenuOverAWindowAndEscLeavesIt) {
   session.then([&] {
     EXPECT_EQ(theMenuBar->menuMode, 1);
     EXPECT_FALSE(w->isActive());
-    EXPECT_EQ(trimmed(session.console.rowText(24)), kMenuStatus);
+    EXPECT_EQ(trimmed(session.console.rowText(statusRow())), kMenuStatus);
   });
   session.keys({kEsc});
   session.then([&] {
     EXPECT_EQ(theMenuBar->menuMode, 0);
     EXPECT_TRUE(w->isActive());
-    EXPECT_EQ(trimmed(session.console.rowText(24)), "Alt-X Exit F10 Menu");
+    EXPECT_EQ(trimmed(session.console.rowText(statusRow())), "Alt-X Exit F10 Menu");
   });
   run();
 }
@@ -353,6 +353,42 @@ TEST_F(FileCommandTest, NewOpensAnUntitledWindowAndSaveAsWantsAFileWindowOnTop) 
   });
   session.keys({kAltX});
   EXPECT_EQ(run(), 0);
+}
+
+// The name chosen in Save as goes to the window that asked for it, whichever
+// window lies under the dialog when it is chosen; when that window has been
+// closed meanwhile, nothing is saved.
+TEST_F(FileCommandTest, SaveAsGoesToTheWindowThatAskedForIt) {
+  auto chooseInDialog = [&](const char* name) {
+    theFileDialog->select();
+    theFileDialog->pathField.setText(path(name).c_str());
+    session.console.pushKey(kEnter);
+  };
+  session.then([&] { postEvent(evCommand, cmSaveAs, uintptr_t{0}); });
+  session.then([&] {
+    ASSERT_EQ(ringTitles(), (std::vector<std::string>{" Save as... ", path("b.txt"), path("a.txt")}));
+    currentWindow->prev->select();  // a.txt comes up over the dialog
+    chooseInDialog("new.txt");
+  });
+  session.then([&] {
+    EXPECT_EQ(ringTitles(), (std::vector<std::string>{path("new.txt"), path("a.txt")}));
+    EXPECT_EQ(scratch.read("new.txt"), "b.txt\r\n");
+    postEvent(evCommand, cmSaveAs, uintptr_t{0});
+  });
+  session.then([&] {
+    currentWindow->next->select();
+    postEvent(evWindow, wvCloseRequest, currentWindow->self);  // new.txt, unchanged
+  });
+  session.then([&] {
+    ASSERT_EQ(ringTitles(), (std::vector<std::string>{" Save as... ", path("a.txt")}));
+    chooseInDialog("other.txt");
+  });
+  session.then([&] {
+    EXPECT_EQ(ringTitles(), std::vector<std::string>{path("a.txt")});
+    EXPECT_EQ(access(path("other.txt").c_str(), F_OK), -1);
+  });
+  session.keys({kAltX});
+  EXPECT_EQ(run({path("a.txt"), path("b.txt")}), 0);
 }
 
 TEST_F(FileCommandTest, AboutAndShellCommand) {

@@ -38,7 +38,7 @@ FileWindow* windowOf(const std::string& path) {
 }
 
 bool screenShows(MemoryConsole& console, const std::string& text) {
-  for (int row = 0; row < 25; ++row) {
+  for (int row = 0; row < screenHeight(); ++row) {
     if (console.rowText(row).find(text) != std::string::npos) return true;
   }
   return false;
@@ -112,10 +112,10 @@ std::string tryFailure(const Failure& f, const std::string& dir, bool& skipped) 
     if (skipped) return;
     console.pushKey(kF2);
   });
-  // A file that was gone is another program's change: save anyway.
+  // A file that was gone was deleted by another program: save anyway.
   session.then([&] {
     if (skipped) return;
-    if (screenShows(console, "foreign process")) console.pushKey(printableKey('y'));
+    if (screenShows(console, "was deleted by a foreign process")) console.pushKey(printableKey('y'));
   });
   session.then([&] {
     if (skipped) return;
@@ -155,7 +155,7 @@ TEST(FailedWriteTest, AFailedSaveKeepsTheTextAndTheOldFile) {
          setrlimit(RLIMIT_FSIZE, &size);
        },
        {},
-       "Could not save"},
+       "Could not save -- disk full"},
       {"full disk",
        "notes.txt",
        [&](const std::string& dir) {
@@ -165,7 +165,7 @@ TEST(FailedWriteTest, AFailedSaveKeepsTheTextAndTheOldFile) {
        },
        [](const std::string& dir) { std::remove((dir + "/filler").c_str()); },
        {},
-       "Could not save"},
+       "Could not save -- disk full"},
       {"full disk, saved anyway without a backup",
        "notes.txt",
        [&](const std::string& dir) {
@@ -175,7 +175,7 @@ TEST(FailedWriteTest, AFailedSaveKeepsTheTextAndTheOldFile) {
        },
        [](const std::string& dir) { std::remove((dir + "/filler").c_str()); },
        {printableKey('y')},
-       "Could not save"},
+       "Could not save -- disk full"},
       {"read-only file system",
        "notes.txt",
        [](const std::string& dir) { return remountReadOnly(dir); },
@@ -187,7 +187,7 @@ TEST(FailedWriteTest, AFailedSaveKeepsTheTextAndTheOldFile) {
        [](const std::string& dir) { return std::system(("rm -rf '" + dir + "'").c_str()) == 0; },
        [](const std::string& dir) { mkdir(dir.c_str(), 0755); },
        {printableKey('y')},
-       "Could not save",
+       "Could not save -- path not found",
        false},
   };
   ScratchDirectory scratch;

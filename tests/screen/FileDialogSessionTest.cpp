@@ -11,7 +11,7 @@
 namespace {
 
 bool screenShows(MemoryConsole& console, const std::string& text) {
-  for (int row = 1; row <= 23; ++row) {
+  for (int row = desktopTop(); row <= desktopBottom(); ++row) {
     if (console.rowText(row).find(text) != std::string::npos) return true;
   }
   return false;

@@ -99,7 +99,7 @@ class ErrorSpy : public EventHandler {
 };
 
 bool screenShows(MemoryConsole& console, const char* text) {
-  for (int row = 0; row < 25; ++row) {
+  for (int row = 0; row < screenHeight(); ++row) {
     if (console.rowText(row).find(text) != std::string::npos) return true;
   }
   return false;

@@ -1,9 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "ConsoleFixture.h"
 #include "FailingAllocator.h"
+#include "ScreenPicture.h"
 #include "core/MousePoller.h"
 #include "screen/Screen.h"
 
@@ -25,6 +27,36 @@ void paintPattern(int x1, int y1, int x2, int y2) {
   }
 }
 
+// The snapshot comparison the screen tests rely on: it must fail on a single
+// wrong character or attribute, and say which rows differ.
+TEST_F(ScreenTest, SnapshotsFailOnOneWrongCellAndMarkItsRow) {
+  setTextAttr(0x1E);
+  writeString(2, 3, rightColumn(), "ab");
+  const Legend legend = {{'.', 0x07}, {'t', 0x1E}};
+  EXPECT_TRUE(screenMatches(console, 1, 3, 4, 4, R"(
+ ab
+
+)",
+                            R"(
+.tt.
+....
+)",
+                            legend));
+  EXPECT_TRUE(screenMatches(console, 1, 3, 4, 4, " ab \n    \n")) << "trailing blanks written out";
+
+  ::testing::AssertionResult text = screenMatches(console, 1, 3, 4, 4, " ax\n");
+  EXPECT_FALSE(text);
+  EXPECT_THAT(text.message(), ::testing::HasSubstr("> 3\t ax      |  ab \n> 4\t"));
+
+  setTextAttr(0x70);
+  putCharAt(1, 4, ' ');
+  ::testing::AssertionResult colour =
+      screenMatches(console, 1, 3, 4, 4, " ab \n    \n", ".tt.\n....\n", legend);
+  EXPECT_FALSE(colour);
+  EXPECT_THAT(colour.message(), ::testing::HasSubstr("  3\t.tt.     | .tt.\n> 4\t....     | ?...\n"));
+  EXPECT_THAT(colour.message(), ::testing::HasSubstr("legend: .=0x7 t=0x1e ?=other"));
+}
+
 TEST_F(ScreenTest, WriteStringClipsAtTheLastColumnAndNeverWraps) {
   struct Case {
     int column, lastColumn;
@@ -39,17 +71,17 @@ TEST_F(ScreenTest, WriteStringClipsAtTheLastColumnAndNeverWraps) {
       {0, 11, "", "            "},
   };
   for (const Case& c : cases) {
-    clearRect(0, 0, 79, 24, 0, 7);
+    clearRect(0, 0, rightColumn(), bottomRow(), 0, 7);
     setTextAttr(0x1E);
     gotoXY(40, 10);
     writeString(c.column, 3, c.lastColumn, c.text);
     EXPECT_EQ(console.rowText(3).substr(0, 12), c.expected) << c.text << " to " << c.lastColumn;
-    EXPECT_EQ(outPos, screenBase + (10 * 80 + 40) * 2) << "outPos moved";
+    EXPECT_EQ(outPos, screenBase + (10 * kScreenColumns + 40) * 2) << "outPos moved";
   }
-  writeString(76, 0, 79, "abcdefgh");
+  writeString(76, 0, rightColumn(), "abcdefgh");
   EXPECT_EQ(console.rowText(0).substr(76), "abcd");
   EXPECT_EQ(console.rowText(1).substr(0, 4), "    ");
-  EXPECT_EQ(console.attributeAt(79, 0), 0x1E);
+  EXPECT_EQ(console.attributeAt(rightColumn(), 0), 0x1E);
   EXPECT_EQ(console.attributeAt(75, 0), 7);
 }
 
@@ -60,16 +92,16 @@ TEST_F(ScreenTest, PutCharWrapsFromColumn79ToTheNextRow) {
   EXPECT_EQ(console.rowText(2).substr(78), "xy");
   EXPECT_EQ(console.characterAt(0, 3), 'z');
   EXPECT_EQ(console.attributeAt(0, 3), 0x4F);
-  EXPECT_EQ(outPos, screenBase + (3 * 80 + 1) * 2);
-  putCharAt(5, 24, '!');
-  EXPECT_EQ(console.characterAt(5, 24), '!');
+  EXPECT_EQ(outPos, screenBase + (3 * kScreenColumns + 1) * 2);
+  putCharAt(5, bottomRow(), '!');
+  EXPECT_EQ(console.characterAt(5, bottomRow()), '!');
 }
 
 TEST_F(ScreenTest, PutCharBeyondTheLastCellWritesNothing) {
-  gotoXY(79, 24);
+  gotoXY(rightColumn(), bottomRow());
   putChar('a');
   putChar('b');  // past the screen: dropped
-  EXPECT_EQ(console.characterAt(79, 24), 'a');
+  EXPECT_EQ(console.characterAt(rightColumn(), bottomRow()), 'a');
   EXPECT_EQ(console.videoMode(), kColourTextMode);  // the console's own state is untouched
 }
 
@@ -79,15 +111,15 @@ TEST_F(ScreenTest, PrintAtFormatsAtOutPosUpToColumn79) {
   printAt("Line %d Col %d", 12, 345);
   EXPECT_EQ(console.rowText(4).substr(70), "Line 12 Co");
   EXPECT_EQ(console.rowText(5).substr(0, 4), "    ");
-  EXPECT_EQ(outPos, screenBase + (4 * 80 + 70) * 2);
+  EXPECT_EQ(outPos, screenBase + (4 * kScreenColumns + 70) * 2);
   gotoXY(0, 6);
   printAt("%s", fill(300, 'q').c_str());  // longer than the buffer: cut, not overrun
-  EXPECT_EQ(console.rowText(6), fill(80, 'q'));
+  EXPECT_EQ(console.rowText(6), fill(screenWidth(), 'q'));
 }
 
 TEST_F(ScreenTest, FillAttrChangesOnlyAttributes) {
   setTextAttr(7);
-  writeString(0, 8, 79, "hello world");
+  writeString(0, 8, rightColumn(), "hello world");
   fillAttr(8, 2, 6, 0x71);
   EXPECT_EQ(console.rowText(8).substr(0, 11), "hello world");
   for (int column = 0; column < 11; ++column) {
@@ -115,7 +147,7 @@ TEST_F(ScreenTest, ClearRectClearsOrScrollsInsideTheRectangle) {
 }
 
 TEST_F(ScreenTest, SaveAreaHasTheHeaderThenTheCellsRowByRow) {
-  paintPattern(0, 0, 79, 24);
+  paintPattern(0, 0, rightColumn(), bottomRow());
   EXPECT_EQ(saveAreaSize(3, 2, 6, 4), 4 * 3 * 2 + 2);
   uint8_t* area = allocSaveArea(3, 2, 6, 4);
   ASSERT_NE(area, nullptr);
@@ -129,7 +161,7 @@ TEST_F(ScreenTest, SaveAreaHasTheHeaderThenTheCellsRowByRow) {
       EXPECT_EQ(cell[1], 3 + column);
     }
   }
-  clearRect(0, 0, 79, 24, 0, 7);
+  clearRect(0, 0, rightColumn(), bottomRow(), 0, 7);
   restoreRect(10, 20, area);
   EXPECT_EQ(console.rowText(20).substr(9, 6), " CCCC ");
   EXPECT_EQ(console.rowText(22).substr(9, 6), " EEEE ");
@@ -139,43 +171,46 @@ TEST_F(ScreenTest, SaveAreaHasTheHeaderThenTheCellsRowByRow) {
 }
 
 TEST_F(ScreenTest, SwapRectExchangesAndTwiceRestoresBoth) {
-  paintPattern(0, 0, 79, 24);
-  uint8_t* area = allocSaveArea(0, 0, 79, 2);
+  paintPattern(0, 0, rightColumn(), bottomRow());
+  uint8_t* area = allocSaveArea(0, 0, rightColumn(), 2);
   ASSERT_NE(area, nullptr);
   // The area holds rows 0 to 2; swap it with rows 10 to 12 (full width, so
   // the scratch row is used to its end).
-  saveRect(0, 0, 79, 2, area);
+  saveRect(0, 0, rightColumn(), 2, area);
   std::string before[3] = {console.rowText(10), console.rowText(11), console.rowText(12)};
   swapRect(0, 10, area);
-  EXPECT_EQ(console.rowText(10), fill(80, 'A'));
-  EXPECT_EQ(console.rowText(12), fill(80, 'C'));
+  EXPECT_EQ(console.rowText(10), fill(screenWidth(), 'A'));
+  EXPECT_EQ(console.rowText(12), fill(screenWidth(), 'C'));
   EXPECT_EQ(area[2], 'K');  // the area now holds what the screen showed
-  EXPECT_EQ(area[0], 79);
+  EXPECT_EQ(area[0], rightColumn());
   swapRect(0, 10, area);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(console.rowText(10 + i), before[i]);
   EXPECT_EQ(area[2], 'A');
   EXPECT_EQ(area[3], 0);
-  EXPECT_EQ(area[2 + 79 * 2 + 1], 79);
+  EXPECT_EQ(area[2 + rightColumn() * 2 + 1], 79);
   freeSaveArea(area);
 }
 
 TEST_F(ScreenTest, RectanglesReachingOffTheScreenTouchOnlyScreenCells) {
-  paintPattern(0, 0, 79, 24);
-  uint8_t* area = allocSaveArea(76, 23, 83, 26);
+  paintPattern(0, 0, rightColumn(), bottomRow());
+  // Four columns and two rows on the screen at its bottom-right corner, as
+  // many beyond it.
+  const int left = rightColumn() - 3, top = bottomRow() - 1;
+  uint8_t* area = allocSaveArea(left, top, left + 7, top + 3);
   ASSERT_NE(area, nullptr);
-  saveRect(76, 23, 83, 26, area);
-  EXPECT_EQ(area[2], 'X');          // (76, 23)
-  EXPECT_EQ(area[2 + 4 * 2], ' ');  // (80, 23) is off the screen: saved blank
+  saveRect(left, top, left + 7, top + 3, area);
+  EXPECT_EQ(area[2], 'X');          // (left, top)
+  EXPECT_EQ(area[2 + 4 * 2], ' ');  // one column off the screen: saved blank
   restoreRect(0, 0, area);
   EXPECT_EQ(console.rowText(0).substr(0, 8), "XXXX    ");
-  swapRect(78, 24, area);
-  EXPECT_EQ(console.rowText(24).substr(78), "XX");
+  swapRect(rightColumn() - 1, bottomRow(), area);
+  EXPECT_EQ(console.rowText(bottomRow()).substr(rightColumn() - 1), "XX");
   freeSaveArea(area);
 }
 
 TEST_F(ScreenTest, AllocSaveAreaReportsExhaustionAsNull) {
   FailingAllocator::failNext();
-  uint8_t* area = allocSaveArea(0, 0, 79, 24);
+  uint8_t* area = allocSaveArea(0, 0, rightColumn(), bottomRow());
   FailingAllocator::reset();
   EXPECT_EQ(area, nullptr);
   freeSaveArea(nullptr);
@@ -290,7 +325,7 @@ TEST_F(MonochromeScreenTest, MonochromeDisplayRemapsThePalette) {
 }
 
 TEST_F(ScreenTest, ColourDisplayInTextMode3Page0IsLeftAsItIs) {
-  writeString(0, 0, 79, "user screen");
+  writeString(0, 0, rightColumn(), "user screen");
   setCursorShape(kCursorBlock);
   textAttr = 0x1F;
   rebuildScreen();

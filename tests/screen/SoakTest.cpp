@@ -145,7 +145,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
       }
     }
     // A question (a foreign change, a missing backup) is answered Yes.
-    for (int row = 1; row < 24; ++row) {
+    for (int row = desktopTop(); row <= desktopBottom(); ++row) {
       if (console.rowText(row).find("[Yes]") != std::string::npos) {
         console.pushKey(printableKey('y'));
         break;

@@ -20,7 +20,7 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string statusRow(const MemoryConsole& console) { return trimmed(console.rowText(kStatusRow)); }
+std::string statusRowText(const MemoryConsole& console) { return trimmed(console.rowText(statusRow())); }
 
 // A status text as the line shows it, without its markers.
 std::string shown(const char* text) {
@@ -58,7 +58,7 @@ TEST(SystemClipboardTest, CutAndExtractOfATwoLineBlockSendItsTextAsUtf8) {
   session.then([&] {
     EXPECT_EQ(console.clipboardSets, 1);
     EXPECT_EQ(console.clipboardText, text);
-    EXPECT_EQ(statusRow(console), shown(kEditHint));
+    EXPECT_EQ(statusRowText(console), shown(kEditHint));
     console.clipboardText.clear();
     console.pushKeys({kCtrlB, printableKey('k')});
   });
@@ -117,11 +117,11 @@ TEST(SystemClipboardTest, ABlockTooBigIsNotSentAndTheStatusLineSaysSoUntilTheNex
         EXPECT_TRUE(console.clipboardText == c.text) << console.clipboardText.size() << " bytes";
       }
       bool told = c.takesClipboard && !c.sent;
-      EXPECT_EQ(statusRow(console), told ? shown(kClipboardTooBig) : shown(kEditHint));
+      EXPECT_EQ(statusRowText(console), told ? shown(kClipboardTooBig) : shown(kEditHint));
       console.pushKey(kRight);
     });
     session.then([&] {
-      EXPECT_EQ(statusRow(console), shown(kEditHint)) << "the hint is back";
+      EXPECT_EQ(statusRowText(console), shown(kEditHint)) << "the hint is back";
       console.pushKey(kAltX);
     });
     EXPECT_EQ(runOn(session, dir, c.text), 0);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Ends tiva in tmux by every signal that ends it (SIGTERM, SIGHUP, SIGINT,
-# SIGSEGV, SIGBUS, SIGFPE, SIGILL) while it types into a file window and an
+# Ends tiva in tmux by the signals that end it (SIGTERM, SIGHUP, SIGINT,
+# SIGQUIT, the user and timer signals, SIGXCPU, SIGSEGV, SIGBUS, SIGFPE,
+# SIGILL, SIGABRT, SIGSYS, SIGTRAP) while it types into a file window and an
 # untitled window, while a dialog is open, and during the save of a large
 # file; SIGTERM in the middle of fast typing (the copy then holds a first
 # part of what was typed, never a torn text); and by killing its terminal
@@ -64,12 +65,12 @@ expect_copies() {
 
 status_of() {
   case $1 in
-    TERM | HUP | INT) echo 1 ;;
-    *) echo 3 ;;
+    SEGV | BUS | FPE | ILL | ABRT | SYS | TRAP) echo 3 ;;
+    *) echo 1 ;;
   esac
 }
 
-for sig in ${TIVA_SIGNALS:-TERM HUP INT SEGV BUS FPE ILL}; do
+for sig in ${TIVA_SIGNALS:-TERM HUP INT QUIT USR1 USR2 ALRM VTALRM PROF XCPU SEGV BUS FPE ILL ABRT SYS TRAP}; do
   for when in typing dialog; do
     start_shell
     start_tiva a.txt

@@ -36,13 +36,15 @@ void drawFrame(int x1, int y1, int x2, int y2) {
 }
 
 void drawScreen() {
-  clearRect(0, 0, 79, 24, 0, 7);
+  clearRect(0, 0, rightColumn(), bottomRow(), 0, 7);
   setTextAttr(attr(LightGray, Blue));
-  for (int row = 1; row <= 23; ++row)
-    for (int column = 0; column < 80; ++column) putCharAt(column, row, 0xB1);
+  for (int row = desktopTop(); row <= desktopBottom(); ++row)
+    for (int column = 0; column < screenWidth(); ++column) putCharAt(column, row, 0xB1);
   setTextAttr(0x70);
-  writeString(0, 0, 79, " TERMDEMO  q q ends                                                             ");
-  writeString(0, 24, 79, " keys and mouse are shown as the program reads them                             ");
+  writeString(0, menuRow(), rightColumn(),
+              " TERMDEMO  q q ends                                                             ");
+  writeString(0, statusRow(), rightColumn(),
+              " keys and mouse are shown as the program reads them                             ");
   setTextAttr(attr(Blue, White));
   clearRect(10, 3, 69, 11, 0, attr(Blue, White));
   drawFrame(10, 3, 69, 11);

@@ -111,7 +111,7 @@ TEST_F(DirListTest, ListsMatchingFilesByNameThenTheDirectories) {
             " a.c                   7 \n"
             " B.TXT               120 \n"
             " c d.txt               1 \n"
-            " Long file name.text     \n"
+            " Long fil...me.text 3000 \n"
             "/.                       \n"
             "/..                      \n"
             "/docs                    \n"
@@ -200,10 +200,11 @@ TEST_F(DirListTest, EnterOnAFileHandsOverItsWholeName) {
   EXPECT_EQ(list.directory, tree.root);
 }
 
-TEST_F(DirListTest, SelectNameFoldsCaseButPrefersTheExactName) {
+TEST_F(DirListTest, SelectNameComparesNamesExactly) {
   tree.file("SRC/main.C", 3);
   ASSERT_EQ(list.open(28, 7, 11, at("SRC/*.*").c_str()), 1);
-  EXPECT_EQ(list.selectName("README"), 1);
+  EXPECT_EQ(list.selectName("README"), 0);
+  EXPECT_EQ(list.selectName("readme"), 1);
   EXPECT_EQ(std::string(list.current->text), " readme                2");
   EXPECT_EQ(list.top, list.current);
   EXPECT_EQ(list.selectName("main.C"), 1);
@@ -247,7 +248,7 @@ TEST_F(DirListTest, AScrollKeepsOneBar) {
   for (int i = 0; i < 4; ++i) list.handleKey(kDown);
   EXPECT_EQ(picture(console, 28, 7, 52, 9),
             " c d.txt               1 \n"
-            " Long file name.text     \n"
+            " Long fil...me.text 3000 \n"
             "/.                       \n");
   EXPECT_EQ(barGrid(7, 9),
             ".........................\n"

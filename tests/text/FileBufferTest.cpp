@@ -422,4 +422,46 @@ TEST_F(FileBufferTest, ASaveThatCannotFitLeavesTheOldFile) {
   }
 }
 
+// On a file system that cannot reserve room, a save over a file without a
+// backup goes to a new file beside it and replaces the file only when
+// complete: a full disk leaves the old file whole and nothing beside it; a
+// text that fits takes the file's place with its permissions. A file with a
+// second hard link is not replaced unless the request allows it.
+TEST_F(FileBufferTest, ASaveWithoutReservedRoomNeverLeavesAPartialFile) {
+  const std::string old(20000, 'o');
+  FileBuffer big;
+  for (int i = 0; i < 600; ++i) big.appendString(std::string(98, 'n').c_str());  // 60000 bytes saved
+  FileBuffer small;
+  small.appendString("fits");
+  ASSERT_EQ(small.save(path("reference").c_str(), 0x8180, time), kSaveOk);
+  const std::string fits = readBytes(path("reference"));
+  const std::string dir = path("small");
+  mkdir(dir.c_str(), 0755);
+  const std::string file = dir + "/old.txt";
+  int result = inChild([&] {
+    if (!mountPrivateTmpfs(dir, 64 * 1024)) return kNoPrivateMount;
+    writeBytes(file, old);
+    chmod(file.c_str(), 0640);
+    writeBytes(dir + "/filler", std::string(30000, 'f'));
+    if (!denyFallocate()) return 9;
+    int refused = big.save(file.c_str(), 0x8180, time);
+    if (refused != kSaveCannotCreate || fileError() != kErrorDiskFull) return 1;
+    if (readBytes(file) != old) return 2;
+    struct stat info;
+    if (system(("test $(ls -A '" + dir + "' | wc -l) = 2").c_str()) != 0) return 3;
+    if (small.save(file.c_str(), 0x8180, time) != kSaveOk || readBytes(file) != fits) return 4;
+    if (stat(file.c_str(), &info) != 0 || (info.st_mode & 0777) != 0640) return 5;
+    if (link(file.c_str(), (dir + "/second").c_str()) != 0) return 9;
+    writeBytes(file, old);
+    if (small.save(file.c_str(), 0x8180, time) != kSaveCannotCreate || fileError() != kErrorHasLinks)
+      return 6;
+    if (small.save(file.c_str(), 0x8180 | kBreakLinks, time) != kSaveOk || readBytes(file) != fits) return 7;
+    if (readBytes(dir + "/second") != old) return 8;
+    return 0;
+  });
+  if (result == kNoPrivateMount) GTEST_SKIP() << "no private mounts here";
+  EXPECT_EQ(result, 0) << "1: not refused, 2: the old file changed, 3: a file left beside it, 4: a fitting "
+                          "text not written, 5: permissions lost, 6, 7, 8: hard links";
+}
+
 }  // namespace

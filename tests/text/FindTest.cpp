@@ -119,8 +119,8 @@ TEST_F(FindTest, ANotFoundSearchLeavesCursorScreenAndMatchAlone) {
   ASSERT_EQ(view.findAgain(), 1);
   cursorAt(1, 3);
   view.draw();
-  std::string shown = cells(0, 0, 79, 24);
-  std::string colours = attributes(0, 0, 79, 24);
+  std::string shown = cells(0, 0, rightColumn(), bottomRow());
+  std::string colours = attributes(0, 0, rightColumn(), bottomRow());
   for (const char* text : {"zeta", "alpha", ""}) {
     EXPECT_EQ(view.find(1, 0, 0, 0, text), 0) << text;  // alpha lies behind the cursor
   }
@@ -131,8 +131,8 @@ TEST_F(FindTest, ANotFoundSearchLeavesCursorScreenAndMatchAlone) {
   EXPECT_EQ(view.matchStart, 0);
   EXPECT_EQ(view.matchEnd, 5);
   EXPECT_EQ(view.needsRedraw, 0);
-  EXPECT_EQ(cells(0, 0, 79, 24), shown);
-  EXPECT_EQ(attributes(0, 0, 79, 24), colours);
+  EXPECT_EQ(cells(0, 0, rightColumn(), bottomRow()), shown);
+  EXPECT_EQ(attributes(0, 0, rightColumn(), bottomRow()), colours);
 }
 
 TEST_F(FindTest, SearchingOnFromAMatchAtTheEndOfAFullLineMovesOn) {

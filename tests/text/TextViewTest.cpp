@@ -194,15 +194,15 @@ TEST_F(TextViewTest, HighlightOutsideTheWindowChangesNothing) {
   fill(view, {"a", "b", "c", "d", "e"}, 0, 1, 9, 2);
   view.top = view.first->next;
   view.draw();
-  std::string before = cells(0, 0, 79, 24);
-  std::string beforeAttributes = attributes(0, 0, 79, 24);
+  std::string before = cells(0, 0, rightColumn(), bottomRow());
+  std::string beforeAttributes = attributes(0, 0, rightColumn(), bottomRow());
   view.highlight(view.first, 0, 0);                    // above top
   view.highlight(view.first->next->next->next, 0, 0);  // below the window
   view.leftColumn = 5;
   view.highlight(view.top, 0, 4);    // left of the visible columns
   view.highlight(view.top, 15, 20);  // right of them
-  EXPECT_EQ(cells(0, 0, 79, 24), before);
-  EXPECT_EQ(attributes(0, 0, 79, 24), beforeAttributes);
+  EXPECT_EQ(cells(0, 0, rightColumn(), bottomRow()), before);
+  EXPECT_EQ(attributes(0, 0, rightColumn(), bottomRow()), beforeAttributes);
 }
 
 TEST_F(TextViewTest, HeldDrawingDrawsOnceOnReleaseWithTheLastHighlight) {

@@ -16,7 +16,7 @@ class ClockViewTest : public ConsoleFixture {
     idleCount = 0;
     // A known menu bar row under the clock.
     setTextAttr(0x71);
-    writeString(0, 0, 79, std::string(80, 'm').c_str());
+    writeString(0, 0, rightColumn(), std::string(screenWidth(), 'm').c_str());
     console.clock = 86400 * 365;  // a fixed calendar time
   }
 
@@ -27,7 +27,7 @@ TEST_F(ClockViewTest, ShowsNothingUntilTheFirstUpdateThenTheTimeInItsColours) {
   ClockView clock;
   clock.toggle();
   EXPECT_TRUE(clock.isActive());
-  EXPECT_EQ(clockCells(), std::string(24, 'm'));
+  EXPECT_EQ(clockCells(), std::string(kClockWidth, 'm'));
 
   pass();  // idle pass 0 updates
   char expected[26];
@@ -35,9 +35,10 @@ TEST_F(ClockViewTest, ShowsNothingUntilTheFirstUpdateThenTheTimeInItsColours) {
   time_t t = console.clock;
   localtime_r(&t, &local);
   asctime_r(&local, expected);
-  expected[24] = '\0';
+  expected[kClockWidth] = '\0';
   EXPECT_EQ(clockCells(), expected);
-  for (int column = 56; column < 80; ++column) EXPECT_EQ(console.attributeAt(column, 0), 0x31);
+  for (int column = screenWidth() - kClockWidth; column < screenWidth(); ++column)
+    EXPECT_EQ(console.attributeAt(column, 0), 0x31);
   EXPECT_EQ(console.characterAt(55, 0), 'm');
 }
 
@@ -60,13 +61,14 @@ TEST_F(ClockViewTest, RefreshesOnEveryFiveHundredthIdlePassAndOnlyWhenTheSecondC
 }
 
 TEST_F(ClockViewTest, HidingGivesTheRowBackExactly) {
-  std::vector<uint8_t> before(console.screenMemory(), console.screenMemory() + 160);
+  std::vector<uint8_t> before(console.screenMemory(), console.screenMemory() + kScreenColumns * 2);
   ClockView clock;
   clock.toggle();
   pass();
   clock.toggle();
   EXPECT_FALSE(clock.isActive());
-  EXPECT_EQ(std::vector<uint8_t>(console.screenMemory(), console.screenMemory() + 160), before);
+  EXPECT_EQ(std::vector<uint8_t>(console.screenMemory(), console.screenMemory() + kScreenColumns * 2),
+            before);
 }
 
 class ShellRunnerTest : public ConsoleFixture {};

@@ -17,8 +17,8 @@ class DesktopTest : public ConsoleFixture {
     ConsoleFixture::SetUp();
     // The user's screen before the program: some text and a cursor.
     setTextAttr(7);
-    writeString(0, 0, 79, "C:\\> tiva");
-    writeString(0, 1, 79, "banner");
+    writeString(0, 0, rightColumn(), "C:\\> tiva");
+    writeString(0, 1, rightColumn(), "banner");
     setCursor(0, 2);
     userScreen = screenBytes(console);
   }
@@ -30,12 +30,14 @@ TEST_F(DesktopTest, InitSavesTheUserScreenAndPaintsThePattern) {
   Desktop* desktop = new Desktop;
   desktop->init();
   EXPECT_TRUE(desktop->isActive());
-  EXPECT_EQ(picture(console, 0, 0, 79, 0), std::string(80, ' ') + "\n");
-  EXPECT_EQ(picture(console, 0, 24, 79, 24), std::string(80, ' ') + "\n");
-  for (int row = 1; row <= 23; ++row) {
-    ASSERT_EQ(picture(console, 0, row, 79, row), std::string(80, '.') + "\n") << "row " << row;
+  EXPECT_EQ(picture(console, 0, 0, rightColumn(), 0), std::string(screenWidth(), ' ') + "\n");
+  EXPECT_EQ(picture(console, 0, statusRow(), rightColumn(), statusRow()),
+            std::string(screenWidth(), ' ') + "\n");
+  for (int row = desktopTop(); row <= desktopBottom(); ++row) {
+    ASSERT_EQ(picture(console, 0, row, rightColumn(), row), std::string(screenWidth(), '.') + "\n")
+        << "row " << row;
     EXPECT_EQ(console.attributeAt(0, row), 0x71);
-    EXPECT_EQ(console.attributeAt(79, row), 0x71);
+    EXPECT_EQ(console.attributeAt(rightColumn(), row), 0x71);
   }
   EXPECT_EQ(console.attributeAt(5, 0), 7);
 
@@ -96,7 +98,7 @@ TEST_F(DesktopTest, ShellCommandsRunOnTheUserScreenAndKeepTheirOutputAndCursor) 
   EXPECT_EQ(run.param, paramOf(command));
 
   // The command writes on the user screen and moves the cursor.
-  writeString(0, 2, 79, "output");
+  writeString(0, 2, rightColumn(), "output");
   setCursor(0, 3);
   currentEvent = Event{evShellEnd, 0, uintptr_t{0}};
   dispatchCurrentEvent();

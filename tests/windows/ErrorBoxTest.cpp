@@ -15,7 +15,8 @@ class ErrorBoxTest : public ConsoleFixture {};
 
 TEST_F(ErrorBoxTest, ShowsTheMessageCentredInRedWithoutTheHeap) {
   setTextAttr(0x2A);
-  for (int row = 0; row < kScreenHeight; ++row) writeString(0, row, 79, std::string(80, 'z').c_str());
+  for (int row = 0; row < screenHeight(); ++row)
+    writeString(0, row, rightColumn(), std::string(screenWidth(), 'z').c_str());
   std::string before = screenBytes(console);
   {
     ErrorBox box;
@@ -25,17 +26,23 @@ TEST_F(ErrorBoxTest, ShowsTheMessageCentredInRedWithoutTheHeap) {
     FailingAllocator::reset();
     EXPECT_EQ(failures, 0) << "the error box allocated";
 
-    EXPECT_EQ(picture(console, 30, 9, 49, 13),
-              "z#= ERROR ========#z\n"
-              "zH                Hz\n"
-              "zH Out of Memory! Hz\n"
-              "zH                Hz\n"
-              "z#================#z\n");
+    // " ERROR " is frame text, in the frame's colours.
+    EXPECT_TRUE(screenMatches(console, 30, 9, 49, 13, R"(
+z#= ERROR ========#z
+zH                Hz
+zH Out of Memory! Hz
+zH                Hz
+z#================#z
+)",
+                              R"(
+zffffffffffffffffffz
+zf................fz
+zf................fz
+zf................fz
+zffffffffffffffffffz
+)",
+                              {{'z', 0x2A}, {'f', 0x4E}, {'.', 0x4F}}));
     EXPECT_EQ(currentWindow, &box);
-    EXPECT_EQ(console.attributeAt(31, 9), 0x4E);
-    EXPECT_EQ(console.attributeAt(34, 9), 0x4E) << "\" ERROR \" is frame text";
-    EXPECT_EQ(console.attributeAt(33, 11), 0x4F);
-    EXPECT_EQ(console.attributeAt(33, 10), 0x4F);
   }
   // Destroying the box closes it and gives the screen back.
   EXPECT_EQ(currentWindow, nullptr);
@@ -47,9 +54,9 @@ TEST_F(ErrorBoxTest, AMessageTooLongForTheScreenIsCutAtTheBoxEdge) {
   ErrorBox box;
   box.presentError(longText.c_str());
   EXPECT_EQ(box.x1, 0);
-  EXPECT_EQ(box.x2, 79);
+  EXPECT_EQ(box.x2, rightColumn());
   EXPECT_EQ(console.characterAt(78, 11), 'm');
-  EXPECT_EQ(console.characterAt(79, 11), 0xBA);
+  EXPECT_EQ(console.characterAt(rightColumn(), 11), 0xBA);
 }
 
 TEST_F(ErrorBoxTest, ReportNotEnoughMemoryPostsTheMessage) {

@@ -14,8 +14,8 @@ namespace {
 // cell, in an attribute that differs from every attribute the views use.
 void paintKnownScreen() {
   setTextAttr(0x2A);
-  for (int row = 0; row < kScreenHeight; ++row) {
-    for (int column = 0; column < kScreenWidth; ++column) {
+  for (int row = 0; row < screenHeight(); ++row) {
+    for (int column = 0; column < screenWidth(); ++column) {
       putCharAt(column, row, static_cast<uint8_t>('a' + (row + column) % 26));
     }
   }
@@ -162,15 +162,15 @@ TEST_F(MoveResizeTest, ClampsToTheWindowAreaAndRefusesAnEmptyRectangle) {
   EXPECT_EQ(w->moveResize(-5, 0, 100, 30), 1);
   EXPECT_EQ(w->x1, 0);
   EXPECT_EQ(w->y1, 1);
-  EXPECT_EQ(w->x2, 79);
-  EXPECT_EQ(w->y2, 23);
+  EXPECT_EQ(w->x2, rightColumn());
+  EXPECT_EQ(w->y2, desktopBottom());
   EXPECT_EQ(currentWindow, w);
   EXPECT_TRUE(w->isActive());
   EXPECT_EQ(console.characterAt(0, 1), 0xC9);
-  EXPECT_EQ(console.characterAt(79, 23), 0xBC);
-  // Row 0 and row 24 are left alone.
+  EXPECT_EQ(console.characterAt(rightColumn(), desktopBottom()), 0xBC);
+  // The menu and status rows are left alone.
   EXPECT_EQ(console.characterAt(0, 0), 'a');
-  EXPECT_EQ(console.characterAt(0, 24), 'y');
+  EXPECT_EQ(console.characterAt(0, statusRow()), 'y');
 
   w->close();
   EXPECT_EQ(screenBytes(console), before);
@@ -186,7 +186,7 @@ TEST_F(MoveResizeTest, WithoutMemoryForTheNewAreaTheViewIsShownAgainWhereItWas) 
   std::string shown = screenBytes(console);
 
   FailingAllocator::failNext();
-  int result = w->moveResize(0, 1, 79, 23);
+  int result = w->moveResize(0, desktopTop(), rightColumn(), desktopBottom());
   FailingAllocator::reset();
 
   EXPECT_EQ(result, 0);

@@ -16,11 +16,11 @@ class StatusLineTest : public ConsoleFixture {
     statusDepth = 0;
   }
 
-  // One letter per cell of row 24 for its attribute: . base 0x70, r bar
+  // One letter per cell of the status row for its attribute: . base 0x70, r bar
   // highlight, w tilde highlight, b ampersand highlight, ? anything else.
-  std::string attributes(int row = kStatusRow) {
+  std::string attributes(int row = statusRow()) {
     std::string letters;
-    for (int column = 0; column < kScreenWidth; ++column) {
+    for (int column = 0; column < screenWidth(); ++column) {
       switch (console.attributeAt(column, row)) {
         case 0x70:
           letters += '.';
@@ -43,7 +43,7 @@ class StatusLineTest : public ConsoleFixture {
     return letters;
   }
 
-  std::string shown(int row = kStatusRow) {
+  std::string shown(int row = statusRow()) {
     std::string text = console.rowText(row);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -65,8 +65,8 @@ TEST_F(StatusLineTest, MarkersSwitchTheirHighlightsAndAreNotShown) {
       {"x|yz", "xyz", ".rr"},
   };
   for (const auto& c : cases) {
-    clearRect(0, kStatusRow, 79, kStatusRow, 0, 0x70);
-    int count = printMarked(0, kStatusRow, c.text, 0x70);
+    clearRect(0, statusRow(), rightColumn(), statusRow(), 0, 0x70);
+    int count = printMarked(0, statusRow(), c.text, 0x70);
     EXPECT_EQ(count, static_cast<int>(std::string(c.characters).size())) << c.text;
     EXPECT_EQ(shown(), c.characters) << c.text;
     EXPECT_EQ(attributes(), c.attributes) << c.text;
@@ -78,7 +78,7 @@ TEST_F(StatusLineTest, SetStatusTextReplacesTheWholeRow) {
   setStatusText("|F1| Help");
   EXPECT_EQ(shown(), "F1 Help");
   EXPECT_EQ(attributes(), "rr");
-  EXPECT_EQ(console.attributeAt(79, kStatusRow), 0x70);
+  EXPECT_EQ(console.attributeAt(rightColumn(), statusRow()), 0x70);
 }
 
 TEST_F(StatusLineTest, PushAndPopComeBackInOrderAndRefuseBeyondTheStack) {
@@ -128,7 +128,7 @@ TEST_F(StatusLineTest, AMessageCoversTheHintUntilTheLineChangesOrItIsCleared) {
   popStatus();
   EXPECT_EQ(shown(), "F1 Hint");
   // Gone with the push: clearing draws nothing over what is shown now.
-  printMarked(0, kStatusRow, "drawn by hand", 0x70);
+  printMarked(0, statusRow(), "drawn by hand", 0x70);
   clearStatusMessage();
   EXPECT_EQ(shown(), "drawn by hand");
   popStatus();

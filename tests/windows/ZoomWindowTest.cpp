@@ -36,20 +36,29 @@ class ZoomWindowTest : public ConsoleFixture {
     return std::to_string(w->x1) + "," + std::to_string(w->y1) + "-" + std::to_string(w->x2) + "," +
            std::to_string(w->y2);
   }
+  static std::string wholeDesktop() {
+    return "0," + std::to_string(desktopTop()) + "-" + std::to_string(rightColumn()) + "," +
+           std::to_string(desktopBottom());
+  }
 };
 
 TEST_F(ZoomWindowTest, FrameCarriesTheGripAndTheArrow) {
   openZoomWindow(10, 5, 25, 9);
-  EXPECT_EQ(picture(console, 10, 5, 25, 9),
-            "#=(x)=====^====#\n"
-            "H              H\n"
-            "H              H\n"
-            "H              @\n"
-            "#=============@+\n");
-  EXPECT_EQ(console.attributeAt(20, 5), 0x79);
-  EXPECT_EQ(console.attributeAt(24, 9), 0x1A);
-  EXPECT_EQ(console.attributeAt(25, 9), 0x1A);
-  EXPECT_EQ(console.attributeAt(25, 8), 0x1A);
+  EXPECT_TRUE(screenMatches(console, 10, 5, 25, 9, R"(
+#=(x)=====^====#
+H              H
+H              H
+H              @
+#=============@+
+)",
+                            R"(
+..lxl.....a.....
+................
+................
+...............l
+..............ll
+)",
+                            {{'.', 0x07}, {'l', 0x1A}, {'x', 0x1C}, {'a', 0x79}}));
 }
 
 TEST_F(ZoomWindowTest, ZoomingTwiceReturnsToTheSameRectangleAndArrow) {
@@ -58,7 +67,7 @@ TEST_F(ZoomWindowTest, ZoomingTwiceReturnsToTheSameRectangleAndArrow) {
   std::string shown = screenBytes(console);
 
   send(evZoom, 0, paramOf(w));
-  EXPECT_EQ(bounds(w), "0,1-79,23");
+  EXPECT_EQ(bounds(w), wholeDesktop());
   EXPECT_TRUE(w->flags & kViewZoomed);
   EXPECT_EQ(console.characterAt(74, 1), 0x1F);
   EXPECT_EQ(w->alternateBounds.x1, 10);
@@ -74,9 +83,9 @@ TEST_F(ZoomWindowTest, ZoomingTwiceReturnsToTheSameRectangleAndArrow) {
 }
 
 TEST_F(ZoomWindowTest, AWindowCoveringTheWholeAreaStillFlipsItsArrow) {
-  ZoomWindow* w = openZoomWindow(0, 1, 79, 23);
+  ZoomWindow* w = openZoomWindow(0, desktopTop(), rightColumn(), desktopBottom());
   EXPECT_EQ(w->toggleZoom(), 1);
-  EXPECT_EQ(bounds(w), "0,1-79,23");
+  EXPECT_EQ(bounds(w), wholeDesktop());
   EXPECT_EQ(console.characterAt(74, 1), 0x1F);
   EXPECT_EQ(w->toggleZoom(), 1);
   EXPECT_EQ(console.characterAt(74, 1), 0x1E);
@@ -85,7 +94,7 @@ TEST_F(ZoomWindowTest, AWindowCoveringTheWholeAreaStillFlipsItsArrow) {
 TEST_F(ZoomWindowTest, AnyButtonOnTheArrowZoomsButOnlyTheLeftOneOnTheCloseBoxCloses) {
   ZoomWindow* w = openZoomWindow(10, 5, 25, 9);
   send(evMouseUp, 2, packPosition(20, 5));
-  EXPECT_EQ(bounds(w), "0,1-79,23");
+  EXPECT_EQ(bounds(w), wholeDesktop());
   send(evMouseUp, 2, packPosition(w->closeBoxColumn, w->closeBoxRow));
   EXPECT_EQ(pendingEvents(), 0);
   send(evMouseUp, 4, packPosition(74, 1));
@@ -122,7 +131,7 @@ TEST_F(ZoomWindowTest, WithoutMemoryTheWindowStaysAsItWasAndOutOfMemoryIsPosted)
 
   // The next zoom goes to the whole area and works once memory is back.
   EXPECT_EQ(w->toggleZoom(), 1);
-  EXPECT_EQ(bounds(w), "0,1-79,23");
+  EXPECT_EQ(bounds(w), wholeDesktop());
 }
 
 }  // namespace
