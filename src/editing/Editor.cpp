@@ -1,6 +1,7 @@
 #include "editing/Editor.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/EventQueue.h"
@@ -12,14 +13,13 @@
 
 namespace {
 
-constexpr int kMaxLine = kMaxLineLength;
 constexpr uint8_t kTabChar = 9;
 
 Editor* theClipboard = nullptr;
 
 int textLength(const Line* line) { return static_cast<int>(std::strlen(line->text)); }
 
-// Copies a line's text into a work buffer of 256 bytes.
+// Copies a line's text into a work buffer.
 int copyText(char* buffer, const Line* line) {
   int length = textLength(line);
   std::memcpy(buffer, line->text, static_cast<size_t>(length) + 1);
@@ -33,9 +33,21 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 Editor* clipboard() { return theClipboard; }
 void setClipboard(Editor* editor) { theClipboard = editor; }
 
-Editor::Editor() { undoHistory.setOwner(this); }
+namespace {
+char noDeletedLine[1] = "";
+}  // namespace
+
+Editor::Editor() : deletedLine(noDeletedLine) { undoHistory.setOwner(this); }
 // The buffer's destructor clears the text after the history is gone.
-Editor::~Editor() { history = nullptr; }
+Editor::~Editor() {
+  history = nullptr;
+  forgetDeletedLine();
+}
+
+void Editor::forgetDeletedLine() {
+  if (deletedLine != noDeletedLine) std::free(deletedLine);
+  deletedLine = noDeletedLine;
+}
 
 void Editor::keepHistory() { history = &undoHistory; }
 
@@ -91,8 +103,8 @@ void Editor::restoreView(const UndoView& view) {
     return lineWithNumber(number < lineCount() ? number : lineCount() - 1);
   };
   current = lineAt(view.cursorLine);
-  column = static_cast<int16_t>(view.column);
-  leftColumn = static_cast<int16_t>(view.leftColumn);
+  column = view.column;
+  leftColumn = view.leftColumn;
   top = lineAt(view.topLine);
   setBegin(lineAt(view.beginLine), view.beginColumn);
   setEnd(lineAt(view.endLine), view.endColumn);
@@ -394,7 +406,7 @@ void Editor::revealCursor() {
     top = current;
     stepLines(top, -(y2 - y1));
   }
-  if (column > leftColumn + (x2 - x1)) leftColumn = static_cast<int16_t>(column - (x2 - x1));
+  if (column > leftColumn + (x2 - x1)) leftColumn = column - (x2 - x1);
   if (column < leftColumn) leftColumn = column;
   lineNumber = lineNumberOf(current);
   clampColumn();
@@ -439,10 +451,12 @@ void Editor::setReplaceText(const char* text) {
 int Editor::joinNextLine() {
   if (current == nullptr || current->next == nullptr) return 0;
   Line* next = current->next;
-  char buffer[256];
+  // Lines holding a zero byte are joined by no string operation.
+  if (isCounted(current) || isCounted(next)) return 0;
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int nextLength = textLength(next);
-  int taken = nextLength < kMaxLine - length ? nextLength : kMaxLine - length;
+  int taken = nextLength < lineLimit - length ? nextLength : lineLimit - length;
   // A full line takes nothing, but an empty next line still joins.
   if (taken <= 0 && nextLength > 0) return 0;
   std::memcpy(buffer + length, next->text, static_cast<size_t>(taken));
@@ -454,7 +468,7 @@ int Editor::joinNextLine() {
     setLineEnd(joined, end);
     return deleteLine(joined->next);
   }
-  char old[256];
+  LineWorkBuffer old;
   copyText(old, current);
   Line* joined = replaceString(current, buffer);
   if (joined == nullptr) return 0;
@@ -475,7 +489,7 @@ int Editor::splitLine(int position) {
   Line* rest = insertLine(line, line->next, tail, static_cast<uint16_t>(std::strlen(tail) + 1));
   if (rest == nullptr) return 0;
   setLineEnd(rest, lineEndOf(line));
-  char buffer[256];
+  LineWorkBuffer buffer;
   copyText(buffer, line);
   buffer[position] = '\0';
   Line* head = replaceString(line, buffer);
@@ -490,11 +504,11 @@ int Editor::splitLine(int position) {
 // Fills the gap between the end of the cursor line's text and the cursor
 // with blanks and puts c at the cursor column.
 int Editor::padAndAppend(uint8_t c) {
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int blanks = column - endColumnOfLine() - 1;
   if (blanks < 0) blanks = 0;
-  if (length + blanks + 1 > kMaxLine) return 0;
+  if (length + blanks + 1 > lineLimit) return 0;
   std::memset(buffer + length, ' ', static_cast<size_t>(blanks));
   length += blanks;
   buffer[length++] = static_cast<char>(c);
@@ -506,10 +520,10 @@ int Editor::padAndAppend(uint8_t c) {
 }
 
 int Editor::insertChar(uint8_t c) {
-  if (current == nullptr || textLength(current) >= kMaxLine) return 0;
+  if (current == nullptr || textLength(current) >= lineLimit) return 0;
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
-  char buffer[256];
+  LineWorkBuffer buffer;
   copyText(buffer, current);
   insertCharAt(buffer, position, static_cast<char>(c));
   if (replaceString(current, buffer) == nullptr) return 0;
@@ -522,7 +536,7 @@ int Editor::overwriteChar(uint8_t c) {
   if (current == nullptr) return 0;
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
-  char buffer[256];
+  LineWorkBuffer buffer;
   copyText(buffer, current);
   buffer[position] = static_cast<char>(c);
   if (replaceString(current, buffer) == nullptr) return 0;
@@ -558,7 +572,7 @@ void Editor::breakLine() {
 
 int Editor::deleteChar() {
   if (current == nullptr) return 0;
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int position = cursorIndex();
   if (position >= 0) {
@@ -568,7 +582,7 @@ int Editor::deleteChar() {
   } else {
     int blanks = column - endColumnOfLine() - 1;
     if (blanks > 0) {
-      if (length + blanks > kMaxLine) return 0;
+      if (length + blanks > lineLimit) return 0;
       fillRange(buffer, length, length + blanks - 1, ' ');
       buffer[length + blanks] = '\0';
       if (replaceString(current, buffer) == nullptr) return 0;
@@ -594,8 +608,14 @@ int Editor::deleteCurrentLine() {
   if (current == nullptr) return 0;
   invalidate();
   if (current->text[0] != '\0') {
-    std::strncpy(deletedLine, current->text, sizeof deletedLine - 1);
-    deletedLine[sizeof deletedLine - 1] = '\0';
+    // The line is kept for Ctrl-U in an allocation of its own size; without
+    // the memory for it the line stays.
+    std::size_t size = std::strlen(current->text) + 1;
+    char* kept = static_cast<char*>(std::malloc(size));
+    if (kept == nullptr) return 0;
+    std::memcpy(kept, current->text, size);
+    forgetDeletedLine();
+    deletedLine = kept;
   }
   if (current->next != nullptr) {
     int deleted = deleteLine(current);
@@ -699,7 +719,7 @@ int Editor::moveBlockInPlace(LineBuffer& copy) {
   int target = column - shift;
   deleteBlock();
   if (shift > 0) {
-    column = static_cast<int16_t>(target);
+    column = target;
     if (column < leftColumn) leftColumn = column;
     placeCursor();
   }
@@ -715,7 +735,7 @@ int Editor::deleteBlock() {
   int b = beginIndex;
   int e = endIndex;
   Line* line = begin;
-  char buffer[256];
+  LineWorkBuffer buffer;
   if (b == -1) {
     if (end == begin) {
       hideBlock();
@@ -763,17 +783,20 @@ int Editor::shiftBlock(int direction) {
   computeBlockIndexes();
   Line* begin = blockBegin;
   Line* end = blockEnd;
-  char buffer[256];
+  LineWorkBuffer buffer;
   for (Line* line = begin; line != nullptr;) {
     Line* next = line->next;
     bool isEnd = line == end;
     // The first line changes only when the block starts at its first
     // character, the last only when the block reaches into its text.
-    bool skip = (line == begin && beginIndex != 0) || (isEnd && (endIndex == 0 || endColumn == 0));
+    // A piece that continues a long line is part of that line, not a line
+    // of its own.
+    bool skip = (line == begin && beginIndex != 0) || (isEnd && (endIndex == 0 || endColumn == 0)) ||
+                (line->prev != nullptr && continuesInNext(line->prev));
     if (!skip) {
       int length = copyText(buffer, line);
       if (direction == 0) {
-        if (length < kMaxLine) {
+        if (length < lineLimit) {
           insertCharAt(buffer, 0, ' ');
           replaceString(line, buffer);
         }
@@ -852,12 +875,13 @@ int Editor::pasteBlock() {
 
 int Editor::replaceMatch() {
   if (current == nullptr) return 0;
-  char buffer[256];
+  LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int start = matchStart;
   int end = matchEnd;
   int size = static_cast<int>(std::strlen(replacement));
-  if (start < 0 || end < start || length < start || length < end || length + size - (end - start) >= 255) {
+  if (start < 0 || end < start || length < start || length < end ||
+      length + size - (end - start) > lineLimit) {
     postEvent(evError, 0, kLineTooLongMessage);
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "text/BlockView.h"
+#include "text/Line.h"
 #include "text/UndoHistory.h"
 
 class LineBuffer;
@@ -12,7 +13,7 @@ struct Line;
 // joins, deleting and restoring whole lines, and the block commands. Every
 // edit copies one line into a work buffer on the stack, changes it there and
 // replaces the line as a whole, so no line ever holds more than
-// kMaxLineLength characters and no edit touches more than the cursor line and
+// lineLimit characters and no edit touches more than the cursor line and
 // its neighbour (the block commands walk the block's lines once).
 //
 // Undo: an editor whose history is kept (keepHistory) records every change
@@ -58,6 +59,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
   virtual int extractBlock();
   virtual int pasteBlock();
   virtual int replaceMatch();
+  void forgetDeletedLine();
 
   // From now on the text's changes are recorded.
   void keepHistory();
@@ -77,9 +79,11 @@ class Editor : public BlockView, public UndoHistory::Owner {
 
   UndoHistory undoHistory;
 
-  int16_t insertMode = 1;      // 1 insert, 0 typeover
-  char deletedLine[255] = {};  // last non-empty line removed by Ctrl-K
-  char replacement[40] = {};   // used by replaceMatch
+  int16_t insertMode = 1;  // 1 insert, 0 typeover
+  // The last non-empty line removed by Ctrl-K, owned; an empty string when
+  // there is none.
+  char* deletedLine;
+  char replacement[40] = {};  // used by replaceMatch
 
  protected:
   // How a block command ended.

@@ -6,10 +6,10 @@
 
 namespace {
 
-// Keeps a proposed text within what one line can hold.
+// Keeps a proposed text within what the field can hold.
 const char* fitted(const char* text, char* buffer) {
-  std::strncpy(buffer, text != nullptr ? text : "", kMaxLineLength);
-  buffer[kMaxLineLength] = '\0';
+  std::strncpy(buffer, text != nullptr ? text : "", kInputLineLength);
+  buffer[kInputLineLength] = '\0';
   return buffer;
 }
 
@@ -56,7 +56,7 @@ int InputLine::textEnd() { return dropSelection(Editor::textEnd()); }
 int InputLine::textStart() { return dropSelection(Editor::textStart()); }
 
 void InputLine::place(int left, int row, int right, int bottom, const char* text) {
-  char buffer[kMaxLineLength + 1];
+  char buffer[kInputLineSize];
   clear();
   appendString(fitted(text, buffer));
   setBounds(left, row, right, bottom);
@@ -66,7 +66,7 @@ void InputLine::place(int left, int row, int right, int bottom, const char* text
 const char* InputLine::currentText() { return current != nullptr ? current->text : ""; }
 
 void InputLine::setText(const char* text) {
-  char buffer[kMaxLineLength + 1];
+  char buffer[kInputLineSize];
   fitted(text, buffer);
   if (current != nullptr) {
     replaceString(current, buffer);

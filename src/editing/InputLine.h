@@ -7,9 +7,14 @@
 // The one-line text field of the dialogs. It starts with its whole text
 // selected as the block: the first typed character replaces the proposed
 // text, while any cursor movement keeps the text and drops the selection.
+// Longest text of an input field, in characters; a buffer of
+// kInputLineSize bytes holds it with its terminator.
+constexpr int kInputLineLength = 254;
+constexpr int kInputLineSize = kInputLineLength + 1;
+
 class InputLine : public Editor {
  public:
-  InputLine() = default;
+  InputLine() { lineLimit = kInputLineLength; }
   ~InputLine() override = default;
 
   void setCursorPos(int x, int y) override;

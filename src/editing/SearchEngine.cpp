@@ -91,17 +91,13 @@ int findInLine(const char* text, const char* pattern, int start, int wildcards, 
                      reinterpret_cast<const unsigned char*>(pattern), patternLength, start, caseSensitive,
                      matchStart, matchEnd);
   }
-  int length = static_cast<int>(std::strlen(text));
-  if (start >= length) return 0;
-  for (int p = start; p < length; ++p) {
-    const char* end = matchWildcard(pattern, text + p, caseSensitive);
-    if (end != nullptr) {
-      matchStart = p;
-      matchEnd = static_cast<int>(end - text);
-      return 1;
-    }
-  }
-  return 0;
+  std::size_t found = 0;
+  std::ptrdiff_t end =
+      findWildcard(pattern, text, std::strlen(text), static_cast<std::size_t>(start), caseSensitive, found);
+  if (end < 0) return 0;
+  matchStart = static_cast<int>(found);
+  matchEnd = static_cast<int>(end);
+  return 1;
 }
 
 int findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,

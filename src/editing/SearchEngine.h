@@ -2,12 +2,13 @@
 
 #include <cstddef>
 
+#include "editing/LineLimit.h"
+
 // The line search and the small string operations that change a line in a
 // work buffer. Texts are NUL-terminated byte strings; a line holds at most
-// kLineLength characters, so a work buffer of kLineBufferSize bytes holds any
-// line with its terminator. Nothing here keeps state or touches the screen.
-constexpr std::size_t kLineLength = 254;
-constexpr std::size_t kLineBufferSize = kLineLength + 1;
+// kMaxLineLength characters, so a LineWorkBuffer holds any line with its
+// terminator. Nothing here keeps state or touches the screen.
+constexpr std::size_t kLineBufferSize = kMaxLineLength + 1;
 
 // Looks for pattern in text at or after index start. Plain: two bytes are
 // equal when they are the same, or with caseSensitive 0 when they are equal

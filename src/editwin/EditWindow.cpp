@@ -135,7 +135,7 @@ int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
     }
   }
   int width = newX2 - newX1 - 2;
-  if (column > leftColumn + width) leftColumn = static_cast<int16_t>(column - width);
+  if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
   return ZoomWindow::moveResize(newX1, newY1, newX2, newY2);
 }
 

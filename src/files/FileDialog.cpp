@@ -138,9 +138,9 @@ void FileDialog::setFocus(int which) {
     return;
   }
   // The field's text changes below; list what was typed from a copy.
-  char typed[kMaxLineLength + 1];
-  std::strncpy(typed, pathField.currentText(), kMaxLineLength);
-  typed[kMaxLineLength] = 0;
+  char typed[kInputLineSize];
+  std::strncpy(typed, pathField.currentText(), kInputLineLength);
+  typed[kInputLineLength] = 0;
   if (listPath(typed) < 0) return;
   // A name of blanks only is never a file to make, whatever the list holds.
   bool noSingleName = hasWildcards(list.pattern) || isBlank(list.pattern);
@@ -234,7 +234,8 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   list.open(kInnerLeft, kListRow, kListHeight, pattern);
   bool listFailed = list.readResult == -2;
   pathField.place(kInnerLeft, kPathRow, kInnerRight, kPathRow, pattern);
-  bool fieldFailed = !pathField.first || std::strncmp(pathField.currentText(), pattern, kMaxLineLength) != 0;
+  bool fieldFailed =
+      !pathField.first || std::strncmp(pathField.currentText(), pattern, kInputLineLength) != 0;
   if (listFailed || fieldFailed) {
     close();
     releaseSaveArea();

@@ -17,28 +17,18 @@ unsigned char folded(unsigned char c, int caseSensitive) {
 // The matcher. A star takes the longest run that lets the rest match, so a
 // star group tries the text positions from the end backwards and the first
 // success is the result. A success ends the whole match at once, so only
-// failures are ever met twice: each (star group, text position) that failed
-// is remembered, which keeps patterns like *a*a*a*b linear in the text
-// instead of exponential.
+// failures are ever met twice, and whether the rest of the pattern after a
+// star group matches from a position depends on nothing else: once a star
+// group has failed from position t, it fails from every later one. Each
+// group remembers the lowest position it failed from, so every (group,
+// position) is tried at most once, across every start of a search too:
+// patterns like *a*a*a*b stay linear in the text instead of exponential.
 struct Matcher {
   const unsigned char* pattern;
   const unsigned char* text;
   std::size_t textLength;
   int caseSensitive;
-  // One bit per (star group, text position) that is known to fail; null
-  // when no memory could be had, which only costs time.
-  unsigned char* failed;
-
-  bool knownFailure(std::size_t group, std::size_t position) const {
-    if (failed == nullptr) return false;
-    std::size_t bit = group * (textLength + 1) + position;
-    return failed[bit / 8] & (1u << (bit % 8));
-  }
-  void markFailure(std::size_t group, std::size_t position) {
-    if (failed == nullptr) return;
-    std::size_t bit = group * (textLength + 1) + position;
-    failed[bit / 8] |= static_cast<unsigned char>(1u << (bit % 8));
-  }
+  std::size_t* failedFrom;  // per star group; textLength + 1 while none failed
 
   // The pattern from index p against the text from index t; group is the
   // number of star groups before p. Returns the end index or -1.
@@ -47,12 +37,11 @@ struct Matcher {
       unsigned char c = pattern[p];
       if (c == '*') {
         while (pattern[p] == '*') ++p;
-        for (std::size_t k = textLength + 1; k-- > t;) {
-          if (knownFailure(group, k)) continue;
+        for (std::size_t k = failedFrom[group]; k-- > t;) {
           std::ptrdiff_t end = match(p, k, group + 1);
           if (end >= 0) return end;
-          markFailure(group, k);
         }
+        if (t < failedFrom[group]) failedFrom[group] = t;
         return -1;
       }
       if (c != '?' && folded(c, caseSensitive) != folded(text[t], caseSensitive)) return -1;
@@ -63,6 +52,31 @@ struct Matcher {
     return pattern[p] == 0 ? static_cast<std::ptrdiff_t>(t) : -1;
   }
 };
+
+// The leftmost start from `start` on where the pattern matches; the end
+// index, or -1. Patterns have few star groups (a typed pattern is short), so
+// the table lives on the stack; a longer one is cut off as unmatchable.
+std::ptrdiff_t searchWildcard(const char* pattern, const char* text, std::size_t length, std::size_t start,
+                              std::size_t lastStart, int caseSensitive, std::size_t& matchStart) {
+  constexpr std::size_t kMaxGroups = 512;
+  std::size_t failedFrom[kMaxGroups];
+  std::size_t groups = 0;
+  for (std::size_t i = 0; pattern[i] != 0; ++i) {
+    if (pattern[i] == '*' && (i == 0 || pattern[i - 1] != '*')) ++groups;
+  }
+  if (groups > kMaxGroups) return -1;
+  for (std::size_t g = 0; g < groups; ++g) failedFrom[g] = length + 1;
+  Matcher matcher{reinterpret_cast<const unsigned char*>(pattern),
+                  reinterpret_cast<const unsigned char*>(text), length, caseSensitive, failedFrom};
+  for (std::size_t p = start; p <= lastStart; ++p) {
+    std::ptrdiff_t end = matcher.match(0, p, 0);
+    if (end >= 0) {
+      matchStart = p;
+      return end;
+    }
+  }
+  return -1;
+}
 
 const char* homeDirectory() {
   const char* home = std::getenv("HOME");
@@ -99,26 +113,15 @@ const char* matchWildcard(const char* pattern, const char* text, int caseSensiti
 
 const char* matchWildcard(const char* pattern, const char* text, std::size_t textLength, int caseSensitive) {
   if (pattern[0] == 0) return textLength == 0 ? text : nullptr;
-  std::size_t groups = 0;
-  for (std::size_t i = 0; pattern[i] != 0; ++i) {
-    if (pattern[i] == '*' && (i == 0 || pattern[i - 1] != '*')) ++groups;
-  }
-  Matcher matcher{reinterpret_cast<const unsigned char*>(pattern),
-                  reinterpret_cast<const unsigned char*>(text), textLength, caseSensitive, nullptr};
-  // Names and lines are short, so the table nearly always fits on the stack.
-  unsigned char local[8192];
-  std::size_t bytes = (groups * (textLength + 1) + 7) / 8;
-  bool allocated = false;
-  if (bytes <= sizeof local) {
-    std::memset(local, 0, bytes);
-    matcher.failed = local;
-  } else {
-    matcher.failed = static_cast<unsigned char*>(std::calloc(bytes, 1));
-    allocated = matcher.failed != nullptr;
-  }
-  std::ptrdiff_t end = matcher.match(0, 0, 0);
-  if (allocated) std::free(matcher.failed);
+  std::size_t begin = 0;
+  std::ptrdiff_t end = searchWildcard(pattern, text, textLength, 0, 0, caseSensitive, begin);
   return end >= 0 ? text + end : nullptr;
+}
+
+std::ptrdiff_t findWildcard(const char* pattern, const char* text, std::size_t length, std::size_t start,
+                            int caseSensitive, std::size_t& matchStart) {
+  if (pattern[0] == 0 || start >= length) return -1;
+  return searchWildcard(pattern, text, length, start, length - 1, caseSensitive, matchStart);
 }
 
 bool hasWildcards(const char* text) { return std::strpbrk(text, "*?") != nullptr; }

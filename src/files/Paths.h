@@ -20,6 +20,12 @@
 const char* matchWildcard(const char* pattern, const char* text, int caseSensitive);
 // The same against the first textLength characters of text only.
 const char* matchWildcard(const char* pattern, const char* text, std::size_t textLength, int caseSensitive);
+// The leftmost match of pattern in text (length bytes) that starts at
+// `start` or later, before the end: the end index, with matchStart set, or
+// -1. The same as matchWildcard at each start in turn, in time linear in the
+// length (times the pattern's star groups), however many starts fail.
+std::ptrdiff_t findWildcard(const char* pattern, const char* text, std::size_t length, std::size_t start,
+                            int caseSensitive, std::size_t& matchStart);
 
 // The pattern that every name matches.
 inline constexpr char kAllNames[] = "*.*";

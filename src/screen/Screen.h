@@ -21,6 +21,12 @@ extern uint8_t* outPos;   // the output position, a cell of screen memory
 extern uint8_t Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray, DarkGray, LightBlue, LightGreen,
     LightRed, Yellow, White;
 
+// The marked colour: what the text itself cannot show plainly (a zero byte,
+// the end of a piece of a long line) stands out in it.
+constexpr uint8_t kMarkedColour = 0x4E;      // yellow on red
+constexpr uint8_t kMarkedMonochrome = 0x70;  // reverse
+inline uint8_t markedAttribute() { return colourScreen ? kMarkedColour : kMarkedMonochrome; }
+
 // Attribute from background and foreground palette values.
 inline uint8_t attr(uint8_t background, uint8_t foreground) {
   return static_cast<uint8_t>(background * 16 + foreground);

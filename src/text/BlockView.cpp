@@ -36,7 +36,7 @@ int BlockView::deleteLine(Line* line) {
     if (line == blockEnd) {
       if (line->prev) {
         blockEnd = line->prev;
-        endColumn = static_cast<int16_t>(endColumnOfText(line->prev->text) + 1);
+        endColumn = static_cast<int32_t>(endColumnOfText(line->prev->text) + 1);
       } else {
         blockBegin = blockEnd = nullptr;
       }
@@ -62,12 +62,12 @@ void BlockView::setBlockColour(uint8_t attribute) { blockColour = attribute; }
 
 void BlockView::setBegin(Line* line, int displayColumn) {
   blockBegin = line;
-  beginColumn = static_cast<int16_t>(displayColumn);
+  beginColumn = static_cast<int32_t>(displayColumn);
 }
 
 void BlockView::setEnd(Line* line, int displayColumn) {
   blockEnd = line;
-  endColumn = static_cast<int16_t>(displayColumn);
+  endColumn = static_cast<int32_t>(displayColumn);
 }
 
 int BlockView::markBegin() {
@@ -88,14 +88,20 @@ void BlockView::hideBlock() {
 }
 
 void BlockView::computeBlockIndexes() {
-  beginIndex = static_cast<int16_t>(blockBegin ? indexAtColumn(blockBegin->text, beginColumn) : -1);
-  endIndex = static_cast<int16_t>(blockEnd ? indexAtColumn(blockEnd->text, endColumn) : -1);
+  beginIndex = static_cast<int32_t>(blockBegin ? indexAtColumn(blockBegin->text, beginColumn) : -1);
+  endIndex = static_cast<int32_t>(blockEnd ? indexAtColumn(blockEnd->text, endColumn) : -1);
 }
 
 int BlockView::copyBlock(LineBuffer& destination) {
   if (!blockBegin || !blockEnd) return 0;
+  // The copy is made of strings: a line holding a zero byte would lose what
+  // follows it, so such a block is not copied.
+  for (Line* line = blockBegin; line != nullptr; line = line->next) {
+    if (isCounted(line)) return 0;
+    if (line == blockEnd) break;
+  }
   computeBlockIndexes();
-  char piece[256];
+  LineWorkBuffer piece;
   if (blockBegin == blockEnd) {
     if (beginIndex < 0) return 0;
     const char* text = blockBegin->text;
@@ -172,6 +178,12 @@ void BlockView::charAttribute(uint8_t) {
       blockAttrOff();
     }
   }
+}
+
+// A block that begins and ends on the row's line, beyond what the row
+// showed, is over.
+void BlockView::lineDrawn() {
+  if (drawState == kBeforeBeginColumn && drawLine == blockEnd) drawState = kAfterBlock;
 }
 
 // ---- keys -------------------------------------------------------------------

@@ -30,6 +30,7 @@ class BlockView : public TextView {
   void clear() override;
   int applyColour() override;
   void charAttribute(uint8_t character) override;
+  void lineDrawn() override;
   void movementKey(uint16_t key) override;
   void handleKey(uint16_t key) override;
 
@@ -55,10 +56,10 @@ class BlockView : public TextView {
 
   Line* blockBegin = nullptr;
   Line* blockEnd = nullptr;
-  int16_t beginIndex = -1;  // set by computeBlockIndexes; -1 beyond the text
-  int16_t endIndex = -1;
-  int16_t beginColumn = 0;
-  int16_t endColumn = 0;
+  int32_t beginIndex = -1;  // set by computeBlockIndexes; -1 beyond the text
+  int32_t endIndex = -1;
+  int32_t beginColumn = 0;
+  int32_t endColumn = 0;
   uint8_t blockColour = 0x70;
   uint16_t drawState = kBeforeBlock;  // lives for one draw
   uint16_t blockVisible = 0;          // whether this draw shows a block

@@ -6,10 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-// Longest text a line holds, without its terminator. The buffer does not
-// enforce it; the loader splits longer input lines and the editing commands
-// refuse to grow a line past it.
-constexpr int kMaxLineLength = 254;
+#include "editing/LineLimit.h"
 
 struct Line;
 

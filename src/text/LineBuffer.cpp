@@ -130,6 +130,8 @@ Line* LineBuffer::replaceLine(Line* line, const char* text, uint16_t size) {
 }
 
 Line* LineBuffer::replaceString(Line* line, const char* text) {
+  // A string cannot hold what follows a zero byte of the line it replaces.
+  if (isCounted(line)) return nullptr;
   uint16_t size = stringSize(text);
   return size == 0 ? nullptr : replaceLine(line, text, size);
 }

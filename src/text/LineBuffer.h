@@ -57,6 +57,8 @@ class LineBuffer {
   virtual Line* appendString(const char* text);
   // The new line in the old one's place, or null with the old line untouched.
   virtual Line* replaceLine(Line* line, const char* text, uint16_t size);
+  // A counted line is not replaced by a string (null, the line untouched):
+  // the bytes after its first zero byte would be lost.
   virtual Line* replaceString(Line* line, const char* text);
   // Inserts before the first line that compares greater (bytes as unsigned
   // values, a-z folded to A-Z, a prefix is smaller), so equal keys keep their

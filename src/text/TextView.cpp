@@ -1,6 +1,9 @@
 #include "text/TextView.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/Mouse.h"
 #include "editing/SearchEngine.h"
@@ -14,11 +17,46 @@ namespace {
 constexpr int kTabWidth = 8;
 
 const char kTabCells[] = "        ";
+// A zero byte of the text shows as a small square, and a piece of a long
+// line ends in an arrow, both in the marked colour.
+const char kZeroGlyph[] = "\xFE";
+constexpr uint8_t kContinuedGlyph = 0x10;
 
 // The width of a character on the screen: the length of its expandChar.
 int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
 
 const char* textOf(const Line* line) { return line ? line->text : ""; }
+
+#if defined(__SSE2__)
+// Bits for the tabs among the 16 bytes at text.
+uint64_t tabMask(const char* text) {
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+  return static_cast<uint64_t>(
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+}
+#endif
+
+// Steps index and column (the character's first column) over the characters
+// of text, length bytes, that end before column `until`: 64 bytes at a time
+// where the processor allows, so a long line is passed over quickly.
+void passColumns(const char* text, int32_t length, int32_t& index, int32_t& column, int32_t until) {
+#if defined(__SSE2__)
+  while (index + 64 <= length) {
+    const char* at = text + index;
+    uint64_t found = tabMask(at) | tabMask(at + 16) << 16 | tabMask(at + 32) << 32 | tabMask(at + 48) << 48;
+    int32_t width = 64 + (kTabWidth - 1) * __builtin_popcountll(found);
+    if (column + width > until) break;
+    index += 64;
+    column += width;
+  }
+#endif
+  while (index < length) {
+    int width = charWidth(static_cast<uint8_t>(text[index]));
+    if (column + width > until) break;
+    column += width;
+    ++index;
+  }
+}
 
 }  // namespace
 
@@ -109,23 +147,21 @@ void TextView::setCursorPos(int x, int y) {
 
 int TextView::indexAtColumn(const char* text, int displayColumn) {
   if (!text || displayColumn < 0) return -1;
-  int start = 0;
-  for (int i = 0; text[i]; ++i) {
-    start += charWidth(static_cast<uint8_t>(text[i]));
-    if (displayColumn < start) return i;
-  }
-  return -1;
+  int32_t length = static_cast<int32_t>(std::strlen(text));
+  int32_t at = 0;
+  int32_t start = 0;
+  passColumns(text, length, at, start, displayColumn);
+  return at < length ? at : -1;
 }
 
 int TextView::cursorIndex() { return current ? indexAtColumn(current->text, column) : -1; }
 
 int TextView::columnOfIndex(const char* text, int charIndex) {
   if (!text || charIndex < 0) return -1;
-  int start = 0;
-  for (int i = 0; i < charIndex; ++i) {
-    if (!text[i]) return -1;
-    start += charWidth(static_cast<uint8_t>(text[i]));
-  }
+  if (static_cast<std::size_t>(charIndex) > std::strlen(text)) return -1;
+  int32_t at = 0;
+  int32_t start = 0;
+  passColumns(text, charIndex, at, start, INT32_MAX);
   return start;
 }
 
@@ -144,12 +180,10 @@ int TextView::endColumnOfText(const char* text) {
 int TextView::endColumnOfLine() { return endColumnOfText(textOf(current)); }
 
 int TextView::maxColumn() {
-  return endColumnOfLine() + kMaxLineLength - static_cast<int>(std::strlen(textOf(current)));
+  return endColumnOfLine() + lineLimit - static_cast<int>(std::strlen(textOf(current)));
 }
 
-int TextView::isLineFull() {
-  return current && std::strlen(current->text) == static_cast<size_t>(kMaxLineLength);
-}
+int TextView::isLineFull() { return current && std::strlen(current->text) >= static_cast<size_t>(lineLimit); }
 
 // ---- display ----------------------------------------------------------------
 
@@ -161,12 +195,15 @@ int TextView::applyColour() {
 const char* TextView::expandChar(uint8_t character) {
   static char single[2];
   if (character == '\t') return kTabCells;
+  if (character == 0) return kZeroGlyph;
   single[0] = static_cast<char>(character);
   single[1] = 0;
   return single;
 }
 
 void TextView::charAttribute(uint8_t) {}
+
+void TextView::lineDrawn() {}
 
 void TextView::unused() {}
 
@@ -185,20 +222,35 @@ int TextView::draw() {
     gotoXY(x1, row);
     drawColumn = 0;
     drawIndex = 0;
-    for (const char* p = drawLine->text; *p; ++p) {
-      uint8_t character = static_cast<uint8_t>(*p);
+    const char* text = drawLine->text;
+    int32_t length = static_cast<int32_t>(lineLength(drawLine));
+    // Characters wholly left of the view are passed over without drawing,
+    // 64 at a time where the processor allows (a tab is kTabWidth columns,
+    // every other byte one), and drawing stops at the right edge: a long
+    // line costs little more than what it shows.
+    passColumns(text, length, drawIndex, drawColumn, leftColumn);
+    for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
+      uint8_t character = static_cast<uint8_t>(text[drawIndex]);
       charAttribute(character);
+      uint8_t cellAttr = character == 0 ? markedAttribute() : textAttr;
       for (const char* cell = expandChar(character); *cell; ++cell) {
         if (drawColumn >= leftColumn && drawColumn <= lastVisible) {
           outPos[0] = static_cast<uint8_t>(*cell);
-          outPos[1] = textAttr;
+          outPos[1] = cellAttr;
           outPos += 2;
         }
         ++drawColumn;
       }
-      ++drawIndex;
     }
     if (drawColumn < leftColumn) drawColumn = leftColumn;
+    // A piece of a long line shows that its text goes on in the next line.
+    if (drawIndex == length && continuesInNext(drawLine) && drawColumn <= lastVisible) {
+      charAttribute(kContinuedGlyph);
+      outPos[0] = kContinuedGlyph;
+      outPos[1] = markedAttribute();
+      outPos += 2;
+      ++drawColumn;
+    }
     while (drawColumn <= lastVisible) {
       charAttribute(' ');
       outPos[0] = ' ';
@@ -206,6 +258,7 @@ int TextView::draw() {
       outPos += 2;
       ++drawColumn;
     }
+    lineDrawn();
     drawLine = drawLine->next;
     ++row;
   }
@@ -343,10 +396,10 @@ int TextView::goToIndex(int charIndex) {
   if (charIndex < 0 || !current) return 0;
   int target = columnOfIndex(current->text, charIndex);
   if (target == -1) return 0;
-  column = static_cast<int16_t>(target);
+  column = static_cast<int32_t>(target);
   int width = x2 - x1;
   if (column > leftColumn + width) {
-    leftColumn = static_cast<int16_t>(column - width);
+    leftColumn = static_cast<int32_t>(column - width);
     invalidate();
   }
   if (column < leftColumn) {
@@ -371,12 +424,12 @@ int TextView::lineStart() {
 }
 
 int TextView::lineEnd() {
-  column = static_cast<int16_t>(endColumnOfLine() + 1);
+  column = static_cast<int32_t>(endColumnOfLine() + 1);
   if (isLineFull()) --column;
   int width = x2 - x1;
   if (column > leftColumn + width) {
     cursorX = x2;
-    leftColumn = static_cast<int16_t>(column - width);
+    leftColumn = static_cast<int32_t>(column - width);
     invalidate();
   } else {
     if (column < leftColumn) {
@@ -393,14 +446,14 @@ int TextView::clampColumn() {
   int limit = maxColumn();
   if (column <= limit) return 1;
   int shrink = column - limit;
-  column = static_cast<int16_t>(limit);
+  column = static_cast<int32_t>(limit);
   int width = x2 - x1;
   if (leftColumn > limit) {
-    leftColumn = static_cast<int16_t>(limit);
+    leftColumn = static_cast<int32_t>(limit);
     cursorX = x1;
     invalidate();
   } else if (limit > leftColumn + width) {
-    leftColumn = static_cast<int16_t>(limit - width);
+    leftColumn = static_cast<int32_t>(limit - width);
     cursorX = x2;
     invalidate();
   } else {
@@ -505,12 +558,12 @@ int TextView::textEnd() {
 
 int TextView::goToLine(Line* line, int displayColumn) {
   current = line;
-  column = static_cast<int16_t>(displayColumn);
+  column = static_cast<int32_t>(displayColumn);
   top = line;
   stepLines(top, -((y2 - y1) / 2));
   int width = x2 - x1;
   if (column < leftColumn) leftColumn = column;
-  if (column > leftColumn + width) leftColumn = static_cast<int16_t>(column - width);
+  if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
   placeCursor();
   clampColumn();
   syncCursor();
@@ -630,7 +683,7 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
     // A match that ends a full line leaves the cursor on its last character,
     // not after it (the column limit), so searching on from there would find
     // the same match for ever; go on after it instead.
-    if (isLineFull() && charIndex == kMaxLineLength - 1 && matchEnd == kMaxLineLength) {
+    if (isLineFull() && charIndex == lineLimit - 1 && matchEnd == lineLimit) {
       charIndex = -1;
     }
     if (charIndex < 0) {
@@ -647,8 +700,8 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   if (!findInLines(start, charIndex, text, upwards, caseSensitive, wildcards, found, foundStart, foundEnd)) {
     return 0;
   }
-  matchStart = static_cast<int16_t>(foundStart);
-  matchEnd = static_cast<int16_t>(foundEnd);
+  matchStart = static_cast<int32_t>(foundStart);
+  matchEnd = static_cast<int32_t>(foundEnd);
   int endColumn = endColumnOfIndex(found->text, matchEnd);
   if (endColumn == -1) endColumn = endColumnOfText(found->text);
   goToLine(found, endColumn);

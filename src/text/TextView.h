@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "text/FileBuffer.h"
+#include "text/Line.h"
 
 // Search option bits, shared with the search dialogs.
 constexpr uint16_t kSearchFromCursor = 1;
@@ -95,6 +96,9 @@ class TextView : public FileBuffer {
   // Called before every character and filling blank that draw lays out,
   // visible or not, with drawLine and drawColumn telling where it stands.
   virtual void charAttribute(uint8_t character);
+  // Called once a row of drawLine is drawn (its text may go on past the
+  // right edge).
+  virtual void lineDrawn();
   virtual void unused();  // an empty slot that nothing calls
   virtual int redraw();
   virtual void prefixKey(uint16_t key);
@@ -136,12 +140,15 @@ class TextView : public FileBuffer {
   static int scrollMode;
 
   int32_t lineNumber = 0;  // 0-based number of current
-  int16_t column = 0;      // cursor column on the cursor line
-  int16_t leftColumn = 0;  // display column at x1
-  int16_t drawColumn = 0;  // column reached while drawing drawLine
-  int16_t drawIndex = 0;   // character index reached while drawing drawLine
-  int16_t matchStart = 0;  // character index where the last match begins
-  int16_t matchEnd = 0;    // character index just past the last match
+  // Longest text the editing commands let a line grow to (a dialog field
+  // keeps a shorter one of its own).
+  int32_t lineLimit = kMaxLineLength;
+  int32_t column = 0;      // cursor column on the cursor line
+  int32_t leftColumn = 0;  // display column at x1
+  int32_t drawColumn = 0;  // column reached while drawing drawLine
+  int32_t drawIndex = 0;   // character index reached while drawing drawLine
+  int32_t matchStart = 0;  // character index where the last match begins
+  int32_t matchEnd = 0;    // character index just past the last match
   int16_t cursorX = 0;
   int16_t cursorY = 0;
   uint16_t needsRedraw = 0;

@@ -49,7 +49,7 @@ class BlockCommandsTest : public EditorFixture {
   Editor board;
 };
 
-const std::string a254 = repeated('a', 254);
+const std::string full = repeated('a', kMaxLineLength);
 
 TEST_F(BlockCommandsTest, DeleteRemovesTheBlockWithoutJoiningWhatRemains) {
   run({
@@ -125,7 +125,7 @@ TEST_F(BlockCommandsTest, IndentAndUnindentShiftEveryLineTheBlockStartsOrReaches
        {0, 0},
        printableKey('i'),
        {" a", " b", "c"}},
-      {"full line is not indented", {a254, "b"}, {0, 0}, {1, 1}, {0, 0}, printableKey('i'), {a254, " b"}},
+      {"full line is not indented", {full, "b"}, {0, 0}, {1, 1}, {0, 0}, printableKey('i'), {full, " b"}},
       {"unindent spaces and tabs",
        {"  a", "\tb", "c"},
        {0, 0},
@@ -135,6 +135,18 @@ TEST_F(BlockCommandsTest, IndentAndUnindentShiftEveryLineTheBlockStartsOrReaches
        {" a", "b", "c"}},
       {"unindent with Ctrl-U", {" a", " b"}, {0, 0}, {1, 1}, {0, 0}, kCtrlU, {"a", "b"}},
   });
+}
+
+// A piece that continues a long line is part of it: indenting or
+// unindenting the block leaves it alone.
+TEST_F(BlockCommandsTest, IndentAndUnindentSkipPiecesOfALongLine) {
+  for (uint16_t key : {printableKey('i'), printableKey('u')}) {
+    load({" a", " piece", " b"}, {0, 0});
+    setLineEnd(lineAt(0), LineEnd::kNothing);  // " piece" goes on from " a"
+    mark({0, 0}, {2, 2});
+    press({kCtrlB, key});
+    EXPECT_EQ(text(), key == printableKey('i') ? Text({"  a", " piece", "  b"}) : Text({"a", " piece", "b"}));
+  }
 }
 
 TEST_F(BlockCommandsTest, ShiftKeepsTheMarks) {

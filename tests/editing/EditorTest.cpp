@@ -16,7 +16,7 @@ class EditorTest : public EditorFixture {
     for (const KeyCase& c : cases) {
       SCOPED_TRACE(c.name);
       editor.insertMode = 1;
-      editor.deletedLine[0] = '\0';
+      editor.forgetDeletedLine();
       load(c.before, c.at);
       press(c.keys);
       EXPECT_EQ(text(), c.after);
@@ -25,9 +25,11 @@ class EditorTest : public EditorFixture {
   }
 };
 
-const std::string a253 = repeated('a', 253);
-const std::string a254 = repeated('a', 254);
-const std::string a250 = repeated('a', 250);
+// Lines at the line limit and just under it.
+constexpr int L = kMaxLineLength;
+const std::string full = repeated('a', L);
+const std::string fullButOne = repeated('a', L - 1);
+const std::string fullButFour = repeated('a', L - 4);
 const uint16_t x = printableKey('x');
 
 TEST_F(EditorTest, TypingInsertsOrOvertypesAtTheCursor) {
@@ -43,16 +45,26 @@ TEST_F(EditorTest, TypingInsertsOrOvertypesAtTheCursor) {
       {"inside a tab's cells inserts before it", {"\tb"}, {0, 3}, {x}, {"x\tb"}, {0, 1}},
       {"character above 127 is typed", {""}, {0, 0}, {0x0082}, {"\x82"}, {0, 1}},
       {"control and function keys are not typed", {"ab"}, {0, 1}, {kCtrlA, kF1, kAltX, kEsc}, {"ab"}, {0, 1}},
-      {"full line drops the character", {a254}, {0, 3}, {x}, {a254}, {0, 3}},
-      {"full line still overtypes", {a254}, {0, 0}, {kIns, x}, {"x" + a253}, {0, 1}},
-      {"column 253 makes a full line", {""}, {0, 253}, {x}, {repeated(' ', 253) + "x"}, {0, 254}},
-      {"column 260 with a tab makes a full line",
-       {"\t"},
-       {0, 260},
+      {"full line drops the character", {full}, {0, 3}, {x}, {full}, {0, 3}},
+      {"full line still overtypes", {full}, {0, 0}, {kIns, x}, {"x" + fullButOne}, {0, 1}},
+      {"the column before the limit makes a full line",
+       {""},
+       {0, L - 1},
        {x},
-       {"\t" + repeated(' ', 252) + "x"},
-       {0, 261}},
-      {"typeover at column 253", {"ab"}, {0, 253}, {kIns, x}, {"ab" + repeated(' ', 251) + "x"}, {0, 254}},
+       {repeated(' ', L - 1) + "x"},
+       {0, L}},
+      {"the same column after a tab makes a full line",
+       {"\t"},
+       {0, L + 6},
+       {x},
+       {"\t" + repeated(' ', L - 2) + "x"},
+       {0, L + 7}},
+      {"typeover at the column before the limit",
+       {"ab"},
+       {0, L - 1},
+       {kIns, x},
+       {"ab" + repeated(' ', L - 3) + "x"},
+       {0, L}},
   });
 }
 
@@ -63,7 +75,7 @@ TEST_F(EditorTest, EnterBreaksTheLineWithoutIndentation) {
       {"at the end", {"ab", "z"}, {0, 2}, {kEnter}, {"ab", "", "z"}, {1, 0}},
       {"beyond the end", {"ab"}, {0, 7}, {kEnter}, {"ab", ""}, {1, 0}},
       {"no indentation", {"  abc"}, {0, 3}, {kEnter}, {"  a", "bc"}, {1, 0}},
-      {"full line", {a254}, {0, 253}, {kEnter}, {a253, "a"}, {1, 0}},
+      {"full line", {full}, {0, L - 1}, {kEnter}, {fullButOne, "a"}, {1, 0}},
       {"empty line", {""}, {0, 0}, {kEnter}, {"", ""}, {1, 0}},
   });
 }
@@ -78,19 +90,19 @@ TEST_F(EditorTest, DelRemovesTheCharacterOrJoinsTheNextLine) {
       {"at the end of the last line", {"ab"}, {0, 2}, {kDel}, {"ab"}, {0, 2}},
       {"beyond the end of the last line pads only", {"ab"}, {0, 5}, {kDel}, {"ab   "}, {0, 5}},
       {"on a tab", {"a\tb"}, {0, 4}, {kDel}, {"ab"}, {0, 1}},
-      {"last character of a full line", {a254, "b"}, {0, 253}, {kDel}, {a253, "b"}, {0, 253}},
+      {"last character of a full line", {full, "b"}, {0, L - 1}, {kDel}, {fullButOne, "b"}, {0, L - 1}},
       {"join takes what fits, the rest stays",
-       {a250, "bcdefgh"},
-       {0, 250},
+       {fullButFour, "bcdefgh"},
+       {0, L - 4},
        {kDel},
-       {a250 + "bcde", "fgh"},
-       {0, 250}},
-      {"join of two lines of exactly 254",
-       {a250, "bcde", "z"},
-       {0, 250},
+       {fullButFour + "bcde", "fgh"},
+       {0, L - 4}},
+      {"join of two lines of exactly the limit",
+       {fullButFour, "bcde", "z"},
+       {0, L - 4},
        {kDel},
-       {a250 + "bcde", "z"},
-       {0, 250}},
+       {fullButFour + "bcde", "z"},
+       {0, L - 4}},
   });
 }
 
@@ -105,23 +117,23 @@ TEST_F(EditorTest, BackspaceDeletesLeftOrJoinsThePreviousLine) {
       {"column 0 of an empty last line", {"ab", ""}, {1, 0}, {kBackspace}, {"ab"}, {0, 2}},
       {"after a tab", {"\tx"}, {0, 8}, {kBackspace}, {"x"}, {0, 0}},
       {"at the end of a full line",
-       {a253 + "b"},
-       {0, 253},
+       {fullButOne + "b"},
+       {0, L - 1},
        {kBackspace},
-       {repeated('a', 252) + "b"},
-       {0, 252}},
+       {repeated('a', L - 2) + "b"},
+       {0, L - 2}},
       {"below a full line deletes its last character",
-       {a254, "cd"},
+       {full, "cd"},
        {1, 0},
        {kBackspace},
-       {a253, "cd"},
-       {0, 253}},
+       {fullButOne, "cd"},
+       {0, L - 1}},
       {"join takes what fits, the rest stays",
-       {a250, "bcdefgh"},
+       {fullButFour, "bcdefgh"},
        {1, 0},
        {kBackspace},
-       {a250 + "bcde", "fgh"},
-       {0, 250}},
+       {fullButFour + "bcde", "fgh"},
+       {0, L - 4}},
   });
 }
 
@@ -159,10 +171,10 @@ TEST_F(EditorTest, KeysOnAnEmptyBufferChangeNothing) {
 TEST_F(EditorTest, CtrlUKeepsTheCursorWithinTheLineLimit) {
   load({"plain", "\t\tb"});
   press({kCtrlK});
-  moveTo({0, 265});
+  moveTo({0, L + 11});
   press({kCtrlU});
   EXPECT_EQ(text(), Text({"plain", "\t\tb"}));
-  EXPECT_EQ(cursor(), (Spot{0, 253}));
+  EXPECT_EQ(cursor(), (Spot{0, L - 1}));
 }
 
 TEST_F(EditorTest, CtrlKAndCtrlUOnTheTopRowKeepTheWindowInPlace) {
@@ -245,9 +257,9 @@ TEST_F(EditorTest, InsertLinesTypesTextAndMarksIt) {
 TEST_F(EditorTest, InsertLinesIntoALineWithoutRoomChangesNothing) {
   LineBuffer source;
   source.appendString("xyz");
-  load({a253}, {0, 0});
+  load({fullButOne}, {0, 0});
   EXPECT_EQ(editor.insertLines(source), 0);
-  EXPECT_EQ(text(), Text({a253}));
+  EXPECT_EQ(text(), Text({fullButOne}));
   EXPECT_EQ(cursor(), (Spot{0, 0}));
 }
 
@@ -281,7 +293,7 @@ TEST_F(ReplaceMatchTest, ReplacesTheLastMatchAndLeavesTheCursor) {
   EXPECT_EQ(postedError(), nullptr);
 }
 
-TEST_F(ReplaceMatchTest, RefusesALineOf255OrMore) {
+TEST_F(ReplaceMatchTest, RefusesALineOverTheLimit) {
   struct Case {
     const char* name;
     std::string line;
@@ -289,8 +301,8 @@ TEST_F(ReplaceMatchTest, RefusesALineOf255OrMore) {
     const char* replacement;
     bool done;
   } cases[] = {
-      {"exactly 254", a253, 0, 1, "bb", true},
-      {"255", a254, 0, 1, "bb", false},
+      {"exactly the limit", fullButOne, 0, 1, "bb", true},
+      {"one over the limit", full, 0, 1, "bb", false},
       {"match beyond the line", "abc", 4, 5, "x", false},
       {"end beyond the line", "abc", 1, 9, "x", false},
   };
@@ -302,7 +314,7 @@ TEST_F(ReplaceMatchTest, RefusesALineOf255OrMore) {
     editor.setReplaceText(c.replacement);
     EXPECT_EQ(editor.replaceMatch(), c.done ? 1 : 0);
     if (c.done) {
-      EXPECT_EQ(std::strlen(editor.current->text), 254u);
+      EXPECT_EQ(std::strlen(editor.current->text), static_cast<size_t>(L));
       EXPECT_EQ(postedError(), nullptr);
     } else {
       EXPECT_EQ(text(), Text({c.line}));
@@ -337,7 +349,7 @@ TEST_F(EditorTest, ExhaustedMemoryLeavesTheTextUnchanged) {
       {"Enter at the end", {"ab"}, {0, 2}, kEnter},
       {"Del", {"abc"}, {0, 1}, kDel},
       {"Del joining", {"ab", "cd"}, {0, 2}, kDel},
-      {"Del joining part", {a250, "bcdefgh"}, {0, 250}, kDel},
+      {"Del joining part", {fullButFour, "bcdefgh"}, {0, L - 4}, kDel},
       {"Backspace", {"abc"}, {0, 1}, kBackspace},
       {"Ctrl-K on the last line", {"abc"}, {0, 1}, kCtrlK},
   };
@@ -353,7 +365,7 @@ TEST_F(EditorTest, ExhaustedMemoryLeavesTheTextUnchanged) {
 
 TEST_F(EditorTest, JoinThatFailsHalfwayLosesNothing) {
   // The second replacement fails: the first is undone.
-  load({a250, "bcdefgh"}, {0, 250});
+  load({fullButFour, "bcdefgh"}, {0, L - 4});
   FailingAllocator::failAfter(1);
   int result = editor.joinNextLine();
   FailingAllocator::reset();
@@ -361,7 +373,7 @@ TEST_F(EditorTest, JoinThatFailsHalfwayLosesNothing) {
   Text now = text();
   std::string all;
   for (const std::string& line : now) all += line;
-  EXPECT_EQ(all, a250 + "bcdefgh");
+  EXPECT_EQ(all, fullButFour + "bcdefgh");
 }
 
 }  // namespace

@@ -107,12 +107,12 @@ TEST(SearchEngineTest, FindLastInLine) {
 }
 
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
-  std::string line(kLineLength, 'a');
+  std::string line(kMaxLineLength, 'a');
   int start = 0;
   int end = 0;
   EXPECT_EQ(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", 0, 1, 1, start, end), 0);
   EXPECT_EQ(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", 0, 1, 1, start, end), 1);
-  EXPECT_EQ(end, static_cast<int>(kLineLength));
+  EXPECT_EQ(end, static_cast<int>(kMaxLineLength));
 }
 
 TEST(SearchEngineTest, IsBlank) {
@@ -167,15 +167,15 @@ TEST(SearchEngineTest, InsertAndDeleteChar) {
 
   // A full line takes no more characters: the buffer would overflow.
   char full[kLineBufferSize + 1];
-  std::memset(full, 'x', kLineLength);
-  full[kLineLength] = 0;
+  std::memset(full, 'x', kMaxLineLength);
+  full[kMaxLineLength] = 0;
   full[kLineBufferSize] = '#';
   EXPECT_EQ(insertCharAt(full, 0, 'y'), 0);
   EXPECT_EQ(full[0], 'x');
   EXPECT_EQ(full[kLineBufferSize], '#');
-  full[kLineLength - 1] = 0;
+  full[kMaxLineLength - 1] = 0;
   EXPECT_EQ(insertCharAt(full, 0, 'y'), 1);
-  EXPECT_EQ(std::strlen(full), kLineLength);
+  EXPECT_EQ(std::strlen(full), kMaxLineLength);
 }
 
 TEST(SearchEngineTest, FillRange) {
@@ -186,10 +186,10 @@ TEST(SearchEngineTest, FillRange) {
   EXPECT_STREQ(buffer, "a---ef");
   // Never onto the terminator's place of the line buffer, nor past it.
   buffer[kLineBufferSize - 1] = '#';
-  EXPECT_EQ(fillRange(buffer, 250, kLineLength, ' '), 0);
+  EXPECT_EQ(fillRange(buffer, 250, kMaxLineLength, ' '), 0);
   EXPECT_EQ(buffer[kLineBufferSize - 1], '#');
-  EXPECT_EQ(fillRange(buffer, 6, kLineLength - 1, ' '), 1);
-  EXPECT_EQ(buffer[kLineLength - 1], ' ');
+  EXPECT_EQ(fillRange(buffer, 6, kMaxLineLength - 1, ' '), 1);
+  EXPECT_EQ(buffer[kMaxLineLength - 1], ' ');
   EXPECT_EQ(buffer[kLineBufferSize - 1], '#');
 }
 

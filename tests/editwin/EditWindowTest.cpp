@@ -650,7 +650,7 @@ TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
 }
 
 TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {
-  std::string full(250, 'x');
+  std::string full(kMaxLineLength - 4, 'x');
   EditWindow* w = openWindow("a.txt", {(full + " ab").c_str(), "ab"});
   std::string longer(39, 'y');
   std::vector<Posted> events = search(w, 0, "ab", evReplace, longer.c_str());

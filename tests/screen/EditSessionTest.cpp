@@ -154,7 +154,8 @@ TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
     EXPECT_EQ(screen().rowText(1).substr(76, 2), "01");
     EXPECT_EQ(screen().attributeAt(76, 1), 0x1A);
     EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::000)");
-    EXPECT_EQ(row(statusRow()), "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo");
+    EXPECT_EQ(row(statusRow()),
+              "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo");
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run(), 0);
@@ -694,6 +695,44 @@ TEST_F(EditSessionTest, TheFinalLineEndCanBeRemovedAndAdded) {
   EXPECT_EQ(run({"NOEND.TXT", "END.TXT"}), 0);
   EXPECT_EQ(read("END.TXT"), "a\nb");
   EXPECT_EQ(read("NOEND.TXT"), "a\nb\n");
+}
+
+// A line holding a zero byte shows it marked; an edit that would lose the
+// bytes after it is refused, so the file keeps them.
+TEST_F(EditSessionTest, ALineWithAZeroByteKeepsItsBytes) {
+  const std::string file("a\0b\ncd\n", 7);
+  write("ZERO.TXT", file);
+  keys({printableKey('X'), kEnd, kDel});
+  then([&] {
+    EXPECT_EQ(textRow(0),
+              "a\xFE"
+              "b");
+    screen().pushKeys({kDown, kHome, printableKey('Y'), kAltX, printableKey('y')});
+  });
+  EXPECT_EQ(run({"ZERO.TXT"}), 0);
+  EXPECT_TRUE(read("ZERO.TXT") == std::string("a\0b\nYcd\n", 8));
+}
+
+// A file line longer than the limit is shown as pieces and written back
+// whole; End on a line at the limit scrolls to its end and Home back.
+TEST_F(EditSessionTest, LongLinesAreWrittenBackWhole) {
+  std::string longLine;
+  for (int i = 0; i < kMaxLineLength + 100; ++i) longLine += static_cast<char>('a' + i % 26);
+  write("LONG.TXT", longLine + "\r\nnext\r\n");
+  keys({kEnd});
+  then([&] {
+    const std::string last = longLine.substr(0, kMaxLineLength);
+    EXPECT_NE(last.find(textRow(0).substr(0, 60)), std::string::npos) << textRow(0);
+    EXPECT_NE(row(currentWindow->y2).find("(00001::"), std::string::npos) << row(currentWindow->y2);
+    screen().pushKeys({kHome});
+  });
+  then([&] {
+    EXPECT_EQ(textRow(0), longLine.substr(0, textRow(0).size()));
+    EXPECT_EQ(textRow(1), longLine.substr(kMaxLineLength, textRow(1).size()));
+    screen().pushKeys({kDown, kDown, printableKey('Z'), kAltX, printableKey('y')});
+  });
+  EXPECT_EQ(run({"LONG.TXT"}), 0);
+  EXPECT_TRUE(read("LONG.TXT") == longLine + "\r\nZnext\r\n");
 }
 
 // A new text is written with LF line ends and no end after its last line.

@@ -58,7 +58,8 @@ long allocatedBytes() {
 
 // Of allocatedBytes, the part the texts take: every line of every window
 // and of the clipboard that has an allocation of its own (loaded lines
-// live in the line pool, which the count does not see).
+// live in the line pool, which the count does not see), and the lines kept
+// for Ctrl-U.
 long textBytes() {
   long bytes = 0;
   auto add = [&](Editor& e) {
@@ -68,6 +69,14 @@ long textBytes() {
       bytes += static_cast<long>(__sanitizer_get_allocated_size(line));
 #else
       bytes += static_cast<long>(malloc_usable_size(line) + sizeof(size_t));  // and its chunk header
+#endif
+    }
+    // The line Ctrl-K removed last is text too, as long as the line was.
+    if (e.deletedLine[0] != 0) {
+#ifdef TIVA_ASAN
+      bytes += static_cast<long>(__sanitizer_get_allocated_size(e.deletedLine));
+#else
+      bytes += static_cast<long>(malloc_usable_size(e.deletedLine) + sizeof(size_t));
 #endif
     }
   };
@@ -106,7 +115,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
   MemoryConsole& console = session.console;
   long keys = 0;
   bool afterCtrlB = false;
-  long firstOverhead = -1, maxOverhead = 0;
+  long firstOverhead = -1, maxOverhead = 0, mostLines = 0;
   std::string fault;
   // The text each file should hold: its window's text at its last save,
   // kept as a digest, so that the test's own memory does not grow with it.
@@ -136,10 +145,11 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
       if (clipboard() != nullptr) clipboard()->undoHistory.clear();
       const long overhead = allocatedBytes() - textBytes();
       if (firstOverhead < 0) firstOverhead = overhead;
+      long lines = 0;
+      for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) lines += w->lineCount();
+      mostLines = std::max(mostLines, lines);
       maxOverhead = std::max(maxOverhead, overhead);
       if (std::getenv("TIVA_SOAK_TRACE")) {
-        long lines = 0;
-        for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) lines += w->lineCount();
         std::fprintf(stderr, "%ld keys: %ld lines, text %ld, overhead %ld\n", keys, lines, textBytes(),
                      overhead);
       }
@@ -207,7 +217,9 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
   // Some memory comes and goes with what is on the screen (save areas,
   // the clipboard's temporary buffers); none may pile up with the keys.
   std::printf("memory beyond the texts: %ld bytes at first, at most %ld\n", firstOverhead, maxOverhead);
-  EXPECT_LT(maxOverhead - firstOverhead, 64 * 1024) << "memory beyond the texts grew";
+  // The line index grows with the lines (a group of a few lines takes 32
+  // bytes, its tables double as they grow).
+  EXPECT_LT(maxOverhead - firstOverhead, 64 * 1024 + 32 * mostLines) << "memory beyond the texts grew";
   while (currentWindow) {
     Window* w = currentWindow;
     w->close();

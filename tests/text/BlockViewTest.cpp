@@ -102,9 +102,18 @@ TEST_F(BlockViewTest, TheCtrlBPrefixMarksAndHides) {
     uint16_t key;
     const char* what;  // b begin, e end, h hide, - nothing
   } const cases[] = {
-      {'B', "b"},   {'b', "b"}, {kCtrlB, "b"}, {'E', "e"}, {'e', "e"},        {kCtrlE, "e"},
-      {'H', "h"},   {'h', "h"}, {kCtrlH, "h"}, {'x', "-"}, {kBackspace, "-"},  // Ctrl-H's character code, but
-                                                                               // not its word
+      {'B', "b"},
+      {'b', "b"},
+      {kCtrlB, "b"},
+      {'E', "e"},
+      {'e', "e"},
+      {kCtrlE, "e"},
+      {'H', "h"},
+      {'h', "h"},
+      {kCtrlH, "h"},
+      {'x', "-"},
+      {kBackspace, "-"},  // Ctrl-H's character code, but
+                          // not its word
       {kDown, "-"},
   };
   for (const auto& c : cases) {
@@ -306,6 +315,16 @@ TEST_F(BlockViewTest, TheBlockIsColouredWhereverItIsVisible) {
        "BBBBBBBBBB\n"
        "BBBBBBBBBB\n"
        ".........."},
+      {"begin and end on one line beyond the visible columns: nothing", 2, 12, 2, 14, 0, 0,
+       "..........\n"
+       "..........\n"
+       "..........\n"
+       ".........."},
+      {"the same past the end of a short line", 0, 12, 0, 14, 0, 0,
+       "..........\n"
+       "..........\n"
+       "..........\n"
+       ".........."},
       {"a block that is not one: end before begin", 2, 3, 1, 0, 0, 0,
        "..........\n"
        "..........\n"
@@ -315,7 +334,7 @@ TEST_F(BlockViewTest, TheBlockIsColouredWhereverItIsVisible) {
   for (const PaintCase& c : cases) {
     mark(c.beginLine, c.beginColumn, c.endLine, c.endColumn);
     view.top = line(c.top);
-    view.leftColumn = static_cast<int16_t>(c.left);
+    view.leftColumn = c.left;
     view.draw();
     EXPECT_EQ(attributes(0, 1, 9, 4), c.colours) << c.name;
   }

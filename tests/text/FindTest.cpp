@@ -136,20 +136,21 @@ TEST_F(FindTest, ANotFoundSearchLeavesCursorScreenAndMatchAlone) {
 }
 
 TEST_F(FindTest, SearchingOnFromAMatchAtTheEndOfAFullLineMovesOn) {
-  std::string full = std::string(253, 'b') + "a";
+  constexpr int L = kMaxLineLength;
+  std::string full = std::string(L - 1, 'b') + "a";
   TextView v;
   fill(v, {full.c_str(), "xa"}, 0, 1, 19, 4);
   v.setSearchText("a");
   v.setSearchFlags(0);
   ASSERT_EQ(v.findAgain(), 1);
-  EXPECT_EQ(v.matchStart, 253);
-  EXPECT_EQ(v.column, 253);  // the column limit of a full line
+  EXPECT_EQ(v.matchStart, L - 1);
+  EXPECT_EQ(v.column, L - 1);  // the column limit of a full line
   ASSERT_EQ(v.findNext(), 1);
   EXPECT_EQ(v.lineNumber, 1);
   EXPECT_EQ(v.matchStart, 1);
   // Standing on that last character without such a match, it is found.
   v.current = v.first;
-  v.column = 253;
+  v.column = L - 1;
   ASSERT_EQ(v.findNext(), 1);
   EXPECT_EQ(v.lineNumber, 0);
 }

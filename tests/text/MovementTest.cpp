@@ -5,6 +5,7 @@
 
 #include "ViewFixture.h"
 #include "platform/KeyWords.h"
+#include "text/Line.h"
 #include "text/TextView.h"
 
 namespace {
@@ -113,7 +114,8 @@ TEST_F(MovementTest, PagesAndTheTextEndsInATallWindow) {
 }
 
 TEST_F(MovementTest, ColumnKeys) {
-  std::string full(254, 'a');
+  constexpr int L = kMaxLineLength;
+  std::string full(L, 'a');
   fill(view, {"abc", "", "\tx", full.c_str(), "\tab", "\t\tq", "xyz"});
   const MoveCase cases[] = {
       {"Right", {kRight}, {0, 0, 0, 0}, {0, 0, 1, 0}},
@@ -122,22 +124,25 @@ TEST_F(MovementTest, ColumnKeys) {
       {"Left at column 0", {kLeft}, {0, 0, 0, 0}, {0, 0, 0, 0}},
       {"Left", {kLeft}, {0, 0, 4, 0}, {0, 0, 3, 0}},
       {"Left at the left edge scrolls", {kLeft}, {0, 0, 5, 5}, {0, 0, 4, 4}},
-      {"Right at 253 without tabs", {kRight}, {0, 0, 253, 244}, {0, 0, 253, 244}},
-      {"Right at 252 without tabs", {kRight}, {0, 0, 252, 244}, {0, 0, 253, 244}},
-      {"Right at 259 with a tab", {kRight}, {2, 0, 259, 250}, {2, 0, 260, 251}},
-      {"Right at 260 with a tab", {kRight}, {2, 0, 260, 251}, {2, 0, 260, 251}},
+      {"Right at the column limit without tabs", {kRight}, {0, 0, L - 1, L - 10}, {0, 0, L - 1, L - 10}},
+      {"Right just before the column limit", {kRight}, {0, 0, L - 2, L - 10}, {0, 0, L - 1, L - 10}},
+      {"Right just before the limit with a tab", {kRight}, {2, 0, L + 5, L - 4}, {2, 0, L + 6, L - 3}},
+      {"Right at the limit with a tab", {kRight}, {2, 0, L + 6, L - 3}, {2, 0, L + 6, L - 3}},
       {"Home", {kHome}, {0, 0, 5, 0}, {0, 0, 0, 0}},
       {"Home scrolled right", {kHome}, {0, 0, 15, 10}, {0, 0, 0, 0}},
       {"End", {kEnd}, {0, 0, 0, 0}, {0, 0, 3, 0}},
       {"End from beyond the end", {kEnd}, {0, 0, 7, 0}, {0, 0, 3, 0}},
       {"End on an empty line", {kEnd}, {1, 0, 5, 0}, {1, 0, 0, 0}},
-      {"End on a full line stands on the last character", {kEnd}, {3, 0, 0, 0}, {3, 0, 253, 244}},
+      {"End on a full line stands on the last character", {kEnd}, {3, 0, 0, 0}, {3, 0, L - 1, L - 10}},
       {"End on a short line scrolled right", {kEnd}, {0, 0, 25, 20}, {0, 0, 3, 3}},
       {"End past the right edge", {kEnd}, {4, 2, 0, 0}, {4, 2, 10, 1}},
-      {"Down from two tabs at 265 to no tab", {kDown}, {5, 3, 265, 256}, {6, 3, 253, 253}},
-      {"Down from two tabs at 258 to no tab", {kDown}, {5, 3, 258, 250}, {6, 3, 253, 250}},
-      {"Up from one tab at 258 to an empty line", {kUp}, {2, 0, 258, 250}, {1, 0, 253, 250}},
-      {"Down to a line with more room keeps the column", {kDown}, {1, 0, 253, 250}, {2, 0, 253, 250}},
+      {"Down from two tabs beyond the limit of the line below",
+       {kDown},
+       {5, 3, L + 11, L + 2},
+       {6, 3, L - 1, L - 1}},
+      {"Down from two tabs just beyond the limit below", {kDown}, {5, 3, L + 4, L - 4}, {6, 3, L - 1, L - 4}},
+      {"Up from one tab to an empty line with less room", {kUp}, {2, 0, L + 4, L - 4}, {1, 0, L - 1, L - 4}},
+      {"Down to a line with more room keeps the column", {kDown}, {1, 0, L - 1, L - 4}, {2, 0, L - 1, L - 4}},
   };
   run(cases, std::size(cases));
 }

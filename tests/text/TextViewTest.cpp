@@ -65,11 +65,12 @@ TEST_F(TextViewTest, ColumnsOfIndexesAndTextEnds) {
   EXPECT_EQ(view.endColumnOfText(""), -1);
 }
 
-TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactly254Characters) {
+TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactlyTheLimit) {
+  constexpr int L = kMaxLineLength;
   struct {
     const char* text;
     int maxColumn;
-  } const cases[] = {{"", 253}, {"abc", 253}, {"\tx", 260}, {"\t\t", 267}};
+  } const cases[] = {{"", L - 1}, {"abc", L - 1}, {"\tx", L + 6}, {"\t\t", L + 13}};
   for (const auto& c : cases) {
     TextView v;
     fill(v, {c.text});
@@ -77,9 +78,9 @@ TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactly254Characters) {
     EXPECT_EQ(v.isLineFull(), 0);
   }
   TextView full;
-  fill(full, {std::string(254, 'a').c_str()});
+  fill(full, {std::string(L, 'a').c_str()});
   EXPECT_EQ(full.isLineFull(), 1);
-  EXPECT_EQ(full.maxColumn(), 253);
+  EXPECT_EQ(full.maxColumn(), L - 1);
 }
 
 TEST_F(TextViewTest, ExpandCharGivesEightBlanksForATab) {
@@ -124,6 +125,42 @@ TEST_F(TextViewTest, DrawShowsTheColumnsFromLeftColumn) {
             "klmnop    \n"
             "          \n"
             "          ");
+}
+
+// A zero byte is drawn as a glyph in the marked colour, and a piece of a
+// long line ends in a marked arrow.
+TEST_F(TextViewTest, DrawMarksZeroBytesAndPiecesThatGoOn) {
+  fill(view, {}, 0, 1, 9, 4);
+  view.clear();
+  view.appendLine("a\0b", 4);
+  Line* piece = view.appendString("piece");
+  view.appendString("rest");
+  setLineEnd(piece, LineEnd::kNothing);
+  view.top = view.current = view.first;
+  view.draw();
+  EXPECT_EQ(cells(0, 1, 9, 3),
+            "a\xFE"
+            "b       \n"
+            "piece\x10    \n"
+            "rest      ");
+  EXPECT_EQ(attributes(0, 1, 9, 3),
+            ".M........\n"
+            ".....M....\n"
+            "..........");
+}
+
+// A line at the limit draws its visible columns only, wherever the view is
+// scrolled to.
+TEST_F(TextViewTest, DrawShowsTheEndOfALineAtTheLimit) {
+  std::string line;
+  for (int i = 0; i < kMaxLineLength; ++i) line += static_cast<char>('a' + i % 26);
+  fill(view, {line.c_str(), "\tx"}, 0, 1, 9, 2);
+  view.leftColumn = kMaxLineLength - 5;
+  view.draw();
+  EXPECT_EQ(cells(0, 1, 9, 2), line.substr(kMaxLineLength - 5) + "     \n          ");
+  view.leftColumn = 4;
+  view.draw();
+  EXPECT_EQ(cells(0, 1, 9, 2), line.substr(4, 10) + "\n    x     ");
 }
 
 TEST_F(TextViewTest, AnEmptyViewDrawsBlanksInItsColour) {

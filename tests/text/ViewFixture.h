@@ -45,13 +45,17 @@ class ViewFixture : public ConsoleFixture {
   }
 
   // The attributes of the rectangle: '.' text colour, 'B' block colour,
-  // 'H' search highlight, '?' anything else.
+  // 'H' search highlight, 'M' the marked colour, '?' anything else.
   std::string attributes(int x1, int y1, int x2, int y2) const {
     std::string out;
     for (int row = y1; row <= y2; ++row) {
       for (int column = x1; column <= x2; ++column) {
         uint8_t a = console.attributeAt(column, row);
-        out += a == kText ? '.' : a == kBlock ? 'B' : a == attr(LightGray, Red) ? 'H' : '?';
+        out += a == kText                  ? '.'
+               : a == kBlock               ? 'B'
+               : a == attr(LightGray, Red) ? 'H'
+               : a == markedAttribute()    ? 'M'
+                                           : '?';
       }
       if (row < y2) out += '\n';
     }
