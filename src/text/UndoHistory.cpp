@@ -1,5 +1,6 @@
 #include "text/UndoHistory.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -62,6 +63,13 @@ struct UndoHistory::Group {
   Kind kind = kOther;
 };
 
+// Groups and chunks come from malloc, which fails with null like the line
+// storage does.
+UndoHistory::Group* UndoHistory::newGroup() {
+  void* storage = std::malloc(sizeof(Group));
+  return storage != nullptr ? new (storage) Group : nullptr;
+}
+
 UndoHistory::~UndoHistory() {
   freeStack(done);
   freeStack(undone);
@@ -96,6 +104,7 @@ void UndoHistory::markSaved() {
 }
 
 void UndoHistory::clear() {
+  ++clearCount;
   savedState = atSavedState() ? 0 : kNoState;
   freeStack(done);
   freeStack(undone);
@@ -123,11 +132,12 @@ void UndoHistory::freeGroup(Group* group) {
   for (Chunk* chunk = group->chunk; chunk != nullptr;) {
     Chunk* prev = chunk->prev;
     held -= sizeof(Chunk) + chunk->capacity;
-    ::operator delete(chunk);
+    std::free(chunk);
     chunk = prev;
   }
   held -= sizeof(Group);
-  delete group;
+  group->~Group();
+  std::free(group);
 }
 
 void UndoHistory::freeStack(Stack& stack) {
@@ -145,7 +155,7 @@ UndoHistory::Group* UndoHistory::openGroup() {
   if (failedSerial == commandSerial && commandSerial != 0) return nullptr;
   if (open != nullptr && open->serial == commandSerial) return open;
   freeStack(undone);
-  Group* group = new (std::nothrow) Group;
+  Group* group = newGroup();
   if (group == nullptr) {
     fail();
     return nullptr;
@@ -178,7 +188,7 @@ UndoHistory::Record* UndoHistory::addRecord(Group* group, std::size_t textSize) 
     std::size_t capacity = chunk == nullptr ? kFirstChunk : chunk->capacity * 2;
     if (capacity > kLargestChunk) capacity = kLargestChunk;
     while (capacity < size) capacity *= 2;
-    void* storage = ::operator new(sizeof(Chunk) + capacity, std::nothrow);
+    void* storage = std::malloc(sizeof(Chunk) + capacity);
     if (storage == nullptr) return nullptr;
     Chunk* fresh = static_cast<Chunk*>(storage);
     fresh->prev = chunk;
@@ -203,7 +213,7 @@ void UndoHistory::popRecord(Group* group) {
   if (chunk->last == 0) {
     group->chunk = chunk->prev;
     held -= sizeof(Chunk) + chunk->capacity;
-    ::operator delete(chunk);
+    std::free(chunk);
   } else {
     chunk->used = chunk->last;
     chunk->last -= record->back;
@@ -322,7 +332,7 @@ int UndoHistory::step(LineBuffer& text, Stack& from, Stack& to, UndoView& view) 
   recentLine = nullptr;
   UndoView now = owner != nullptr ? owner->viewState() : UndoView{};
   view = now;
-  Group* inverse = new (std::nothrow) Group;
+  Group* inverse = newGroup();
   if (inverse == nullptr) return -1;
   held += sizeof(Group);
   inverse->before = now;

@@ -46,7 +46,7 @@ struct UndoView {
 // newest group not undone (0 before any). A save remembers the state;
 // atSavedState tells whether the text is back there.
 //
-// Memory: records are made with nothrow allocation. When one cannot be
+// Memory: records are made with allocation that fails with null. When one cannot be
 // made, the change goes on, the history is cleared and failedToRecord tells
 // it once; nothing more is recorded until the command ends.
 class UndoHistory {
@@ -111,6 +111,9 @@ class UndoHistory {
 
   // Bytes held by the records, for the benchmark.
   std::size_t bytesHeld() const { return held; }
+  // How many times the history was cleared, for tests: the text it starts
+  // from is the one at the last clear.
+  uint64_t clears() const { return clearCount; }
 
  private:
   struct Record;
@@ -121,6 +124,7 @@ class UndoHistory {
   };
 
   uint64_t stateNumber() const;
+  static Group* newGroup();
   Group* openGroup();
   Record* addRecord(Group* group, std::size_t textSize);
   void popRecord(Group* group);
@@ -153,4 +157,5 @@ class UndoHistory {
   uint64_t failedSerial = 0;  // the command during which recording failed
   uint64_t ownSerial = 0;     // the serial of this text's last own command
   std::size_t held = 0;
+  uint64_t clearCount = 0;
 };
