@@ -318,4 +318,35 @@ TEST_F(UndoSessionTest, TheEditMenuUndoesAndRedoes) {
   EXPECT_EQ(run(s, {"MENU.TXT"}), 0);
 }
 
+// Undo brings back the first shown line with the cursor, where the view
+// still shows the cursor from there; a view of another size keeps the
+// cursor in sight.
+TEST_F(UndoSessionTest, UndoBringsBackTheScrollPositionWithTheCursor) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+  write("LONG.TXT", text);
+  ScreenSession s;
+  int top = -1;
+  s.then([&] {
+    for (int i = 0; i < 120; ++i) s.console.pushKey(kDown);
+    // The cursor in the middle of the view, away from the row that a
+    // scroll to it would give it.
+    for (int i = 0; i < 10; ++i) s.console.pushKey(kUp);
+  });
+  s.then([&] {
+    EditWindow& w = window();
+    top = w.lineNumberOf(w.top);
+    ASSERT_GT(top, 0);
+    s.console.pushKeys({kCtrlK, kCtrlHome, kCtrlZ});
+  });
+  s.then([&] {
+    EditWindow& w = window();
+    EXPECT_EQ(w.lineNumber, 110);
+    EXPECT_EQ(w.lineNumberOf(w.top), top);
+    EXPECT_EQ(savedText(w), text);
+    s.console.pushKeys({kAltX});
+  });
+  EXPECT_EQ(run(s, {"LONG.TXT"}), 0);
+}
+
 }  // namespace
