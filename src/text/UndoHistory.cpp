@@ -22,7 +22,7 @@ constexpr std::size_t kLargestChunk = 64 * 1024;
 // The end of the line before a record's line, when it has none.
 constexpr uint8_t kNoPrev = 3;
 
-enum RecordKind : uint8_t { kInsert, kReplace, kDelete };
+enum RecordKind : uint8_t { kInsertLines, kReplaceLine, kDeleteLine };
 
 std::size_t rounded(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3}; }
 
@@ -233,7 +233,7 @@ void UndoHistory::inserted(LineBuffer& text, Line* line, LineEnd prevEnd) {
   if (group == nullptr) return;
   Record* last = lastRecord(group);
   // A line made right after the last one this record inserted extends it.
-  if (last != nullptr && last->kind == kInsert && recentLine != nullptr && line->prev == recentLine) {
+  if (last != nullptr && last->kind == kInsertLines && recentLine != nullptr && line->prev == recentLine) {
     ++last->length;
     recentLine = line;
     return;
@@ -244,7 +244,7 @@ void UndoHistory::inserted(LineBuffer& text, Line* line, LineEnd prevEnd) {
     fail();
     return;
   }
-  record->kind = kInsert;
+  record->kind = kInsertLines;
   record->line = number;
   record->length = 1;
   record->end = 0;
@@ -261,7 +261,7 @@ void UndoHistory::beforeReplace(LineBuffer& text, Line* line) {
   Record* last = lastRecord(group);
   // The line was replaced or made by the newest record: what undoing that
   // restores is there already.
-  if (last != nullptr && recentLine == line && (last->kind == kReplace || last->kind == kInsert)) {
+  if (last != nullptr && recentLine == line && (last->kind == kReplaceLine || last->kind == kInsertLines)) {
     followReplace = true;
     return;
   }
@@ -271,7 +271,7 @@ void UndoHistory::beforeReplace(LineBuffer& text, Line* line) {
     replaceFailed = true;
     return;
   }
-  record->kind = kReplace;
+  record->kind = kReplaceLine;
   record->line = text.lineNumberOf(line);
   record->length = length;
   record->end = static_cast<uint8_t>(lineEndOf(line));
@@ -310,7 +310,7 @@ void UndoHistory::beforeDelete(LineBuffer& text, Line* line) {
     fail();
     return;
   }
-  record->kind = kDelete;
+  record->kind = kDeleteLine;
   record->line = text.lineNumberOf(line);
   record->length = length;
   record->end = static_cast<uint8_t>(lineEndOf(line));
@@ -377,7 +377,7 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
       setLineEnd(line->prev, static_cast<LineEnd>(end));
   };
   switch (record->kind) {
-    case kInsert: {
+    case kInsertLines: {
       while (record->length > 0) {
         int32_t number = record->line + static_cast<int32_t>(record->length) - 1;
         Line* line = text.lineWithNumber(number);
@@ -385,13 +385,21 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
         uint32_t length = lineLength(line);
         Record* back = addRecord(inverse, length + 1u);
         if (back == nullptr) return false;
-        back->kind = kDelete;
+        // The only line of a text is emptied rather than deleted: a view
+        // gives an empty text a line of its own, which no record knows.
+        bool only = line == text.first && line == text.last;
+        back->kind = only ? kReplaceLine : kDeleteLine;
         back->line = number;
         back->length = length;
         back->end = static_cast<uint8_t>(lineEndOf(line));
         back->prevEnd = endBefore(line);
         std::memcpy(back->text(), line->text, length + 1u);
-        text.deleteLine(line);
+        if (!only) {
+          text.deleteLine(line);
+        } else if (text.replaceLine(line, "", 1) == nullptr) {
+          popRecord(inverse);
+          return false;
+        }
         --record->length;
       }
       Line* prev = record->line > 0 ? text.lineWithNumber(record->line - 1) : nullptr;
@@ -399,13 +407,13 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
         setLineEnd(prev, static_cast<LineEnd>(record->prevEnd));
       break;
     }
-    case kDelete: {
+    case kDeleteLine: {
       Line* prev = record->line > 0 ? text.lineWithNumber(record->line - 1) : nullptr;
       if (record->line > 0 && prev == nullptr) return false;
       Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : text.first;
       Record* back = addRecord(inverse, 0);
       if (back == nullptr) return false;
-      back->kind = kInsert;
+      back->kind = kInsertLines;
       back->line = record->line;
       back->length = 1;
       back->end = 0;
@@ -419,13 +427,13 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
       setEndBefore(line, record->prevEnd);
       break;
     }
-    case kReplace: {
+    case kReplaceLine: {
       Line* line = text.lineWithNumber(record->line);
       if (line == nullptr) return false;
       uint32_t length = lineLength(line);
       Record* back = addRecord(inverse, length + 1u);
       if (back == nullptr) return false;
-      back->kind = kReplace;
+      back->kind = kReplaceLine;
       back->line = record->line;
       back->length = length;
       back->end = static_cast<uint8_t>(lineEndOf(line));

@@ -272,14 +272,20 @@ void undoAndRedoAll(const std::vector<Start>& starts) {
     for (const Start& s : starts) {
       if (s.editor != e || !s.known || s.clears != e->undoHistory.clears()) continue;
       const std::string edited = savedText(*e);
-      for (long n = 0; e->undoChange(); ++n) {
-        if (n > 1000000) fail("undo does not end");
+      long undone = 0;
+      while (e->undoChange()) {
+        if (++undone > 1000000) fail("undo does not end");
       }
       if (savedText(*e) != s.text) fail("undoing every change does not give the text back");
-      for (long n = 0; e->redoChange(); ++n) {
-        if (n > 1000000) fail("redo does not end");
+      // As many redone as were undone: the keys may have undone some
+      // already, which are redone after these.
+      for (long n = 0; n < undone; ++n) {
+        if (!e->redoChange()) fail("a change undone cannot be redone");
       }
       if (savedText(*e) != edited) fail("redoing every change does not give the edited text");
+      while (e->redoChange()) {
+        if (++undone > 2000000) fail("redo does not end");
+      }
       const std::string fault = allEditorsFault();
       if (!fault.empty()) fail(fault + " (after undo and redo)");
       return;
