@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramMain.h"
 #include "core/Event.h"
 #include "core/EventHandler.h"
 #include "core/EventQueue.h"
-#include "core/ProgramMain.h"
 #include "editwin/FileWindow.h"
 #include "platform/KeyDecoder.h"
 #include "platform/KeyWords.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "editing/Editor.h"
-#include "editing/SearchEngine.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
 #include "screen/Screen.h"
+#include "search/SearchEngine.h"
 #include "text/Line.h"
 
 namespace {

@@ -1,38 +1,16 @@
-# tiva_library(NAME [DIR dir] [EXCLUDE files...] [ONLY files...] DEPS libs...)
-# Builds one static library from the .cpp files of the current directory.
-# EXCLUDE leaves files out (they belong to another library of the same
-# directory); ONLY takes just the named files. A library whose files do not
-# exist yet is an interface library, so the tree configures while it grows.
+# tiva_library(NAME [DIR dir] DEPS libs...)
+# Builds one static library from the .cpp files of the current directory (or
+# of dir): each folder is one library. A library whose files do not exist yet
+# is an interface library, so the tree configures while it grows.
 function(tiva_library name)
-  cmake_parse_arguments(A "" "DIR" "EXCLUDE;ONLY;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
   if(NOT A_DIR)
     set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  # Each .cpp file takes its header along; headers without a .cpp file of
-  # their own belong to the library that takes the directory's remaining
-  # files. The headers are listed only so that the build's code model tells
-  # which library owns each of them (the layering check reads it).
-  if(A_ONLY)
-    set(sources)
-    set(headers)
-    foreach(f ${A_ONLY})
-      if(EXISTS ${A_DIR}/${f})
-        list(APPEND sources ${A_DIR}/${f})
-      endif()
-      string(REGEX REPLACE "\\.cpp$" ".h" h ${f})
-      if(EXISTS ${A_DIR}/${h})
-        list(APPEND headers ${A_DIR}/${h})
-      endif()
-    endforeach()
-  else()
-    file(GLOB sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
-    file(GLOB headers CONFIGURE_DEPENDS ${A_DIR}/*.h)
-    foreach(f ${A_EXCLUDE})
-      list(REMOVE_ITEM sources ${A_DIR}/${f})
-      string(REGEX REPLACE "\\.cpp$" ".h" h ${f})
-      list(REMOVE_ITEM headers ${A_DIR}/${h})
-    endforeach()
-  endif()
+  # The headers are listed only so that the build's code model tells which
+  # library owns each of them (the layering check reads it).
+  file(GLOB sources CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${A_DIR}/*.h)
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

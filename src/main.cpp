@@ -1,3 +1,3 @@
-#include "core/ProgramMain.h"
+#include "app/ProgramMain.h"
 
 int main(int argc, char** argv) { return programMain(argc, argv); }

@@ -48,6 +48,7 @@ enum EventCode : int16_t {
   evZoom = 130,
   evMouseDown = 170,
   evMouseUp = 171,
+  evMouseWheel = 172,
   evOpenFile = 1000,
   evOpenPattern = 1001,
 };
@@ -59,6 +60,11 @@ enum WindowEventValue : uint16_t {
   wvClosed = 2,
   wvCloseRefused = 3,
 };
+
+// evMouseDown's value: the buttons held in the low byte, and this bit on the
+// first one after a button went down. evMouseWheel's value is the turn, as a
+// signed 16-bit number of notches (up negative).
+constexpr uint16_t kMousePressed = 0x100;
 
 // Value of evShellBegin and evShellRun for a shell command.
 constexpr uint16_t kShellCommandRequester = 2;

@@ -36,6 +36,7 @@ void EventLoop::run() {
   // the screen then.
   int repeatingIdlePasses = 0;
   while (running) {
+    if (Console* console = activeConsole(); console && console->screenNeedsResize()) followTerminalSize();
     bool idle = !fetchEvent(currentEvent);
     dispatchCurrentEvent();
     Console* console = activeConsole();

@@ -37,6 +37,9 @@ class EventLoop : public EventHandler {
   // button keeps the pollers posting.
   virtual void run();
   virtual void stop() { running = 0; }
+  // Called at the start of a pass when the screen no longer has the size
+  // laid out for the terminal's.
+  virtual void followTerminalSize() {}
 
   uint8_t running = 0;
 };

@@ -23,6 +23,11 @@ class Button : public EventHandler {
   void handleEvent() override;
 
   virtual void setColours(uint8_t normal, uint8_t pressed);
+  // Moves the label's place with the window it is drawn in; draws nothing.
+  void shiftBy(int dx, int dy) {
+    x = static_cast<int16_t>(x + dx);
+    y = static_cast<int16_t>(y + dy);
+  }
   // Draws the label at (column, row) in the normal colour, keeps the number of
   // cells it took as the width, and activates the button. Returns 1.
   virtual int place(int column, int row, const char* text, uint16_t keyWord, uint8_t letter, int16_t code,

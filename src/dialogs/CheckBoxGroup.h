@@ -27,6 +27,13 @@ class CheckBoxGroup {
   // Space, Up and Down; other keys are ignored. The key is not consumed.
   virtual void handleKey(uint16_t key);
   virtual void setColour(uint8_t attribute);
+  // Moves the boxes' places with the window they are drawn in; draws nothing.
+  void shiftBy(int dx, int dy) {
+    x = static_cast<int16_t>(x + dx);
+    right = static_cast<int16_t>(right + dx);
+    y = static_cast<int16_t>(y + dy);
+    bottom = static_cast<int16_t>(bottom + dy);
+  }
   // Nothing is redrawn.
   virtual void setBits(uint16_t newBits);
   virtual void focus();

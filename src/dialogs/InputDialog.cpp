@@ -63,10 +63,11 @@ int InputDialog::open(const char* prompt, const char* initialText, int width, ui
   interiorAttr = attr(LightGray, Blue);
   int left = centredLeft(kBoxCentreColumn, width);
   int right = left + width + 4;
-  if (!Window::setBounds(left, kTopRow, right, kBottomRow)) return 0;
+  int topRow = boxRowOffset() + kTopRow;
+  if (!Window::setBounds(left, topRow, right, boxRowOffset() + kBottomRow)) return 0;
   Window::open();
   Window::writeText(2, 1, prompt ? prompt : "");
-  place(left + 2, kTopRow + 2, right - 2, kTopRow + 2, initialText);
+  place(left + 2, topRow + 2, right - 2, topRow + 2, initialText);
   return 1;
 }
 

@@ -22,6 +22,11 @@ class InputDialog : public InputLine, public Window {
   void activate() override;
   void deactivate() override;
   void handleEvent() override { handleWindowEvent(); }
+  // The window and its field together.
+  void shiftBy(int dx, int dy) override {
+    Window::shiftBy(dx, dy);
+    InputLine::shiftBy(dx, dy);
+  }
 
   // The window's own events first (close box, close requests), then keys:
   // Enter accepts, every other key goes to the field.

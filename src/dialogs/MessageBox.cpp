@@ -15,7 +15,7 @@ constexpr int kOkColumn = kBoxCentreColumn;
 }  // namespace
 
 int MessageBox::present(const char* text) {
-  if (!showText(kCentreRow, kMinimumWidth, text)) return 0;
+  if (!showText(boxRowOffset() + kCentreRow, kMinimumWidth, text)) return 0;
   // Only a lower-case o: the hot letter is not a capital, so O does not press.
   ok.place(boxColumnOffset() + kOkColumn, y2 - 2, "[|O|k]", kEnter, 'o', evWindow, wvCloseRequest,
            paramOf(self));

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 #include "text/TextView.h"
@@ -96,7 +97,8 @@ void ReplaceDialog::closeNow() {
 }
 
 int ReplaceDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
-  if (!setBounds(20, 7, 60, 18)) return 0;
+  const int dx = boxColumnOffset(), dy = boxRowOffset();
+  if (!setBounds(dx + 20, dy + 7, dx + 60, dy + 18)) return 0;
   replyTarget = target;
   setTitle("SEARCH/REPLACE TEXT");
   frameAttr = attr(LightGray, Red);
@@ -104,9 +106,9 @@ int ReplaceDialog::open(const char* initialText, uint16_t optionBits, const void
   searchField.setBlockColour(attr(Blue, White));
   options.setBits(optionBits);
   Window::open();
-  options.place(22, 13, 58, kSearchOptionCount, searchOptionLabels);
-  replacementField.place(22, 11, 58, 11, initialText);
-  searchField.place(22, 9, 58, 9, "");
+  options.place(dx + 22, dy + 13, dx + 58, kSearchOptionCount, searchOptionLabels);
+  replacementField.place(dx + 22, dy + 11, dx + 58, dy + 11, initialText);
+  searchField.place(dx + 22, dy + 9, dx + 58, dy + 9, "");
   return 1;
 }
 

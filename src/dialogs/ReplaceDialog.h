@@ -18,6 +18,12 @@ class ReplaceDialog : public Window {
   ~ReplaceDialog() override = default;
 
   void handleEvent() override;
+  void shiftBy(int dx, int dy) override {
+    Window::shiftBy(dx, dy);
+    searchField.shiftBy(dx, dy);
+    replacementField.shiftBy(dx, dy);
+    options.shiftBy(dx, dy);
+  }
   // The hardware cursor follows the dialog: shown in the focused field while
   // the dialog is current, off when another window comes on top.
   void activate() override;

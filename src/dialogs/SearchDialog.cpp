@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 #include "text/TextView.h"
@@ -75,7 +76,8 @@ void SearchDialog::closeNow() {
 }
 
 int SearchDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
-  if (!setBounds(20, 8, 60, 16)) return 0;
+  const int dx = boxColumnOffset(), dy = boxRowOffset();
+  if (!setBounds(dx + 20, dy + 8, dx + 60, dy + 16)) return 0;
   replyTarget = target;
   setTitle("SEARCH TEXT");
   frameAttr = attr(LightGray, Red);
@@ -83,8 +85,8 @@ int SearchDialog::open(const char* initialText, uint16_t optionBits, const void*
   textField.setBlockColour(attr(Blue, White));
   Window::open();
   options.setBits(optionBits);
-  options.place(22, 12, 58, kSearchOptionsShown, searchOptionLabels);
-  textField.place(22, 10, 58, 10, initialText);
+  options.place(dx + 22, dy + 12, dx + 58, kSearchOptionsShown, searchOptionLabels);
+  textField.place(dx + 22, dy + 10, dx + 58, dy + 10, initialText);
   return 1;
 }
 

@@ -21,6 +21,11 @@ class SearchDialog : public Window {
   // The window's own events first, then keys: Tab, Enter, or the focused
   // member's keys.
   void handleEvent() override;
+  void shiftBy(int dx, int dy) override {
+    Window::shiftBy(dx, dy);
+    textField.shiftBy(dx, dy);
+    options.shiftBy(dx, dy);
+  }
   // The hardware cursor follows the dialog: shown in the focused field while
   // the dialog is current, off when another window comes on top.
   void activate() override;

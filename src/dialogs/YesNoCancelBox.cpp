@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "platform/Geometry.h"
 #include "windows/Window.h"
 
 namespace {
@@ -102,5 +103,5 @@ int askQuestion(int centreRow, const char* text, uint16_t id, const void* target
 }
 
 int askQuestion(const char* text, uint16_t id, const void* target) {
-  return askQuestion(kDefaultCentreRow, text, id, target);
+  return askQuestion(boxRowOffset() + kDefaultCentreRow, text, id, target);
 }

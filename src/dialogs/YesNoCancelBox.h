@@ -18,6 +18,12 @@ class YesNoCancelBox : public virtual MessageWindow {
   // Its own answer closes and deletes the box; everything else is the
   // window's.
   void handleEvent() override;
+  void shiftBy(int dx, int dy) override {
+    MessageWindow::shiftBy(dx, dy);
+    yes.shiftBy(dx, dy);
+    no.shiftBy(dx, dy);
+    cancel.shiftBy(dx, dy);
+  }
   // Closing a question box sends no evWindow notification: the answer (or the
   // destructor's evCancel) is the box's last word.
   void closeNow() override { closeAndDestroy(); }

@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
-#include "editing/SearchEngine.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
+#include "search/SearchEngine.h"
 #include "text/Line.h"
 #include "text/LineBuffer.h"
+
+static_assert(kLineBufferSize == kMaxLineLength + 1, "the string operations' buffer holds a longest line");
 
 namespace {
 
@@ -245,17 +247,7 @@ class Editor::Scratch : public Editor {
   Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size) override {
     Line* line = Editor::insertLine(prev, next, text, size);
     if (line == nullptr) outOfMemory = true;
-    if (line != nullptr && followed && next == nullptr) setLineEnd(line, textLineEnd);
     return line;
-  }
-  int deleteLine(Line* line) override {
-    if (!followed || line == nullptr || line != last || line->prev == nullptr)
-      return Editor::deleteLine(line);
-    Line* before = line->prev;
-    LineEnd end = lineEndOf(before);
-    int deleted = Editor::deleteLine(line);
-    setLineEnd(before, end);
-    return deleted;
   }
   Line* replaceLine(Line* line, const char* text, uint16_t size) override {
     Line* fresh = Editor::replaceLine(line, text, size);
@@ -270,11 +262,6 @@ class Editor::Scratch : public Editor {
   BlockResult failure() const { return outOfMemory ? kBlockNoMemory : kBlockTooLong; }
 
   bool outOfMemory = false;
-  // Whether the copied lines have a successor in the text. The scratch's
-  // last line then ends as a line in the middle of the text does: adding a
-  // line after it or deleting it leaves the other lines' ends alone (the
-  // buffer's endsGiven), and a line added at the end takes the text's end.
-  bool followed = false;
 };
 
 int Editor::insertLines(LineBuffer& source) { return placeLines(source) == kBlockDone; }
@@ -304,19 +291,20 @@ int Editor::typeLines(LineBuffer& source) {
   return complete;
 }
 
-// Copies of the lines from..to go into the scratch, with their bytes and
-// ends, the cursor and the block ends that stand on them.
+// Copies of the lines from..to go into the scratch, with the cursor and the
+// block ends that stand on them.
 bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
   scratch.textLineEnd = textLineEnd;
-  scratch.followed = to->next != nullptr;
-  scratch.endsGiven = scratch.followed;
+  scratch.lineLimit = lineLimit;
   for (Line* line = from;; line = line->next) {
-    Line* copy = scratch.appendLine(line->text, static_cast<uint16_t>(lineLength(line) + 1));
-    if (copy == nullptr) return false;
-    setLineEnd(copy, lineEndOf(line));
-    // Without endsGiven the copy before took the scratch's line end.
-    if (copy->prev != nullptr) setLineEnd(copy->prev, lineEndOf(line->prev));
+    if (scratch.appendLine(line->text, static_cast<uint16_t>(lineLength(line) + 1)) == nullptr) return false;
     if (line == to) break;
+  }
+  // Each copy ends as its line does, but the last: it is the scratch's last
+  // line, and its own end comes back when the result is copied in.
+  Line* copy = scratch.first;
+  for (Line* line = from; line != to; line = line->next, copy = copy->next) {
+    setLineEnd(copy, lineEndOf(line));
   }
   int32_t base = lineNumberOf(from);
   auto counterpart = [&](Line* line) -> Line* {
@@ -333,9 +321,11 @@ bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
   return true;
 }
 
-// Copies of the scratch's lines, with their bytes and ends, after `after` (at the start of the text when it
-// is null). Either every copy is made, or none stays.
-bool Editor::insertCopies(Line* after, Scratch& source, Copies& made) {
+// Copies of the source's lines after `after` (at the start of the text when
+// it is null), each with its length and line end but the last, which ends in
+// lastEnd: the end of the line the source's lines stand for. Either every
+// copy is made, or none stays.
+bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made, LineEnd lastEnd) {
   made = {};
   Line* prev = after;
   for (Line* line = source.first; line != nullptr; line = line->next) {
@@ -349,12 +339,11 @@ bool Editor::insertCopies(Line* after, Scratch& source, Copies& made) {
     ++made.count;
     prev = copy;
   }
-  // Ends last: a copy added after the text's last line gives the line
-  // before it the text's end.
+  // Set once every copy is in: adding a line after the last one changes the
+  // end of the line before it.
   Line* copy = made.first;
-  for (Line* line = source.first; line != nullptr; line = line->next) {
-    setLineEnd(copy, lineEndOf(line));
-    copy = copy->next;
+  for (Line* line = source.first; line != nullptr; line = line->next, copy = copy->next) {
+    setLineEnd(copy, line->next != nullptr ? lineEndOf(line) : lastEnd);
   }
   return true;
 }
@@ -429,7 +418,8 @@ Editor::BlockResult Editor::placeLines(LineBuffer& source) {
   if (!scratch.typeLines(source)) return scratch.failure();
   Line* old = current;
   Copies made;
-  if (!insertCopies(old, scratch, made)) return kBlockNoMemory;
+  if (!insertCopies(old, scratch, made, old != nullptr ? lineEndOf(old) : LineEnd::kNothing))
+    return kBlockNoMemory;
   if (old != nullptr) removeLines(old, old);
   adopt(scratch, made, true);
   revealCursor();
@@ -486,9 +476,11 @@ int Editor::splitLine(int position) {
   if (current == nullptr || position < 0 || position >= textLength(current)) return 0;
   Line* line = current;
   const char* tail = line->text + position;
+  // Taken first: a line added after the last one changes the end before it.
+  LineEnd end = lineEndOf(line);
   Line* rest = insertLine(line, line->next, tail, static_cast<uint16_t>(std::strlen(tail) + 1));
   if (rest == nullptr) return 0;
-  setLineEnd(rest, lineEndOf(line));
+  setLineEnd(rest, end);
   LineWorkBuffer buffer;
   copyText(buffer, line);
   buffer[position] = '\0';
@@ -560,9 +552,10 @@ void Editor::breakLine() {
   if (position >= 0) {
     if (!splitLine(position)) return;  // out of memory: stay on the unchanged line
   } else {
+    LineEnd end = lineEndOf(current);
     Line* rest = insertLine(current, current->next, "", 1);
     if (rest == nullptr) return;
-    setLineEnd(rest, lineEndOf(current));
+    setLineEnd(rest, end);
     setLineEnd(current, textLineEnd);
   }
   invalidate();
@@ -667,7 +660,7 @@ Editor::BlockResult Editor::moveWithin() {
   if (!copyBlock(copy) || !loadScratch(scratch, begin, end)) return kBlockNoMemory;
   if (!scratch.moveBlockInPlace(copy)) return scratch.failure();
   Copies made;
-  if (!insertCopies(end, scratch, made)) return kBlockNoMemory;
+  if (!insertCopies(end, scratch, made, lineEndOf(end))) return kBlockNoMemory;
   removeLines(begin, end);
   adopt(scratch, made, true);
   revealCursor();
@@ -692,8 +685,8 @@ Editor::BlockResult Editor::moveApart() {
   if (!insertion.typeLines(copy)) return insertion.failure();
   Copies removed;
   Copies inserted;
-  if (!insertCopies(end, removal, removed)) return kBlockNoMemory;
-  if (!insertCopies(target, insertion, inserted)) {
+  if (!insertCopies(end, removal, removed, lineEndOf(end))) return kBlockNoMemory;
+  if (!insertCopies(target, insertion, inserted, lineEndOf(target))) {
     removeCopies(removed);
     return kBlockNoMemory;
   }
@@ -719,7 +712,7 @@ int Editor::moveBlockInPlace(LineBuffer& copy) {
   int target = column - shift;
   deleteBlock();
   if (shift > 0) {
-    column = target;
+    column = static_cast<int32_t>(target);
     if (column < leftColumn) leftColumn = column;
     placeCursor();
   }
@@ -840,8 +833,9 @@ Editor::BlockResult Editor::cutInto(Editor& target) {
   if (!insertion.typeLines(copy)) return insertion.failure();
   Copies removed;
   Copies inserted;
-  if (!target.insertCopies(place, insertion, inserted)) return kBlockNoMemory;
-  if (!insertCopies(end, removal, removed)) {
+  LineEnd placeEnd = place != nullptr ? lineEndOf(place) : LineEnd::kNothing;
+  if (!target.insertCopies(place, insertion, inserted, placeEnd)) return kBlockNoMemory;
+  if (!insertCopies(end, removal, removed, lineEndOf(end))) {
     target.removeCopies(inserted);
     return kBlockNoMemory;
   }

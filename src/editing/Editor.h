@@ -112,7 +112,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
   BlockResult moveWithin();
   BlockResult cutInto(Editor& target);
   bool loadScratch(Scratch& scratch, Line* from, Line* to);
-  bool insertCopies(Line* after, Scratch& source, Copies& made);
+  bool insertCopies(Line* after, LineBuffer& source, Copies& made, LineEnd lastEnd);
   void removeCopies(Copies& made);
   void removeLines(Line* from, Line* to);
   void adopt(Editor& scratch, const Copies& made, bool marks);

@@ -8,9 +8,10 @@
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "editwin/SystemClipboard.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "files/FileServices.h"
 #include "files/Paths.h"
+#include "platform/Console.h"
 #include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
@@ -27,6 +28,10 @@ namespace {
 constexpr int kStaggerCycle = 10;
 constexpr int kMinWidth = 25;  // x2 - x1: 26 columns with the frame
 constexpr int kMinHeight = 4;  // y2 - y1: 5 rows with the frame
+constexpr uint16_t kLeftButton = 1;
+// A drag held above or below the text scrolls a line this often.
+constexpr int64_t kDragScrollMilliseconds = 50;
+constexpr int kWheelLines = 3;
 constexpr int kTitleReserve = 13;
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
@@ -123,10 +128,33 @@ void EditWindow::open() {
   redraw();
 }
 
-int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
-  if (newX2 - newX1 < kMinWidth) newX2 = newX1 + kMinWidth;
-  if (newY2 - newY1 < kMinHeight) newY2 = newY1 + kMinHeight;
-  int height = newY2 - newY1 - 2;
+void EditWindow::shiftBy(int dx, int dy) {
+  ZoomWindow::shiftBy(dx, dy);
+  TextView::shiftBy(dx, dy);
+}
+
+int EditWindow::redrawAt(const WindowBounds& b) {
+  if (b.x2 - b.x1 < kMinWidth || b.y2 - b.y1 < kMinHeight) return 0;
+  uint8_t* area = allocSaveArea(b.x1, b.y1, b.x2, b.y2);
+  if (!area) return 0;
+  keepCursorInside(b.x2 - b.x1 - 2, b.y2 - b.y1 - 2);
+  releaseSaveArea();
+  saveArea = area;
+  flags |= kViewOwnsSaveArea;
+  View::setBounds(b.x1, b.y1, b.x2, b.y2);
+  TextView::setBounds(b.x1 + 1, b.y1 + 1, b.x2 - 1, b.y2 - 1);
+  saveUnder();
+  // Lower windows too: this one is not on the screen yet.
+  drawFrameNow();
+  redraw();
+  if (ZoomWindow::isActive()) showCursor();
+  return 1;
+}
+
+// The first line shown and the first column shown such that the cursor's
+// line and column stay in an interior of the given size (its last row and
+// column, counted from 0).
+void EditWindow::keepCursorInside(int width, int height) {
   if (top && current) {
     int32_t below = distance(top, current);
     if (below > height) {
@@ -134,8 +162,13 @@ int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
       stepLines(top, -height);
     }
   }
-  int width = newX2 - newX1 - 2;
   if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
+}
+
+int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
+  if (newX2 - newX1 < kMinWidth) newX2 = newX1 + kMinWidth;
+  if (newY2 - newY1 < kMinHeight) newY2 = newY1 + kMinHeight;
+  keepCursorInside(newX2 - newX1 - 2, newY2 - newY1 - 2);
   return ZoomWindow::moveResize(newX1, newY1, newX2, newY2);
 }
 
@@ -168,6 +201,66 @@ void EditWindow::deactivate() {
   if (prefixState == kViewPrefix) popStatus();
   popStatus();
   FramedView::deactivate();
+}
+
+// ---- the mouse ----------------------------------------------------------------
+
+void EditWindow::mouseDown() {
+  int x = positionColumn(currentEvent.param);
+  int y = positionRow(currentEvent.param);
+  bool left = (currentEvent.value & 0xFF) == kLeftButton;
+  if (currentEvent.value & kMousePressed) {
+    dragging = false;
+    if (!left || x < TextView::x1 || x > TextView::x2 || y < TextView::y1 || y > TextView::y2) return;
+    // A press is a command of its own: a prefix waiting for its second key
+    // is given up.
+    if (inBlockPrefix()) endBlockPrefix();
+    endPrefix();
+    if (!placeCursorAt(x, y)) return;
+    dragging = true;
+    dragLine = lineNumber;
+    dragColumn = column;
+    dragScrolled = false;
+    update();
+    return;
+  }
+  if (dragging && left) dragTo(x, y);
+}
+
+void EditWindow::dragTo(int x, int y) {
+  if (y < TextView::y1 || y > TextView::y2) {
+    Console* console = activeConsole();
+    int64_t now = console ? console->milliseconds() : 0;
+    if (!dragScrolled || now - lastDragScroll >= kDragScrollMilliseconds) {
+      scrollLines(y < TextView::y1 ? -1 : 1);
+      dragScrolled = true;
+      lastDragScroll = now;
+    }
+  }
+  placeCursorAt(x, y);
+  if (lineNumber != dragLine || column != dragColumn) {
+    Line* anchor = lineWithNumber(dragLine);
+    bool anchorFirst = dragLine < lineNumber || (dragLine == lineNumber && dragColumn < column);
+    if (anchorFirst) {
+      setBegin(anchor, dragColumn);
+      setEnd(current, column);
+    } else {
+      setBegin(current, column);
+      setEnd(anchor, dragColumn);
+    }
+    invalidate();
+  }
+  update();
+}
+
+void EditWindow::mouseWheel() {
+  int x = positionColumn(currentEvent.param);
+  int y = positionRow(currentEvent.param);
+  if (!covers(x, y)) return;
+  int16_t notches = static_cast<int16_t>(currentEvent.value);
+  if (notches == 0) return;
+  scrollLines(notches * kWheelLines);
+  update();
 }
 
 // ---- prefixes and the cursor ----------------------------------------------
@@ -240,6 +333,10 @@ void EditWindow::togglePosition() {
 
 void EditWindow::drawFrame() {
   if (!isActive() && currentWindow != this) return;
+  drawFrameNow();
+}
+
+void EditWindow::drawFrameNow() {
   int width = View::x2 - View::x1 - kTitleReserve;
   if (width > kWindowTitleSize) width = kWindowTitleSize;
   if (width >= 1) {
@@ -332,6 +429,18 @@ void EditWindow::handleEvent() {
       break;
     case evNo:
       if (forMe && value == kReplaceQuestion && findNext()) askReplace();
+      break;
+    case evMouseDown:
+      mouseDown();
+      break;
+    case evMouseUp:
+      // The release may come from elsewhere than the last report held.
+      if (dragging && (value & 0xFF) == kLeftButton)
+        dragTo(positionColumn(currentEvent.param), positionRow(currentEvent.param));
+      dragging = false;
+      break;
+    case evMouseWheel:
+      mouseWheel();
       break;
     case evCut:
       if (forMe) {
@@ -457,7 +566,9 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   Line* before = current;
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
   int result = readFile(name, mode, time, before, following);
-  if (result != kReadOk) {
+  if (result == kReadOk) {
+    takeIncludedLines(before, following);
+  } else {
     // A file is included whole or not at all: the lines read before the
     // failure go again.
     Line* line = before != nullptr ? static_cast<Line*>(before->next) : first;
@@ -466,8 +577,6 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
       deleteLine(line);
       line = after;
     }
-  } else {
-    takeIncludedLines(before, following);
   }
   redraw();
   if (result != kReadOk)

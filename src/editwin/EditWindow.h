@@ -82,6 +82,19 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual int openWithName(const char* name);
   // Keeps the window at least 26 columns by 5 rows and the cursor inside it.
   int moveResize(int newX1, int newY1, int newX2, int newY2) override;
+  // The window and its text together; the cursor follows.
+  void shiftBy(int dx, int dy) override;
+  bool scrollsByWheel() const override { return true; }
+  // A left press in the text places the cursor and starts a drag; the drag
+  // marks the block from the press to where the pointer is, scrolling a
+  // line each kDragScrollMilliseconds while held above or below the text.
+  virtual void mouseDown();
+  // The drag reaches (x, y): the cursor goes there and the block runs from
+  // where the drag began to it.
+  virtual void dragTo(int x, int y);
+  // Three lines a notch, the cursor line with the text.
+  virtual void mouseWheel();
+  int redrawAt(const WindowBounds& bounds) override;
   void handleEvent() override;
   // Only while the window is active or current.
   void drawFrame() override;
@@ -110,6 +123,17 @@ class EditWindow : public Editor, public ZoomWindow {
   // Links at the head of the edit-window list with the lowest free number;
   // unlinks (a window not in the list is left alone).
   void linkWindow();
+  void keepCursorInside(int width, int height);
+  // The drag in progress: where it began (line number and display column),
+  // and whether and when it last scrolled (console milliseconds).
+  bool dragging = false;
+  bool dragScrolled = false;
+  int32_t dragLine = 0;
+  int32_t dragColumn = 0;
+  int64_t lastDragScroll = 0;
+  // The frame, title and number as drawFrame draws them, whether or not the
+  // window is current.
+  void drawFrameNow();
   void unlinkWindow();
   bool isLinked() const;
 

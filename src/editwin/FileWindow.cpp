@@ -6,7 +6,7 @@
 #include "core/EventQueue.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/YesNoCancelBox.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "files/Paths.h"
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"

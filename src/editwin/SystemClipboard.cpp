@@ -26,7 +26,7 @@ int copyToSystemClipboard(BlockView& source) {
   // and measured exactly.
   size_t inside = 0;
   for (Line* line = source.blockBegin->next; line != nullptr && line != source.blockEnd; line = line->next) {
-    inside += std::strlen(line->text) + 1;
+    inside += lineLength(line) + (continuesInNext(line) ? 0 : 1);
     if (!fits(inside)) return 0;
   }
   LineBuffer copy;
@@ -37,8 +37,9 @@ int copyToSystemClipboard(BlockView& source) {
   try {
     std::string text;
     for (Line* line = copy.first; line != nullptr; line = line->next) {
-      appendTextAsUtf8(line->text, std::strlen(line->text), text);
-      if (line->next != nullptr) text += '\n';
+      // The pieces of a long line go out joined, as the line they are.
+      appendTextAsUtf8(line->text, lineLength(line), text);
+      if (line->next != nullptr && !continuesInNext(line)) text += '\n';
       if (!fits(text.size())) return 0;
     }
     console->setClipboard(text);

@@ -55,6 +55,21 @@ void MenuBar::setup(const CommandSet* set, MenuTitle* first) {
   titleX = kFirstTitleColumn;
 }
 
+void MenuBar::beforeResize() { closeAllMenus(); }
+
+void MenuBar::afterResize() {
+  clearRect(0, menuRow(), rightColumn(), menuRow(), 0, attr(LightGray, Blue));
+  int x = kFirstTitleColumn;
+  for (MenuTitle* title = firstTitle; title; title = title->next) {
+    int end = x + menuTextLength(title->text) + 1;
+    drawMenuText(x, 0, end, attr(LightGray, Blue), attr(LightGray, Red), title->text);
+    x = end;
+  }
+  if (!menuMode) return;
+  highlightTitle();
+  if (pulledDown && currentTitle && currentTitle->box) currentTitle->box->open();
+}
+
 void MenuBar::highlightTitle() {
   if (!currentTitle) return;
   int last = titleX + highlightWidth(currentTitle) - 1;

@@ -6,6 +6,7 @@
 #include "menus/CommandSet.h"
 #include "menus/MenuItem.h"
 #include "menus/MenuText.h"
+#include "screen/Screen.h"
 
 // The hint shown while the menu is entered.
 extern const char* const kMenuHint;
@@ -27,6 +28,11 @@ class MenuBar : public EventHandler {
   // Draws the bar and lays out every box; the first title becomes current.
   // A title whose box cannot be laid out keeps a null box.
   void setup(const CommandSet* set, MenuTitle* first);
+  // Around a change of the screen's size: before, the pulled-down boxes are
+  // closed; after, the bar is drawn again and, in the menu mode, the title
+  // highlighted and its box pulled down again.
+  void beforeResize();
+  void afterResize();
   // False if the menu mode was already set.
   bool enter();
   void leave();
@@ -46,7 +52,7 @@ class MenuBar : public EventHandler {
   uint8_t menuMode = 0;
   uint8_t pulledDown = 0;
   const CommandSet* commandSet = nullptr;
-  uint8_t titleSave[2 + 2 * kMenuTextMax] = {};
+  uint8_t titleSave[saveAreaBytes(kMenuTextMax, 1)] = {};
   MenuTitle* currentTitle = nullptr;
   MenuTitle* firstTitle = nullptr;
   MenuTitle* lastTitle = nullptr;

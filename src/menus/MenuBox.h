@@ -5,6 +5,7 @@
 #include "menus/CommandSet.h"
 #include "menus/MenuItem.h"
 #include "menus/MenuText.h"
+#include "screen/Screen.h"
 #include "windows/FramedView.h"
 
 // One pull-down: a framed column of items with a highlight bar on the
@@ -50,7 +51,7 @@ class MenuBox : public FramedView {
   MenuItem* currentItem = nullptr;
   MenuItem* firstItem = nullptr;
   MenuItem* lastItem = nullptr;
-  uint8_t highlightSave[2 + 2 * kMenuTextMax] = {};
+  uint8_t highlightSave[saveAreaBytes(kMenuTextMax, 1)] = {};
   const CommandSet* commandSet = nullptr;
   uint8_t itemCount = 0;
   MenuBox* parent = nullptr;  // the box that opens this one; null at the top

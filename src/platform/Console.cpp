@@ -18,12 +18,26 @@ void blankCells(uint8_t* cells, int from, int count, uint8_t attribute) {
 Console* activeConsole() { return current; }
 void setActiveConsole(Console* console) { current = console; }
 
-Console::Console() { blankCells(cells, 0, kScreenCells, 7); }
+// Every console starts with a screen of the layout's size; the geometry is
+// the newest console's.
+Console::Console() { resizeScreen(kLayoutColumns, kLayoutRows); }
+
+bool Console::screenNeedsResize() const {
+  if (wantedColumns <= 0 || wantedRows <= 0) return false;
+  return laidOutColumns(wantedColumns) != screenWidth() || laidOutRows(wantedRows) != screenHeight();
+}
+
+void Console::resizeScreen(int columns, int rows) {
+  std::vector<uint8_t> resized(static_cast<std::size_t>(laidOutColumns(columns)) * laidOutRows(rows) * 2);
+  cells.swap(resized);
+  setScreenSize(columns, rows);
+  blankCells(cells.data(), 0, screenCells(), 7);
+}
 
 void Console::setVideoMode(int newMode) {
   mode = newMode;
   page = 0;
-  blankCells(cells, 0, kScreenCells, 7);
+  blankCells(cells.data(), 0, screenCells(), 7);
 }
 
 void Console::setActivePage(int newPage) { page = newPage; }
@@ -41,15 +55,17 @@ void Console::setCursorPosition(int column, int row) {
 void Console::scrollUp(int x1, int y1, int x2, int y2, int lines, uint8_t attribute) {
   if (x1 < 0) x1 = 0;
   if (y1 < 0) y1 = 0;
-  if (x2 >= kScreenColumns) x2 = kScreenColumns - 1;
-  if (y2 >= kScreenRows) y2 = kScreenRows - 1;
+  int columns = screenWidth();
+  if (x2 >= columns) x2 = columns - 1;
+  if (y2 >= screenHeight()) y2 = screenHeight() - 1;
   if (x1 > x2 || y1 > y2) return;
   int height = y2 - y1 + 1;
   int width = x2 - x1 + 1;
   if (lines <= 0 || lines >= height) lines = height;
   for (int row = y1; row + lines <= y2; ++row) {
-    std::memmove(cells + (row * kScreenColumns + x1) * 2,
-                 cells + ((row + lines) * kScreenColumns + x1) * 2, width * 2);
+    std::memmove(cells.data() + (row * columns + x1) * 2, cells.data() + ((row + lines) * columns + x1) * 2,
+                 width * 2);
   }
-  for (int row = y2 - lines + 1; row <= y2; ++row) blankCells(cells, row * kScreenColumns + x1, width, attribute);
+  for (int row = y2 - lines + 1; row <= y2; ++row)
+    blankCells(cells.data(), row * columns + x1, width, attribute);
 }

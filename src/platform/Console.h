@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 
@@ -22,11 +23,14 @@ constexpr int kColourTextMode = 3;
 constexpr int kMonochromeTextMode = 7;
 
 // The mouse driver's state: button bits (1 left, 2 right, 4 middle) and the
-// position in 1/8 cell.
+// position in 1/8 cell. wheel is non-zero only in a state of its own, the
+// turn of the wheel at that position (-1 a notch up, 1 a notch down); the
+// state after it has 0 again.
 struct MouseState {
   uint16_t buttons = 0;
   uint16_t x = 0;
   uint16_t y = 0;
+  int16_t wheel = 0;
 };
 
 class Console {
@@ -36,9 +40,22 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  // Screen memory: kScreenColumns x kScreenRows cells, character then
-  // attribute, the cell (column, row) at byte (row * kScreenColumns + column) * 2.
-  uint8_t* screenMemory() { return cells; }
+  // Screen memory: screenWidth() x screenHeight() cells, character then
+  // attribute, the cell (column, row) at byte (row * screenWidth() + column) * 2.
+  // It moves when the screen is resized.
+  uint8_t* screenMemory() { return cells.data(); }
+
+  // The terminal's size in cells as last seen (0 when unknown), which the
+  // screen follows when the program relays out.
+  int terminalColumns() const { return wantedColumns; }
+  int terminalRows() const { return wantedRows; }
+  // Whether the screen laid out for the terminal's size differs from the
+  // screen's size now.
+  bool screenNeedsResize() const;
+  // Makes the screen the size laid out for a terminal of columns x rows (the
+  // geometry's size too), all blank. Throws std::bad_alloc without memory;
+  // the screen is then as it was.
+  virtual void resizeScreen(int columns, int rows);
 
   // BIOS video services, emulated on the screen memory and a hardware
   // cursor state.
@@ -78,6 +95,9 @@ class Console {
   virtual void idleWait(int milliseconds) = 0;
   virtual void delay(int milliseconds) = 0;
   virtual time_t now() = 0;
+  // A monotonic clock in milliseconds, for what repeats at a pace (a drag
+  // held beyond the text).
+  virtual int64_t milliseconds() = 0;
 
   // The user's own screen (the terminal's normal screen) and back.
   virtual void toUserScreen() = 0;
@@ -99,7 +119,9 @@ class Console {
   virtual void giveBack() {}
 
  protected:
-  uint8_t cells[kScreenBytes];
+  std::vector<uint8_t> cells;
+  int wantedColumns = 0;
+  int wantedRows = 0;
   int mode = kColourTextMode;
   int page = 0;
   uint8_t cursorStart = 6;

@@ -5,21 +5,33 @@
 // reads it through these functions each time it needs it and keeps no copy,
 // so that the size can follow the terminal while the program runs.
 
-// The cells that screen memory and every copy of it hold. The screen is this
-// size for now; fixed-size arrays of cells are sized by these constants,
-// everything else asks the functions below.
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
-constexpr int kScreenCells = kScreenColumns * kScreenRows;
-constexpr int kScreenBytes = kScreenCells * 2;
-
 // The screen the fixed boxes and dialogs are laid out for; on a larger
-// screen they move by half the difference, rounded down.
+// screen they move by half the difference, rounded down. It is also the size
+// of the screen before a console says otherwise.
 constexpr int kLayoutColumns = 80;
 constexpr int kLayoutRows = 25;
 
+// The smallest screen laid out, each side on its own: a smaller terminal
+// shows the top-left part of a screen of this size.
+constexpr int kMinimumColumns = 80;
+constexpr int kMinimumRows = 24;
+// The largest, so that every position fits the views' 16-bit coordinates
+// and a mouse report's packed position.
+constexpr int kMaximumColumns = 2000;
+constexpr int kMaximumRows = 2000;
+
+// The size of screen memory, in cells. It changes only through
+// Console::resizeScreen, which makes the memory that size with it.
 int screenWidth();
 int screenHeight();
+inline int screenCells() { return screenWidth() * screenHeight(); }
+// The size laid out for a terminal of the given size: at least the minimum
+// and at most the maximum on each side.
+int laidOutColumns(int terminalColumns);
+int laidOutRows(int terminalRows);
+// Sets the size (kept between the minimum and the maximum); for the console
+// alone.
+void setScreenSize(int columns, int rows);
 inline int rightColumn() { return screenWidth() - 1; }
 inline int bottomRow() { return screenHeight() - 1; }
 

@@ -391,7 +391,9 @@ MouseState KeyDecoder::popMouse() {
     current = mouseStates.front();
     mouseStates.pop_front();
   }
-  return current;
+  MouseState state = current;
+  current.wheel = 0;
+  return state;
 }
 
 void KeyDecoder::decode(bool atEnd) {
@@ -672,8 +674,8 @@ void KeyDecoder::interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsE
 }
 
 void KeyDecoder::mouseReport(long code, long column, long row, bool released) {
-  // Wheel (64 on) and the extra buttons (128 on) are not buttons.
-  if ((code & (64 | 128)) != 0) return;
+  // The extra buttons (128 on) are not buttons.
+  if ((code & 128) != 0) return;
   const bool motion = (code & 32) != 0;
   constexpr uint16_t kBits[] = {1, 4, 2, 0};  // left, middle, right, none
   const uint16_t bit = kBits[code & 3];
@@ -681,6 +683,16 @@ void KeyDecoder::mouseReport(long code, long column, long row, bool released) {
   MouseState state;
   state.x = static_cast<uint16_t>(std::min<long>(column, rightColumn()) * 8);
   state.y = static_cast<uint16_t>(std::min<long>(row, bottomRow()) * 8);
+  if ((code & 64) != 0) {
+    // The wheel: 64 up, 65 down, a report per notch and no release; 66 and
+    // 67 (sideways) are not taken.
+    if (released || motion || (code & 3) > 1 || !inside) return;
+    state.buttons = heldButtons;
+    state.wheel = (code & 3) == 0 ? -1 : 1;
+    mouseStates.push_back(state);
+    lastPushWasMotion = false;
+    return;
+  }
 
   if (motion && !released) {
     if (heldButtons == 0) return;

@@ -2,7 +2,9 @@
 
 #include "platform/KeyWords.h"
 
-MemoryConsole::MemoryConsole(bool colour) {
+MemoryConsole::MemoryConsole(bool colour, int columns, int rows) {
+  resizeTerminal(columns, rows);
+  resizeScreen(columns, rows);
   mode = colour ? kColourTextMode : kMonochromeTextMode;
   if (!colour) {
     cursorStart = 11;
@@ -32,7 +34,9 @@ MouseState MemoryConsole::mouseState() {
     mouse = mouseQueue.front();
     mouseQueue.pop_front();
   }
-  return mouse;
+  MouseState state = mouse;
+  mouse.wheel = 0;
+  return state;
 }
 
 void MemoryConsole::mouseSetPosition(int x, int y) {
@@ -54,6 +58,7 @@ void MemoryConsole::toAppScreen() { onUserScreen = false; }
 
 int MemoryConsole::runCommand(const char* command) {
   commandsRun.emplace_back(command ? command : "");
+  if (duringCommand) duringCommand();
   return commandStatus;
 }
 
@@ -66,14 +71,22 @@ void MemoryConsole::pushMouse(uint16_t buttons, int column, int row) {
       MouseState{buttons, static_cast<uint16_t>(column * 8), static_cast<uint16_t>(row * 8)});
 }
 
+void MemoryConsole::pushWheel(int notches, int column, int row) {
+  uint16_t held = mouseQueue.empty() ? mouse.buttons : mouseQueue.back().buttons;
+  mouseQueue.push_back(MouseState{held, static_cast<uint16_t>(column * 8), static_cast<uint16_t>(row * 8),
+                                  static_cast<int16_t>(notches)});
+}
+
 std::string MemoryConsole::rowText(int row) const {
   std::string text;
-  for (int column = 0; column < kScreenColumns; ++column) text += static_cast<char>(characterAt(column, row));
+  for (int column = 0; column < screenWidth(); ++column) text += static_cast<char>(characterAt(column, row));
   return text;
 }
 
-uint8_t MemoryConsole::characterAt(int column, int row) const { return cells[(row * kScreenColumns + column) * 2]; }
+uint8_t MemoryConsole::characterAt(int column, int row) const {
+  return cells[(row * screenWidth() + column) * 2];
+}
 
 uint8_t MemoryConsole::attributeAt(int column, int row) const {
-  return cells[(row * kScreenColumns + column) * 2 + 1];
+  return cells[(row * screenWidth() + column) * 2 + 1];
 }

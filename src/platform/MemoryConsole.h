@@ -14,7 +14,8 @@
 // recorded. The whole application can run on it.
 class MemoryConsole : public Console {
  public:
-  explicit MemoryConsole(bool colour = true);
+  // A terminal of columns x rows; the screen is laid out for it at once.
+  explicit MemoryConsole(bool colour = true, int columns = kLayoutColumns, int rows = kLayoutRows);
 
   void flush() override { ++flushes; }
   uint16_t readKey() override;
@@ -27,6 +28,7 @@ class MemoryConsole : public Console {
   void idleWait(int milliseconds) override;
   void delay(int milliseconds) override { delays.push_back(milliseconds); }
   time_t now() override { return clock; }
+  int64_t milliseconds() override { return millisecondClock; }
   void toUserScreen() override;
   void toAppScreen() override;
   int runCommand(const char* command) override;
@@ -37,12 +39,19 @@ class MemoryConsole : public Console {
   }
 
   // Test controls.
+  // The terminal changes size; the program sees it at its next look.
+  void resizeTerminal(int columns, int rows) {
+    wantedColumns = columns;
+    wantedRows = rows;
+  }
   void pushKey(uint16_t key) { keys.push_back(key); }
   void pushKeys(std::initializer_list<uint16_t> list) { keys.insert(keys.end(), list); }
   void pushText(const std::string& text);  // printable ASCII as key words
   // A mouse state change: buttons and a position in cells.
   void pushMouse(uint16_t buttons, int column, int row);
-  // The text of one row (kScreenColumns characters, CP437 bytes as they are).
+  // A turn of the wheel by notches (up negative) over a cell.
+  void pushWheel(int notches, int column, int row);
+  // The text of one row (screenWidth() characters, CP437 bytes as they are).
   std::string rowText(int row) const;
   // The attribute of one cell.
   uint8_t attributeAt(int column, int row) const;
@@ -55,11 +64,14 @@ class MemoryConsole : public Console {
   bool hasMouse = true;
   int mouseVisible = 0;
   time_t clock = 0;
+  int64_t millisecondClock = 0;
   int flushes = 0;
   int idleWaits = 0;
   bool onUserScreen = false;
   int userScreenShows = 0;
   std::vector<std::string> commandsRun;
+  // Called by runCommand, as if while the command runs.
+  std::function<void()> duringCommand;
   std::vector<int> delays;
   int commandStatus = 0;
   // Whether the console has a clipboard; the text put there last (whatever

@@ -75,7 +75,7 @@ Renderer::Renderer(bool colourTerminal) : colour(colourTerminal) {
     std::memcpy(glyphs[c], bytes, sizeof bytes);
     glyphLength[c] = static_cast<uint8_t>(length);
   }
-  std::memset(shown, 0, sizeof shown);
+  setScreenSize(kLayoutColumns, kLayoutRows);
 }
 
 std::string Renderer::renditionOf(uint8_t attribute) const {
@@ -99,14 +99,33 @@ std::string Renderer::renditionOf(uint8_t attribute) const {
 }
 
 void Renderer::setTerminalSize(int columns, int rows) {
-  int newColumns = columns < kScreenColumns ? columns : kScreenColumns;
-  int newRows = rows < kScreenRows ? rows : kScreenRows;
+  terminalColumns = columns;
+  terminalRows = rows;
+  clipToTerminal();
+}
+
+void Renderer::setScreenSize(int columns, int rows) {
+  if (columns == screenColumns && rows == screenRows && !shown.empty()) return;
+  std::size_t cells = static_cast<std::size_t>(columns) * rows;
+  shown.assign(cells * 2, 0);
+  movedRows.assign(cells * 2, 0);
+  movedRow.assign(static_cast<std::size_t>(columns) * 2, 0);
+  rowHashes.assign(static_cast<std::size_t>(rows) * 2, 0);
+  changedRows.assign(static_cast<std::size_t>(rows), 0);
+  screenColumns = columns;
+  screenRows = rows;
+  invalidate();
+  clipToTerminal();
+}
+
+void Renderer::clipToTerminal() {
+  int newColumns = terminalColumns < screenColumns ? terminalColumns : screenColumns;
+  int newRows = terminalRows < screenRows ? terminalRows : screenRows;
   if (newColumns < 0) newColumns = 0;
   if (newRows < 0) newRows = 0;
   if (newColumns != visibleColumns || newRows != visibleRows) invalidate();
   visibleColumns = newColumns;
   visibleRows = newRows;
-  terminalColumns = columns;
 }
 
 void Renderer::invalidate() {
@@ -221,9 +240,9 @@ void Renderer::writeCell(int column, uint8_t character, uint8_t attribute, std::
 // usual. Taken only when it saves cells, and never over a glyph whose width
 // the terminal might see differently.
 void Renderer::shiftRow(int row, const uint8_t* line, std::string& out) {
-  if (terminalColumns > kScreenColumns) return;
+  if (terminalColumns > screenColumns) return;
   int width = visibleColumns;
-  uint8_t* before = shown + row * kScreenColumns * 2;
+  uint8_t* before = shown.data() + row * screenColumns * 2;
   int first = 0;
   while (first < width && sameCell(line + first * 2, before + first * 2)) ++first;
   if (width - first <= kLongestShift) return;
@@ -253,7 +272,7 @@ void Renderer::shiftRow(int row, const uint8_t* line, std::string& out) {
   };
   // What the terminal shows after a shift; the cells it blanked (in a colour
   // that depends on the terminal) are marked as differing from anything.
-  uint8_t moved[kScreenColumns * 2];
+  uint8_t* moved = movedRow.data();
   auto shifted = [&](int shift) {
     for (int column = first; column < width; ++column) {
       int from = column - shift;
@@ -295,8 +314,8 @@ void Renderer::shiftRow(int row, const uint8_t* line, std::string& out) {
 // again than the sequences.
 void Renderer::scrollRows(const uint8_t* cells, std::string& out) {
   const std::size_t rowBytes = static_cast<std::size_t>(visibleColumns) * 2;
-  auto newRow = [&](int row) { return cells + row * kScreenColumns * 2; };
-  auto oldRow = [&](int row) { return shown + row * kScreenColumns * 2; };
+  auto newRow = [&](int row) { return cells + row * screenColumns * 2; };
+  auto oldRow = [&](int row) { return shown.data() + row * screenColumns * 2; };
   auto changedCells = [&](int row) {
     int count = 0;
     for (int column = 0; column < visibleColumns; ++column) {
@@ -326,7 +345,8 @@ void Renderer::scrollRows(const uint8_t* cells, std::string& out) {
     for (; k < rowBytes; ++k) hash = (hash ^ row[k]) * 0x9E3779B97F4A7C15u;
     return hash;
   };
-  uint64_t newHash[kScreenRows], oldHash[kScreenRows];
+  uint64_t* newHash = rowHashes.data();
+  uint64_t* oldHash = newHash + screenRows;
   for (int row = 0; row < visibleRows; ++row) {
     newHash[row] = hashOf(newRow(row));
     oldHash[row] = hashOf(oldRow(row));
@@ -378,23 +398,23 @@ void Renderer::scrollRows(const uint8_t* cells, std::string& out) {
   terminalColumn = 0;
   terminalRow = 0;
   // What the terminal shows now.
-  uint8_t moved[kScreenRows][kScreenColumns * 2];
+  auto moved = [&](int row) { return movedRows.data() + row * screenColumns * 2; };
   for (int row = top; row <= bottom; ++row) {
     int from = row + bestShift;
     if (from >= top && from <= bottom) {
-      std::memcpy(moved[row], oldRow(from), rowBytes);
+      std::memcpy(moved(row), oldRow(from), rowBytes);
     } else {
       for (int column = 0; column < visibleColumns; ++column) {
-        moved[row][column * 2] = static_cast<uint8_t>(newRow(row)[column * 2] ^ 1);
-        moved[row][column * 2 + 1] = newRow(row)[column * 2 + 1];
+        moved(row)[column * 2] = static_cast<uint8_t>(newRow(row)[column * 2] ^ 1);
+        moved(row)[column * 2 + 1] = newRow(row)[column * 2 + 1];
       }
     }
   }
-  for (int row = top; row <= bottom; ++row) std::memcpy(oldRow(row), moved[row], rowBytes);
+  for (int row = top; row <= bottom; ++row) std::memcpy(oldRow(row), moved(row), rowBytes);
 }
 
 void Renderer::renderRow(int row, const uint8_t* line, bool all, std::string& out) {
-  uint8_t* before = shown + row * kScreenColumns * 2;
+  uint8_t* before = shown.data() + row * screenColumns * 2;
   if (!all) shiftRow(row, line, out);
   for (int column = 0; column < visibleColumns; ++column) {
     int at = column * 2;
@@ -458,17 +478,17 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
   finalRow = cursor.row;
   saved = false;
   if (!all) scrollRows(cells, out);
-  bool changed[kScreenRows] = {};
+  uint8_t* changed = changedRows.data();
   for (int row = 0; row < visibleRows; ++row) {
-    const uint8_t* line = cells + row * kScreenColumns * 2;
-    changed[row] = all || std::memcmp(line, shown + row * kScreenColumns * 2, visibleColumns * 2) != 0;
+    const uint8_t* line = cells + row * screenColumns * 2;
+    changed[row] = all || std::memcmp(line, shown.data() + row * screenColumns * 2, visibleColumns * 2) != 0;
   }
   // The rows from the cursor's round to the end and back, so that the
   // cursor's own row (where typing shows) comes first.
   int start = cursorShown && !all ? cursor.row : 0;
   for (int i = 0; i < visibleRows; ++i) {
     int row = (start + i) % visibleRows;
-    if (changed[row]) renderRow(row, cells + row * kScreenColumns * 2, all, out);
+    if (changed[row]) renderRow(row, cells + row * screenColumns * 2, all, out);
   }
   if (saved) {
     out +=
@@ -480,7 +500,7 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
     saved = false;
   }
   finalColumn = -1;
-  std::memcpy(shown, cells, kScreenBytes);
+  std::memcpy(shown.data(), cells, shown.size());
   fullRepaint = false;
   renderCursor(cursor, out);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/Console.h"
 
@@ -46,6 +47,9 @@ class Renderer {
   // The terminal's size in cells; drawing is clipped to it. A change of size
   // asks for a full repaint.
   void setTerminalSize(int columns, int rows);
+  // The size of the screen memory render reads (the layout's until set); a
+  // change asks for a full repaint. Throws std::bad_alloc without memory.
+  void setScreenSize(int columns, int rows);
 
   // Forgets everything the terminal is thought to show: the next render clears
   // the terminal and sends every cell, the rendition and the whole cursor
@@ -53,7 +57,7 @@ class Renderer {
   void invalidate();
 
   // Appends to out what brings the terminal from what it shows to cells
-  // (kScreenCells cells of character and attribute) and the cursor; afterwards the
+  // (the screen size's cells of character and attribute) and the cursor; afterwards the
   // renderer takes that as shown. Nothing is appended when nothing changed.
   void render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out);
 
@@ -88,9 +92,14 @@ class Renderer {
   char glyphs[256][4];
   uint8_t glyphLength[256];
 
-  int visibleColumns = kScreenColumns;
-  int visibleRows = kScreenRows;
-  int terminalColumns = kScreenColumns;  // the terminal's own width
+  void clipToTerminal();
+
+  int screenColumns = kLayoutColumns;
+  int screenRows = kLayoutRows;
+  int visibleColumns = kLayoutColumns;
+  int visibleRows = kLayoutRows;
+  int terminalColumns = kLayoutColumns;  // the terminal's own width
+  int terminalRows = kLayoutRows;
 
   // During a render: where the hardware cursor goes (column -1 when it is
   // hidden), and whether DECSC saved that place and which rendition.
@@ -101,8 +110,14 @@ class Renderer {
 
   // What the terminal shows. When fullRepaint is set the terminal's contents
   // are unknown and shown[] means nothing.
-  uint8_t shown[kScreenBytes];
+  std::vector<uint8_t> shown;
   bool fullRepaint = true;
+  // Room for one render's working copies, kept so that a render allocates
+  // nothing: a screen's cells, a row's, two hashes and a mark per row.
+  std::vector<uint8_t> movedRows;
+  std::vector<uint8_t> movedRow;
+  std::vector<uint64_t> rowHashes;
+  std::vector<uint8_t> changedRows;
 
   // The terminal's current rendition as a PC attribute, or -1 when unknown.
   int currentAttribute = -1;

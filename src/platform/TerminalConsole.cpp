@@ -240,8 +240,16 @@ void TerminalConsole::writeAll(const std::string& bytes) {
 
 void TerminalConsole::updateSize() {
   struct winsize size {};
-  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0)
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     renderer.setTerminalSize(size.ws_col, size.ws_row);
+    wantedColumns = size.ws_col;
+    wantedRows = size.ws_row;
+  }
+}
+
+void TerminalConsole::resizeScreen(int columns, int rows) {
+  Console::resizeScreen(columns, rows);
+  renderer.setScreenSize(screenWidth(), screenHeight());
 }
 
 void TerminalConsole::applyModes() {
@@ -355,7 +363,7 @@ void TerminalConsole::flush() {
     std::string().swap(clipboardBytes);
   }
   HardwareCursor cursor{cursorX, cursorY, cursorShapeOf(cursorStart, cursorEnd)};
-  renderer.render(cells, cursor, output);
+  renderer.render(cells.data(), cursor, output);
   if (!output.empty()) writeAll(output);
 }
 
@@ -393,7 +401,10 @@ MouseState TerminalConsole::mouseState() {
   handleSignals();
   readInput();
   if (decoder.hasMouse()) mouse = decoder.popMouse();
-  return mouse;
+  // A turn of the wheel is reported once.
+  MouseState state = mouse;
+  mouse.wheel = 0;
+  return state;
 }
 
 void TerminalConsole::mouseSetPosition(int x, int y) {
@@ -443,6 +454,8 @@ void TerminalConsole::delay(int milliseconds) {
 }
 
 time_t TerminalConsole::now() { return time(nullptr); }
+
+int64_t TerminalConsole::milliseconds() { return static_cast<int64_t>(monotonicMilliseconds()); }
 
 void TerminalConsole::toUserScreen() {
   if (!takenOver || onUserScreen) return;

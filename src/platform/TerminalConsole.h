@@ -48,6 +48,7 @@ class TerminalConsole : public Console {
   void idleWait(int milliseconds) override;
   void delay(int milliseconds) override;
   time_t now() override;
+  int64_t milliseconds() override;
   void toUserScreen() override;
   void toAppScreen() override;
   int runCommand(const char* command) override;
@@ -55,6 +56,7 @@ class TerminalConsole : public Console {
   void setClipboard(const std::string& text) override;
   void takeOver() override;
   void giveBack() override;
+  void resizeScreen(int columns, int rows) override;
 
   const TerminalTraits& traits() const { return terminal; }
 

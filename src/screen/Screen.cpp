@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/Mouse.h"
 #include "platform/Console.h"
@@ -21,14 +22,26 @@ uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 
 
 namespace {
 
-constexpr int kRowBytes = kScreenColumns * 2;
-
 // Stands in for screen memory when no console is active, so that drawing
 // can never write through a null pointer.
-uint8_t detachedScreen[kScreenBytes];
+std::vector<uint8_t> detachedScreen;
 
-// The one-row buffer through which swapRect exchanges cells.
-uint8_t scratchRow[kRowBytes];
+// The one-row buffer through which swapRect exchanges cells; a row of the
+// screen at its widest so far.
+std::vector<uint8_t> scratchRow;
+
+int rowBytes() { return screenWidth() * 2; }
+
+void pointAtScreenMemory() {
+  if (Console* console = activeConsole()) {
+    screenBase = console->screenMemory();
+  } else {
+    detachedScreen.assign(static_cast<std::size_t>(screenCells()) * 2, 0);
+    screenBase = detachedScreen.data();
+  }
+  if (scratchRow.size() < static_cast<std::size_t>(rowBytes())) scratchRow.resize(rowBytes());
+  outPos = screenBase;
+}
 
 // Keeps the mouse cursor off the cells while screen memory is touched.
 class MouseHidden {
@@ -39,9 +52,9 @@ class MouseHidden {
   MouseHidden& operator=(const MouseHidden&) = delete;
 };
 
-uint8_t* cellAt(int column, int row) { return screenBase + row * kRowBytes + column * 2; }
+uint8_t* cellAt(int column, int row) { return screenBase + row * rowBytes() + column * 2; }
 
-bool onScreen(const uint8_t* cell) { return cell >= screenBase && cell < screenBase + kScreenBytes; }
+bool onScreen(const uint8_t* cell) { return cell >= screenBase && cell < screenBase + screenCells() * 2; }
 
 void setColourPalette() {
   Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGray = 7;
@@ -66,10 +79,10 @@ struct RowSpan {
 };
 
 RowSpan visibleSpan(int x, int row, int width) {
-  if (row < 0 || row >= kScreenRows) return {0, -1};
+  if (row < 0 || row >= screenHeight()) return {0, -1};
   int first = x < 0 ? 0 : x;
   int last = x + width - 1;
-  if (last >= kScreenColumns) last = kScreenColumns - 1;
+  if (last >= screenWidth()) last = screenWidth() - 1;
   return {first, last};
 }
 
@@ -97,17 +110,16 @@ Screen::Screen() {
     } else if (mode > kMonochromeTextMode) {
       console->setVideoMode(kMonochromeTextMode);
     }
-    screenBase = console->screenMemory();
-  } else {
-    screenBase = detachedScreen;
   }
+  pointAtScreenMemory();
   setColourPalette();
   if (!colourScreen) setMonochromePalette();
   cursorShape = kCursorNormal;
   textAttr = 7;
   if (console) console->setCursorScanLines(cursorStart, cursorEnd);
-  outPos = screenBase;
 }
+
+void screenResized() { pointAtScreenMemory(); }
 
 void gotoXY(int column, int row) { outPos = cellAt(column, row); }
 
@@ -128,8 +140,8 @@ void putCharAt(int column, int row, uint8_t character) {
 }
 
 void writeString(int column, int row, int lastColumn, const char* text) {
-  if (row < 0 || row >= kScreenRows) return;
-  if (lastColumn >= kScreenColumns) lastColumn = kScreenColumns - 1;
+  if (row < 0 || row >= screenHeight()) return;
+  if (lastColumn >= screenWidth()) lastColumn = screenWidth() - 1;
   MouseHidden hidden;
   for (; column <= lastColumn && *text; ++column, ++text) {
     if (column < 0) continue;
@@ -146,8 +158,8 @@ void printAt(const char* format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, arguments);
   va_end(arguments);
   long cell = (outPos - screenBase) / 2;
-  writeString(static_cast<int>(cell % kScreenColumns), static_cast<int>(cell / kScreenColumns),
-              kScreenColumns - 1, buffer);
+  writeString(static_cast<int>(cell % screenWidth()), static_cast<int>(cell / screenWidth()),
+              screenWidth() - 1, buffer);
 }
 
 void fillAttr(int row, int firstColumn, int lastColumn, uint8_t attribute) {
@@ -194,7 +206,7 @@ void setCursorShape(int shape) {
 
 int getCursorShape() { return cursorShape; }
 
-int saveAreaSize(int x1, int y1, int x2, int y2) { return (x2 - x1 + 1) * (y2 - y1 + 1) * 2 + 2; }
+int saveAreaSize(int x1, int y1, int x2, int y2) { return saveAreaBytes(x2 - x1 + 1, y2 - y1 + 1); }
 
 uint8_t* allocSaveArea(int x1, int y1, int x2, int y2) {
   if (x2 < x1 || y2 < y1) return nullptr;
@@ -206,9 +218,8 @@ void freeSaveArea(uint8_t* area) { delete[] area; }
 void saveRect(int x1, int y1, int x2, int y2, uint8_t* area) {
   int width = x2 - x1 + 1;
   int height = y2 - y1 + 1;
-  area[0] = static_cast<uint8_t>(width - 1);
-  area[1] = static_cast<uint8_t>(height - 1);
-  uint8_t* cells = area + 2;
+  setSaveAreaSize(area, width, height);
+  uint8_t* cells = area + kSaveAreaHeader;
   MouseHidden hidden;
   for (int row = y1; row <= y2; ++row, cells += width * 2) {
     RowSpan span = visibleSpan(x1, row, width);
@@ -225,9 +236,9 @@ void saveRect(int x1, int y1, int x2, int y2, uint8_t* area) {
 }
 
 void restoreRect(int x, int y, const uint8_t* area) {
-  int width = area[0] + 1;
-  int height = area[1] + 1;
-  const uint8_t* cells = area + 2;
+  int width = saveAreaWidth(area);
+  int height = saveAreaHeight(area);
+  const uint8_t* cells = area + kSaveAreaHeader;
   MouseHidden hidden;
   for (int row = y; row < y + height; ++row, cells += width * 2) {
     RowSpan span = visibleSpan(x, row, width);
@@ -238,9 +249,9 @@ void restoreRect(int x, int y, const uint8_t* area) {
 }
 
 void swapRect(int x, int y, uint8_t* area) {
-  int width = area[0] + 1;
-  int height = area[1] + 1;
-  uint8_t* cells = area + 2;
+  int width = saveAreaWidth(area);
+  int height = saveAreaHeight(area);
+  uint8_t* cells = area + kSaveAreaHeader;
   MouseHidden hidden;
   for (int row = y; row < y + height; ++row, cells += width * 2) {
     RowSpan span = visibleSpan(x, row, width);
@@ -248,8 +259,19 @@ void swapRect(int x, int y, uint8_t* area) {
     int bytes = (span.last - span.first + 1) * 2;
     uint8_t* screenCells = cellAt(span.first, row);
     uint8_t* areaCells = cells + (span.first - x) * 2;
-    std::memcpy(scratchRow, screenCells, bytes);
+    std::memcpy(scratchRow.data(), screenCells, bytes);
     std::memcpy(screenCells, areaCells, bytes);
-    std::memcpy(areaCells, scratchRow, bytes);
+    std::memcpy(areaCells, scratchRow.data(), bytes);
   }
+}
+
+int saveAreaWidth(const uint8_t* area) { return (area[0] | area[1] << 8) + 1; }
+
+int saveAreaHeight(const uint8_t* area) { return (area[2] | area[3] << 8) + 1; }
+
+void setSaveAreaSize(uint8_t* area, int width, int height) {
+  area[0] = static_cast<uint8_t>((width - 1) & 0xFF);
+  area[1] = static_cast<uint8_t>((width - 1) >> 8);
+  area[2] = static_cast<uint8_t>((height - 1) & 0xFF);
+  area[3] = static_cast<uint8_t>((height - 1) >> 8);
 }

@@ -53,6 +53,10 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 };
 
+// Points screenBase (and outPos) at the screen memory again after the
+// console resized it.
+void screenResized();
+
 void gotoXY(int column, int row);
 void setTextAttr(uint8_t attribute);
 void putChar(uint8_t character);
@@ -70,13 +74,18 @@ int getCursorShape();
 // operation reaches memory outside the screen's cells: what lies off the
 // screen is skipped (and saved as blanks).
 
-// Screen save areas: two header bytes (width - 1, height - 1), then the cells
-// row by row, character and attribute.
+// Screen save areas: a header of width - 1 and height - 1, 16 bits each, low
+// byte first, then the cells row by row, character and attribute.
 // allocSaveArea returns null when memory is exhausted (or the rectangle is
 // empty); freeSaveArea takes null too.
 uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);
 void freeSaveArea(uint8_t* area);
 int saveAreaSize(int x1, int y1, int x2, int y2);
+constexpr int kSaveAreaHeader = 4;
+constexpr int saveAreaBytes(int width, int height) { return width * height * 2 + kSaveAreaHeader; }
+int saveAreaWidth(const uint8_t* area);
+int saveAreaHeight(const uint8_t* area);
+void setSaveAreaSize(uint8_t* area, int width, int height);
 void saveRect(int x1, int y1, int x2, int y2, uint8_t* area);
 void restoreRect(int x, int y, const uint8_t* area);
 void swapRect(int x, int y, uint8_t* area);

@@ -112,23 +112,26 @@ int BlockView::copyBlock(LineBuffer& destination) {
     piece[count] = 0;
     return destination.appendString(piece) != nullptr;
   }
-  // Each copied line but the last records whether it goes on in the next
-  // (a piece of a long line) or ends.
-  auto take = [&destination](const char* text, const Line* from) {
-    Line* copied = destination.appendString(text);
-    if (copied != nullptr) setLineEnd(copied, continuesInNext(from) ? LineEnd::kNothing : LineEnd::kLf);
-    return copied != nullptr;
-  };
-  const char* head = beginIndex < 0 ? "" : blockBegin->text + beginIndex;
-  if (!take(head, blockBegin)) return 0;
+  Line* head = destination.appendString(beginIndex < 0 ? "" : blockBegin->text + beginIndex);
+  if (head == nullptr) return 0;
   for (Line* line = blockBegin->next; line && line != blockEnd; line = line->next) {
-    if (!take(line->text, line)) return 0;
+    if (destination.appendString(line->text) == nullptr) return 0;
   }
   const char* text = blockEnd->text;
-  if (endIndex < 0) return destination.appendString(text) != nullptr;
-  std::memcpy(piece, text, static_cast<size_t>(endIndex));
-  piece[endIndex] = 0;
-  return destination.appendString(piece) != nullptr;
+  if (endIndex >= 0) {
+    std::memcpy(piece, text, static_cast<size_t>(endIndex));
+    piece[endIndex] = 0;
+    text = piece;
+  }
+  if (destination.appendString(text) == nullptr) return 0;
+  // Each copied line but the last records whether it goes on in the next (a
+  // piece of a long line) or ends; set once all are in, since adding a line
+  // after the last one changes the end before it.
+  Line* from = blockBegin;
+  for (Line* copied = head; copied->next != nullptr; copied = copied->next, from = from->next) {
+    setLineEnd(copied, continuesInNext(from) ? LineEnd::kNothing : LineEnd::kLf);
+  }
+  return 1;
 }
 
 // ---- highlighting -------------------------------------------------------

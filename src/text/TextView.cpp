@@ -6,9 +6,9 @@
 #endif
 
 #include "core/Mouse.h"
-#include "editing/SearchEngine.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
+#include "search/SearchEngine.h"
 
 int TextView::scrollMode = 0;
 
@@ -136,6 +136,45 @@ void TextView::setBounds(int left, int topRow, int right, int bottomRow) {
   y2 = static_cast<int16_t>(bottomRow);
   cursorX = x1;
   cursorY = y1;
+}
+
+void TextView::shiftBy(int dx, int dy) {
+  x1 = static_cast<int16_t>(x1 + dx);
+  x2 = static_cast<int16_t>(x2 + dx);
+  y1 = static_cast<int16_t>(y1 + dy);
+  y2 = static_cast<int16_t>(y2 + dy);
+  cursorX = static_cast<int16_t>(cursorX + dx);
+  cursorY = static_cast<int16_t>(cursorY + dy);
+}
+
+int TextView::placeCursorAt(int screenColumn, int screenRow) {
+  if (!top || !current) return 0;
+  int row = screenRow < y1 ? y1 : screenRow > y2 ? y2 : screenRow;
+  int cell = screenColumn < x1 ? x1 : screenColumn > x2 ? x2 : screenColumn;
+  Line* line = top;
+  stepLines(line, row - y1);
+  current = line;
+  lineNumber = lineNumberOf(current);
+  column = static_cast<int32_t>(leftColumn + cell - x1);
+  placeCursor();
+  // A column beyond what the line can take comes back to its limit.
+  clampColumn();
+  return 1;
+}
+
+int TextView::scrollLines(int lines) {
+  if (!top || !current) return 0;
+  int32_t moved = stepLines(top, lines);
+  if (moved == 0) return 0;
+  // The cursor line moves as far, unless the text's end stops it first;
+  // then it stays on the rows shown.
+  int32_t cursorMoved = stepLines(current, moved);
+  lineNumber += cursorMoved;
+  if (cursorMoved != moved) syncCursor();
+  placeCursor();
+  clampColumn();
+  invalidate();
+  return static_cast<int>(moved);
 }
 
 void TextView::setCursorPos(int x, int y) {

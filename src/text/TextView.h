@@ -65,6 +65,17 @@ class TextView : public FileBuffer {
   virtual int findNext();
   virtual void highlight(Line* line, int firstColumn, int lastColumn);
   virtual void setBounds(int left, int topRow, int right, int bottomRow);
+  // Moves the rectangle and the screen cursor by whole cells; draws nothing
+  // (the window around it moves its picture).
+  virtual void shiftBy(int dx, int dy);
+  // The mouse: the cursor goes to the text under a cell of the rectangle (a
+  // cell outside counts as the nearest one inside): the line shown on that
+  // row, or the last line below the text; the display column under the cell,
+  // inside a tab or beyond the line's end too. 0 for an empty text.
+  virtual int placeCursorAt(int screenColumn, int screenRow);
+  // Scrolls by lines (up when negative) as far as the text goes, the cursor
+  // line with it so that the cursor keeps its row; returns the lines moved.
+  virtual int scrollLines(int lines);
   virtual void setCursorPos(int x, int y);
   virtual int canMoveRight();
   virtual int columnRight();

@@ -37,6 +37,7 @@ void ClockView::update() {
 void ClockView::show() {
   if (shown) return;
   shown = 1;
+  column = static_cast<int16_t>(screenWidth() - kClockWidth);
   saveRect(column, menuRow(), rightColumn(), menuRow(), saveArea);
   activate();
 }

@@ -5,6 +5,7 @@
 
 #include "core/EventHandler.h"
 #include "platform/Geometry.h"
+#include "screen/Screen.h"
 
 // The clock's width: the 24 characters of the C library's time text.
 constexpr int kClockWidth = 24;
@@ -25,7 +26,8 @@ class ClockView : public EventHandler {
   virtual int toggle();
 
   time_t lastTime = 0;
-  uint8_t saveArea[2 + kClockWidth * 2];
+  uint8_t saveArea[saveAreaBytes(kClockWidth, 1)];
+  // The left column, taken from the screen's width each time it is shown.
   int16_t column = static_cast<int16_t>(screenWidth() - kClockWidth);
   int16_t shown = 0;
 };

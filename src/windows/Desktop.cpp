@@ -6,13 +6,12 @@
 #include "platform/Geometry.h"
 #include "screen/Screen.h"
 #include "windows/KeyWait.h"
+#include "windows/Window.h"
 
 namespace {
 
 constexpr uint8_t kPattern = 0xB1;
-
-// The whole screen and the header, outside the heap.
-uint8_t screenSaveArea[kScreenBytes + 2];
+constexpr uint16_t kLeftButton = 1;
 
 void readCursor(int16_t& x, int16_t& y) {
   int column = 0;
@@ -25,8 +24,9 @@ void readCursor(int16_t& x, int16_t& y) {
 }  // namespace
 
 Desktop::~Desktop() {
-  restoreUnder();
+  if (saveArea) restoreUnder();
   restoreUserCursor();
+  releaseSaveArea();
 }
 
 void Desktop::handleEvent() {
@@ -41,15 +41,40 @@ void Desktop::handleEvent() {
     case evShellEnd:
       toAppScreen();
       break;
+    case evMouseDown:
+    case evMouseWheel:
+      mouseToWindow();
+      break;
     default:
       break;
   }
 }
 
 int Desktop::setBounds(int newX1, int newY1, int newX2, int newY2) {
+  uint8_t* area = allocSaveArea(newX1, newY1, newX2, newY2);
+  if (!area) return 0;
+  releaseSaveArea();
+  saveArea = area;
+  flags |= kViewOwnsSaveArea;
   View::setBounds(newX1, newY1, newX2, newY2);
-  saveArea = screenSaveArea;
   return 1;
+}
+
+void Desktop::resize() {
+  uint8_t* oldArea = saveArea;
+  bool owned = flags & kViewOwnsSaveArea;
+  flags &= ~kViewOwnsSaveArea;
+  // The user screen keeps its top-left part: it goes through the new screen
+  // memory, which is repainted afterwards in any case.
+  if (oldArea) restoreRect(0, 0, oldArea);
+  if (setBounds(0, 0, rightColumn(), bottomRow())) {
+    saveUnder();
+    if (owned) freeSaveArea(oldArea);
+  } else if (owned) {
+    // Without memory the old area stays, and shows what fits of it.
+    flags |= kViewOwnsSaveArea;
+  }
+  paintBackground();
 }
 
 void Desktop::toUserScreen() {
@@ -61,6 +86,7 @@ void Desktop::toUserScreen() {
   if (console) console->flush();
   mouseHide();
   swapUnder();
+  userScreenShown = 1;
   restoreUserCursor();
   setCursorShape(kCursorNormal);
   if (console) console->toUserScreen();
@@ -69,10 +95,37 @@ void Desktop::toUserScreen() {
 void Desktop::toAppScreen() {
   readCursor(userCursorX, userCursorY);
   swapUnder();
+  userScreenShown = 0;
   mouseShow();
   setCursor(appCursorX, appCursorY);
   setCursorShape(appCursorShape);
   if (Console* console = activeConsole()) console->toAppScreen();
+}
+
+void Desktop::mouseToWindow() {
+  // Only while the current window has the keyboard: in the menu, its bar
+  // and boxes take the mouse.
+  if (!currentWindow || !currentWindow->isActive()) return;
+  int column = positionColumn(currentEvent.param);
+  int row = positionRow(currentEvent.param);
+  Window* w = windowAt(column, row);
+  if (!w || w == currentWindow) return;
+  if (currentEvent.code == evMouseWheel) {
+    if (!w->scrollsByWheel()) return;
+  } else if ((currentEvent.value & 0xFF) != kLeftButton || !(currentEvent.value & kMousePressed)) {
+    return;
+  }
+  // The current window has seen the event and passed it by; the window
+  // brought to the front takes it as its own. A window built before the
+  // desktop (the clipboard's) comes after it in the chain and sees the event
+  // again: by then the wheel has no turn left and the press is a held button.
+  w->select();
+  w->handleEvent();
+  if (currentEvent.code == evMouseWheel) {
+    currentEvent.value = 0;
+  } else {
+    currentEvent.value &= static_cast<uint16_t>(~kMousePressed);
+  }
 }
 
 void Desktop::restoreUserCursor() { setCursor(userCursorX, userCursorY); }
@@ -92,10 +145,11 @@ void Desktop::paintBackground() {
   }
 }
 
-void Desktop::init() {
-  setBounds(0, 0, rightColumn(), bottomRow());
+int Desktop::init() {
+  if (!setBounds(0, 0, rightColumn(), bottomRow())) return 0;
   readCursor(userCursorX, userCursorY);
   saveUnder();
   paintBackground();
   activate();
+  return 1;
 }

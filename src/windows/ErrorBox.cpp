@@ -14,7 +14,7 @@ constexpr int kBottomRow = 13;
 // The box's left column lies half the message's length left of the centre
 // column; the longest message is the one whose box still fits the screen.
 constexpr int kCentreColumn = kBoxCentreColumn + 1;
-constexpr int kLongestMessage = kScreenColumns - 4;
+constexpr int kLongestMessage = kLayoutColumns - 4;
 
 }  // namespace
 
@@ -39,7 +39,7 @@ void ErrorBox::presentError(const char* text) {
   int left = centredLeft(kCentreColumn, length);
   frameAttr = attr(Red, Yellow);
   interiorAttr = attr(Red, White);
-  setBounds(left, kTopRow, left + length + 3, kBottomRow);
+  setBounds(left, boxRowOffset() + kTopRow, left + length + 3, boxRowOffset() + kBottomRow);
   open();
   writeText(2, 2, text);
 }

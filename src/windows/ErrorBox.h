@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/Geometry.h"
+#include "screen/Screen.h"
 #include "windows/Window.h"
 
 // The modal box that shows one error message. It keeps what it covers in
@@ -23,8 +24,9 @@ class ErrorBox : public Window {
   // message too long for the screen is cut at the box's right edge.
   virtual void presentError(const char* text);
 
-  // Room for the largest box: 5 rows across the screen and the header.
-  uint8_t innerArea[5 * kScreenColumns * 2 + 2];
+  // Room for the largest box: 5 rows across the layout's width (the longest
+  // message is cut to fit it on the smallest screen) and the header.
+  uint8_t innerArea[saveAreaBytes(kLayoutColumns, 5)];
 };
 
 // Posts "Not enough memory!".

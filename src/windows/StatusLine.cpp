@@ -63,6 +63,14 @@ void showStatusMessage(const char* text) {
   statusMessage = text;
 }
 
+void redrawStatusLine() {
+  if (statusMessage != nullptr) {
+    showStatusMessage(statusMessage);
+  } else if (statusText != nullptr) {
+    setStatusText(statusText);
+  }
+}
+
 void clearStatusMessage() {
   if (statusMessage != nullptr) setStatusText(statusText);
 }

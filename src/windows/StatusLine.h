@@ -36,3 +36,6 @@ int popStatus();
 void showStatusMessage(const char* text);
 // Shows the hint again where a message covers it; nothing otherwise.
 void clearStatusMessage();
+// Draws the line again as it stands (hint or message), after the screen
+// changed its size.
+void redrawStatusLine();

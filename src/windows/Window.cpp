@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "platform/Geometry.h"
 #include "screen/Screen.h"
 
 Window* currentWindow = nullptr;
@@ -117,6 +118,91 @@ int Window::select() {
 }
 
 void Window::setTitle(const char* newTitle) { title = newTitle ? newTitle : ""; }
+
+WindowBounds Window::boundsAfterResize(int oldColumns, int oldRows) {
+  // The boxes' offset from their layout places, before and now.
+  int dx = boxColumnOffset() - (oldColumns - kLayoutColumns) / 2;
+  int dy = boxRowOffset() - (oldRows - kLayoutRows) / 2;
+  return keptInside({x1 + dx, y1 + dy, x2 + dx, y2 + dy});
+}
+
+void Window::shiftBy(int dx, int dy) {
+  x1 = static_cast<int16_t>(x1 + dx);
+  x2 = static_cast<int16_t>(x2 + dx);
+  y1 = static_cast<int16_t>(y1 + dy);
+  y2 = static_cast<int16_t>(y2 + dy);
+  if (closeBoxColumn >= 0) {
+    closeBoxColumn = static_cast<int16_t>(closeBoxColumn + dx);
+    closeBoxRow = static_cast<int16_t>(closeBoxRow + dy);
+  }
+}
+
+namespace {
+
+// Moves [low, high] left of most, then right of least; with shrink, cuts
+// what still lies beyond most.
+void fit(int& low, int& high, int least, int most, bool shrink) {
+  if (high > most) {
+    low -= high - most;
+    high = most;
+  }
+  if (low < least) {
+    high += least - low;
+    low = least;
+  }
+  if (shrink && high > most) high = most;
+}
+
+// The same size, moved as far inside as it fits.
+WindowBounds movedInside(WindowBounds b) {
+  fit(b.x1, b.x2, 0, rightColumn(), false);
+  fit(b.y1, b.y2, desktopTop(), desktopBottom(), false);
+  return b;
+}
+
+}  // namespace
+
+WindowBounds keptInside(WindowBounds b) {
+  fit(b.x1, b.x2, 0, rightColumn(), true);
+  fit(b.y1, b.y2, desktopTop(), desktopBottom(), true);
+  return b;
+}
+
+Window* windowAt(int column, int row) {
+  if (!currentWindow) return nullptr;
+  Window* w = currentWindow;
+  do {
+    if (w->covers(column, row)) return w;
+    w = w->next;
+  } while (w != currentWindow);
+  return nullptr;
+}
+
+void relayoutWindows(int oldColumns, int oldRows) {
+  if (!currentWindow) return;
+  Window* bottom = currentWindow->prev;
+  Window* w = bottom;
+  do {
+    WindowBounds b = w->boundsAfterResize(oldColumns, oldRows);
+    bool sameSize = b.x2 - b.x1 == w->x2 - w->x1 && b.y2 - b.y1 == w->y2 - w->y1;
+    if (sameSize || !w->redrawAt(b)) {
+      // Without a new area the window keeps its size, kept inside as far as
+      // it fits.
+      if (!sameSize) b = movedInside({b.x1, b.y1, b.x1 + w->x2 - w->x1, b.y1 + w->y2 - w->y1});
+      int dx = b.x1 - w->x1, dy = b.y1 - w->y1;
+      w->shiftBy(dx, dy);
+      w->swapUnder();
+      if (w == currentWindow) {
+        // The hardware cursor stands in the top window (in its text or
+        // field) and moves with it.
+        int column = 0, row = 0;
+        getCursor(column, row);
+        setCursor(column + dx, row + dy);
+      }
+    }
+    w = w->prev;
+  } while (w != bottom);
+}
 
 void ringInsert(Window* w) {
   if (Window* c = currentWindow) {

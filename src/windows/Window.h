@@ -10,6 +10,14 @@
 // alone receives events. The ring restacks by taking every window off the
 // screen from the top down and putting them back from the bottom up; no
 // window is ever asked to redraw itself because another one moved.
+// A window's rectangle, inclusive, frame included.
+struct WindowBounds {
+  int x1;
+  int y1;
+  int x2;
+  int y2;
+};
+
 class Window : public FramedView {
  public:
   Window();
@@ -41,6 +49,24 @@ class Window : public FramedView {
   virtual int select();
   // The window keeps the pointer: the text must outlive its use.
   virtual void setTitle(const char* newTitle);
+
+  // Following a change of the screen's size (see relayoutWindows). The
+  // rectangle the window takes after the screen was oldColumns x oldRows:
+  // a box moves with the screen's centre, then stays inside the desktop.
+  virtual WindowBounds boundsAfterResize(int oldColumns, int oldRows);
+  // Moves the window while it is off the screen (its picture in its save
+  // area) by whole cells, with the places of its members; the hardware
+  // cursor is moved by the caller.
+  virtual void shiftBy(int dx, int dy);
+  // Gives the window, off the screen, a rectangle of another size with a
+  // save area of its own and draws it there. 0 when it cannot (no memory,
+  // or a window that keeps its size); nothing has changed then.
+  virtual int redrawAt(const WindowBounds&) { return 0; }
+
+  // Whether the cell lies in the rectangle, frame included.
+  bool covers(int column, int row) const { return column >= x1 && column <= x2 && row >= y1 && row <= y2; }
+  // Whether the wheel scrolls the window; menus, dialogs and boxes ignore it.
+  virtual bool scrollsByWheel() const { return false; }
 
   const char* title = "";
   // The ring. These hide the handler chain's links of the same names, which
@@ -76,6 +102,16 @@ void nextWindow();
 void previousWindow();
 // A close request to the current window, if there is one.
 void closeCurrentWindow();
+// After peelWindows and a repaint of the screen at its new size (it was
+// oldColumns x oldRows): puts the windows back from the bottom up, each
+// shifted with its picture or, where its size changes, redrawn. The ring's
+// order and the current window stay as they were.
+void relayoutWindows(int oldColumns, int oldRows);
+// The topmost window covering the cell, or null.
+Window* windowAt(int column, int row);
+// A rectangle moved, then shrunk, only as far as needed to lie inside the
+// desktop.
+WindowBounds keptInside(WindowBounds bounds);
 // The open window whose self is identity; null when none is (it has been
 // closed, or identity is no window). A dialog finds the window that asked
 // for it this way before it hands over its result.

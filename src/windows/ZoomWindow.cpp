@@ -53,6 +53,39 @@ void ZoomWindow::open() {
   alternateBounds = desktopBounds();
 }
 
+namespace {
+
+WindowBounds followEdges(WindowBounds b, int oldColumns, int oldRows) {
+  if (b.x2 == oldColumns - 1) b.x2 = rightColumn();
+  // The old desktop's last row lay above the old status row.
+  if (b.y2 == oldRows - 2) b.y2 = desktopBottom();
+  return keptInside(b);
+}
+
+}  // namespace
+
+WindowBounds ZoomWindow::boundsAfterResize(int oldColumns, int oldRows) {
+  WindowBounds own = followEdges({x1, y1, x2, y2}, oldColumns, oldRows);
+  if (!(flags & kViewZoomed)) {
+    alternateBounds = desktopBounds();
+    return own;
+  }
+  WindowBounds other = followEdges(
+      {alternateBounds.x1, alternateBounds.y1, alternateBounds.x2, alternateBounds.y2}, oldColumns, oldRows);
+  alternateBounds = {static_cast<int16_t>(other.x1), static_cast<int16_t>(other.y1),
+                     static_cast<int16_t>(other.x2), static_cast<int16_t>(other.y2)};
+  Bounds whole = desktopBounds();
+  return {whole.x1, whole.y1, whole.x2, whole.y2};
+}
+
+void ZoomWindow::shiftBy(int dx, int dy) {
+  Window::shiftBy(dx, dy);
+  if (zoomArrowColumn >= 0) {
+    zoomArrowColumn = static_cast<int16_t>(zoomArrowColumn + dx);
+    zoomArrowRow = static_cast<int16_t>(zoomArrowRow + dy);
+  }
+}
+
 int ZoomWindow::toggleZoom() {
   Bounds old = {x1, y1, x2, y2};
   uint16_t oldFlags = flags;

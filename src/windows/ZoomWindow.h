@@ -28,6 +28,10 @@ class ZoomWindow : public Window {
   // Returns 0 when the new save area cannot be had: the window stays as it
   // was and "Out of Memory!" is posted.
   virtual int toggleZoom();
+  // Edges on the desktop's right or bottom edge stay on it; a zoomed window
+  // fills the new desktop and its own rectangle is kept inside.
+  WindowBounds boundsAfterResize(int oldColumns, int oldRows) override;
+  void shiftBy(int dx, int dy) override;
 
   int16_t zoomArrowColumn = -1;
   int16_t zoomArrowRow = -1;

@@ -43,15 +43,27 @@ TEST_F(PollersTest, HeldButtonRepeatsDownWithPositionAndReleaseReportsLastButton
   // Each poll takes one change, and an idle pass with a posted event is
   // followed by the pass that dispatches it.
   for (int i = 0; i < 12; ++i) pass();
-  expectEvents(recorder.seen, {{evMouseDown, 1, 10, 5}, {evMouseDown, 3, 12, 6}, {evMouseUp, 3, 13, 7}});
+  // A button that went down since the last poll marks the event.
+  expectEvents(recorder.seen, {{evMouseDown, 1 | kMousePressed, 10, 5},
+                               {evMouseDown, 3 | kMousePressed, 12, 6},
+                               {evMouseUp, 3, 13, 7}});
   EXPECT_EQ(poller.buttons, 0);
 
   recorder.seen.clear();
   console.pushMouse(2, rightColumn(), bottomRow());
   for (int i = 0; i < 6; ++i) pass();  // still held: down on every idle pass
-  expectEvents(recorder.seen, {{evMouseDown, 2, rightColumn(), bottomRow()},
+  expectEvents(recorder.seen, {{evMouseDown, 2 | kMousePressed, rightColumn(), bottomRow()},
                                {evMouseDown, 2, rightColumn(), bottomRow()},
                                {evMouseDown, 2, rightColumn(), bottomRow()}});
+
+  // The wheel is an event of its own, once per turn, while the button
+  // stays held.
+  recorder.seen.clear();
+  console.pushWheel(-1, 4, 5);
+  console.pushWheel(1, 6, 7);
+  for (int i = 0; i < 6; ++i) pass();
+  expectEvents(recorder.seen,
+               {{evMouseWheel, 0xFFFF, 4, 5}, {evMouseWheel, 1, 6, 7}, {evMouseDown, 2, 6, 7}});
 }
 
 TEST_F(PollersTest, PositionsAreCellsOfEighthCellUnits) {
@@ -63,7 +75,7 @@ TEST_F(PollersTest, PositionsAreCellsOfEighthCellUnits) {
   pass();
   // The queued state replaced the set one; check the set one through a
   // fresh poll of a held button.
-  expectEvents(recorder.seen, {{evMouseDown, 4, 0, 0}});
+  expectEvents(recorder.seen, {{evMouseDown, 4 | kMousePressed, 0, 0}});
   recorder.seen.clear();
   console.mouseSetPosition(8 * 33 + 7, 8 * 4 + 3);
   pass();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "EditWindowFixture.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "files/FileServices.h"
 #include "screen/Screen.h"
 #include "windows/Messages.h"

@@ -25,10 +25,10 @@
 
 #include "EditorInvariants.h"
 #include "LineTexts.h"
+#include "app/ProgramMain.h"
 #include "core/Event.h"
 #include "core/EventHandler.h"
 #include "core/EventQueue.h"
-#include "core/ProgramMain.h"
 #include "editing/Editor.h"
 #include "editwin/EditWindow.h"
 #include "platform/KeyWords.h"
@@ -312,13 +312,37 @@ struct Run {
     followStarts(starts);
     if (in->remaining_bytes() > 0) {
       ++keys;
-      if (in->ConsumeIntegralInRange(0, 15) == 0) {
+      const int pick = in->ConsumeIntegralInRange(0, 63);
+      if (pick < 4) {
         const uint16_t buttons = in->ConsumeBool() ? 1 : 2;
         const int column = in->ConsumeIntegralInRange(0, rightColumn()),
                   row = in->ConsumeIntegralInRange(0, bottomRow());
         console->pushMouse(buttons, column, row);
         console->pushMouse(0, column, row);
         if (trace) std::fprintf(stderr, "click %d at %d,%d\n", buttons, column, row);
+      } else if (pick == 4) {
+        // A left drag, held for a while at its end (beyond the text, it
+        // scrolls), released there.
+        const int fromColumn = in->ConsumeIntegralInRange(0, rightColumn()),
+                  fromRow = in->ConsumeIntegralInRange(0, bottomRow());
+        const int toColumn = in->ConsumeIntegralInRange(0, rightColumn()),
+                  toRow = in->ConsumeIntegralInRange(0, bottomRow());
+        console->pushMouse(1, fromColumn, fromRow);
+        for (int i = 0; i < 4; ++i) console->pushMouse(1, toColumn, toRow);
+        console->pushMouse(0, toColumn, toRow);
+        console->millisecondClock += 200;
+        if (trace) std::fprintf(stderr, "drag %d,%d to %d,%d\n", fromColumn, fromRow, toColumn, toRow);
+      } else if (pick == 5) {
+        const int notches = in->ConsumeBool() ? 1 : -1;
+        const int column = in->ConsumeIntegralInRange(0, rightColumn()),
+                  row = in->ConsumeIntegralInRange(0, bottomRow());
+        console->pushWheel(notches, column, row);
+        if (trace) std::fprintf(stderr, "wheel %d at %d,%d\n", notches, column, row);
+      } else if (pick == 6) {
+        // The terminal changes size, smaller than the smallest layout too.
+        const int columns = in->ConsumeIntegralInRange(40, 220), rows = in->ConsumeIntegralInRange(10, 70);
+        console->resizeTerminal(columns, rows);
+        if (trace) std::fprintf(stderr, "resize %d x %d\n", columns, rows);
       } else {
         const uint16_t key = pickKey(*in);
         console->pushKey(key);

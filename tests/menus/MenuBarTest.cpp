@@ -72,7 +72,7 @@ TEST_F(MenuBarTest, SetupDrawsTheFourTitlesWithTheirHotLetters) {
 }
 
 TEST_F(MenuBarTest, TitlesLieAtTheirColumns) {
-  std::string expected[kScreenColumns];
+  std::vector<std::string> expected(screenWidth());
   for (int c = 2; c <= 6; ++c) expected[c] = kSystem;
   for (int c = 7; c <= 13; ++c) expected[c] = kFile;
   for (int c = 14; c <= 20; ++c) expected[c] = kEdit;
@@ -378,7 +378,7 @@ TEST_F(MenuBarTest, InputFromThePollersReachesTheMenuInOrder) {
   console.pushMouse(1, 16, 0);
   console.pushMouse(1, 16, 4);
   console.pushMouse(0, 16, 4);
-  EXPECT_EQ(drain(), (Events{{evMouseDown, 1, packPosition(16, 0)},
+  EXPECT_EQ(drain(), (Events{{evMouseDown, 1 | kMousePressed, packPosition(16, 0)},
                              {evMouseDown, 1, packPosition(16, 4)},
                              {evMouseUp, 1, packPosition(16, 4)},
                              picked(cmPaste),

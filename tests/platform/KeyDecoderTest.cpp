@@ -498,8 +498,11 @@ TEST(KeyDecoderTest, PasteWithoutEndMarkerEndsWhenInputStops) {
 }
 
 // Mouse states as the driver reports them: buttons, and x and y in 1/8 cell.
+// A turn of the wheel follows as "~" and the notches.
 std::string state(const MouseState& s) {
-  return std::to_string(s.buttons) + "@" + std::to_string(s.x) + "," + std::to_string(s.y);
+  std::string text = std::to_string(s.buttons) + "@" + std::to_string(s.x) + "," + std::to_string(s.y);
+  if (s.wheel != 0) text += "~" + std::to_string(s.wheel);
+  return text;
 }
 
 std::vector<std::string> mouseStates(const std::vector<std::string>& parts) {
@@ -529,8 +532,11 @@ TEST(KeyDecoderTest, MouseReports) {
       {"\x1b[<0;1;1M\x1b[<32;2;1M\x1b[<32;3;2M\x1b[<0;3;2m", {"1@0,0", "1@16,8", "0@16,8"}},
       // Modifier bits in the report do not change the button.
       {"\x1b[<16;4;4M\x1b[<16;4;4m", {"1@24,24", "0@24,24"}},
-      // The wheel is not a button; motion without a button is not reported.
-      {"\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<35;6;6M", {}},
+      // The wheel is a state of its own per notch (64 up, 65 down), with the
+      // buttons held; sideways (66, 67) and outside the screen it is not
+      // taken; motion without a button is not reported.
+      {"\x1b[<64;5;5M\x1b[<65;5;5M\x1b[<35;6;6M", {"0@32,32~-1", "0@32,32~1"}},
+      {"\x1b[<0;2;2M\x1b[<65;3;3M\x1b[<66;3;3M\x1b[<67;3;3M\x1b[<64;100;30M", {"1@8,8", "1@16,16~1"}},
       // A release with nothing held changes nothing.
       {"\x1b[<0;5;5m", {}},
       // Outside the screen: a press is ignored; a release of a
@@ -540,7 +546,7 @@ TEST(KeyDecoderTest, MouseReports) {
       // X10 reports: each byte the value + 32, 1-based cells.
       {"\x1b[M" + std::string{32, 33 + 4, 33 + 2} + "\x1b[M" + std::string{35, 33 + 4, 33 + 2},
        {"1@32,16", "0@32,16"}},
-      {"\x1b[M" + std::string{32 + 64, 40, 40}, {}},
+      {"\x1b[M" + std::string{32 + 64, 40, 40}, {"0@56,56~-1"}},
   };
   for (const MouseCase& c : cases) {
     EXPECT_EQ(mouseStates({c.bytes}), c.states) << "input " << escaped(c.bytes);
@@ -563,6 +569,10 @@ TEST(KeyDecoderTest, MouseStateStaysWhenTheQueueIsEmpty) {
   decoder.feed("\x1b[<32;4;4M", 0);
   EXPECT_EQ(state(decoder.popMouse()), "1@24,24");
   EXPECT_FALSE(decoder.hasMouse());
+  // A turn of the wheel is reported once, never as the state that stays.
+  decoder.feed("\x1b[<65;4;4M", 0);
+  EXPECT_EQ(state(decoder.popMouse()), "1@24,24~1");
+  EXPECT_EQ(state(decoder.popMouse()), "1@24,24");
 }
 
 // Every key word the PC keyboard could have produced, as far as this

@@ -24,14 +24,14 @@ struct TerminalModel {
     int background = -1;
     bool bold = false, underline = false, blink = false, reverse = false;
   };
-  std::vector<Cell> grid = std::vector<Cell>(kScreenCells);
+  std::vector<Cell> grid = std::vector<Cell>(kLayoutColumns * kLayoutRows);
   int column = 0, row = 0;
   Cell pen;
   bool cursorVisible = true;
   int cursorStyle = 0;
-  int columns = kScreenColumns, rows = kScreenRows;
+  int columns = kLayoutColumns, rows = kLayoutRows;
   int savedColumn = 0, savedRow = 0;
-  int regionTop = 0, regionBottom = kScreenRows - 1;
+  int regionTop = 0, regionBottom = kLayoutRows - 1;
   Cell savedPen;
 
   Cell blank() const {
@@ -127,10 +127,10 @@ struct TerminalModel {
         } else if (final == 'X') {
           int n = parameters[0] > 0 ? parameters[0] : 1;
           for (int k = column; k < std::min(column + n, columns); ++k)
-            grid[row * kScreenColumns + k] = blank();
+            grid[row * kLayoutColumns + k] = blank();
         } else if (final == '@' || final == 'P') {
           int n = std::min(parameters[0] > 0 ? parameters[0] : 1, columns - column);
-          Cell* line = &grid[row * kScreenColumns];
+          Cell* line = &grid[row * kLayoutColumns];
           if (final == '@') {
             for (int k = columns - 1; k >= column + n; --k) line[k] = line[k - n];
             for (int k = column; k < column + n; ++k) line[k] = blank();
@@ -150,14 +150,14 @@ struct TerminalModel {
           for (int step = 0; step < n; ++step) {
             if (final == 'M') {
               for (int r = row; r < regionBottom; ++r)
-                std::copy(&grid[(r + 1) * kScreenColumns], &grid[(r + 1) * kScreenColumns] + kScreenColumns,
-                          &grid[r * kScreenColumns]);
-              for (int k = 0; k < kScreenColumns; ++k) grid[regionBottom * kScreenColumns + k] = blank();
+                std::copy(&grid[(r + 1) * kLayoutColumns], &grid[(r + 1) * kLayoutColumns] + kLayoutColumns,
+                          &grid[r * kLayoutColumns]);
+              for (int k = 0; k < kLayoutColumns; ++k) grid[regionBottom * kLayoutColumns + k] = blank();
             } else {
               for (int r = regionBottom; r > row; --r)
-                std::copy(&grid[(r - 1) * kScreenColumns], &grid[(r - 1) * kScreenColumns] + kScreenColumns,
-                          &grid[r * kScreenColumns]);
-              for (int k = 0; k < kScreenColumns; ++k) grid[row * kScreenColumns + k] = blank();
+                std::copy(&grid[(r - 1) * kLayoutColumns], &grid[(r - 1) * kLayoutColumns] + kLayoutColumns,
+                          &grid[r * kLayoutColumns]);
+              for (int k = 0; k < kLayoutColumns; ++k) grid[row * kLayoutColumns + k] = blank();
             }
           }
           column = 0;
@@ -182,7 +182,7 @@ struct TerminalModel {
       ASSERT_GE(c, 0x20) << "control byte in output";
       Cell cell = pen;
       cell.glyph = bytes.substr(i, length);
-      grid[row * kScreenColumns + column] = cell;
+      grid[row * kLayoutColumns + column] = cell;
       if (column < columns - 1) ++column;
       i += length;
     }
@@ -199,32 +199,32 @@ int ansi(int pc) { return (pc & 2) | (pc & 1) << 2 | (pc & 4) >> 2; }
 
 // Checks that the model shows the cells as a colour terminal should.
 void expectColourScreen(const TerminalModel& model, const uint8_t* cells) {
-  for (int i = 0; i < kScreenCells; ++i) {
+  for (int i = 0; i < kLayoutColumns * kLayoutRows; ++i) {
     const auto& cell = model.grid[i];
     uint8_t character = cells[i * 2];
     uint8_t attribute = cells[i * 2 + 1];
     int foreground = attribute & 0x0F;
-    ASSERT_EQ(cell.glyph, glyphOf(character)) << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
+    ASSERT_EQ(cell.glyph, glyphOf(character)) << "cell " << i % kLayoutColumns << "," << i / kLayoutColumns;
     ASSERT_EQ(cell.foreground, ansi(foreground & 7) + (foreground & 8))
-        << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
+        << "cell " << i % kLayoutColumns << "," << i / kLayoutColumns;
     ASSERT_EQ(cell.background, ansi(attribute >> 4 & 7))
-        << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
+        << "cell " << i % kLayoutColumns << "," << i / kLayoutColumns;
     ASSERT_EQ(cell.blink, (attribute & 0x80) != 0)
-        << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
+        << "cell " << i % kLayoutColumns << "," << i / kLayoutColumns;
   }
 }
 
 struct ScreenCells {
-  uint8_t cells[kScreenBytes];
+  uint8_t cells[kLayoutColumns * kLayoutRows * 2];
   ScreenCells() {
-    for (int i = 0; i < kScreenCells; ++i) {
+    for (int i = 0; i < kLayoutColumns * kLayoutRows; ++i) {
       cells[i * 2] = ' ';
       cells[i * 2 + 1] = 0x07;
     }
   }
   void put(int column, int row, uint8_t character, uint8_t attribute) {
-    cells[(row * kScreenColumns + column) * 2] = character;
-    cells[(row * kScreenColumns + column) * 2 + 1] = attribute;
+    cells[(row * kLayoutColumns + column) * 2] = character;
+    cells[(row * kLayoutColumns + column) * 2 + 1] = attribute;
   }
 };
 
@@ -255,6 +255,41 @@ TEST(RendererTest, OneChangedCellSendsAFewBytes) {
   renderer.render(screen.cells, kHidden, out);
   EXPECT_LT(out.size(), 20u);
   EXPECT_EQ(out, "\x1b[13;41H\x1b[97;44mx");
+}
+
+// A screen of another size repaints the terminal whole, up to its last cell,
+// and what lies beyond a smaller terminal is not sent.
+TEST(RendererTest, AScreenOfAnotherSizeIsRepaintedToItsLastCell) {
+  Renderer renderer(true);
+  ScreenCells small;
+  std::string out;
+  renderer.render(small.cells, kHidden, out);
+  std::vector<uint8_t> cells(120 * 30 * 2, 0);
+  for (std::size_t i = 0; i < cells.size(); i += 2) cells[i] = ' ', cells[i + 1] = 0x07;
+  cells[(29 * 120 + 119) * 2] = 'Z';
+  cells[(27 * 120 + 99) * 2] = 'Y';
+  renderer.setScreenSize(120, 30);
+  renderer.setTerminalSize(120, 30);
+  out.clear();
+  renderer.render(cells.data(), kHidden, out);
+  EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u) << testing::PrintToString(out);
+  auto rowsDown = [](const std::string& bytes) {
+    int count = 0;
+    for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(rowsDown(out), 29) << testing::PrintToString(out);
+  EXPECT_NE(out.find("\x1b[119CZ"), std::string::npos) << testing::PrintToString(out);
+  out.clear();
+  renderer.render(cells.data(), kHidden, out);
+  EXPECT_EQ(out, "");
+  renderer.setTerminalSize(100, 28);
+  out.clear();
+  renderer.render(cells.data(), kHidden, out);
+  EXPECT_EQ(rowsDown(out), 27) << testing::PrintToString(out);
+  EXPECT_NE(out.find("\x1b[99CY"), std::string::npos) << testing::PrintToString(out);
+  EXPECT_EQ(out.find('Z'), std::string::npos) << testing::PrintToString(out);
 }
 
 TEST(RendererTest, GlyphsAreSentAsUtf8) {
@@ -437,15 +472,15 @@ TEST(RendererTest, ReplayedOutputMatchesTheCells) {
   for (int frame = 0; frame < 200; ++frame) {
     int edits = random() % 40;
     for (int e = 0; e < edits; ++e) {
-      int column = random() % kScreenColumns, row = random() % kScreenRows;
+      int column = random() % kLayoutColumns, row = random() % kLayoutRows;
       int run = 1 + random() % 6;
-      for (int i = 0; i < run && column + i < kScreenColumns; ++i)
+      for (int i = 0; i < run && column + i < kLayoutColumns; ++i)
         screen.put(column + i, row, characters[random() % sizeof characters],
                    attributes[random() % sizeof attributes]);
     }
     if (frame == 100) renderer.invalidate();
-    HardwareCursor cursor{static_cast<int>(random() % kScreenColumns),
-                          static_cast<int>(random() % kScreenRows),
+    HardwareCursor cursor{static_cast<int>(random() % kLayoutColumns),
+                          static_cast<int>(random() % kLayoutRows),
                           frame % 3 == 0 ? CursorShape::hidden : CursorShape::underline};
     std::string out;
     renderer.render(screen.cells, cursor, out);
@@ -560,14 +595,14 @@ TEST(RendererTest, ScrolledTextMovesTheRows) {
 // inside framed rows, lines replaced by shorter ones, the cursor anywhere):
 // after every render the replayed terminal shows exactly the cells.
 TEST(RendererTest, ReplayedRowEditsMatchTheCells) {
-  for (int width : {kScreenColumns, 60}) {
+  for (int width : {kLayoutColumns, 60}) {
     Renderer renderer(true);
-    renderer.setTerminalSize(width, kScreenRows);
+    renderer.setTerminalSize(width, kLayoutRows);
     FramedText window;
     TerminalModel model;
     model.columns = width;
     std::mt19937 random(11);
-    std::vector<std::string> rows(kScreenRows);
+    std::vector<std::string> rows(kLayoutRows);
     const char* words[] = {"alpha ", "be ", "c ", "delta ", "\t", "  ", "\x01", "\xb1"};
     for (int frame = 0; frame < 300; ++frame) {
       int edits = 1 + random() % 4;
@@ -607,24 +642,24 @@ TEST(RendererTest, ReplayedRowEditsMatchTheCells) {
         window.frameRow(row, text);
       }
       window.position(std::to_string(frame));
-      HardwareCursor cursor{static_cast<int>(random() % width), static_cast<int>(random() % kScreenRows),
+      HardwareCursor cursor{static_cast<int>(random() % width), static_cast<int>(random() % kLayoutRows),
                             frame % 5 == 0 ? CursorShape::hidden : CursorShape::underline};
       std::string out;
       renderer.render(window.screen.cells, cursor, out);
       model.feed(out);
       SCOPED_TRACE("width " + std::to_string(width) + " frame " + std::to_string(frame));
-      for (int i = 0; i < kScreenCells; ++i) {
-        if (i % kScreenColumns >= width) continue;
+      for (int i = 0; i < kLayoutColumns * kLayoutRows; ++i) {
+        if (i % kLayoutColumns >= width) continue;
         uint8_t character = window.screen.cells[i * 2];
         uint8_t attribute = window.screen.cells[i * 2 + 1];
         ASSERT_EQ(model.grid[i].glyph, glyphOf(character))
-            << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
+            << "cell " << i % kLayoutColumns << "," << i / kLayoutColumns;
         if (glyphOf(character) != " ") {
           ASSERT_EQ(model.grid[i].foreground, ansi(attribute & 7) + (attribute & 8))
-              << "cell " << i % kScreenColumns;
+              << "cell " << i % kLayoutColumns;
         }
         ASSERT_EQ(model.grid[i].background, ansi(attribute >> 4 & 7))
-            << "cell " << i % kScreenColumns << "," << i / kScreenColumns;
+            << "cell " << i % kLayoutColumns << "," << i / kLayoutColumns;
       }
       if (cursor.shape != CursorShape::hidden) {
         ASSERT_EQ(model.column, cursor.column);

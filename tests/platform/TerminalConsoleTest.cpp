@@ -56,8 +56,8 @@ PtyRun runInPty(const std::function<int()>& body, const std::string& input = "",
   PtyRun run;
   int master = -1;
   struct winsize size {};
-  size.ws_col = kScreenColumns;
-  size.ws_row = kScreenRows;
+  size.ws_col = kLayoutColumns;
+  size.ws_row = kLayoutRows;
   pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child < 0) {
     ADD_FAILURE() << "forkpty: " << std::strerror(errno);

@@ -10,7 +10,7 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 #include "windows/ClockView.h"
 #include "windows/Window.h"
 
@@ -48,7 +48,7 @@ class DesktopSessionTest : public ::testing::Test {
     });
   }
   std::string rowBytes(int y) {
-    return screenBytes(screen()).substr(y * kScreenColumns * 2, kScreenColumns * 2);
+    return screenBytes(screen()).substr(y * screenWidth() * 2, screenWidth() * 2);
   }
   static std::string clockText(time_t t) { return std::string(std::ctime(&t), 24); }
 
@@ -140,7 +140,7 @@ TEST_F(DesktopSessionTest, AShellCommandRunsOnTheUserScreenAndAltF5ShowsItUntilA
 // screen comes back exactly as it was.
 TEST_F(DesktopSessionTest, ExitWithTheClockAndTheClipboardShownGivesTheUserScreenBack) {
   uint8_t* cells = screen().screenMemory();
-  for (int i = 0; i < kScreenBytes; i += 2) {
+  for (int i = 0; i < screenCells() * 2; i += 2) {
     cells[i] = static_cast<uint8_t>('a' + i / 2 % 26);
     cells[i + 1] = static_cast<uint8_t>(i / 2 % 128);
   }

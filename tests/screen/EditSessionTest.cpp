@@ -13,7 +13,7 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 #include "editwin/ClipboardWindow.h"
 #include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"
@@ -671,6 +671,17 @@ TEST_F(EditSessionTest, EditsKeepTheTextsLineEnds) {
     EXPECT_EQ(runSession(s, {"ENDS.TXT"}), 0);
     EXPECT_EQ(read("ENDS.TXT"), ended("three\none\ninc\nluded\ntwo\nthree\nfour\nfive\n"));
   }
+}
+
+// In a text of mixed line ends, a block copied and moved onto lines of the
+// other end leaves those lines ending as they did; the lines it makes end as
+// the text's lines do.
+TEST_F(EditSessionTest, BlockCommandsKeepTheEndsOfTheLinesTheyChange) {
+  write("MIXED.TXT", "one\r\ntwo\nthree\r\nfour\n");
+  keys({kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('c'), kDown, kDown,
+        kCtrlB, printableKey('v'), kAltX, printableKey('y')});
+  EXPECT_EQ(run({"MIXED.TXT"}), 0);
+  EXPECT_EQ(read("MIXED.TXT"), "one\r\ntwo\nthree\r\none\r\nfour\n");
 }
 
 // A one-character edit in a long file of mixed line ends changes only that

@@ -6,7 +6,7 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 
 namespace {
 

@@ -76,7 +76,7 @@ TEST_F(ScreenTest, WriteStringClipsAtTheLastColumnAndNeverWraps) {
     gotoXY(40, 10);
     writeString(c.column, 3, c.lastColumn, c.text);
     EXPECT_EQ(console.rowText(3).substr(0, 12), c.expected) << c.text << " to " << c.lastColumn;
-    EXPECT_EQ(outPos, screenBase + (10 * kScreenColumns + 40) * 2) << "outPos moved";
+    EXPECT_EQ(outPos, screenBase + (10 * screenWidth() + 40) * 2) << "outPos moved";
   }
   writeString(76, 0, rightColumn(), "abcdefgh");
   EXPECT_EQ(console.rowText(0).substr(76), "abcd");
@@ -92,7 +92,7 @@ TEST_F(ScreenTest, PutCharWrapsFromColumn79ToTheNextRow) {
   EXPECT_EQ(console.rowText(2).substr(78), "xy");
   EXPECT_EQ(console.characterAt(0, 3), 'z');
   EXPECT_EQ(console.attributeAt(0, 3), 0x4F);
-  EXPECT_EQ(outPos, screenBase + (3 * kScreenColumns + 1) * 2);
+  EXPECT_EQ(outPos, screenBase + (3 * screenWidth() + 1) * 2);
   putCharAt(5, bottomRow(), '!');
   EXPECT_EQ(console.characterAt(5, bottomRow()), '!');
 }
@@ -111,7 +111,7 @@ TEST_F(ScreenTest, PrintAtFormatsAtOutPosUpToColumn79) {
   printAt("Line %d Col %d", 12, 345);
   EXPECT_EQ(console.rowText(4).substr(70), "Line 12 Co");
   EXPECT_EQ(console.rowText(5).substr(0, 4), "    ");
-  EXPECT_EQ(outPos, screenBase + (4 * kScreenColumns + 70) * 2);
+  EXPECT_EQ(outPos, screenBase + (4 * screenWidth() + 70) * 2);
   gotoXY(0, 6);
   printAt("%s", fill(300, 'q').c_str());  // longer than the buffer: cut, not overrun
   EXPECT_EQ(console.rowText(6), fill(screenWidth(), 'q'));
@@ -148,15 +148,18 @@ TEST_F(ScreenTest, ClearRectClearsOrScrollsInsideTheRectangle) {
 
 TEST_F(ScreenTest, SaveAreaHasTheHeaderThenTheCellsRowByRow) {
   paintPattern(0, 0, rightColumn(), bottomRow());
-  EXPECT_EQ(saveAreaSize(3, 2, 6, 4), 4 * 3 * 2 + 2);
+  EXPECT_EQ(saveAreaSize(3, 2, 6, 4), 4 * 3 * 2 + 4);
   uint8_t* area = allocSaveArea(3, 2, 6, 4);
   ASSERT_NE(area, nullptr);
   saveRect(3, 2, 6, 4, area);
+  // Width and height less one, 16 bits each, low byte first.
   EXPECT_EQ(area[0], 3);
-  EXPECT_EQ(area[1], 2);
+  EXPECT_EQ(area[1], 0);
+  EXPECT_EQ(area[2], 2);
+  EXPECT_EQ(area[3], 0);
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 4; ++column) {
-      const uint8_t* cell = area + 2 + (row * 4 + column) * 2;
+      const uint8_t* cell = area + kSaveAreaHeader + (row * 4 + column) * 2;
       EXPECT_EQ(cell[0], 'A' + 2 + row);
       EXPECT_EQ(cell[1], 3 + column);
     }
@@ -181,13 +184,13 @@ TEST_F(ScreenTest, SwapRectExchangesAndTwiceRestoresBoth) {
   swapRect(0, 10, area);
   EXPECT_EQ(console.rowText(10), fill(screenWidth(), 'A'));
   EXPECT_EQ(console.rowText(12), fill(screenWidth(), 'C'));
-  EXPECT_EQ(area[2], 'K');  // the area now holds what the screen showed
+  EXPECT_EQ(area[kSaveAreaHeader], 'K');  // the area now holds what the screen showed
   EXPECT_EQ(area[0], rightColumn());
   swapRect(0, 10, area);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(console.rowText(10 + i), before[i]);
-  EXPECT_EQ(area[2], 'A');
-  EXPECT_EQ(area[3], 0);
-  EXPECT_EQ(area[2 + rightColumn() * 2 + 1], 79);
+  EXPECT_EQ(area[kSaveAreaHeader], 'A');
+  EXPECT_EQ(area[kSaveAreaHeader + 1], 0);
+  EXPECT_EQ(area[kSaveAreaHeader + rightColumn() * 2 + 1], 79);
   freeSaveArea(area);
 }
 
@@ -199,8 +202,8 @@ TEST_F(ScreenTest, RectanglesReachingOffTheScreenTouchOnlyScreenCells) {
   uint8_t* area = allocSaveArea(left, top, left + 7, top + 3);
   ASSERT_NE(area, nullptr);
   saveRect(left, top, left + 7, top + 3, area);
-  EXPECT_EQ(area[2], 'X');          // (left, top)
-  EXPECT_EQ(area[2 + 4 * 2], ' ');  // one column off the screen: saved blank
+  EXPECT_EQ(area[kSaveAreaHeader], 'X');          // (left, top)
+  EXPECT_EQ(area[kSaveAreaHeader + 4 * 2], ' ');  // one column off the screen: saved blank
   restoreRect(0, 0, area);
   EXPECT_EQ(console.rowText(0).substr(0, 8), "XXXX    ");
   swapRect(rightColumn() - 1, bottomRow(), area);

@@ -5,9 +5,10 @@
 
 #include "ScratchDirectory.h"
 #include "ScreenSession.h"
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 #include "editwin/EditWindow.h"
 #include "editwin/SystemClipboard.h"
+#include "text/Line.h"
 #include "windows/Window.h"
 
 // Cut and Extract on the whole program: what reaches the terminal's
@@ -75,6 +76,24 @@ TEST(SystemClipboardTest, CutAndExtractOfATwoLineBlockSendItsTextAsUtf8) {
   });
   // A PC text: an accented letter, a box-drawing bar, a tab, CR LF line ends.
   EXPECT_EQ(runOn(session, dir, "caf\x82 \xB3\r\n\ttwo\r\nrest\r\n"), 0);
+}
+
+// A file line longer than a line holds is two lines in the text; the
+// terminal gets it back as the one line it is.
+TEST(SystemClipboardTest, ThePiecesOfALongLineAreSentAsOneLine) {
+  ScratchDirectory dir;
+  ScreenSession session;
+  MemoryConsole& console = session.console;
+  std::string longLine;
+  for (int i = 0; i < kMaxLineLength + 10; ++i) longLine += static_cast<char>('a' + i % 26);
+  session.keys(
+      {kCtrlB, printableKey('b'), kDown, kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('t')});
+  session.then([&] {
+    EXPECT_EQ(console.clipboardSets, 1);
+    EXPECT_TRUE(console.clipboardText == longLine + "\n") << console.clipboardText.size();
+    console.pushKeys({kAltX, printableKey('n')});
+  });
+  EXPECT_EQ(runOn(session, dir, longLine + "\nend\n"), 0);
 }
 
 TEST(SystemClipboardTest, ABlockTooBigIsNotSentAndTheStatusLineSaysSoUntilTheNextKey) {

@@ -68,7 +68,7 @@ inline std::string picture(const MemoryConsole& console, int x1, int y1, int x2,
 // The whole screen memory, characters and attributes, for cell-for-cell
 // comparisons.
 inline std::string screenBytes(MemoryConsole& console) {
-  return std::string(reinterpret_cast<const char*>(console.screenMemory()), kScreenBytes);
+  return std::string(reinterpret_cast<const char*>(console.screenMemory()), screenCells() * 2);
 }
 
 // One letter of an attribute grid and the attribute it stands for.

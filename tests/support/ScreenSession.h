@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/ProgramMain.h"
 #include "core/EventHandler.h"
 #include "core/EventQueue.h"
-#include "core/ProgramMain.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
 #include "windows/StatusLine.h"
@@ -24,7 +25,9 @@
 // modal wait still open then is given Esc, so that the run always ends.
 class ScreenSession {
  public:
-  ScreenSession() {
+  // On a terminal of columns x rows.
+  explicit ScreenSession(int columns = kLayoutColumns, int rows = kLayoutRows)
+      : console(true, columns, rows) {
     console.whenIdle = [this] { idle(); };
   }
 
@@ -33,6 +36,15 @@ class ScreenSession {
     std::vector<uint16_t> list(words);
     then([this, list] {
       for (uint16_t key : list) console.pushKey(key);
+    });
+  }
+
+  // The terminal changes size; the next step runs after the program has
+  // seen it (a pass of the loop later).
+  void resize(int columns, int rows) {
+    then([this, columns, rows] {
+      console.resizeTerminal(columns, rows);
+      waitAPass = true;
     });
   }
 
@@ -60,6 +72,9 @@ class ScreenSession {
 
  private:
   void idle() {
+    // Mouse states still queued are the script's too: each is taken on a
+    // pass of its own.
+    if (console.inputPending()) return;
     // The keyboard poller's read and the loop's wait can both come here in
     // one idle pass; when the first ran a step that posted events, the
     // second waits for them to be dispatched. Once only: a modal wait for a
@@ -69,6 +84,10 @@ class ScreenSession {
       return;
     }
     skipped = false;
+    if (waitAPass) {
+      waitAPass = false;
+      return;
+    }
     if (!steps.empty()) {
       std::function<void()> step = std::move(steps.front());
       steps.pop_front();
@@ -85,4 +104,5 @@ class ScreenSession {
   std::vector<std::string> argumentWords;
   bool quitPosted = false;
   bool skipped = false;
+  bool waitAPass = false;
 };

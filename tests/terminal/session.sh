@@ -1,8 +1,9 @@
 # Shared by the terminal tests that drive the editor as a user does: a
-# scratch directory, a tmux server of its own at 80 x 25 running a plain
-# shell there, polling helpers and a cleanup that runs whatever happens.
-# Source it, then call start_shell; run_tiva ARGS... starts the editor in
-# that shell and records its process id; exit_status waits for it to end.
+# scratch directory, a tmux server of its own at 80 x 25 (or the size given
+# to start_shell) running a plain shell there, polling helpers and a cleanup
+# that runs whatever happens. Source it, then call start_shell [COLUMNS
+# ROWS]; run_tiva ARGS... starts the editor in that shell and records its
+# process id; exit_status waits for it to end.
 
 tiva=${TIVA_TIVA:?TIVA_TIVA names the built tiva program}
 [ -x "$tiva" ] || { echo "FAIL: $tiva is not built"; exit 1; }
@@ -36,7 +37,7 @@ wait_until() {
 has() { grep -qF -- "$1" "$pane"; }
 lacks() { ! grep -qF -- "$1" "$pane"; }
 has_line() { grep -qxF -- "$1" "$pane"; }
-# Screen row (0 to 24) without trailing blanks.
+# Screen row (0 to rows - 1) without trailing blanks.
 row() { sed -n "$(($1 + 1))p" "$pane" | sed 's/ *$//'; }
 row_is() { [ "$(row "$1")" = "$2" ]; }
 row_has() { row "$1" | grep -qF -- "$2"; }
@@ -54,8 +55,14 @@ fail() {
   exit 1
 }
 
+# The terminal's size, set by start_shell.
+columns=80
+rows=25
+
 start_shell() {
-  tm new-session -d -x 80 -y 25 -c "$work" \
+  columns=${1:-80}
+  rows=${2:-25}
+  tm new-session -d -x "$columns" -y "$rows" -c "$work" \
     "env PS1='$ ' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
     fail "tmux did not start"
   wait_until has '$' || fail "no shell prompt"
@@ -71,7 +78,7 @@ run_tiva() {
   wait_until test -s "$work/.pid" || fail "tiva did not start"
   wait_until status_line_painted || fail "the status line was not painted"
 }
-status_line_painted() { [ -n "$(row 24)" ]; }
+status_line_painted() { [ -n "$(row $((rows - 1)))" ]; }
 
 # Waits for the editor to end; prints its exit status.
 exit_status() {

@@ -16,7 +16,7 @@ class TextViewTest : public ViewFixture {
   // Covers the whole screen with a pattern, so a test sees every cell that
   // draw writes.
   void scribble() {
-    for (int i = 0; i < kScreenColumns * kScreenRows; ++i) {
+    for (int i = 0; i < screenCells(); ++i) {
       screenBase[2 * i] = '#';
       screenBase[2 * i + 1] = 0x4F;
     }

@@ -61,13 +61,13 @@ TEST_F(ClockViewTest, RefreshesOnEveryFiveHundredthIdlePassAndOnlyWhenTheSecondC
 }
 
 TEST_F(ClockViewTest, HidingGivesTheRowBackExactly) {
-  std::vector<uint8_t> before(console.screenMemory(), console.screenMemory() + kScreenColumns * 2);
+  std::vector<uint8_t> before(console.screenMemory(), console.screenMemory() + screenWidth() * 2);
   ClockView clock;
   clock.toggle();
   pass();
   clock.toggle();
   EXPECT_FALSE(clock.isActive());
-  EXPECT_EQ(std::vector<uint8_t>(console.screenMemory(), console.screenMemory() + kScreenColumns * 2),
+  EXPECT_EQ(std::vector<uint8_t>(console.screenMemory(), console.screenMemory() + screenWidth() * 2),
             before);
 }
 

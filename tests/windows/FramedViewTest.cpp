@@ -34,7 +34,7 @@ class FramedViewTest : public ConsoleFixture {
     view.saveArea = area;
   }
 
-  uint8_t area[kScreenBytes + 2];
+  uint8_t area[saveAreaBytes(kLayoutColumns, kLayoutRows)];
 };
 
 TEST_F(FramedViewTest, OpenDrawsADoubleFrameOverAClearedInteriorAndCloseGivesTheScreenBack) {

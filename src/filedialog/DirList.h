@@ -28,6 +28,8 @@ constexpr uint16_t kDirListFileMask = 0x25;
 // Abstract: the owner's derived list decides what choosing a file means.
 class DirList : public TextView {
  public:
+  // Also moves the bar's row.
+  void shiftBy(int dx, int dy) override;
   DirList();
   ~DirList() override;
 
@@ -65,6 +67,11 @@ class DirList : public TextView {
   virtual int setPath(const char* pathOrPattern);
   // The owner's action for a chosen file name (no directory part).
   virtual int fileChosen(const char* name) = 0;
+  // The list knows no status line: while a directory is read it hands the
+  // hint to its owner, which may show it. 1 when the hint is shown, so that
+  // hideHint follows once the reading is over; by default nothing is shown.
+  virtual int showHint(const char* hint);
+  virtual void hideHint();
   // A file entry: fileChosen with its name. A directory entry: changes into
   // it and lists it with the same pattern, or with "*.*" when the pattern
   // holds no wildcard; when that directory cannot be read, directory and

@@ -1,4 +1,4 @@
-#include "core/ProgramMain.h"
+#include "app/ProgramMain.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
+#include "app/GlobalObjects.h"
+#include "app/Interrupts.h"
 #include "core/EventQueue.h"
-#include "core/GlobalObjects.h"
-#include "core/Interrupts.h"
 #include "platform/TerminalConsole.h"
 
 #ifndef TIVA_VERSION
@@ -26,7 +26,7 @@ constexpr int kNoTerminalStatus = 2;
 
 constexpr char kUsage[] =
     "Usage: tiva [--] [FILE | PATTERN]...\n"
-    "A full-screen, multi-window text editor for an 80 x 25 terminal.\n"
+    "A full-screen, multi-window text editor for the terminal.\n"
     "\n"
     "Each FILE opens in a window of its own (a name that does not exist yet\n"
     "gives an empty window, saved under that name); each PATTERN with * or ?\n"

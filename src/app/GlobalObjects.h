@@ -5,7 +5,7 @@
 #include "core/KeyboardPoller.h"
 #include "core/MousePoller.h"
 #include "editwin/ClipboardWindow.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "menus/MenuBar.h"
 #include "screen/Screen.h"
 #include "windows/ClockView.h"

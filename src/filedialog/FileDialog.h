@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "editing/InputLine.h"
-#include "files/FileList.h"
+#include "filedialog/FileList.h"
 #include "windows/Window.h"
 
 inline constexpr char kNoMatchingFiles[] = "No matching files found in directory";
@@ -33,6 +33,11 @@ class FileDialog : public Window {
   ~FileDialog() override;
 
   void handleEvent() override;
+  void shiftBy(int dx, int dy) override {
+    Window::shiftBy(dx, dy);
+    list.shiftBy(dx, dy);
+    pathField.shiftBy(dx, dy);
+  }
   void activate() override;
   void deactivate() override;
   int closeRequest() override;

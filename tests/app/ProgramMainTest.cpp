@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ProgramMain.h"
+#include "app/ProgramMain.h"
 
 namespace {
 

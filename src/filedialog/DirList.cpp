@@ -1,4 +1,4 @@
-#include "text/DirList.h"
+#include "filedialog/DirList.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 #include "windows/Messages.h"
-#include "windows/StatusLine.h"
 
 namespace {
 
@@ -165,6 +164,11 @@ int DirList::open(int x, int y, int n, const char* pathOrPattern) {
   return setPath(pathOrPattern) > 0 ? 1 : 0;
 }
 
+void DirList::shiftBy(int dx, int dy) {
+  TextView::shiftBy(dx, dy);
+  barRow = static_cast<int16_t>(barRow + dy);
+}
+
 int DirList::notEmpty() { return first != nullptr; }
 
 int DirList::hasOneEntry() { return first != nullptr && first == last; }
@@ -217,7 +221,7 @@ int DirList::readDirectory() {
   } else if (std::strcmp(pattern, ".") == 0) {
     std::strcpy(pattern, kAllNames);
   }
-  int pushed = pushStatus(kReadingDirectoryHint);
+  int shown = showHint(kReadingDirectoryHint);
   clear();
   // The search cannot tell a missing directory from an empty one; a missing
   // one must not look like a place where a new file could be made.
@@ -234,13 +238,17 @@ int DirList::readDirectory() {
       result = joinPath(searchPath, kAllNames) ? searchPass(*this, searchPath, kAttrDirectory, true) : -1;
     }
   }
-  if (pushed) popStatus();
+  if (shown) hideHint();
   current = top = first;
   lineNumber = 0;
   column = 0;
   leftColumn = 0;
   return result;
 }
+
+int DirList::showHint(const char*) { return 0; }
+
+void DirList::hideHint() {}
 
 int DirList::openSelected() {
   char name[kNameSize];

@@ -23,7 +23,15 @@ class Application : public EventLoop {
   // paints the desktop. Without memory for the desktop the program runs
   // without a background and without the user screen.
   virtual void init();
+  // Relays the screen out at the terminal's size: the windows keep their
+  // order and their text, fixed boxes move with the centre, windows on the
+  // desktop's right or bottom edge stay on it.
+  void followTerminalSize() override;
 
   // Created by init; null before, or when it could not be allocated.
   Desktop* desktop = nullptr;
+  // The terminal size a relayout last failed for (no memory), not tried
+  // again until the terminal changes size.
+  int failedColumns = 0;
+  int failedRows = 0;
 };

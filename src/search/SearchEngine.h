@@ -2,13 +2,13 @@
 
 #include <cstddef>
 
-#include "editing/LineLimit.h"
-
 // The line search and the small string operations that change a line in a
 // work buffer. Texts are NUL-terminated byte strings; a line holds at most
-// kMaxLineLength characters, so a LineWorkBuffer holds any line with its
-// terminator. Nothing here keeps state or touches the screen.
-constexpr std::size_t kLineBufferSize = kMaxLineLength + 1;
+// kMaxLineLength characters (text/Line.h, a library above this one), so a
+// buffer of kLineBufferSize bytes holds any line with its terminator; the
+// editor checks that the two agree. Nothing here keeps state or touches the
+// screen.
+constexpr std::size_t kLineBufferSize = 32001;
 
 // Looks for pattern in text at or after index start. Plain: two bytes are
 // equal when they are the same, or with caseSensitive 0 when they are equal

@@ -11,7 +11,7 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "platform/KeyWords.h"
 #include "text/LineBuffer.h"
 #include "windows/Messages.h"
@@ -410,8 +410,8 @@ TEST_F(FileDialogTest, EscAndTheCloseBoxDeliverNothing) {
   EXPECT_EQ(press({kEsc}), kClosed);
   EXPECT_FALSE(shown());
   EXPECT_EQ(currentWindow, nullptr);
-  EXPECT_EQ(screenBytes(console).substr(0, statusRow() * kScreenColumns * 2),
-            before.substr(0, statusRow() * kScreenColumns * 2));
+  EXPECT_EQ(screenBytes(console).substr(0, statusRow() * screenWidth() * 2),
+            before.substr(0, statusRow() * screenWidth() * 2));
   EXPECT_EQ(statusDepth, depth);
 
   openDialog();
@@ -419,8 +419,8 @@ TEST_F(FileDialogTest, EscAndTheCloseBoxDeliverNothing) {
   press({kEnter});  // focus on the list
   postEvent(evMouseUp, 1, packPosition(dialog->closeBoxColumn, dialog->closeBoxRow));
   EXPECT_EQ(settle(), kClosed);
-  EXPECT_EQ(screenBytes(console).substr(0, statusRow() * kScreenColumns * 2),
-            before.substr(0, statusRow() * kScreenColumns * 2));
+  EXPECT_EQ(screenBytes(console).substr(0, statusRow() * screenWidth() * 2),
+            before.substr(0, statusRow() * screenWidth() * 2));
 
   // The next opening starts afresh in the path field with its own pattern.
   openDialog("*.txt");
@@ -461,8 +461,8 @@ TEST_F(FileDialogTest, WithoutMemoryTheDialogIsNotShown) {
   EXPECT_EQ(settle(), std::vector<std::string>{error(kNotEnoughMemory)});  // reported once
   EXPECT_FALSE(shown());
   EXPECT_EQ(currentWindow, nullptr);
-  EXPECT_EQ(screenBytes(console).substr(kScreenColumns * 2, kScreenColumns * 2 * desktopBottom()),
-            before.substr(kScreenColumns * 2, kScreenColumns * 2 * desktopBottom()));
+  EXPECT_EQ(screenBytes(console).substr(screenWidth() * 2, screenWidth() * 2 * desktopBottom()),
+            before.substr(screenWidth() * 2, screenWidth() * 2 * desktopBottom()));
   EXPECT_TRUE(openDialog().empty());
 }
 

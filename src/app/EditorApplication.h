@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/Application.h"
+#include "app/Application.h"
 #include "menus/CommandSet.h"
 #include "menus/MenuItem.h"
 

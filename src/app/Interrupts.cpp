@@ -1,4 +1,4 @@
-#include "core/Interrupts.h"
+#include "app/Interrupts.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "core/GlobalObjects.h"
+#include "app/GlobalObjects.h"
 
 GlobalObjects::GlobalObjects() {
   menuBar.emplace();

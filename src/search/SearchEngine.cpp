@@ -1,4 +1,4 @@
-#include "editing/SearchEngine.h"
+#include "search/SearchEngine.h"
 
 #include <cstring>
 

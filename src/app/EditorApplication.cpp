@@ -1,4 +1,4 @@
-#include "core/EditorApplication.h"
+#include "app/EditorApplication.h"
 
 #include <cstdio>
 #include <new>
@@ -8,7 +8,7 @@
 #include "dialogs/MessageBox.h"
 #include "editwin/ClipboardWindow.h"
 #include "editwin/FileWindow.h"
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 #include "files/Paths.h"
 #include "menus/EditorMenus.h"
 #include "menus/MenuBar.h"
@@ -37,7 +37,7 @@ const char* aboutText() {
          "Version " TIVA_VERSION
          "\n"
          "\n"
-         "A multi-window editor for the 80 x 25 text screen\n"
+         "A multi-window editor for the terminal\n"
          "Bugs, questions? " TIVA_CONTACT;
 }
 

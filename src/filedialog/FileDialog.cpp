@@ -1,12 +1,13 @@
-#include "files/FileDialog.h"
+#include "filedialog/FileDialog.h"
 
 #include <cstring>
 
 #include "core/EventQueue.h"
-#include "editing/SearchEngine.h"
 #include "files/Paths.h"
+#include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
+#include "search/SearchEngine.h"
 #include "windows/ErrorBox.h"
 #include "windows/StatusLine.h"
 
@@ -182,11 +183,13 @@ int FileDialog::choose(const char* name) {
 }
 
 void FileDialog::drawPath() {
-  clearRect(kInnerLeft, kDirectoryRow, kInnerRight, kDirectoryRow, 0, interiorAttr);
+  // The dialog's places are the layout's, moved with the dialog.
+  const int dx = x1 - kDialogLeft, dy = y1 - kDialogTop;
+  clearRect(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, dy + kDirectoryRow, 0, interiorAttr);
   char shown[kDirectoryWidth];
   shortenPath(shown, list.directory, kDirectoryWidth);
   setTextAttr(interiorAttr);
-  writeString(kInnerLeft, kDirectoryRow, kInnerRight, shown);
+  writeString(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, shown);
   list.showCursor();
 }
 
@@ -213,7 +216,8 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
     if (focus == kFocusPath) pathField.showCursor();
     return 1;
   }
-  if (!setBounds(kDialogLeft, kDialogTop, kDialogRight, kDialogBottom)) {
+  const int dx = boxColumnOffset(), dy = boxRowOffset();
+  if (!setBounds(dx + kDialogLeft, dy + kDialogTop, dx + kDialogRight, dy + kDialogBottom)) {
     reportNotEnoughMemory();
     return 0;
   }
@@ -226,14 +230,14 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   interiorAttr = attr(Cyan, Black);
   setPattern(newPattern);
   Window::open();
-  printMarked(kInnerLeft, kPathLabelRow, kPathLabel, interiorAttr);
-  printMarked(kInnerLeft, kFilesLabelRow, kFilesLabel, interiorAttr);
+  printMarked(dx + kInnerLeft, dy + kPathLabelRow, kPathLabel, interiorAttr);
+  printMarked(dx + kInnerLeft, dy + kFilesLabelRow, kFilesLabel, interiorAttr);
   // A directory that cannot be read leaves the dialog open on an empty list
   // with the path field focused, so that another path can be typed; only a
   // lack of memory closes it (the list has reported that already).
-  list.open(kInnerLeft, kListRow, kListHeight, pattern);
+  list.open(dx + kInnerLeft, dy + kListRow, kListHeight, pattern);
   bool listFailed = list.readResult == -2;
-  pathField.place(kInnerLeft, kPathRow, kInnerRight, kPathRow, pattern);
+  pathField.place(dx + kInnerLeft, dy + kPathRow, dx + kInnerRight, dy + kPathRow, pattern);
   bool fieldFailed =
       !pathField.first || std::strncmp(pathField.currentText(), pattern, kInputLineLength) != 0;
   if (listFailed || fieldFailed) {

@@ -10,22 +10,28 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
+#include "filedialog/DirList.h"
 #include "platform/KeyWords.h"
-#include "text/DirList.h"
 #include "text/LineBuffer.h"
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
 namespace {
 
-// A list that notes the names handed to it.
+// A list that notes the names and the hints handed to it.
 class RecordingList : public DirList {
  public:
   int fileChosen(const char* name) override {
     chosen.push_back(name);
     return 1;
   }
+  int showHint(const char* hint) override {
+    hints.push_back(hint);
+    return 1;
+  }
+  void hideHint() override { hints.push_back("hidden"); }
   std::vector<std::string> chosen;
+  std::vector<std::string> hints;
 };
 
 constexpr uint8_t kListColour = 0x1F;  // white on blue
@@ -106,6 +112,7 @@ TEST_F(DirListTest, ListsMatchingFilesByNameThenTheDirectories) {
   EXPECT_EQ(list.directory, tree.root);
   EXPECT_STREQ(list.pattern, "*.*");
   EXPECT_EQ(statusDepth, depth);  // the reading hint is gone again
+  EXPECT_EQ(list.hints, (std::vector<std::string>{kReadingDirectoryHint, "hidden"}));
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(picture(console, 28, 7, 52, 16),
             " a.c                   7 \n"
@@ -265,8 +272,11 @@ TEST_F(DirListTest, AScrollKeepsOneBar) {
 
 TEST_F(DirListTest, AMissingDirectoryOrAnOverlongPathCannotBeRead) {
   ASSERT_EQ(list.open(28, 7, 11, at("*.*").c_str()), 1);
+  list.hints.clear();
   EXPECT_EQ(list.setPath("nothere/*.*"), -1);
   EXPECT_EQ(lines(), std::vector<std::string>{""});
+  // The hint is taken back on a failure too.
+  EXPECT_EQ(list.hints, (std::vector<std::string>{kReadingDirectoryHint, "hidden"}));
   EXPECT_EQ(events(), std::vector<std::string>{"1 0 Specified path could not be read"});
 
   EXPECT_EQ(list.setPath(at("a.c/*.*").c_str()), -1);  // a file is no directory

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text/DirList.h"
+#include "filedialog/DirList.h"
 
 class FileDialog;
 
@@ -15,6 +15,9 @@ class FileList : public DirList {
 
   int setPath(const char* pathOrPattern) override;
   int fileChosen(const char* name) override;
+  // The hints go to the status line.
+  int showHint(const char* hint) override;
+  void hideHint() override;
 
   // The list's own listing, without the dialog's reaction to it.
   int listOnly(const char* pathOrPattern) { return DirList::setPath(pathOrPattern); }

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "editing/SearchEngine.h"
+#include "search/SearchEngine.h"
+#include "text/Line.h"
 
 namespace {
 
@@ -81,9 +82,12 @@ TEST(SearchEngineTest, FindLastInLine) {
       {"abcabc", "abc", -1, 0, 1, 3, 6},  // a negative limit: the whole text, last match
       {"abcabc", "abc", 5, 0, 1, 0, 3},   // one that runs past the limit is not found
       {"abcabc", "abc", 3, 0, 1, 0, 3},   // one that ends at the limit is
-      {"abcabc", "abc", 2, 0, 1, -1, 0},   {"aaaa", "aa", -1, 0, 1, 2, 4},  // the last start position, not
-                                                                            // overlapping the end
-      {"xAbC", "abc", -1, 0, 0, 1, 4},     {"xAbC", "abc", -1, 0, 1, -1, 0}, {"abc", "", -1, 0, 1, -1, 0},
+      {"abcabc", "abc", 2, 0, 1, -1, 0},
+      {"aaaa", "aa", -1, 0, 1, 2, 4},  // the last start position, not
+                                       // overlapping the end
+      {"xAbC", "abc", -1, 0, 0, 1, 4},
+      {"xAbC", "abc", -1, 0, 1, -1, 0},
+      {"abc", "", -1, 0, 1, -1, 0},
       {"abc", "c", 9, 0, 1, 2, 3},          // a limit beyond the text is its end
       {"axbxc", "a*", 3, 1, 1, 0, 3},       // the star stops at the limit
       {"axbxc", "x?", -1, 1, 1, 3, 5},      // the last place a pattern matches

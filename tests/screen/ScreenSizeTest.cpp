@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LineTexts.h"
+#include "OpenWindows.h"
+#include "ScratchDirectory.h"
+#include "ScreenPicture.h"
+#include "ScreenSession.h"
+#include "core/EventQueue.h"
+#include "dialogs/YesNoCancelBox.h"
+#include "editwin/FileWindow.h"
+#include "filedialog/FileDialog.h"
+#include "menus/EditorMenus.h"
+#include "menus/MenuBox.h"
+#include "platform/Geometry.h"
+#include "windows/ClockView.h"
+
+namespace {
+
+constexpr uint8_t kPattern = 0xB1;
+constexpr uint8_t kDoubleTopLeft = 0xC9;
+constexpr uint8_t kGripCorner = 0xD9;
+
+struct Rect {
+  int x1, y1, x2, y2;
+  bool operator==(const Rect&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rect& r) {
+  return out << "(" << r.x1 << "," << r.y1 << ")-(" << r.x2 << "," << r.y2 << ")";
+}
+
+Rect boundsOf(const Window* w) { return {w->x1, w->y1, w->x2, w->y2}; }
+
+void command(int code) { postEvent(evCommand, static_cast<uint16_t>(code), uintptr_t{0}); }
+
+// What every screen shows whatever its size: the bar on row 0, the status
+// line on the last row, the desktop between, each across the whole width.
+void expectFrameOfTheScreen(const MemoryConsole& console, const char* when) {
+  SCOPED_TRACE(when);
+  const int w = screenWidth();
+  EXPECT_EQ(static_cast<int>(console.rowText(0).size()), w);
+  EXPECT_NE(console.rowText(menuRow()).find("File"), std::string::npos);
+  EXPECT_EQ(console.attributeAt(rightColumn(), menuRow()), 0x71);
+  EXPECT_NE(console.rowText(statusRow()).find("Menu"), std::string::npos) << console.rowText(statusRow());
+  EXPECT_EQ(console.attributeAt(rightColumn(), statusRow()), 0x70);
+}
+
+}  // namespace
+
+// The layout on screens of several sizes: the bar, clock and status line
+// span the width, windows open and zoom to the whole desktop, and the boxes
+// sit where they sit on the 80 x 25 screen, moved by half the difference.
+TEST(ScreenSizeTest, TheLayoutFollowsTheScreensSize) {
+  struct Case {
+    int columns, rows;
+  } cases[] = {{80, 25}, {80, 24}, {120, 40}, {200, 60}, {60, 20}};
+  for (const Case& size : cases) {
+    SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+    ScratchDirectory scratch;
+    scratch.write("a.txt", "alpha\r\n");
+    ScreenSession session(size.columns, size.rows);
+    const int w = laidOutColumns(size.columns), h = laidOutRows(size.rows);
+    const int dx = (w - 80) / 2, dy = (h - 25) / 2;
+    session.then([&] {
+      EXPECT_EQ(screenWidth(), w);
+      EXPECT_EQ(screenHeight(), h);
+      expectFrameOfTheScreen(session.console, "at start");
+      ASSERT_NE(currentWindow, nullptr);
+      EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, w - 1, h - 2}));
+      EXPECT_EQ(session.console.characterAt(0, 1), kDoubleTopLeft);
+      EXPECT_EQ(session.console.characterAt(w - 1, h - 2), kGripCorner);
+      EXPECT_EQ(session.console.rowText(2).substr(1, 5), "alpha");
+      session.console.clock = 86400 * 365;
+      command(cmDateTime);
+      command(cmNew);
+    });
+    session.then([&] {
+      EXPECT_EQ(theClock->column, w - kClockWidth);
+      theClock->update();
+      const std::string bar = session.console.rowText(menuRow());
+      EXPECT_EQ(bar[w - kClockWidth - 1], ' ');
+      EXPECT_NE(bar[w - kClockWidth], ' ') << bar;
+      EXPECT_NE(bar[w - 1], ' ') << bar;
+      EXPECT_EQ(boundsOf(currentWindow), (Rect{1, 2, w - 1, h - 2}));
+      EXPECT_EQ(session.console.characterAt(0, h - 2), 0xC0);  // the first window, inactive
+      command(cmZoom);
+    });
+    session.then([&] {
+      EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, w - 1, h - 2}));
+      command(cmZoom);
+    });
+    session.then([&] {
+      EXPECT_EQ(boundsOf(currentWindow), (Rect{1, 2, w - 1, h - 2}));
+      command(cmShellCommand);
+    });
+    session.then([&] {
+      // 60 columns of input around the centre column.
+      EXPECT_EQ(boundsOf(currentWindow), (Rect{dx + 7, dy + 10, dx + 71, dy + 13}));
+      session.console.pushKey(kEsc);
+    });
+    session.then([&] { askQuestion("Save the file?", 1, nullptr); });
+    session.then([&] {
+      const Window* box = currentWindow;
+      // Where it is on the 80 x 25 screen, moved.
+      EXPECT_EQ(box->y1 + box->y2, 21 + 2 * dy);
+      EXPECT_EQ(box->x1 + box->x2, 77 + 2 * dx);
+      postEvent(evWindow, wvCloseNow, box->self);
+    });
+    session.run({scratch.path("a.txt")});
+    closeOpenWindows();
+  }
+}
+
+// A resize with two windows, the text changed and a dialog open, down and
+// back up: at each size the windows and the dialog are where the layout puts
+// them, the ring is as it was, and at the first size again the screen is the
+// same to the cell. Below 80 x 24 the screen keeps the smallest layout.
+TEST(ScreenSizeTest, AResizeKeepsTheWindowsTheirOrderAndTheText) {
+  ScratchDirectory scratch;
+  scratch.write("a.txt", "one\r\ntwo\r\nthree\r\n");
+  scratch.write("b.txt", "first\r\nsecond\r\n");
+  ScreenSession session(200, 60);
+  std::string before;
+  Window* a = nullptr;
+  Window* b = nullptr;
+  Window* dialog = nullptr;
+  session.then([&] {
+    b = currentWindow;
+    a = currentWindow->next;
+    session.console.pushText("new ");
+  });
+  session.then([&] { command(cmShellCommand); });
+  session.then([&] {
+    dialog = currentWindow;
+    session.console.pushText("make");
+  });
+  session.then([&] { before = screenBytes(session.console); });
+  session.resize(100, 30);
+  auto expectLayout = [&](int w, int h, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(screenWidth(), w);
+    EXPECT_EQ(screenHeight(), h);
+    expectFrameOfTheScreen(session.console, when);
+    EXPECT_EQ(currentWindow, dialog);
+    EXPECT_EQ(dialog->next, b);
+    EXPECT_EQ(b->next, a);
+    // The first file's window fills the desktop, the second keeps its
+    // stagger and the right and bottom edges.
+    EXPECT_EQ(boundsOf(a), (Rect{0, 1, w - 1, h - 2}));
+    EXPECT_EQ(boundsOf(b), (Rect{1, 2, w - 1, h - 2}));
+    const int dx = (w - 80) / 2, dy = (h - 25) / 2;
+    EXPECT_EQ(boundsOf(dialog), (Rect{dx + 7, dy + 10, dx + 71, dy + 13}));
+    EXPECT_EQ(session.console.rowText(dy + 12).substr(dx + 9, 4), "make");
+    EXPECT_EQ(session.console.cursorColumn(), dx + 13);  // after the text typed
+    EXPECT_EQ(session.console.cursorRow(), dy + 12);
+    EXPECT_EQ(session.console.rowText(3).substr(2, 9), "new first");
+    EXPECT_EQ(session.console.characterAt(w - 1, h - 2), kGripCorner);
+    EXPECT_EQ(session.console.characterAt(0, h - 2), 0xC0);  // the first window, inactive
+  };
+  session.then([&] { expectLayout(100, 30, "at 100 x 30"); });
+  session.resize(60, 20);
+  session.then([&] { expectLayout(80, 24, "at 60 x 20"); });
+  session.resize(200, 60);
+  session.then([&] {
+    expectLayout(200, 60, "back at 200 x 60");
+    EXPECT_EQ(screenBytes(session.console), before);
+    // The dialog still takes keys where it now is.
+    session.console.pushKeys({kEsc});
+  });
+  session.then([&] {
+    auto* file = dynamic_cast<FileWindow*>(b);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(lineTexts(*file), (std::vector<std::string>{"new first", "second", ""}));
+  });
+  session.run({scratch.path("a.txt"), scratch.path("b.txt")});
+  closeOpenWindows();
+}
+
+// With the menu pulled down and the clock on, a resize closes the box and
+// opens it again over the windows at their new places; the clock moves to
+// the new right end of the bar.
+TEST(ScreenSizeTest, AResizeWithTheMenuOpenReopensItsBox) {
+  ScreenSession session(120, 40);
+  session.then([&] {
+    session.console.clock = 86400 * 365;
+    command(cmNew);
+    command(cmDateTime);
+  });
+  session.keys({kF10, kDown});
+  session.then([&] { ASSERT_NE(currentMenuBox, nullptr); });
+  session.resize(90, 30);
+  session.then([&] {
+    ASSERT_NE(currentMenuBox, nullptr);
+    EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, 89, 28}));
+    const MenuBox* box = currentMenuBox;
+    const uint8_t side = session.console.characterAt(box->x1, box->y1 + 1);
+    EXPECT_TRUE(side == 0xBA || side == 0xB3) << int(side);
+    EXPECT_EQ(theClock->column, 90 - kClockWidth);
+    theClock->update();
+    EXPECT_EQ(session.console.rowText(0)[89 - kClockWidth], ' ');
+    EXPECT_NE(session.console.rowText(0)[90 - kClockWidth], ' ');
+    session.console.pushKeys({kEsc, kEsc});
+  });
+  session.run();
+  closeOpenWindows();
+}
+
+// A resize while a shell command runs takes effect once the application's
+// screen is back: the user screen is never relaid out as if it were the
+// application's.
+TEST(ScreenSizeTest, AResizeDuringAShellCommandWaitsForTheApplicationsScreen) {
+  ScratchDirectory scratch;
+  scratch.write("a.txt", "alpha\r\n");
+  ScreenSession session;
+  session.console.duringCommand = [&] { session.console.resizeTerminal(100, 30); };
+  session.then([&] { command(cmShellCommand); });
+  session.then([&] { session.console.pushText("true"); });
+  session.keys({kEnter});
+  session.then([&] {
+    ASSERT_EQ(session.console.commandsRun.size(), 1u);
+    EXPECT_FALSE(session.console.onUserScreen);
+    EXPECT_EQ(screenWidth(), 100);
+    expectFrameOfTheScreen(session.console, "after the command");
+    EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, 99, 28}));
+    EXPECT_EQ(session.console.characterAt(99, 28), kGripCorner);
+    EXPECT_EQ(session.console.characterAt(0, 1), kDoubleTopLeft);
+    EXPECT_EQ(session.console.rowText(2).substr(1, 5), "alpha");
+  });
+  session.run({scratch.path("a.txt")});
+  closeOpenWindows();
+}
+
+// A window away from the edges moves only as far as it must to stay inside;
+// a zoomed window fills the new desktop, and unzoomed it takes its own
+// rectangle, which followed the edges it touched.
+TEST(ScreenSizeTest, WindowsStayInsideAndAZoomedWindowFillsTheNewDesktop) {
+  ScreenSession session(120, 40);
+  Window* small = nullptr;
+  Window* zoomed = nullptr;
+  session.then([&] { command(cmNew); });
+  session.then([&] {
+    small = currentWindow;
+    dynamic_cast<FileWindow*>(small)->moveResize(90, 10, 115, 20);
+    command(cmNew);
+  });
+  session.then([&] {
+    zoomed = currentWindow;
+    EXPECT_EQ(boundsOf(zoomed), (Rect{1, 2, 119, 38}));
+    command(cmZoom);
+  });
+  session.resize(90, 30);
+  session.then([&] {
+    EXPECT_EQ(boundsOf(small), (Rect{64, 10, 89, 20}));
+    EXPECT_EQ(boundsOf(zoomed), (Rect{0, 1, 89, 28}));
+    EXPECT_EQ(session.console.characterAt(89, 28), kGripCorner);
+    command(cmZoom);
+  });
+  session.then([&] { EXPECT_EQ(boundsOf(zoomed), (Rect{1, 2, 89, 28})); });
+  session.run();
+  closeOpenWindows();
+}
+
+// A resize while the error box waits for its key takes effect when the key
+// has closed the box.
+TEST(ScreenSizeTest, AResizeDuringTheErrorBoxTakesEffectAfterIt) {
+  ScreenSession session;
+  session.then([&] {
+    command(cmNew);
+    postEvent(evError, 0, "Something went wrong");
+  });
+  session.then([&] {
+    EXPECT_NE(session.console.rowText(statusRow()).find("PRESS ANY KEY"), std::string::npos);
+    session.console.resizeTerminal(120, 40);
+    session.console.pushKey(kEnter);
+  });
+  session.then([&] {
+    EXPECT_EQ(screenWidth(), 120);
+    expectFrameOfTheScreen(session.console, "after the box");
+    EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, 119, 38}));
+    for (int row = 1; row < 39; ++row) {
+      EXPECT_EQ(session.console.rowText(row).find("Something"), std::string::npos) << "row " << row;
+    }
+  });
+  session.run();
+  closeOpenWindows();
+}
+
+// The file dialog moves with the screen's centre, its list and path field
+// with it: the bar and typing show at the new places.
+TEST(ScreenSizeTest, TheFileDialogMovesWithItsListAndField) {
+  ScratchDirectory scratch;
+  scratch.write("one.txt", "1\r\n");
+  scratch.write("two.txt", "2\r\n");
+  ScreenSession session(200, 60);
+  session.then([&] { openFileDialog(" Open File ", scratch.path("*.txt").c_str(), 1); });
+  session.resize(100, 30);
+  session.then([&] {
+    ASSERT_EQ(currentWindow, theFileDialog);
+    const int dx = 10, dy = 2;
+    EXPECT_EQ(boundsOf(theFileDialog), (Rect{dx + 27, dy + 3, dx + 53, dy + 20}));
+    EXPECT_EQ(theFileDialog->list.x1, dx + 28);
+    EXPECT_EQ(theFileDialog->list.y1, dy + 7);
+    EXPECT_EQ(theFileDialog->pathField.y1, dy + 5);
+    EXPECT_NE(session.console.rowText(dy + 7).find("one.txt"), std::string::npos);
+    session.console.pushKeys({kHome});
+    session.console.pushText("x");
+  });
+  session.then([&] {
+    EXPECT_EQ(session.console.rowText(2 + 5).substr(10 + 28, 1), "x");
+    session.console.pushKey(kEsc);
+  });
+  session.run();
+  closeOpenWindows();
+}
