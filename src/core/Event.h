@@ -46,6 +46,7 @@ enum EventCode : int16_t {
   evRedo = 119,
   evFileChosen = 120,
   evZoom = 130,
+  evHelp = 140,  // value: where F1 was pressed (HelpContext), param: the hint shown there
   evMouseDown = 170,
   evMouseUp = 171,
   evMouseWheel = 172,

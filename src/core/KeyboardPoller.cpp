@@ -12,5 +12,5 @@ void KeyboardPoller::handleEvent() {
   if (currentEvent.code != evNothing) return;
   uint16_t key = readKey();
   if (key == kNoKey) return;
-  postEvent(evKey, key, uintptr_t{0});
+  postEvent(evKey, key, uintptr_t{keyFlags()});
 }

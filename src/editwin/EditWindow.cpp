@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "dialogs/InputDialog.h"
 #include "dialogs/ReplaceDialog.h"
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
@@ -40,6 +41,23 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 // upper part of the screen, above it in the lower part (from the desktop's
 // last row less 7 on).
 int questionRow(int cursorRow) { return cursorRow <= desktopBottom() - 7 ? cursorRow + 6 : cursorRow - 8; }
+
+// The width of the line number field.
+constexpr int kLineNumberWidth = 10;
+
+// The positive decimal number a text holds, spaces around it allowed; 0 for
+// anything else. Numbers too big for a line number read as the largest.
+int32_t parseLineNumber(const char* text) {
+  while (*text == ' ') ++text;
+  if (*text < '0' || *text > '9') return 0;
+  int64_t number = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    number = number * 10 + (*text - '0');
+    if (number > INT32_MAX) number = INT32_MAX;
+  }
+  while (*text == ' ') ++text;
+  return *text == 0 ? static_cast<int32_t>(number) : 0;
+}
 
 // The tidied full path of name against base; false when it does not fit.
 bool fullPathOf(char* out, const char* base, const char* name) {
@@ -316,6 +334,8 @@ void EditWindow::prefixKey(uint16_t key) {
     toggleInsert();
   } else if (character == 'G' || key == kCtrlG) {
     toggleScrollMode();
+  } else if (character == 'L' || key == kCtrlL) {
+    openGoToLineDialog();
   }
 }
 
@@ -399,7 +419,11 @@ void EditWindow::handleEvent() {
     case evKey:
       if (value != 0) {
         clearStatusMessage();
-        handleKey(value);
+        if (currentEvent.param & kKeyShift) {
+          extendBlock(value);
+        } else {
+          handleKey(value);
+        }
       }
       break;
     case evSearchOptions:
@@ -415,10 +439,31 @@ void EditWindow::handleEvent() {
       includeFile(value, paramAs<const char>(currentEvent.param));
       break;
     case evFind:
-      if (forMe && findAgain()) askContinueSearch();
+      if (forMe) {
+        if (findAgain()) {
+          askContinueSearch();
+        } else {
+          reportNothingFound();
+        }
+      }
       break;
     case evReplace:
-      if (forMe && findAgain()) askReplace();
+      if (forMe) {
+        if (findAgain()) {
+          askReplace();
+        } else {
+          reportNothingFound();
+        }
+      }
+      break;
+    case evInputDone:
+      if (value == kGoToLineReply && awaitingLineNumber) {
+        awaitingLineNumber = false;
+        goToLineNumber(paramAs<const char>(currentEvent.param));
+      }
+      break;
+    case evInputCancelled:
+      if (value == kGoToLineReply) awaitingLineNumber = false;
       break;
     case evYes:
       if (forMe && value == kContinueSearchQuestion) {
@@ -533,7 +578,7 @@ void EditWindow::askReplace() {
 // replacement, or upwards just before it; where nothing more is found the
 // cursor stands after the replacement.
 int EditWindow::findAfterReplacement() {
-  int after = matchStart + static_cast<int>(std::strlen(replacement));
+  int after = matchStart + replacedLength;
   if (searchFlags & kSearchUpwards) {
     if (findNext()) return 1;
     if (current) goToIndex(after);
@@ -546,6 +591,16 @@ int EditWindow::findAfterReplacement() {
   return 0;
 }
 
+// An expression that cannot run is an error; a search that ran and found
+// nothing only says so until the next key.
+void EditWindow::reportNothingFound() {
+  if (searchError != nullptr) {
+    postEvent(evError, 0, searchError);
+  } else {
+    showStatusMessage(kNotFound);
+  }
+}
+
 void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags, self); }
 
 void EditWindow::openReplaceDialog() { createReplaceDialog(searchText, searchFlags, self); }
@@ -555,6 +610,32 @@ void EditWindow::openIncludeDialog() {
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
   currentEvent.code = evNothing;
+}
+
+void EditWindow::openGoToLineDialog() {
+  if (!inputDialog(kGoToLinePrompt, "", kLineNumberWidth, kGoToLineReply)) {
+    postEvent(evError, 0, kOutOfMemory);
+    return;
+  }
+  awaitingLineNumber = true;
+  // The dialog comes after this window in the chain: it must not take the
+  // key as typing.
+  currentEvent.code = evNothing;
+}
+
+void EditWindow::goToLineNumber(const char* text) {
+  int32_t wanted = parseLineNumber(text ? text : "");
+  if (wanted == 0) {
+    showStatusMessage(kNotALineNumber);
+    return;
+  }
+  int32_t count = lineCount();
+  if (count == 0) return;
+  if (wanted > count) wanted = count;
+  Line* line = lineWithNumber(wanted - 1);
+  if (line == nullptr) return;
+  goToLine(line, 0);
+  update();
 }
 
 // ---- include file -----------------------------------------------------------

@@ -80,6 +80,8 @@ class Console {
 
   // Keyboard: one BIOS key word, or kNoKey; never waits.
   virtual uint16_t readKey() = 0;
+  // The flags of the key readKey returned last (kKeyShift, platform/KeyWords.h).
+  virtual uint32_t keyFlags() { return 0; }
   // Whether a key or mouse report is already waiting to be read.
   virtual bool inputPending() = 0;
 

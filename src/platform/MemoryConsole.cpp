@@ -13,13 +13,15 @@ MemoryConsole::MemoryConsole(bool colour, int columns, int rows) {
 }
 
 uint16_t MemoryConsole::readKey() {
+  lastFlags = 0;
   if (keys.empty()) {
     if (whenIdle) whenIdle();
     if (keys.empty()) return kNoKey;
   }
-  uint16_t key = keys.front();
+  Stroke stroke = keys.front();
   keys.pop_front();
-  return key;
+  lastFlags = stroke.flags;
+  return stroke.word;
 }
 
 int MemoryConsole::mouseReset() {
@@ -63,7 +65,7 @@ int MemoryConsole::runCommand(const char* command) {
 }
 
 void MemoryConsole::pushText(const std::string& text) {
-  for (unsigned char c : text) keys.push_back(printableKey(c));
+  for (unsigned char c : text) pushKey(printableKey(c));
 }
 
 void MemoryConsole::pushMouse(uint16_t buttons, int column, int row) {

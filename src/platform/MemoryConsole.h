@@ -19,6 +19,7 @@ class MemoryConsole : public Console {
 
   void flush() override { ++flushes; }
   uint16_t readKey() override;
+  uint32_t keyFlags() override { return lastFlags; }
   bool inputPending() override { return !keys.empty() || !mouseQueue.empty(); }
   int mouseReset() override;
   void mouseShow() override { ++mouseVisible; }
@@ -44,8 +45,10 @@ class MemoryConsole : public Console {
     wantedColumns = columns;
     wantedRows = rows;
   }
-  void pushKey(uint16_t key) { keys.push_back(key); }
-  void pushKeys(std::initializer_list<uint16_t> list) { keys.insert(keys.end(), list); }
+  void pushKey(uint16_t key, uint32_t flags = 0) { keys.push_back({key, flags}); }
+  void pushKeys(std::initializer_list<uint16_t> list) {
+    for (uint16_t key : list) pushKey(key);
+  }
   void pushText(const std::string& text);  // printable ASCII as key words
   // A mouse state change: buttons and a position in cells.
   void pushMouse(uint16_t buttons, int column, int row);
@@ -82,7 +85,12 @@ class MemoryConsole : public Console {
   int clipboardSets = 0;
 
  private:
-  std::deque<uint16_t> keys;
+  struct Stroke {
+    uint16_t word;
+    uint32_t flags;
+  };
+  std::deque<Stroke> keys;
+  uint32_t lastFlags = 0;
   std::deque<MouseState> mouseQueue;
   MouseState mouse;
 };

@@ -89,10 +89,18 @@ long textBytes() {
   return bytes;
 }
 
+// The test console keeps its own copy of the last text sent to the
+// terminal's clipboard, as big as the block: the test's memory, not the
+// program's.
+long consoleBytes(const MemoryConsole& console) {
+  const std::string& text = console.clipboardText;
+  return text.capacity() > 15 ? static_cast<long>(text.capacity() + 1) : 0;
+}
+
 uint16_t randomKey(std::mt19937& random) {
   static const uint16_t kEditing[] = {kEnter, kBackspace, kDel,   kTab,      kHome,      kEnd,      kUp,
                                       kDown,  kLeft,      kRight, kPgUp,     kPgDn,      kCtrlHome, kCtrlEnd,
-                                      kCtrlK, kCtrlU,     kIns,   kCtrlLeft, kCtrlRight, kCtrlZ, kCtrlY};
+                                      kCtrlK, kCtrlU,     kIns,   kCtrlLeft, kCtrlRight, kCtrlZ,    kCtrlY};
   const unsigned pick = random() % 100;
   if (pick < 60) return printableKey(static_cast<uint8_t>(0x20 + random() % 95));
   if (pick < 90) return kEditing[random() % (sizeof kEditing / sizeof kEditing[0])];
@@ -143,7 +151,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
       // back when cleared; what must not grow is the rest.
       for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->undoHistory.clear();
       if (clipboard() != nullptr) clipboard()->undoHistory.clear();
-      const long overhead = allocatedBytes() - textBytes();
+      const long overhead = allocatedBytes() - textBytes() - consoleBytes(console);
       if (firstOverhead < 0) firstOverhead = overhead;
       long lines = 0;
       for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) lines += w->lineCount();
@@ -200,7 +208,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
   session.then([&] {
     for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->undoHistory.clear();
     if (clipboard() != nullptr) clipboard()->undoHistory.clear();
-    const long overhead = allocatedBytes() - textBytes();
+    const long overhead = allocatedBytes() - textBytes() - consoleBytes(console);
     maxOverhead = std::max(maxOverhead, overhead);
   });
   testing::internal::CaptureStdout();
