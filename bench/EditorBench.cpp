@@ -78,6 +78,24 @@ void BM_TypeCharacter(benchmark::State& state) {
   }
 }
 
+// The same with the text's history kept, as every edit window keeps it: a
+// run of typed characters is one change, whose record holds the line's old
+// text once.
+void BM_TypeCharacterRecorded(benchmark::State& state) {
+  Editor& editor = placed(state);
+  editor.keepHistory();
+  int typed = 0;
+  for (auto _ : state) {
+    editor.handleKey(printableKey('x'));
+    if (++typed == 150) {
+      typed = 0;
+      restoreLine(state, editor, 10);
+    }
+  }
+  editor.history = nullptr;
+  editor.undoHistory.clear();
+}
+
 void BM_Enter(benchmark::State& state) {
   Editor& editor = placed(state);
   for (auto _ : state) {
@@ -234,6 +252,7 @@ void BM_BlockCopy1000(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_TypeCharacter)->Arg(0)->Arg(1);
+BENCHMARK(BM_TypeCharacterRecorded)->Arg(0)->Arg(1);
 BENCHMARK(BM_Enter)->Arg(0)->Arg(1);
 BENCHMARK(BM_Del)->Arg(0)->Arg(1);
 BENCHMARK(BM_CtrlK)->Arg(0)->Arg(1);

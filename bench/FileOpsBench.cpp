@@ -3,6 +3,11 @@
 //   FileOpsBench find PATH TEXT         find TEXT from the top (the view's find)
 //   FileOpsBench regex PATH PATTERN     the same with PATTERN a regular expression
 //   FileOpsBench replace PATH WORD WITH replace every WORD without asking
+//   FileOpsBench replace-undo PATH WORD WITH
+//                                       the same with the text's history kept,
+//                                       then the undo of it (undo_seconds), and
+//                                       the bytes the history holds after the
+//                                       replace-all against the replaced lines'
 //   FileOpsBench save PATH              back up PATH to PATH.BAK, then save
 //
 // The file is loaded first, outside the timing, into an editor on the
@@ -32,7 +37,8 @@ double seconds() {
 int usage() {
   std::fprintf(
       stderr,
-      "usage: FileOpsBench find PATH TEXT | regex PATH PATTERN | replace PATH WORD WITH | save PATH\n");
+      "usage: FileOpsBench find PATH TEXT | regex PATH PATTERN | replace PATH WORD WITH | replace-undo PATH "
+      "WORD WITH | save PATH\n");
   return 2;
 }
 
@@ -57,6 +63,10 @@ int main(int argc, char** argv) {
   editor.redraw();
 
   long count = 0;
+  double undoSeconds = -1;
+  double replaceSeconds = 0;
+  std::size_t historyBytes = 0;
+  std::size_t replacedBytes = 0;
   double start = seconds();
   bool regex = std::strcmp(what, "regex") == 0;
   if ((regex || std::strcmp(what, "find") == 0) && argc == 4) {
@@ -71,14 +81,23 @@ int main(int argc, char** argv) {
       if (seconds() - start < best) best = seconds() - start;
     }
     start = seconds() - best;
-  } else if (std::strcmp(what, "replace") == 0 && argc == 5) {
-    // The edit window's loop when it replaces without asking.
+  } else if ((std::strcmp(what, "replace") == 0 || std::strcmp(what, "replace-undo") == 0) && argc == 5) {
+    // The edit window's loop when it replaces without asking, one change of
+    // the history when it is kept.
+    bool undo = std::strcmp(what, "replace-undo") == 0;
+    if (undo) editor.keepHistory();
     editor.setReplaceText(argv[4]);
     editor.setSearchText(argv[3]);
     editor.setSearchFlags(0);
     int length = static_cast<int>(std::strlen(argv[4]));
+    editor.beginChange();
     editor.holdDrawing();
+    int32_t counted = -1;
     for (int found = editor.findAgain(); found;) {
+      if (undo && editor.lineNumber != counted) {
+        counted = editor.lineNumber;
+        replacedBytes += lineLength(editor.current) + 1;
+      }
       if (editor.replaceMatch()) {
         ++count;
         editor.goToIndex(editor.matchStart + length);
@@ -89,6 +108,15 @@ int main(int argc, char** argv) {
       }
     }
     editor.releaseDrawing();
+    editor.endChange();
+    if (undo) {
+      historyBytes = editor.undoHistory.bytesHeld();
+      double done = seconds();
+      replaceSeconds = done - start;
+      if (!editor.undoChange()) count = -1;
+      editor.redraw();
+      undoSeconds = seconds() - done;
+    }
   } else if (std::strcmp(what, "save") == 0 && argc == 3) {
     char backup[kPathSize];
     std::snprintf(backup, sizeof backup, "%s", path);
@@ -96,6 +124,14 @@ int main(int argc, char** argv) {
     count = copyFile(path, backup) && editor.save(path, mode, stamp) == kSaveOk;
   } else {
     return usage();
+  }
+  if (undoSeconds >= 0) {
+    std::printf(
+        "{\"seconds\": %.6f, \"undo_seconds\": %.6f, \"history_bytes\": %zu, \"replaced_bytes\": %zu, "
+        "\"count\": %ld, \"lines\": %ld}\n",
+        replaceSeconds, undoSeconds, historyBytes, replacedBytes, count,
+        static_cast<long>(editor.lineCount()));
+    return 0;
   }
   double elapsed = seconds() - start;
   std::printf("{\"seconds\": %.6f, \"count\": %ld, \"lines\": %ld}\n", elapsed, count,

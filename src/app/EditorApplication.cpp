@@ -207,6 +207,12 @@ void EditorApplication::doCommand(int command) {
     case cmPaste:
       postEvent(evPaste, 0, current);
       break;
+    case cmUndo:
+      postEvent(evUndo, 0, current);
+      break;
+    case cmRedo:
+      postEvent(evRedo, 0, current);
+      break;
     case cmClipboard:
       showClipboard();
       break;

@@ -45,6 +45,8 @@ enum EventCode : int16_t {
   evCut = 115,
   evCopy = 116,
   evPaste = 117,
+  evUndo = 118,
+  evRedo = 119,
   evFileChosen = 120,
   evZoom = 130,
   evHelp = 140,  // value: where F1 was pressed (HelpContext), param: the hint shown there

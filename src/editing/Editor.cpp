@@ -88,8 +88,12 @@ namespace {
 char noDeletedLine[1] = "";
 }  // namespace
 
-Editor::Editor() : deletedLine(noDeletedLine) {}
-Editor::~Editor() { forgetDeletedLine(); }
+Editor::Editor() : deletedLine(noDeletedLine) { undoHistory.setOwner(this); }
+// The buffer's destructor clears the text after the history is gone.
+Editor::~Editor() {
+  history = nullptr;
+  forgetDeletedLine();
+}
 
 void Editor::forgetDeletedLine() {
   if (deletedLine != noDeletedLine) std::free(deletedLine);
@@ -99,6 +103,89 @@ void Editor::forgetDeletedLine() {
 
 Line* Editor::replaceText(Line* line, const char* text, int length) {
   return replaceLine(line, text, static_cast<uint16_t>(length + 1));
+}
+
+void Editor::keepHistory() { history = &undoHistory; }
+
+void Editor::handleKey(uint16_t key) {
+  UndoHistory::Kind kind = UndoHistory::kOther;
+  if (prefixState == kNoPrefix) {
+    if (key == kBackspace) {
+      // At the start of a line it joins, a change of its own.
+      if (column > 0) kind = UndoHistory::kBackspace;
+    } else if (key == kDel) {
+      if (current != nullptr && cursorIndex() >= 0) kind = UndoHistory::kDelete;
+    } else if (key == kTab || ((key & 0xFF) >= 32 && key != kEnter)) {
+      kind = UndoHistory::kTyping;
+    }
+  }
+  beginChange(kind);
+  BlockView::handleKey(key);
+  endChange();
+}
+
+void Editor::beginChange(UndoHistory::Kind kind) {
+  UndoHistory::beginCommand();
+  if (history != nullptr) undoHistory.beginChange(kind, viewState());
+}
+
+void Editor::endChange() {
+  if (history == nullptr) return;
+  undoHistory.endChange(viewState());
+  Editor* board = clipboard();
+  bool lost = undoHistory.failedToRecord();
+  if (board != nullptr && board != this && board->undoHistory.failedToRecord()) lost = true;
+  if (lost) postEvent(evError, 0, kUndoLostMessage);
+}
+
+UndoView Editor::viewState() {
+  UndoView view;
+  view.cursorLine = current != nullptr ? lineNumber : 0;
+  view.column = column;
+  // The cursor row's distance from the top row is the cursor line's from top.
+  view.topLine = top != nullptr ? lineNumber - (cursorY - y1) : 0;
+  if (view.topLine < 0) view.topLine = 0;
+  view.leftColumn = leftColumn;
+  view.beginLine = blockBegin != nullptr ? lineNumberOf(blockBegin) : -1;
+  view.beginColumn = beginColumn;
+  view.endLine = blockEnd != nullptr ? lineNumberOf(blockEnd) : -1;
+  view.endColumn = endColumn;
+  return view;
+}
+
+void Editor::restoreView(const UndoView& view) {
+  auto lineAt = [this](int32_t number) -> Line* {
+    if (number < 0 || first == nullptr) return nullptr;
+    return lineWithNumber(number < lineCount() ? number : lineCount() - 1);
+  };
+  current = lineAt(view.cursorLine);
+  column = view.column;
+  leftColumn = view.leftColumn;
+  top = lineAt(view.topLine);
+  setBegin(lineAt(view.beginLine), view.beginColumn);
+  setEnd(lineAt(view.endLine), view.endColumn);
+  matchLine = nullptr;
+  revealCursor();
+}
+
+int Editor::undoChange() {
+  UndoView view;
+  int result = undoHistory.undo(*this, view);
+  if (result == 0) return 0;
+  restoreView(view);
+  if (result < 0) postEvent(evError, 0, kNotEnoughMemoryMessage);
+  historyMoved();
+  return 1;
+}
+
+int Editor::redoChange() {
+  UndoView view;
+  int result = undoHistory.redo(*this, view);
+  if (result == 0) return 0;
+  restoreView(view);
+  if (result < 0) postEvent(evError, 0, kNotEnoughMemoryMessage);
+  historyMoved();
+  return 1;
 }
 
 void Editor::movementKey(uint16_t key) {
@@ -123,6 +210,12 @@ void Editor::movementKey(uint16_t key) {
       break;
     case kDel:
       deleteChar();
+      break;
+    case kCtrlZ:
+      undoChange();
+      break;
+    case kCtrlY:
+      redoChange();
       break;
     default:
       if ((key & 0xFF) >= 32) typeChar(static_cast<uint8_t>(key & 0xFF), insertMode);

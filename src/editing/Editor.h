@@ -5,6 +5,7 @@
 
 #include "text/BlockView.h"
 #include "text/Line.h"
+#include "text/UndoHistory.h"
 
 class LineBuffer;
 struct Line;
@@ -15,11 +16,18 @@ struct Line;
 // replaces the line as a whole, so no line ever holds more than
 // lineLimit characters and no edit touches more than the cursor line and
 // its neighbour (the block commands walk the block's lines once).
-class Editor : public BlockView {
+//
+// Undo: an editor whose history is kept (keepHistory) records every change
+// of its text through the buffer's operations, one group per command; Ctrl-Z
+// takes the newest back, Ctrl-Y makes it again, each with the cursor, the
+// scroll position and the block as they were.
+class Editor : public BlockView, public UndoHistory::Owner {
  public:
   Editor();
   ~Editor() override;
 
+  // Each key is one command for the history.
+  void handleKey(uint16_t key) override;
   void movementKey(uint16_t key) override;
   void cursorOn() override;
   void blockPrefixKey(uint16_t key) override;
@@ -57,6 +65,24 @@ class Editor : public BlockView {
   virtual int pasteBlock();
   virtual int replaceMatch();
   void forgetDeletedLine();
+
+  // From now on the text's changes are recorded.
+  void keepHistory();
+  // A command that is no key (an event: a paste, a replacement, an include)
+  // begins or ends; the changes between are one step of the history.
+  void beginChange(UndoHistory::Kind kind = UndoHistory::kOther);
+  void endChange();
+  // 1 when a change was taken back or made again.
+  virtual int undoChange();
+  virtual int redoChange();
+  // After an undo or redo moved the text to another state.
+  virtual void historyMoved() {}
+  UndoView viewState() override;
+  // Puts the cursor, the block and, where it still shows the cursor, the
+  // first shown line where the view says.
+  void restoreView(const UndoView& view);
+
+  UndoHistory undoHistory;
 
   int16_t insertMode = 1;  // 1 insert, 0 typeover
   // The last non-empty line removed by Ctrl-K, owned; an empty string when
@@ -117,3 +143,6 @@ inline constexpr char kLineTooLongMessage[] = "Line too long for this replacemen
 inline constexpr char kNotEnoughMemoryMessage[] = "Not enough Memory!";
 // A block command that would make a line longer than a line holds.
 inline constexpr char kBlockTooLongMessage[] = "Line too long for this block";
+// A change that could not be recorded: it was made, but nothing before it
+// can be undone now.
+inline constexpr char kUndoLostMessage[] = "Not enough Memory to undo this change";

@@ -70,7 +70,10 @@ bool fullPathOf(char* out, const char* base, const char* name) {
 
 }  // namespace
 
-EditWindow::EditWindow() { linkWindow(); }
+EditWindow::EditWindow() {
+  linkWindow();
+  keepHistory();
+}
 
 EditWindow::~EditWindow() {
   unlinkWindow();
@@ -408,6 +411,12 @@ void EditWindow::handleEvent() {
   ZoomWindow::handleEvent();
   bool forMe = currentEvent.param == paramOf(self);
   uint16_t value = currentEvent.value;
+  // Each event that may change the text is one step of the history (keys
+  // are, by handleKey).
+  uint16_t code = currentEvent.code;
+  bool change = code == evFileChosen || code == evReplace || code == evYes || code == evNo || code == evCut ||
+                code == evCopy || code == evPaste;
+  if (change) beginChange();
   switch (currentEvent.code) {
     case evKey:
       if (value != 0) {
@@ -505,9 +514,22 @@ void EditWindow::handleEvent() {
         update();
       }
       break;
+    case evUndo:
+      if (forMe) {
+        undoChange();
+        update();
+      }
+      break;
+    case evRedo:
+      if (forMe) {
+        redoChange();
+        update();
+      }
+      break;
     default:
       break;
   }
+  if (change) endChange();
 }
 
 // ---- the terminal's clipboard -----------------------------------------------

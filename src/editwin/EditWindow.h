@@ -19,7 +19,7 @@ constexpr int kWindowTitleSize = 75;
 // Shown while a file is read (loaded or included).
 inline constexpr char kReadingHint[] = "~READING FILE...~";
 inline constexpr char kEditHint[] =
-    "|F10| Menu |Alt-F3| Close |Home| BegOfLn |End| EndOfLn |^K| DelLn |^B| Block |^T| More";
+    "|F10| Menu |Alt-F3| Close |Home| BegOfLn |End| EndOfLn |^K| DelLn |^B| Block |^T| More |^Z| Undo";
 inline constexpr char kBlockHint[] =
     "|B| Begin |E| End |H| Hide |V| Move |C| Copy |D| Delete |U/I| (Un)indent |T| Extract |G| Paste";
 inline constexpr char kViewHint[] =

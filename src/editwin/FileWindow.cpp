@@ -127,9 +127,15 @@ int FileWindow::deleteLine(Line* line) {
 
 int FileWindow::openWithName(const char* name) {
   int result = EditWindow::openWithName(name);
-  if (result) modified = 0;
+  if (result) {
+    modified = 0;
+    undoHistory.clear();
+    undoHistory.markSaved();
+  }
   return result;
 }
+
+void FileWindow::historyMoved() { modified = undoHistory.atSavedState() ? 0 : 1; }
 
 bool FileWindow::isOwnIdentity(uintptr_t param) const { return param == paramOf(self); }
 
@@ -344,6 +350,7 @@ int FileWindow::write(const char* name, bool withBackup) {
   if (result == kSaveOk) {
     time = written;
     modified = 0;
+    undoHistory.markSaved();
     FileIdentity identity;
     if (hasPartialFile && fileIdentity(name, identity) && identity == partialFile) hasPartialFile = false;
     return 1;

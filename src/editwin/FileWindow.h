@@ -95,6 +95,8 @@ class FileWindow : public EditWindow {
   Line* insertLine(Line* before, Line* after, const char* text, uint16_t size) override;
   int deleteLine(Line* line) override;
   int openWithName(const char* name) override;
+  // Back at the text as last written, the window is unchanged.
+  void historyMoved() override;
   void handleEvent() override;
   void includeFile(uint16_t dialogId, const char* name) override;
   // Signal-handler safe: stats, opens, writes and closes, nothing else.

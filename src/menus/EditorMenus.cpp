@@ -42,7 +42,11 @@ MenuTitle* buildEditorMenus() {
   items = item(" |Close        Alt-F3 ", kAltF3, cmCloseWindow, items);
   MenuTitle* titles = title(" |Window ", kAltW, items, nullptr);
 
-  items = item(" Cl|ipboard      ", 0, cmClipboard, nullptr);
+  // Undo and Redo carry no shortcut: the edit window takes Ctrl-Z and
+  // Ctrl-Y itself and passes them on, as it does Ctrl-B K, T and G.
+  items = item(" |Redo         ^Y", 0, cmRedo, nullptr);
+  items = item(" |Undo         ^Z", 0, cmUndo, items);
+  items = item(" Cl|ipboard      ", 0, cmClipboard, items);
   items = item(" |Paste       ^BG", 0, cmPaste, items);
   items = item(" |Extract     ^BT", 0, cmExtract, items);
   items = item(" |Cut         ^BK", 0, cmCut, items);

@@ -21,6 +21,8 @@ enum EditorCommand : int {
   cmPaste = 19,
   cmClipboard = 21,
   cmZoom = 22,
+  cmUndo = 23,
+  cmRedo = 24,
 };
 
 // Builds the editor's four menus (system, File, Edit, Window), each list

@@ -204,9 +204,13 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
 
 int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
   clear();
+  // A loaded text has no history: its lines are not told one by one.
+  UndoHistory* kept = history;
+  history = nullptr;
   int result = readFile(path, mode, time, nullptr, nullptr);
   textLineEnd = pending.firstEnd != LineEnd::kNothing ? pending.firstEnd : LineEnd::kLf;
   if (result == kReadOk && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
+  history = kept;
   return result;
 }
 

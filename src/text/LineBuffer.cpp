@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "text/LinePool.h"
+#include "text/UndoHistory.h"
 
 static_assert(alignof(Line) <= kLinePoolAlignment, "pool storage is aligned for a line");
 
@@ -88,10 +89,14 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
 }
 
 Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t size) {
+  // A replacement is told as one, by replaceLine.
+  bool told = history != nullptr && replacing == nullptr;
+  LineEnd prevEnd = told && prev != nullptr ? lineEndOf(prev) : LineEnd::kNothing;
   bool counted = size > 1 && (zeroHint == kScanForZero ? std::memchr(text, 0, size - 1u) != nullptr
                                                        : zeroHint == kHoldsZero);
   Line* line = counted ? makeLine(prev, next, size, true) : newLine(prev, next, size);
   if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
+  if (line != nullptr && told) history->inserted(*this, line, prevEnd);
   return line;
 }
 
@@ -107,9 +112,11 @@ Line* LineBuffer::appendString(const char* text) {
 Line* LineBuffer::replaceLine(Line* line, const char* text, uint16_t size) {
   // The new line takes the old one's place in the line index too (newLine
   // sees it by its neighbours), so its number is the old line's.
+  if (history != nullptr) history->beforeReplace(*this, line);
   replacing = line;
   Line* fresh = insertLine(line->prev, line->next, text, size);
   replacing = nullptr;
+  if (history != nullptr) history->afterReplace(fresh);
   if (fresh == nullptr) return nullptr;
   setLineEnd(fresh, lineEndOf(line));
   bool wasCurrent = current == line;
@@ -189,6 +196,7 @@ int32_t LineBuffer::distance(Line* from, Line* to) {
 
 int LineBuffer::deleteLine(Line* line) {
   if (line == nullptr) return 0;
+  if (history != nullptr) history->beforeDelete(*this, line);
   index.removed(line);
   if (line->prev != nullptr) line->prev->next = line->next;
   if (line->next != nullptr) line->next->prev = line->prev;
@@ -203,6 +211,7 @@ int LineBuffer::deleteLine(Line* line) {
 }
 
 void LineBuffer::clear() {
+  if (history != nullptr) history->clear();
   for (Line* line = first; line != nullptr;) {
     Line* next = line->next;
     freeLine(line);

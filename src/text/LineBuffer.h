@@ -5,6 +5,8 @@
 #include "text/Line.h"
 #include "text/LineIndex.h"
 
+class UndoHistory;
+
 // A text held as a doubly linked list of separately allocated lines.
 //
 // Invariants: first and last are both null or both set; following next from
@@ -91,6 +93,9 @@ class LineBuffer {
   // The text's line end: that of the first line of its file that has one,
   // LF for a new text or a file without any.
   LineEnd textLineEnd = LineEnd::kLf;
+  // Told of every line inserted, replaced and deleted, and of clear; none
+  // by default. Not owned.
+  UndoHistory* history = nullptr;
 
  protected:
   // While set, new lines are packed into the line pool (for loading a file:

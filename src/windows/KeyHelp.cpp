@@ -25,7 +25,7 @@ constexpr KeyRow kMenuItemRows[] = {
     // The first menu's title as the PC character set writes it.
     {"\xB3><\xB3", "About, Date & time (clock in the menu bar), Shell command, Exit (Alt-X)"},
     {"File", "New, Open (F3), Save (F2), Save as"},
-    {"Edit", "Cut (Ctrl-B K), Extract (Ctrl-B T), Paste (Ctrl-B G), Clipboard"},
+    {"Edit", "Cut (Ctrl-B K), Extract (Ctrl-B T), Paste (Ctrl-B G), Clipboard, Undo (Ctrl-Z), Redo (Ctrl-Y)"},
     {"Window", "Close (Alt-F3), Zoom (F5), Next (F6), Previous (Alt-F6), User screen (Alt-F5)"},
 };
 
@@ -40,6 +40,7 @@ constexpr KeyRow kEditingRows[] = {
     {"Ins", "insert or typeover"},
     {"Ctrl-K", "delete the line"},
     {"Ctrl-U", "restore the last deleted line"},
+    {"Ctrl-Z, Ctrl-Y", "undo the last change, redo it"},
 };
 
 constexpr KeyRow kBlockRows[] = {
@@ -129,11 +130,23 @@ bool layOutHelp(HelpContext context, const char* hint, int width, bool (*line)(v
   char text[256];
   if (width > static_cast<int>(sizeof text) - 1) width = static_cast<int>(sizeof text) - 1;
   if (hint != nullptr && hint[0] != 0) {
-    // The hint without its highlight markers.
+    // The hint without its highlight markers; a hint wider than the window
+    // ends after its last key and label that fit whole (a key begins at
+    // every other '|').
     int length = 0;
+    int whole = 0;
+    int bars = 0;
     for (const char* p = hint; *p != 0 && length < width; ++p) {
+      if (*p == '|' && bars++ % 2 == 0) whole = length;
       if (*p != '|' && *p != '~' && *p != '&') text[length++] = *p;
     }
+    int shown = 0;
+    for (const char* p = hint; *p != 0; ++p) {
+      if (*p != '|' && *p != '~' && *p != '&') ++shown;
+    }
+    bool cut = shown > width;
+    if (cut && whole > 0) length = whole;
+    while (length > 0 && text[length - 1] == ' ') --length;
     text[length] = 0;
     if (!line(data, text) || !line(data, "")) return false;
   }

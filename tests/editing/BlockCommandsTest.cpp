@@ -209,6 +209,35 @@ TEST_F(BlockCommandsTest, CopyAndMoveInsertAtTheCursor) {
   });
 }
 
+// The lines a block command changes keep the ends they had, whatever the
+// text's own end: a line ending in LF in a CR LF text, and a piece of a long
+// line that goes on in the next one, stay so after a copy, a move or a cut.
+TEST_F(BlockCommandsTest, ChangedLinesKeepTheirOwnEnds) {
+  struct EndCase {
+    const char* name;
+    Spot begin, end, at;
+    uint16_t key;
+    std::string saved;
+  };
+  // "a" CR LF, "b" LF, "c" a piece going on in "d", "d" CR LF, "e".
+  const std::vector<EndCase> cases = {
+      {"copy onto a line ending in LF", {0, 0}, {0, 1}, {1, 1}, printableKey('c'), "a\r\nba\ncd\r\ne"},
+      {"copy onto a piece", {0, 0}, {0, 1}, {2, 1}, printableKey('c'), "a\r\nb\ncad\r\ne"},
+      {"move onto a piece", {1, 0}, {1, 1}, {2, 0}, printableKey('v'), "a\r\n\nbcd\r\ne"},
+      {"cut from a piece", {2, 0}, {2, 1}, {4, 0}, printableKey('k'), "a\r\nb\nd\r\ne"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    load({"a", "b", "c", "d", "e"}, c.at);
+    editor.textLineEnd = LineEnd::kCrLf;
+    const LineEnd ends[] = {LineEnd::kCrLf, LineEnd::kLf, LineEnd::kNothing, LineEnd::kCrLf};
+    for (int i = 0; i < 4; ++i) setLineEnd(lineAt(i), ends[i]);
+    mark(c.begin, c.end);
+    press({kCtrlB, c.key});
+    EXPECT_EQ(savedText(editor), c.saved);
+  }
+}
+
 TEST_F(BlockCommandsTest, CopiedTextBecomesTheBlock) {
   load({"ab", "cd", "XYZ"}, {2, 1});
   mark({0, 1}, {1, 1});

@@ -4,7 +4,9 @@
 // edit window must hold, also when memory runs out at a point the input
 // chooses. Nothing outside the scratch directory can be opened
 // for writing or read as a file, or have its permissions changed, whatever
-// names the keys type or the file dialog reaches.
+// names the keys type or the file dialog reaches. When the keys are used
+// up, every edit window whose history holds all its changes is undone to
+// the text it started from and redone to the text it had, byte for byte.
 
 #include <fcntl.h>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -22,10 +24,13 @@
 #include <vector>
 
 #include "EditorInvariants.h"
+#include "LineTexts.h"
 #include "app/ProgramMain.h"
 #include "core/Event.h"
 #include "core/EventHandler.h"
 #include "core/EventQueue.h"
+#include "editing/Editor.h"
+#include "editwin/EditWindow.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
 #include "windows/StatusLine.h"
@@ -233,6 +238,63 @@ uint16_t pickKey(FuzzedDataProvider& in) {
   }
 }
 
+// The text an edit window's history starts from: taken when the window is
+// first seen with an empty history, again after each clear of it (a
+// history cleared for want of memory starts from the text as it was then).
+struct Start {
+  Editor* editor;
+  uint64_t clears;
+  bool known;  // false: seen only with changes in the history
+  std::string text;
+};
+
+void followStarts(std::vector<Start>& starts) {
+  auto follow = [&starts](Editor* e) {
+    for (Start& s : starts) {
+      if (s.editor != e) continue;
+      if (s.clears != e->undoHistory.clears()) {
+        s.clears = e->undoHistory.clears();
+        s.known = !e->undoHistory.canUndo() && !e->undoHistory.canRedo();
+        if (s.known) s.text = savedText(*e);
+      }
+      return;
+    }
+    bool empty = !e->undoHistory.canUndo() && !e->undoHistory.canRedo();
+    starts.push_back({e, e->undoHistory.clears(), empty, empty ? savedText(*e) : std::string()});
+  };
+  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) follow(w);
+  if (clipboard() != nullptr) follow(clipboard());
+}
+
+// Every change undone gives the start back; every one redone, the text.
+void undoAndRedoAll(const std::vector<Start>& starts) {
+  auto check = [&starts](Editor* e) {
+    for (const Start& s : starts) {
+      if (s.editor != e || !s.known || s.clears != e->undoHistory.clears()) continue;
+      const std::string edited = savedText(*e);
+      long undone = 0;
+      while (e->undoChange()) {
+        if (++undone > 1000000) fail("undo does not end");
+      }
+      if (savedText(*e) != s.text) fail("undoing every change does not give the text back");
+      // As many redone as were undone: the keys may have undone some
+      // already, which are redone after these.
+      for (long n = 0; n < undone; ++n) {
+        if (!e->redoChange()) fail("a change undone cannot be redone");
+      }
+      if (savedText(*e) != edited) fail("redoing every change does not give the edited text");
+      while (e->redoChange()) {
+        if (++undone > 2000000) fail("redo does not end");
+      }
+      const std::string fault = allEditorsFault();
+      if (!fault.empty()) fail(fault + " (after undo and redo)");
+      return;
+    }
+  };
+  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) check(w);
+  if (clipboard() != nullptr) check(clipboard());
+}
+
 struct Run {
   FuzzedDataProvider* in = nullptr;
   MemoryConsole* console = nullptr;
@@ -242,9 +304,12 @@ struct Run {
   // replaying a failing input by hand.
   bool trace = std::getenv("TIVA_FUZZ_TRACE") != nullptr;
 
+  std::vector<Start> starts;
+
   void idle() {
     const std::string fault = allEditorsFault();
     if (!fault.empty()) fail(fault + " (after key " + std::to_string(keys) + ")");
+    followStarts(starts);
     if (in->remaining_bytes() > 0) {
       ++keys;
       const int pick = in->ConsumeIntegralInRange(0, 63);
@@ -287,8 +352,13 @@ struct Run {
       }
       return;
     }
-    // Used up: Exit, saying No to every question and leaving every dialog;
+    // Used up: every history taken back and made again, with memory to do
+    // it; then Exit, saying No to every question and leaving every dialog;
     // a program still running after that is stopped with evQuit.
+    if (idlesAfterEnd == 0) {
+      allocationsLeft = -1;
+      undoAndRedoAll(starts);
+    }
     ++idlesAfterEnd;
     if (idlesAfterEnd > 3000) fail("the program does not end");
     if (idlesAfterEnd > 300) {

@@ -156,7 +156,8 @@ TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
     EXPECT_EQ(screen().rowText(1).substr(76, 2), "01");
     EXPECT_EQ(screen().attributeAt(76, 1), 0x1A);
     EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::000)");
-    EXPECT_EQ(row(statusRow()), "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More");
+    EXPECT_EQ(row(statusRow()),
+              "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo");
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run(), 0);

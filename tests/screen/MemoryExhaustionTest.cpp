@@ -19,7 +19,8 @@
 #include "text/LineBuffer.h"
 
 // A scripted session (open a file, type, mark a block, copy, cut, paste,
-// move, delete, search, replace, open and leave dialogs and the menu, save)
+// move, delete, undo and redo, search, replace, open and leave dialogs and
+// the menu, save; every change also recorded for undo)
 // run once for every allocation it makes, with that allocation failing; and
 // again with every allocation failing from the n-th on, and with every line
 // allocation failing from the n-th on. Whatever fails: no crash, the buffer
@@ -58,8 +59,10 @@ const std::vector<uint16_t> kScript = {
     printableKey('c'), kCtrlB, printableKey('k'), kCtrlHome, kCtrlB, printableKey('g'), kCtrlB,
     printableKey('t'), kDown, kCtrlB, printableKey('v'), kCtrlB, printableKey('i'), kCtrlB, printableKey('u'),
     kCtrlB, printableKey('d'),
-    // Delete and restore a line.
-    kCtrlK, kCtrlU,
+    // Delete and restore a line; take the restore and the delete back,
+    // make the delete again (each change was recorded, and the undo and
+    // the redo record their inverse).
+    kCtrlK, kCtrlU, kCtrlZ, kCtrlZ, kCtrlY,
     // Search (and stop at the first match), then replace with a question
     // for each match.
     kCtrlHome, kCtrlT, printableKey('f'), printableKey('b'), printableKey('e'), printableKey('t'),

@@ -98,9 +98,9 @@ long consoleBytes(const MemoryConsole& console) {
 }
 
 uint16_t randomKey(std::mt19937& random) {
-  static const uint16_t kEditing[] = {kEnter, kBackspace, kDel,   kTab,      kHome,     kEnd,      kUp,
-                                      kDown,  kLeft,      kRight, kPgUp,     kPgDn,     kCtrlHome, kCtrlEnd,
-                                      kCtrlK, kCtrlU,     kIns,   kCtrlLeft, kCtrlRight};
+  static const uint16_t kEditing[] = {kEnter, kBackspace, kDel,   kTab,      kHome,      kEnd,      kUp,
+                                      kDown,  kLeft,      kRight, kPgUp,     kPgDn,      kCtrlHome, kCtrlEnd,
+                                      kCtrlK, kCtrlU,     kIns,   kCtrlLeft, kCtrlRight, kCtrlZ,    kCtrlY};
   const unsigned pick = random() % 100;
   if (pick < 60) return printableKey(static_cast<uint8_t>(0x20 + random() % 95));
   if (pick < 90) return kEditing[random() % (sizeof kEditing / sizeof kEditing[0])];
@@ -147,6 +147,10 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     if (fault.empty() && keys % 1000 == 0) {
       std::string f = allEditorsFault();
       if (!f.empty()) fault = f + " after key " + std::to_string(keys);
+      // The histories grow with the changes by design, and give all of it
+      // back when cleared; what must not grow is the rest.
+      for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->undoHistory.clear();
+      if (clipboard() != nullptr) clipboard()->undoHistory.clear();
       const long overhead = allocatedBytes() - textBytes() - consoleBytes(console);
       if (firstOverhead < 0) firstOverhead = overhead;
       long lines = 0;
@@ -202,6 +206,8 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     session.then([&] { console.pushKey(kF6); });
   }
   session.then([&] {
+    for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->undoHistory.clear();
+    if (clipboard() != nullptr) clipboard()->undoHistory.clear();
     const long overhead = allocatedBytes() - textBytes() - consoleBytes(console);
     maxOverhead = std::max(maxOverhead, overhead);
   });

@@ -74,7 +74,7 @@ key c
 wait_until lacks "$question" || fail "Cancel did not close the question"
 wait_until has 'Zbravo' || fail "b.txt is gone after Cancel"
 has 'charlie' && fail "c.txt came back after Cancel"
-wait_until row_is 24 "$window_hint Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More" ||
+wait_until row_is 24 "$window_hint Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo" ||
   fail "not editing after Cancel"
 key M-x
 wait_until has "$question" || fail "no question on the second Exit"

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/Line.h"
+
+class LineBuffer;
+
+// Where a view stood, by line numbers (-1: no line) and display columns.
+struct UndoView {
+  int32_t cursorLine = 0;
+  int32_t column = 0;
+  int32_t topLine = 0;
+  int32_t leftColumn = 0;
+  int32_t beginLine = -1;
+  int32_t beginColumn = 0;
+  int32_t endLine = -1;
+  int32_t endColumn = 0;
+  bool operator==(const UndoView&) const = default;
+};
+
+// The changes of one text, each a group of line operations made by one
+// command, which can be taken back (undo) and made again (redo).
+//
+// The text's buffer reports every line it inserts, replaces or deletes
+// (LineBuffer::history); each report becomes a record of the line's number
+// and, for a replaced or deleted line, its old bytes and end, with the end
+// of the line before it. A record holds no line pointer: every edit makes
+// a new Line, and a line number is all that stays true. So the history
+// costs memory in proportion to the changed lines, never to the whole text.
+// Consecutive replacements of one line keep only the first old text, and a
+// run of inserted lines is one record of their count.
+//
+// Line ends a command sets directly (setLineEnd) on a line it inserted,
+// replaced or deleted after, or on the line before one, are caught too:
+// each record restores the line before its own to the end it had, and
+// undoing a group captures the lines as they are for its redo.
+//
+// Groups: a record joins the open group while one command runs (the
+// command serial, counted by beginCommand across all texts), else it opens
+// a new group, which drops every redo step. A run of typed characters, of
+// Backspace or of Del on one line stays one group (beginChange).
+//
+// States: every group has a number, and the text's state is that of the
+// newest group not undone (0 before any). A save remembers the state;
+// atSavedState tells whether the text is back there.
+//
+// Memory: records are made with allocation that fails with null. When one cannot be
+// made, the change goes on, the history is cleared and failedToRecord tells
+// it once; nothing more is recorded until the command ends.
+class UndoHistory {
+ public:
+  // The kinds of command whose runs join into one group.
+  enum Kind : uint8_t { kOther, kTyping, kBackspace, kDelete };
+
+  // The view of the text, for a group opened by another text's command
+  // (the clipboard's, by a cut elsewhere).
+  class Owner {
+   public:
+    virtual UndoView viewState() = 0;
+
+   protected:
+    ~Owner() = default;
+  };
+
+  UndoHistory() = default;
+  ~UndoHistory();
+  UndoHistory(const UndoHistory&) = delete;
+  UndoHistory& operator=(const UndoHistory&) = delete;
+
+  void setOwner(Owner* viewOwner) { owner = viewOwner; }
+
+  // A new command begins, in any text.
+  static void beginCommand();
+  // This text's own command begins: its view now is the view before the
+  // changes it makes. A command of a run kind continues the open group when
+  // the previous command of this text was of the same kind and left the
+  // cursor where it is now, on the same line.
+  void beginChange(Kind kind, const UndoView& now);
+  // This text's own command ends with the view now.
+  void endChange(const UndoView& now);
+
+  // The buffer's reports. beforeReplace and beforeDelete come before the
+  // line goes and afterReplace after the replacement was tried; inserted
+  // after the line was made, with the end the line before it had then.
+  void inserted(LineBuffer& text, Line* line, LineEnd prevEnd);
+  void beforeReplace(LineBuffer& text, Line* line);
+  void afterReplace(Line* fresh);
+  void beforeDelete(LineBuffer& text, Line* line);
+
+  // Takes back the newest group / makes the newest undone group again, on
+  // the text, and gives the view it leaves: 1, or 0 when there is nothing
+  // to undo or redo. A step that runs out of memory half way stays
+  // consistent (what was done can be redone, the rest undone) and returns
+  // -1.
+  int undo(LineBuffer& text, UndoView& view);
+  int redo(LineBuffer& text, UndoView& view);
+
+  bool canUndo() const { return done.top != nullptr; }
+  bool canRedo() const { return undone.top != nullptr; }
+
+  // The text as it is now was written.
+  void markSaved();
+  bool atSavedState() const { return stateNumber() == savedState; }
+  // Forgets every change (the text was replaced as a whole); the text as it
+  // is counts as saved when it was.
+  void clear();
+  // Whether a record could not be made since the last call.
+  bool failedToRecord();
+
+  // Bytes held by the records, for the benchmark.
+  std::size_t bytesHeld() const { return held; }
+  // How many times the history was cleared, for tests: the text it starts
+  // from is the one at the last clear.
+  uint64_t clears() const { return clearCount; }
+
+ private:
+  struct Record;
+  struct Chunk;
+  struct Group;
+  struct Stack {
+    Group* top = nullptr;
+  };
+
+  uint64_t stateNumber() const;
+  static Group* newGroup();
+  Group* openGroup();
+  Record* addRecord(Group* group, std::size_t textSize);
+  void popRecord(Group* group);
+  static Record* lastRecord(const Group* group);
+  void freeGroup(Group* group);
+  void freeStack(Stack& stack);
+  void fail();
+  int step(LineBuffer& text, Stack& from, Stack& to, UndoView& view);
+  bool applyRecord(LineBuffer& text, Group* group, Record* record, Group* inverse);
+
+  Owner* owner = nullptr;
+  Stack done;
+  Stack undone;
+  Group* open = nullptr;  // the group records join while its command runs
+  uint64_t nextState = 1;
+  uint64_t savedState = 0;
+  // The command's kind and view, given by beginChange for the group it opens.
+  Kind pendingKind = kOther;
+  UndoView pendingView;
+  uint64_t pendingSerial = 0;
+  // The replacement in progress: its record, or none when the line's old
+  // text is held already (or could not be).
+  Record* replacing = nullptr;
+  bool replaceFailed = false;
+  bool followReplace = false;  // the replaced line is recentLine
+  // A line the open group's last record knows: the line it inserted last or
+  // replaced (transient; only compared while that record stays the last).
+  const Line* recentLine = nullptr;
+  bool tell = false;          // failedToRecord has news
+  uint64_t failedSerial = 0;  // the command during which recording failed
+  uint64_t ownSerial = 0;     // the serial of this text's last own command
+  std::size_t held = 0;
+  uint64_t clearCount = 0;
+};
