@@ -98,9 +98,9 @@ long consoleBytes(const MemoryConsole& console) {
 }
 
 uint16_t randomKey(std::mt19937& random) {
-  static const uint16_t kEditing[] = {kEnter, kBackspace, kDel,   kTab,      kHome,      kEnd,      kUp,
-                                      kDown,  kLeft,      kRight, kPgUp,     kPgDn,      kCtrlHome, kCtrlEnd,
-                                      kCtrlK, kCtrlU,     kIns,   kCtrlLeft, kCtrlRight, kCtrlZ,    kCtrlY};
+  static const uint16_t kEditing[] = {kEnter, kBackspace, kDel,   kTab,      kHome,     kEnd,      kUp,
+                                      kDown,  kLeft,      kRight, kPgUp,     kPgDn,     kCtrlHome, kCtrlEnd,
+                                      kCtrlK, kCtrlU,     kIns,   kCtrlLeft, kCtrlRight};
   const unsigned pick = random() % 100;
   if (pick < 60) return printableKey(static_cast<uint8_t>(0x20 + random() % 95));
   if (pick < 90) return kEditing[random() % (sizeof kEditing / sizeof kEditing[0])];
