@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/Unicode.h"
 #include "text/Line.h"
 #include "text/LineIndex.h"
 
@@ -91,6 +92,9 @@ class LineBuffer {
   // The text's line end: that of the first line of its file that has one,
   // LF for a new text or a file without any.
   LineEnd textLineEnd = LineEnd::kLf;
+  // The text's character set: decided when its file is read, or, for an
+  // all-ASCII text, by the first non-ASCII text that arrives in it.
+  CharSet charSet = CharSet::kUnset;
 
  protected:
   // While set, new lines are packed into the line pool (for loading a file:
