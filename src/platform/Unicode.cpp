@@ -1,6 +1,9 @@
 #include "platform/Unicode.h"
 
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -20,6 +23,98 @@ inline const uint8_t* skipAscii(const uint8_t* from, const uint8_t* end) {
   }
   while (from < end && *from < 0x80) ++from;
   return from;
+}
+
+#if defined(__x86_64__)
+// Whether bytes[0, count) is valid UTF-8 as a whole, and if so the number of
+// multi-byte characters in it. SSSE3: the lookup method, three table looks
+// per 16 bytes classify each pair of adjacent bytes, and a check of the bytes
+// two and three back finds missing or extra continuation bytes.
+__attribute__((target("ssse3,popcnt"))) bool validUtf8Ssse3(const char* text, size_t count, uint64_t& leads) {
+  constexpr uint8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+                    kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6,
+                    kTwoConts = 1 << 7, kCarry = kTooShort | kTooLong | kTwoConts;
+  const __m128i byte1High = _mm_setr_epi8(
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, (char)kTwoConts,
+      (char)kTwoConts, (char)kTwoConts, (char)kTwoConts, kTooShort | kOverlong2, kTooShort,
+      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+  const __m128i byte1Low = _mm_setr_epi8(
+      (char)(kCarry | kOverlong3 | kOverlong2 | kOverlong4), (char)(kCarry | kOverlong2), (char)kCarry,
+      (char)kCarry, (char)(kCarry | kTooLarge), (char)(kCarry | kTooLarge | kTooLarge1000),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000));
+  const __m128i byte2High =
+      _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                    (char)(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
+                    (char)(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
+                    (char)(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
+                    (char)(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort, kTooShort,
+                    kTooShort, kTooShort);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xC0));
+  __m128i previous = _mm_setzero_si128();
+  __m128i error = _mm_setzero_si128();
+  uint64_t found = 0;
+  const char* end = text + count;
+  char last[16];
+  for (const char* at = text; at < end; at += 16) {
+    __m128i input;
+    if (end - at >= 16) {
+      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    } else {
+      std::memset(last, 0, sizeof last);
+      std::memcpy(last, at, static_cast<size_t>(end - at));
+      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+    }
+    if (_mm_movemask_epi8(_mm_or_si128(input, previous)) == 0) {
+      previous = input;
+      continue;
+    }
+    found += static_cast<uint64_t>(__builtin_popcount(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(input, leadBits), leadBits)))));
+    __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
+    __m128i special = _mm_and_si128(
+        _mm_and_si128(_mm_shuffle_epi8(byte1High, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                      _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, nibble))),
+        _mm_shuffle_epi8(byte2High, _mm_and_si128(_mm_srli_epi16(input, 4), nibble)));
+    __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
+    __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
+    __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    __m128i must23 = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+    error = _mm_or_si128(error, _mm_xor_si128(must23, special));
+    previous = input;
+  }
+  // A form still open at the end: the last bytes expect more.
+  const __m128i maxTail =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, (char)0xEF, (char)0xDF, (char)0xBF);
+  error = _mm_or_si128(error, _mm_subs_epu8(previous, maxTail));
+  leads = found;
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool haveSsse3() {
+  static const bool have =
+      (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
+  return have;
+}
+#endif
+
+// The length of a valid beginning of a form that the bytes end inside (0 to
+// 3): it waits for the next piece.
+size_t openTail(const char* text, size_t count) {
+  for (size_t back = 1; back <= 3 && back <= count; ++back) {
+    auto byte = static_cast<uint8_t>(text[count - back]);
+    if (byte < 0x80) return 0;
+    if (byte >= 0xC0) {
+      uint32_t codePoint;
+      return decodeUtf8(text + count - back, back, codePoint) < 0 ? back : 0;
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -113,6 +208,22 @@ void CharSetTally::feed(const char* text, size_t count) {
     }
     heldCount = 0;
   }
+#if defined(__x86_64__)
+  // Valid UTF-8, the usual case, is checked sixteen bytes at a time and its
+  // characters counted by their lead bytes; only a piece with stray bytes is
+  // walked form by form.
+  if (from < end && haveSsse3()) {
+    auto rest = static_cast<size_t>(end - from);
+    size_t tail = openTail(reinterpret_cast<const char*>(from), rest);
+    uint64_t leads = 0;
+    if (validUtf8Ssse3(reinterpret_cast<const char*>(from), rest - tail, leads)) {
+      multiByte += leads;
+      heldCount = static_cast<int>(tail);
+      std::memcpy(held, end - tail, tail);
+      return;
+    }
+  }
+#endif
   for (;;) {
     from = skipAscii(from, end);
     if (from == end) return;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 
 #include "platform/Unicode.h"
@@ -57,6 +58,46 @@ TEST(UnicodeTest, TallyAcrossPiecesMatchesTheWhole) {
     EXPECT_EQ(tally.multiByte, 3u) << "pieces of " << piece;
     // E2 82 (cut by x), the lone 80, and the C3 open at the end.
     EXPECT_EQ(tally.stray, 4u) << "pieces of " << piece;
+  }
+}
+
+// Random texts of valid and broken forms, whole and in pieces, counted as a
+// plain walk form by form counts them.
+TEST(UnicodeTest, TallyCountsAsAWalkFormByForm) {
+  const char* const forms[] = {"a",
+                               "\xC3\xA9",
+                               "\xE2\x80\x94",
+                               "\xF0\x9F\x98\x80",
+                               "\xED\xA0\x80",
+                               "\xC0\xAF",
+                               "\xE0\x80\xAF",
+                               "\x80",
+                               "\xFF",
+                               "\xE2\x82",
+                               "\xDF\xBF",
+                               "\xF4\x8F\xBF\xBF",
+                               "\xF4\x90\x80",
+                               "\xE0\xA0\x80",
+                               "\xC2"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 24); n > 0; --n) text += forms[random() % std::size(forms)];
+    uint64_t multiByte = 0, stray = 0;
+    for (size_t at = 0; at < text.size();) {
+      uint32_t codePoint;
+      int length = decodeUtf8(text.data() + at, text.size() - at, codePoint);
+      if (length > 1) ++multiByte;
+      if (length <= 0) ++stray;
+      at += length > 0 ? static_cast<size_t>(length) : 1;
+    }
+    size_t cut = text.empty() ? 0 : random() % text.size();
+    CharSetTally tally;
+    tally.feed(text.data(), cut);
+    tally.feed(text.data() + cut, text.size() - cut);
+    tally.finish();
+    ASSERT_EQ(tally.multiByte, multiByte) << round;
+    ASSERT_EQ(tally.stray, stray) << round;
   }
 }
 
