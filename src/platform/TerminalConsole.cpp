@@ -363,7 +363,7 @@ void TerminalConsole::flush() {
     std::string().swap(clipboardBytes);
   }
   HardwareCursor cursor{cursorX, cursorY, cursorShapeOf(cursorStart, cursorEnd)};
-  renderer.render(cells.data(), cursor, output);
+  renderer.render(cells.data(), cursor, output, plane.data());
   if (!output.empty()) writeAll(output);
 }
 
