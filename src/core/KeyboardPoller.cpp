@@ -12,5 +12,6 @@ void KeyboardPoller::handleEvent() {
   if (currentEvent.code != evNothing) return;
   uint16_t key = readKey();
   if (key == kNoKey) return;
-  postEvent(evKey, key, uintptr_t{0});
+  Console* console = activeConsole();
+  postEvent(evKey, key, uintptr_t{console ? console->keyCodePoint() : 0});
 }

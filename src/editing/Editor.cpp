@@ -6,6 +6,7 @@
 
 #include "core/EventQueue.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "search/SearchEngine.h"
 #include "text/Line.h"
@@ -71,7 +72,12 @@ void Editor::movementKey(uint16_t key) {
       deleteChar();
       break;
     default:
-      if ((key & 0xFF) >= 32) typeChar(static_cast<uint8_t>(key & 0xFF), insertMode);
+      if (keyCodePoint >= 0x80 && charSet != CharSet::kPc) {
+        char bytes[4];
+        if (typeUtf8(bytes, encodeUtf8(keyCodePoint, bytes), insertMode)) charSet = CharSet::kUtf8;
+      } else if ((key & 0xFF) >= 32) {
+        typeChar(static_cast<uint8_t>(key & 0xFF), insertMode);
+      }
       break;
   }
   BlockView::movementKey(key);
@@ -433,6 +439,11 @@ int Editor::insertChar(uint8_t c) {
 
 int Editor::overwriteChar(uint8_t c) {
   if (current == nullptr) return 0;
+  // A multi-byte character is replaced whole.
+  if (charSet == CharSet::kUtf8) {
+    char byte = static_cast<char>(c);
+    return typeUtf8(&byte, 1, 0);
+  }
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
   LineWorkBuffer buffer;
@@ -441,6 +452,43 @@ int Editor::overwriteChar(uint8_t c) {
   if (replaceString(current, buffer) == nullptr) return 0;
   invalidate();
   goToIndex(position + 1);
+  return 1;
+}
+
+int Editor::typeUtf8(const char* bytes, int count, int insert) {
+  if (current == nullptr) {
+    Line* line = appendString("");
+    if (line == nullptr) return 0;
+    current = line;
+  }
+  LineWorkBuffer buffer;
+  int length = copyText(buffer, current);
+  int position = cursorIndex();
+  if (position < 0) {
+    // Beyond the end of the text: blanks up to the cursor, then the character.
+    int blanks = column - endColumnOfLine() - 1;
+    if (blanks < 0) blanks = 0;
+    if (length + blanks + count > lineLimit) return 0;
+    std::memset(buffer + length, ' ', static_cast<size_t>(blanks));
+    position = length + blanks;
+    length = position;
+  }
+  // In typeover the whole character under the cursor goes, a stray byte
+  // being one of its own.
+  int replaced = 0;
+  if (!insert && position < length) {
+    uint32_t codePoint;
+    replaced = decodeUtf8(buffer + position, static_cast<size_t>(length - position), codePoint);
+    if (replaced <= 0) replaced = 1;
+  }
+  if (length - replaced + count > lineLimit) return 0;
+  std::memmove(buffer + position + count, buffer + position + replaced,
+               static_cast<size_t>(length - position - replaced));
+  std::memcpy(buffer + position, bytes, static_cast<size_t>(count));
+  buffer[length - replaced + count] = '\0';
+  if (replaceString(current, buffer) == nullptr) return 0;
+  invalidate();
+  goToIndex(position + count);
   return 1;
 }
 

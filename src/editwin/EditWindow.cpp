@@ -19,6 +19,13 @@
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
+namespace {
+
+// A key typed into a PC text that the PC set has no character for.
+constexpr char kNotInPcSet[] = "Character not in the PC set";
+
+}  // namespace
+
 EditWindow* editWindowList = nullptr;
 uint8_t positionDisplay = 1;
 
@@ -387,12 +394,22 @@ void EditWindow::handleEvent() {
   bool forMe = currentEvent.param == paramOf(self);
   uint16_t value = currentEvent.value;
   switch (currentEvent.code) {
-    case evKey:
-      if (value != 0) {
-        clearStatusMessage();
-        handleKey(value);
+    case evKey: {
+      // A key's param is its Unicode character; a non-ASCII one that the PC
+      // set lacks has no PC byte in its word.
+      auto codePoint = static_cast<uint32_t>(currentEvent.param);
+      if (codePoint < 0x80 || codePoint > 0x10FFFF) codePoint = 0;
+      if (value == 0 && codePoint == 0) break;
+      clearStatusMessage();
+      if (codePoint != 0 && (value & 0xFF) == 0 && charSet == CharSet::kPc) {
+        showStatusMessage(kNotInPcSet);
+        break;
       }
+      keyCodePoint = codePoint;
+      handleKey(value);
+      keyCodePoint = 0;
       break;
+    }
     case evSearchOptions:
       setSearchFlags(value);
       break;

@@ -92,6 +92,11 @@ class Console {
 
   // Keyboard: one BIOS key word, or kNoKey; never waits.
   virtual uint16_t readKey() = 0;
+  // The Unicode character of the key readKey returned last: 0 for a key
+  // without one, the character itself for printable ASCII. For a non-ASCII
+  // one the word's character byte is its PC byte, or 0 where the PC set has
+  // none.
+  uint32_t keyCodePoint() const { return lastCodePoint; }
   // Whether a key or mouse report is already waiting to be read.
   virtual bool inputPending() = 0;
 
@@ -141,6 +146,7 @@ class Console {
   uint8_t cursorEnd = 7;
   int cursorX = 0;
   int cursorY = 0;
+  uint32_t lastCodePoint = 0;
 };
 
 // The console everything draws on; null until one is set up.

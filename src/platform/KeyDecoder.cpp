@@ -383,6 +383,10 @@ uint16_t KeyDecoder::popKey() {
   if (keys.empty()) return kNoKey;
   const uint16_t key = keys.front();
   keys.pop_front();
+  popped = codePoints.front();
+  codePoints.pop_front();
+  const auto character = static_cast<uint8_t>(key & 0xFF);
+  if (popped == 0 && character >= 0x20 && character < 0x7F) popped = character;
   return key;
 }
 
@@ -753,8 +757,10 @@ size_t KeyDecoder::decodeUtf8(size_t pos, bool atEnd) {
     low = 0x80;
     high = 0xBF;
   }
+  // The word carries the PC byte where the set has the character, 0
+  // otherwise; the character itself goes beside it.
   const int pc = unicodeToCp437(cp);
-  if (pc > 0) push(static_cast<uint16_t>(pc));
+  push(pc > 0 ? static_cast<uint16_t>(pc) : 0, cp);
   return length;
 }
 

@@ -38,6 +38,9 @@ class KeyDecoder {
 
   bool hasKey() const { return !keys.empty(); }
   uint16_t popKey();  // kNoKey when none
+  // The Unicode character of the key popKey returned last (0 for none; for a
+  // printable ASCII key the character itself).
+  uint32_t poppedCodePoint() const { return popped; }
   bool hasMouse() const { return !mouseStates.empty(); }
   // The next state change of the mouse; the current state when none is queued.
   MouseState popMouse();
@@ -65,8 +68,10 @@ class KeyDecoder {
   void mouseReport(long code, long column, long row, bool released);
   // How long the token in pending may wait for the rest of its bytes.
   int pendingLimitMs() const;
-  void push(uint16_t key) {
-    if (key != 0) keys.push_back(key);
+  void push(uint16_t key, uint32_t codePoint = 0) {
+    if (key == 0 && codePoint == 0) return;
+    keys.push_back(key);
+    codePoints.push_back(codePoint);
   }
 
   // Bytes of an incomplete token, kept until the rest arrives or its time is
@@ -94,5 +99,8 @@ class KeyDecoder {
   // The state the last popMouse returned: the current one once the queue is empty.
   MouseState current;
   std::deque<uint16_t> keys;
+  // Beside each key its Unicode character, 0 when it has none of its own.
+  std::deque<uint32_t> codePoints;
+  uint32_t popped = 0;
   std::deque<MouseState> mouseStates;
 };

@@ -1,6 +1,8 @@
 #include "platform/MemoryConsole.h"
 
+#include "platform/CodePage437.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 
 MemoryConsole::MemoryConsole(bool colour, int columns, int rows) {
   resizeTerminal(columns, rows);
@@ -19,6 +21,13 @@ uint16_t MemoryConsole::readKey() {
   }
   uint16_t key = keys.front();
   keys.pop_front();
+  lastCodePoint = 0;
+  if (!keyPoints.empty()) {
+    lastCodePoint = keyPoints.front();
+    keyPoints.pop_front();
+  }
+  const auto character = static_cast<uint8_t>(key & 0xFF);
+  if (lastCodePoint == 0 && character >= 0x20 && character < 0x7F) lastCodePoint = character;
   return key;
 }
 
@@ -63,7 +72,23 @@ int MemoryConsole::runCommand(const char* command) {
 }
 
 void MemoryConsole::pushText(const std::string& text) {
-  for (unsigned char c : text) keys.push_back(printableKey(c));
+  for (unsigned char c : text) pushKey(printableKey(c));
+}
+
+void MemoryConsole::pushUnicodeText(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    uint32_t codePoint = 0;
+    int length = decodeUtf8(text.data() + at, text.size() - at, codePoint);
+    if (length <= 0) length = 1;
+    at += static_cast<size_t>(length);
+    if (codePoint < 0x80) {
+      pushKey(printableKey(static_cast<uint8_t>(codePoint)));
+      continue;
+    }
+    int pc = unicodeToCp437(codePoint);
+    keys.push_back(static_cast<uint16_t>(pc > 0 ? pc : 0));
+    keyPoints.push_back(codePoint);
+  }
 }
 
 void MemoryConsole::pushMouse(uint16_t buttons, int column, int row) {

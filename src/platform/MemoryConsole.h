@@ -44,8 +44,17 @@ class MemoryConsole : public Console {
     wantedColumns = columns;
     wantedRows = rows;
   }
-  void pushKey(uint16_t key) { keys.push_back(key); }
-  void pushKeys(std::initializer_list<uint16_t> list) { keys.insert(keys.end(), list); }
+  void pushKey(uint16_t key) {
+    keys.push_back(key);
+    keyPoints.push_back(0);
+  }
+  void pushKeys(std::initializer_list<uint16_t> list) {
+    for (uint16_t key : list) pushKey(key);
+  }
+  // A key typed as a UTF-8 text: printable ASCII as key words, any other
+  // character as the word of its PC byte (0 where the set lacks it) with the
+  // character beside it.
+  void pushUnicodeText(const std::string& text);
   void pushText(const std::string& text);  // printable ASCII as key words
   // A mouse state change: buttons and a position in cells.
   void pushMouse(uint16_t buttons, int column, int row);
@@ -83,6 +92,7 @@ class MemoryConsole : public Console {
 
  private:
   std::deque<uint16_t> keys;
+  std::deque<uint32_t> keyPoints;  // beside each key its character, or 0
   std::deque<MouseState> mouseQueue;
   MouseState mouse;
 };

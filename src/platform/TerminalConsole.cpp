@@ -382,7 +382,9 @@ void TerminalConsole::setClipboard(const std::string& text) {
 uint16_t TerminalConsole::readKey() {
   handleSignals();
   readInput();
-  return decoder.popKey();
+  uint16_t key = decoder.popKey();
+  lastCodePoint = key == kNoKey ? 0 : decoder.poppedCodePoint();
+  return key;
 }
 
 bool TerminalConsole::inputPending() {

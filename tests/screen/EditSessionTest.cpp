@@ -130,6 +130,55 @@ TEST_F(EditSessionTest, F2WritesTheLinesWithTheirOwnEndsAndBacksUpTheOldFile) {
   }
 }
 
+// A typed character is stored in the text's own set: UTF-8 in a UTF-8 text
+// or one that had none yet, the PC byte in a PC text, which refuses a
+// character the PC set lacks with a message and changes nothing.
+TEST_F(EditSessionTest, TypedCharactersTakeTheTextsCharacterSet) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<uint16_t> before;  // keys before the typing
+    std::string typed;             // UTF-8
+    std::string saved;
+    bool refused;
+  } cases[] = {
+      {"UTF-8 text",
+       "caf\xC3\xA9\n",
+       {},
+       "\xC3\xA9\xE2\x82\xAC",
+       "\xC3\xA9\xE2\x82\xAC"
+       "caf\xC3\xA9\n",
+       false},
+      {"ASCII text", "plain\n", {}, "\xC3\xA9", "\xC3\xA9plain\n", false},
+      {"typeover", "\xC3\xA9t\xC3\xA9\n", {kIns}, "ab\xE6\x97\xA5", "ab\xE6\x97\xA5\n", false},
+      {"PC text", "\xC9\xCD\xBB\n", {}, "\xC3\xA9", "\x82\xC9\xCD\xBB\n", false},
+      {"PC text lacking it", "\xC9\xCD\xBB\n", {}, "\xE2\x82\xAC", "\xC9\xCD\xBB\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory here;
+    ASSERT_EQ(chdir(here.root.c_str()), 0);
+    std::ofstream(here.path("T.TXT"), std::ios::binary) << c.file;
+    ScreenSession s;
+    s.then([&] {
+      for (uint16_t key : c.before) s.console.pushKey(key);
+      s.console.pushUnicodeText(c.typed);
+    });
+    s.then([&] {
+      bool message = false;
+      for (int y = 0; y < screenHeight(); ++y) {
+        message = message || s.console.rowText(y).find("Character not in the PC set") != std::string::npos;
+      }
+      EXPECT_EQ(message, c.refused);
+      s.console.pushKeys({kF2, kAltX});
+    });
+    EXPECT_EQ(runSession(s, {"T.TXT"}), 0);
+    std::ifstream in(here.path("T.TXT"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.saved);
+    EXPECT_EQ(chdir(dir.root.c_str()), 0);
+  }
+}
+
 TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   write("NOTES.TXT", "first line\r\nsecond\tline\r\n");
   then([&] {
