@@ -524,7 +524,14 @@ int Editor::deleteChar() {
   int length = copyText(buffer, current);
   int position = cursorIndex();
   if (position >= 0) {
-    deleteCharAt(buffer, position);
+    if (charSet == CharSet::kUtf8) {
+      // The whole character goes: a cluster with its marks, or a stray byte.
+      int bytes = textUnitAt(buffer + position, static_cast<size_t>(length - position)).length;
+      std::memmove(buffer + position, buffer + position + bytes,
+                   static_cast<size_t>(length - position - bytes + 1));
+    } else {
+      deleteCharAt(buffer, position);
+    }
     if (replaceString(current, buffer) == nullptr) return 0;
     goToIndex(position);
   } else {

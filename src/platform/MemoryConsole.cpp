@@ -75,6 +75,20 @@ void MemoryConsole::pushText(const std::string& text) {
   for (unsigned char c : text) pushKey(printableKey(c));
 }
 
+std::string MemoryConsole::rowShown(int row) const {
+  std::string out;
+  for (int column = 0; column < screenWidth(); ++column) {
+    size_t cell = static_cast<size_t>(row) * screenWidth() + column;
+    uint32_t entry = plane[cell];
+    if (entry == kWideTail) continue;
+    char bytes[4];
+    int length =
+        entry != 0 ? encodeUtf8(entry & kPlaneCodePoint, bytes) : cp437ToUtf8(cells[cell * 2], bytes);
+    out.append(bytes, static_cast<size_t>(length));
+  }
+  return out;
+}
+
 void MemoryConsole::pushUnicodeText(const std::string& text) {
   for (size_t at = 0; at < text.size();) {
     uint32_t codePoint = 0;

@@ -65,6 +65,9 @@ class MemoryConsole : public Console {
   // The attribute of one cell.
   uint8_t attributeAt(int column, int row) const;
   uint8_t characterAt(int column, int row) const;
+  // One row as the terminal shows it, in UTF-8: the plane's characters (a
+  // wide one once for its two cells), the PC glyphs of the other cells.
+  std::string rowShown(int row) const;
 
   // Called by idleWait when no key and no mouse change is left; a test uses it
   // to stop the loop once its script is used up.

@@ -1,5 +1,8 @@
 #include "platform/Unicode.h"
 
+#include <utf8proc.h>
+
+#include <cstdlib>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -257,4 +260,79 @@ CharSet detectCharSet(const char* bytes, size_t count) {
   tally.feed(bytes, count);
   tally.finish();
   return tally.decide();
+}
+
+namespace {
+
+// Characters a text may hold that must never reach the terminal as they are.
+bool isHiddenControl(uint32_t codePoint) {
+  return (codePoint >= 0x80 && codePoint < 0xA0) || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0x2028 || codePoint == 0x2029;
+}
+
+constexpr uint32_t kDottedCircle = 0x25CC;
+constexpr uint32_t kByteOrderMark = 0xFEFF;
+constexpr uint32_t kMarkedShown = 0xFFFD;
+
+}  // namespace
+
+TextUnit textUnitAt(const char* text, size_t count) {
+  TextUnit unit;
+  uint32_t first = 0;
+  int length = decodeUtf8(text, count, first);
+  if (length <= 0) {
+    unit.marked = true;
+    return unit;
+  }
+  unit.length = length;
+  unit.shown = first;
+  if (first < 0x80) {
+    // Plain ASCII, unless marks follow.
+    if (first < 0x20 || count < 2 || static_cast<uint8_t>(text[1]) < 0x80) return unit;
+  } else if (first == kByteOrderMark) {
+    unit.width = 0;
+    return unit;
+  }
+  if (first >= 0x80 && isHiddenControl(first)) {
+    unit.shown = kMarkedShown;
+    unit.marked = true;
+    return unit;
+  }
+  int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(first));
+  utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(first));
+  bool mark = category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME;
+  if (mark) unit.shown = kDottedCircle;
+  unit.width = width >= 2 ? 2 : 1;
+  if (first < 0x80) unit.width = 1;
+  // The marks and joined characters that belong to it.
+  utf8proc_int32_t state = 0;
+  uint32_t previous = first;
+  size_t at = static_cast<size_t>(length);
+  while (at < count) {
+    uint32_t next = 0;
+    int nextLength = decodeUtf8(text + at, count - at, next);
+    if (nextLength <= 0 || next < 0x80) break;
+    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                         static_cast<utf8proc_int32_t>(next), &state))
+      break;
+    previous = next;
+    at += static_cast<size_t>(nextLength);
+  }
+  if (at > static_cast<size_t>(length) && !mark) {
+    // A letter and its marks: shown as the one character they compose to,
+    // where there is one.
+    utf8proc_uint8_t* composed = nullptr;
+    utf8proc_ssize_t made =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text), static_cast<utf8proc_ssize_t>(at),
+                     &composed, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    if (made > 0) {
+      uint32_t single = 0;
+      if (decodeUtf8(reinterpret_cast<const char*>(composed), static_cast<size_t>(made), single) == made) {
+        unit.shown = single;
+      }
+    }
+    std::free(composed);
+  }
+  unit.length = static_cast<int>(at);
+  return unit;
 }

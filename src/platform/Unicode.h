@@ -40,3 +40,21 @@ class CharSetTally {
 
 // The set of one whole text.
 CharSet detectCharSet(const char* bytes, size_t count);
+
+// One character of a UTF-8 text as the screen shows it: a grapheme cluster
+// (a letter with its combining marks, an emoji sequence), or a stray byte on
+// its own. length is its bytes (at least 1), width its cells: utf8proc's
+// width of its first code point, 2 for East Asian wide characters and emoji;
+// 1 for a stray byte, a control character or a mark without a base; 0 for
+// a byte order mark, which is kept and not shown. shown is what its first
+// cell shows: the code point, or one character that the cluster composes to;
+// 0 for a stray byte (its PC glyph shows). marked tells that it shows in the
+// marked colour (a stray byte, a C1 control, a direction override, a line or
+// paragraph separator).
+struct TextUnit {
+  int length = 1;
+  int width = 1;
+  uint32_t shown = 0;
+  bool marked = false;
+};
+TextUnit textUnitAt(const char* text, size_t count);

@@ -179,6 +179,40 @@ TEST_F(EditSessionTest, TypedCharactersTakeTheTextsCharacterSet) {
   }
 }
 
+// A UTF-8 text shows its characters at their cells: a wide one takes two,
+// a letter with a combining mark one, a stray byte its PC glyph in the
+// marked colour (where such bytes are few enough for the text to be taken
+// as UTF-8); Del and Backspace remove whole characters.
+TEST_F(EditSessionTest, AUtf8TextIsShownAndEditedByCharacter) {
+  write("U.TXT",
+        "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80"
+        "e\xCC\x81\tx\n\xEF\xBB\xBF"
+        "bom \xFF\xC3\xA9\n" +
+            std::string(16, 'o') + "\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6");
+  then([&] {
+    EXPECT_EQ(screen().rowShown(2).substr(0, 24),
+              "\xE2\x95\x91\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\xC3\xA9        x ");
+    // The byte order mark takes no cell; the stray byte is marked.
+    EXPECT_EQ(screen().rowShown(3).substr(0, 12),
+              "\xE2\x95\x91"
+              "bom \xC2\xA0\xC3\xA9 ");
+    EXPECT_EQ(screen().attributeAt(5, 3), markedAttribute());
+    EXPECT_NE(screen().attributeAt(6, 3), markedAttribute());
+    screen().pushKey(kEnd);
+  });
+  then([&] {
+    int column, row;
+    getCursor(column, row);
+    EXPECT_EQ(column, 1 + 15);  // after x: 1 + 2 + 2 + 1 + 8 + 1 cells
+    screen().pushKeys({kBackspace, kBackspace, kBackspace, kHome, kDel, kF2, kAltX});
+  });
+  EXPECT_EQ(run({"U.TXT"}), 0);
+  EXPECT_EQ(read("U.TXT"),
+            "\xE6\x97\xA5\xF0\x9F\x98\x80\n\xEF\xBB\xBF"
+            "bom \xFF\xC3\xA9\n" +
+                std::string(16, 'o') + "\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6");
+}
+
 TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   write("NOTES.TXT", "first line\r\nsecond\tline\r\n");
   then([&] {
