@@ -1,6 +1,7 @@
 // One timed operation of an editor on a real file, for bench/run:
 //
 //   FileOpsBench find PATH TEXT         find TEXT from the top (the view's find)
+//   FileOpsBench regex PATH PATTERN     the same with PATTERN a regular expression
 //   FileOpsBench replace PATH WORD WITH replace every WORD without asking
 //   FileOpsBench save PATH              back up PATH to PATH.BAK, then save
 //
@@ -29,7 +30,9 @@ double seconds() {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: FileOpsBench find PATH TEXT | replace PATH WORD WITH | save PATH\n");
+  std::fprintf(
+      stderr,
+      "usage: FileOpsBench find PATH TEXT | regex PATH PATTERN | replace PATH WORD WITH | save PATH\n");
   return 2;
 }
 
@@ -55,9 +58,11 @@ int main(int argc, char** argv) {
 
   long count = 0;
   double start = seconds();
-  if (std::strcmp(what, "find") == 0 && argc == 4) {
+  bool regex = std::strcmp(what, "regex") == 0;
+  if ((regex || std::strcmp(what, "find") == 0) && argc == 4) {
     // The fastest of five: a find changes nothing, and the others' noise is
-    // not the search's cost.
+    // not the search's cost. The expression is compiled by the first.
+    editor.setSearchFlags(regex ? kSearchRegex : 0);
     double best = 1e9;
     for (int i = 0; i < 5; ++i) {
       start = seconds();

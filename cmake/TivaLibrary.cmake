@@ -24,14 +24,21 @@ endfunction()
 
 # tiva_tests(NAME DEPS libs...): one test program from the *Test.cpp files of
 # the current directory, each test registered with CTest.
+# ALLOCATOR_EXACT runs the tests with the C library's per-thread cache of
+# freed blocks off: it keeps freed memory counted as in use, so a test that
+# measures the memory in use would see the cache fill as growth.
 function(tiva_tests name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "ALLOCATOR_EXACT" "" "DEPS" ${ARGN})
+  set(modification)
+  if(A_ALLOCATOR_EXACT)
+    set(modification ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=set:glibc.malloc.tcache_count=0")
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   if(sources)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${A_DEPS} tiva_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "TIVA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      PROPERTIES ENVIRONMENT "TIVA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${modification})
   endif()
 endfunction()
 

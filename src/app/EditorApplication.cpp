@@ -8,10 +8,12 @@
 #include "dialogs/MessageBox.h"
 #include "editwin/ClipboardWindow.h"
 #include "editwin/FileWindow.h"
+#include "editwin/HelpWindow.h"
 #include "filedialog/FileDialog.h"
 #include "files/Paths.h"
 #include "menus/EditorMenus.h"
 #include "menus/MenuBar.h"
+#include "menus/MenuBox.h"
 #include "platform/KeyWords.h"
 #include "windows/ClockView.h"
 #include "windows/Messages.h"
@@ -119,6 +121,9 @@ void EditorApplication::handleEvent() {
     case evCommand:
       doCommand(static_cast<int16_t>(currentEvent.value));
       break;
+    case evHelp:
+      showHelp(static_cast<HelpContext>(currentEvent.value), paramAs<const char>(currentEvent.param));
+      break;
     case evInputDone:
       inputDone(currentEvent.value, paramAs<const char>(currentEvent.param));
       break;
@@ -215,6 +220,27 @@ void EditorApplication::doCommand(int command) {
 
 void EditorApplication::handleKey(uint16_t key) {
   if (key == kF10 && theMenuBar && theMenuBar->enter()) currentEvent.value = 0;
+  if (key == kF1) {
+    currentEvent.value = 0;
+    helpRequest();
+  }
+}
+
+// The help of the place F1 was pressed in, with the hint shown there. The
+// menu is left first, so that its hint goes before the help window's comes.
+void EditorApplication::helpRequest() {
+  const char* hint = statusText;
+  if (theMenuBar && theMenuBar->menuMode) {
+    closeAllMenus();
+    postEvent(evMenuClose, 0, uintptr_t{0});
+    postEvent(evHelp, kHelpMenu, hint);
+  } else if (dynamic_cast<HelpWindow*>(currentWindow)) {
+    // Already reading it.
+  } else if (dynamic_cast<EditWindow*>(currentWindow)) {
+    showHelp(kHelpEditor, hint);
+  } else {
+    showHelp(currentWindow ? kHelpDialog : kHelpDesktop, hint);
+  }
 }
 
 void EditorApplication::inputDone(uint16_t dialog, const char* text) {

@@ -36,6 +36,8 @@ class EditorApplication : public Application {
   virtual void doCommand(int command);
   // F10 enters the menu; other keys are left alone.
   virtual void handleKey(uint16_t key);
+  // F1: opens the help of the place it was pressed in.
+  virtual void helpRequest();
   // A line typed into one of the application's input dialogs.
   virtual void inputDone(uint16_t dialog, const char* text);
   // A name picked in the file dialog for the application.

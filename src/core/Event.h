@@ -44,6 +44,7 @@ enum EventCode : int16_t {
   evPaste = 117,
   evFileChosen = 120,
   evZoom = 130,
+  evHelp = 140,  // value: where F1 was pressed (HelpContext), param: the hint shown there
   evMouseDown = 170,
   evMouseUp = 171,
   evMouseWheel = 172,

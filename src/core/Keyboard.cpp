@@ -6,3 +6,8 @@ uint16_t readKey() {
   Console* console = activeConsole();
   return console ? console->readKey() : kNoKey;
 }
+
+uint32_t keyFlags() {
+  Console* console = activeConsole();
+  return console ? console->keyFlags() : 0;
+}

@@ -6,3 +6,5 @@
 // character in the low byte) taken out of the keyboard buffer, or 0xFFFF
 // (kNoKey) when no key is waiting or there is no console. Never waits.
 uint16_t readKey();
+// The flags of the key readKey returned last (kKeyShift), 0 without a console.
+uint32_t keyFlags();

@@ -12,6 +12,8 @@ void KeyboardPoller::handleEvent() {
   if (currentEvent.code != evNothing) return;
   uint16_t key = readKey();
   if (key == kNoKey) return;
+  // The param: the key's flags and its Unicode character beside them.
   Console* console = activeConsole();
-  postEvent(evKey, key, uintptr_t{console ? console->keyCodePoint() : 0});
+  uint32_t character = console ? console->keyCodePoint() : 0;
+  postEvent(evKey, key, uintptr_t{keyFlags() | character});
 }

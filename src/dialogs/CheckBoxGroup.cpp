@@ -6,8 +6,13 @@
 #include "screen/Screen.h"
 
 const char* const searchOptionLabels[kSearchOptionCount] = {
-    "Search from cursor", "Search upwards", "Case sensitive search", "Wildcards in search string",
-    "Prompt on replace"};
+    "Search from cursor",         "Search upwards",    "Case sensitive search",
+    "Wildcards in search string", "Prompt on replace", "Regular expressions"};
+
+const char* const findOptionLabels[kFindOptionCount] = {"Search from cursor", "Search upwards",
+                                                        "Case sensitive search", "Wildcards in search string",
+                                                        "Regular expressions"};
+const uint8_t findOptionBits[kFindOptionCount] = {0, 1, 2, 3, 5};
 
 CheckBoxGroup::CheckBoxGroup() : colour(attr(Cyan, Blue)) {}
 
@@ -27,7 +32,7 @@ void CheckBoxGroup::moveDown() {
 
 void CheckBoxGroup::drawMark(int i) {
   setTextAttr(colour);
-  putCharAt(x + 2, y + i, (bits >> i) & 1 ? 'X' : ' ');
+  putCharAt(x + 2, y + i, (bits >> bitOf(i)) & 1 ? 'X' : ' ');
 }
 
 void CheckBoxGroup::drawMarks() {
@@ -54,7 +59,7 @@ void CheckBoxGroup::hideCursor() {
 
 void CheckBoxGroup::toggle() {
   if (count <= 0) return;
-  bits = static_cast<uint16_t>(bits ^ (1u << current));
+  bits = static_cast<uint16_t>(bits ^ (1u << bitOf(current)));
   drawMark(current);
 }
 

@@ -51,8 +51,18 @@ class CheckBoxGroup {
   int16_t current = 0;
   int16_t count = 0;
   const char* const* labels = nullptr;
+  // The bit of each box, or null when box i stands for bit i.
+  const uint8_t* boxBits = nullptr;
+
+ private:
+  int bitOf(int box) const { return boxBits ? boxBits[box] : box; }
 };
 
 // The labels of the search option bits, in bit order.
-constexpr int kSearchOptionCount = 5;
+constexpr int kSearchOptionCount = 6;
 extern const char* const searchOptionLabels[kSearchOptionCount];
+// The search dialog's boxes, which leave out Prompt on replace: their labels
+// and bits.
+constexpr int kFindOptionCount = 5;
+extern const char* const findOptionLabels[kFindOptionCount];
+extern const uint8_t findOptionBits[kFindOptionCount];

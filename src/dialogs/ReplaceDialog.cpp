@@ -98,7 +98,7 @@ void ReplaceDialog::closeNow() {
 
 int ReplaceDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
   const int dx = boxColumnOffset(), dy = boxRowOffset();
-  if (!setBounds(dx + 20, dy + 7, dx + 60, dy + 18)) return 0;
+  if (!setBounds(dx + 20, dy + 7, dx + 60, dy + 19)) return 0;
   replyTarget = target;
   setTitle("SEARCH/REPLACE TEXT");
   frameAttr = attr(LightGray, Red);

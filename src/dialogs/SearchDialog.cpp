@@ -14,8 +14,6 @@ namespace {
 // The text of the last search dialog accepted.
 char searchBuffer[kSearchTextLength + 1];
 
-constexpr int kSearchOptionsShown = 4;
-
 }  // namespace
 
 void SearchDialog::handleEvent() {
@@ -77,7 +75,7 @@ void SearchDialog::closeNow() {
 
 int SearchDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
   const int dx = boxColumnOffset(), dy = boxRowOffset();
-  if (!setBounds(dx + 20, dy + 8, dx + 60, dy + 16)) return 0;
+  if (!setBounds(dx + 20, dy + 8, dx + 60, dy + 17)) return 0;
   replyTarget = target;
   setTitle("SEARCH TEXT");
   frameAttr = attr(LightGray, Red);
@@ -85,7 +83,8 @@ int SearchDialog::open(const char* initialText, uint16_t optionBits, const void*
   textField.setBlockColour(attr(Blue, White));
   Window::open();
   options.setBits(optionBits);
-  options.place(dx + 22, dy + 12, dx + 58, kSearchOptionsShown, searchOptionLabels);
+  options.boxBits = findOptionBits;
+  options.place(dx + 22, dy + 12, dx + 58, kFindOptionCount, findOptionLabels);
   textField.place(dx + 22, dy + 10, dx + 58, dy + 10, initialText);
   return 1;
 }

@@ -835,14 +835,23 @@ int Editor::replaceMatch() {
   int length = copyText(buffer, current);
   int start = matchStart;
   int end = matchEnd;
+  // A regular expression's replacement takes the groups of its match; one
+  // longer than a line is as refused as a line grown too long.
+  LineWorkBuffer expanded;
+  const char* inserted = replacement;
   int size = static_cast<int>(std::strlen(replacement));
-  if (start < 0 || end < start || length < start || length < end ||
+  if (searchFlags & kSearchRegex) {
+    size = regex.expand(replacement, current->text, expanded, static_cast<int>(sizeof expanded));
+    inserted = expanded;
+  }
+  if (size < 0 || start < 0 || end < start || length < start || length < end ||
       length + size - (end - start) > lineLimit) {
     postEvent(evError, 0, kLineTooLongMessage);
     return 0;
   }
   std::memmove(buffer + start + size, buffer + end, static_cast<size_t>(length - end) + 1);
-  std::memcpy(buffer + start, replacement, static_cast<size_t>(size));
+  std::memcpy(buffer + start, inserted, static_cast<size_t>(size));
+  replacedLength = size;
   Line* replaced = replaceString(current, buffer);
   if (replaced == nullptr) {
     postEvent(evError, 0, kNotEnoughMemoryMessage);

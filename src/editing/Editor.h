@@ -67,7 +67,8 @@ class Editor : public BlockView {
   // The last non-empty line removed by Ctrl-K, owned; an empty string when
   // there is none.
   char* deletedLine;
-  char replacement[40] = {};  // used by replaceMatch
+  char replacement[40] = {};   // used by replaceMatch
+  int32_t replacedLength = 0;  // bytes the last replaceMatch put in
 
  protected:
   // How a block command ended.

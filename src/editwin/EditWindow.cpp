@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "dialogs/InputDialog.h"
 #include "dialogs/ReplaceDialog.h"
 #include "dialogs/SearchDialog.h"
 #include "dialogs/YesNoCancelBox.h"
@@ -47,6 +48,23 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 // upper part of the screen, above it in the lower part (from the desktop's
 // last row less 7 on).
 int questionRow(int cursorRow) { return cursorRow <= desktopBottom() - 7 ? cursorRow + 6 : cursorRow - 8; }
+
+// The width of the line number field.
+constexpr int kLineNumberWidth = 10;
+
+// The positive decimal number a text holds, spaces around it allowed; 0 for
+// anything else. Numbers too big for a line number read as the largest.
+int32_t parseLineNumber(const char* text) {
+  while (*text == ' ') ++text;
+  if (*text < '0' || *text > '9') return 0;
+  int64_t number = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    number = number * 10 + (*text - '0');
+    if (number > INT32_MAX) number = INT32_MAX;
+  }
+  while (*text == ' ') ++text;
+  return *text == 0 ? static_cast<int32_t>(number) : 0;
+}
 
 // The tidied full path of name against base; false when it does not fit.
 bool fullPathOf(char* out, const char* base, const char* name) {
@@ -320,6 +338,8 @@ void EditWindow::prefixKey(uint16_t key) {
     toggleInsert();
   } else if (character == 'G' || key == kCtrlG) {
     toggleScrollMode();
+  } else if (character == 'L' || key == kCtrlL) {
+    openGoToLineDialog();
   }
 }
 
@@ -395,12 +415,16 @@ void EditWindow::handleEvent() {
   uint16_t value = currentEvent.value;
   switch (currentEvent.code) {
     case evKey: {
-      // A key's param is its Unicode character; a non-ASCII one that the PC
-      // set lacks has no PC byte in its word.
-      auto codePoint = static_cast<uint32_t>(currentEvent.param);
+      // A key's param holds its flags and its Unicode character; a
+      // non-ASCII one that the PC set lacks has no PC byte in its word.
+      uint32_t codePoint = static_cast<uint32_t>(currentEvent.param) & kKeyCodePointMask;
       if (codePoint < 0x80 || codePoint > 0x10FFFF) codePoint = 0;
       if (value == 0 && codePoint == 0) break;
       clearStatusMessage();
+      if (currentEvent.param & kKeyShift) {
+        extendBlock(value);
+        break;
+      }
       if (codePoint != 0 && (value & 0xFF) == 0 && charSet == CharSet::kPc) {
         showStatusMessage(kNotInPcSet);
         break;
@@ -423,10 +447,31 @@ void EditWindow::handleEvent() {
       includeFile(value, paramAs<const char>(currentEvent.param));
       break;
     case evFind:
-      if (forMe && findAgain()) askContinueSearch();
+      if (forMe) {
+        if (findAgain()) {
+          askContinueSearch();
+        } else {
+          reportNothingFound();
+        }
+      }
       break;
     case evReplace:
-      if (forMe && findAgain()) askReplace();
+      if (forMe) {
+        if (findAgain()) {
+          askReplace();
+        } else {
+          reportNothingFound();
+        }
+      }
+      break;
+    case evInputDone:
+      if (value == kGoToLineReply && awaitingLineNumber) {
+        awaitingLineNumber = false;
+        goToLineNumber(paramAs<const char>(currentEvent.param));
+      }
+      break;
+    case evInputCancelled:
+      if (value == kGoToLineReply) awaitingLineNumber = false;
       break;
     case evYes:
       if (forMe && value == kContinueSearchQuestion) {
@@ -528,7 +573,7 @@ void EditWindow::askReplace() {
 // replacement, or upwards just before it; where nothing more is found the
 // cursor stands after the replacement.
 int EditWindow::findAfterReplacement() {
-  int after = matchStart + static_cast<int>(std::strlen(replacement));
+  int after = matchStart + replacedLength;
   if (searchFlags & kSearchUpwards) {
     if (findNext()) return 1;
     if (current) goToIndex(after);
@@ -541,6 +586,16 @@ int EditWindow::findAfterReplacement() {
   return 0;
 }
 
+// An expression that cannot run is an error; a search that ran and found
+// nothing only says so until the next key.
+void EditWindow::reportNothingFound() {
+  if (searchError != nullptr) {
+    postEvent(evError, 0, searchError);
+  } else {
+    showStatusMessage(kNotFound);
+  }
+}
+
 void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags, self); }
 
 void EditWindow::openReplaceDialog() { createReplaceDialog(searchText, searchFlags, self); }
@@ -550,6 +605,32 @@ void EditWindow::openIncludeDialog() {
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
   currentEvent.code = evNothing;
+}
+
+void EditWindow::openGoToLineDialog() {
+  if (!inputDialog(kGoToLinePrompt, "", kLineNumberWidth, kGoToLineReply)) {
+    postEvent(evError, 0, kOutOfMemory);
+    return;
+  }
+  awaitingLineNumber = true;
+  // The dialog comes after this window in the chain: it must not take the
+  // key as typing.
+  currentEvent.code = evNothing;
+}
+
+void EditWindow::goToLineNumber(const char* text) {
+  int32_t wanted = parseLineNumber(text ? text : "");
+  if (wanted == 0) {
+    showStatusMessage(kNotALineNumber);
+    return;
+  }
+  int32_t count = lineCount();
+  if (count == 0) return;
+  if (wanted > count) wanted = count;
+  Line* line = lineWithNumber(wanted - 1);
+  if (line == nullptr) return;
+  goToLine(line, 0);
+  update();
 }
 
 // ---- include file -----------------------------------------------------------

@@ -9,6 +9,7 @@
 constexpr uint16_t kContinueSearchQuestion = 30;
 constexpr uint16_t kReplaceQuestion = 31;
 constexpr uint16_t kIncludeFileReply = 200;
+constexpr uint16_t kGoToLineReply = 201;
 
 constexpr int kMaxWindowNumber = 99;
 constexpr int kWindowFileNameSize = 256;  // up to 255 characters and the terminator
@@ -26,6 +27,9 @@ inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file"
 inline constexpr char kContinueSearchText[] = "Match found. Continue search?";
 inline constexpr char kReplaceText[] = "Match found. Replace?";
 inline constexpr char kIncludeTitle[] = " Include File ";
+inline constexpr char kGoToLinePrompt[] = "Go to line:";
+inline constexpr char kNotALineNumber[] = "Not a line number";
+inline constexpr char kNotFound[] = "Not found";
 
 // An editor shown in a zoomable window: one object that is both an Editor
 // and a ZoomWindow.
@@ -103,6 +107,11 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void openSearchDialog();
   virtual void openReplaceDialog();
   virtual void openIncludeDialog();
+  // Ctrl-T L: asks for a line number; goToLineNumber takes the answer, goes
+  // to that line (the last one for a number past the end) and centres it, or
+  // says on the status line that the text is no line number.
+  virtual void openGoToLineDialog();
+  virtual void goToLineNumber(const char* text);
   virtual void drawPosition();
   virtual void togglePosition();
   // The file dialog's answer; only dialogId kIncludeFileReply inserts here.
@@ -146,9 +155,12 @@ class EditWindow : public Editor, public ZoomWindow {
 
  private:
   void copyToTerminal();
+  void reportNothingFound();
 
   // A status message waiting for the block prefix's hint to go, or null.
   const char* blockMessage = nullptr;
+  // This window asked for a line number and waits for the answer.
+  bool awaitingLineNumber = false;
 };
 
 // The most recently linked edit window, null when there is none.

@@ -97,6 +97,8 @@ class Console {
   // one the word's character byte is its PC byte, or 0 where the PC set has
   // none.
   uint32_t keyCodePoint() const { return lastCodePoint; }
+  // The flags of the key readKey returned last (kKeyShift, platform/KeyWords.h).
+  virtual uint32_t keyFlags() { return 0; }
   // Whether a key or mouse report is already waiting to be read.
   virtual bool inputPending() = 0;
 

@@ -30,10 +30,10 @@
 // - Modifiers: Alt takes precedence over Ctrl, Ctrl over Shift. A function
 //   key has a word for each. An editing key with Ctrl has its Ctrl word where
 //   the BIOS has one (Left, Right, Home, End, PgUp, PgDn) and is the plain
-//   key otherwise; with Shift it is the plain key, as the BIOS gives it; with
-//   Alt it is dropped (the BIOS has no such key). Super, Hyper and Meta
-//   combinations have no PC key and are dropped; Caps and Num Lock are
-//   ignored.
+//   key otherwise; with Shift it is the plain key, as the BIOS gives it (a
+//   movement key carries kKeyShift beside its word); with Alt it is dropped
+//   (the BIOS has no such key). Super, Hyper and Meta combinations have no
+//   PC key and are dropped; Caps and Num Lock are ignored.
 // - Mouse presses outside the screen are ignored; motion and
 //   releases outside it are clamped to its edge.
 
@@ -223,6 +223,15 @@ uint16_t byteKey(uint8_t b, uint8_t erase) {
 constexpr uint32_t kKittyKeypadFirst = 57399;
 constexpr uint32_t kKittyKeypadLast = 57426;
 
+// The editing key of a kitty keypad code (KP_Left to KP_Delete), or kSpNone.
+int kittyKeypadKey(uint32_t code) {
+  constexpr uint32_t kFirstEditing = kKittyKeypadFirst + 18;
+  constexpr int kKeypadKeys[] = {kSpLeft, kSpRight, kSpUp,  kSpDown, kSpPgUp,
+                                 kSpPgDn, kSpHome,  kSpEnd, kSpIns,  kSpDel};
+  if (code < kFirstEditing || code > kKittyKeypadLast) return kSpNone;
+  return kKeypadKeys[code - kFirstEditing];
+}
+
 // A key given as a code point and modifier bits (kitty's CSI code;mods u,
 // xterm's CSI 27;mods;code ~). shifted is kitty's shifted-key code, or 0.
 uint16_t codeKey(uint32_t code, int bits, uint32_t shifted) {
@@ -243,11 +252,10 @@ uint16_t codeKey(uint32_t code, int bits, uint32_t shifted) {
   }
   if (code >= kKittyKeypadFirst && code <= kKittyKeypadLast) {
     constexpr char kKeypadChars[] = "0123456789./*-+\r=,";
-    constexpr int kKeypadKeys[] = {kSpLeft, kSpRight, kSpUp,  kSpDown, kSpPgUp,
-                                   kSpPgDn, kSpHome,  kSpEnd, kSpIns,  kSpDel};
+    static_assert(sizeof kKeypadChars - 1 == 18);
     const uint32_t index = code - kKittyKeypadFirst;
     if (index < sizeof kKeypadChars - 1) return codeKey(static_cast<uint8_t>(kKeypadChars[index]), bits, 0);
-    return specialKey(kKeypadKeys[index - (sizeof kKeypadChars - 1)], bits);
+    return specialKey(kittyKeypadKey(code), bits);
   }
   if (code >= 0x20 && code < 0x7F) {
     if (isLetter(code)) {
@@ -380,14 +388,21 @@ int KeyDecoder::pendingLimitMs() const {
 }
 
 uint16_t KeyDecoder::popKey() {
+  lastFlags = 0;
   if (keys.empty()) return kNoKey;
-  const uint16_t key = keys.front();
+  const Stroke stroke = keys.front();
   keys.pop_front();
-  popped = codePoints.front();
-  codePoints.pop_front();
-  const auto character = static_cast<uint8_t>(key & 0xFF);
+  lastFlags = stroke.flags;
+  popped = stroke.codePoint;
+  const auto character = static_cast<uint8_t>(stroke.word & 0xFF);
   if (popped == 0 && character >= 0x20 && character < 0x7F) popped = character;
-  return key;
+  return stroke.word;
+}
+
+void KeyDecoder::pushSpecial(int key, int bits) {
+  const bool movement = key >= kSpHome && key <= kSpPgDn;
+  const bool shifted = movement && (bits & kShiftBit) != 0 && (bits & kAltBit) == 0;
+  push(specialKey(key, bits), shifted ? kKeyShift : 0);
 }
 
 MouseState KeyDecoder::popMouse() {
@@ -534,7 +549,7 @@ size_t KeyDecoder::decodeSs3(size_t escPos, size_t i, int modifiers, bool atEnd)
     bits |= kCtrlBit;
   }
   if (key != kSpNone) {
-    push(specialKey(key, bits));
+    pushSpecial(key, bits);
   } else if (final == 'M') {
     push(codeKey(13, bits, 0));
   } else if (final == 'X' || (final >= 'j' && final <= 'y')) {
@@ -555,7 +570,7 @@ size_t KeyDecoder::decodeCsi(size_t escPos, size_t i, int modifiers, bool atEnd)
     if (i + 1 == n) return incomplete();
     const uint8_t c = at(i + 1);
     if (c < 0x20 || c > 0x7E) return i + 1 - escPos;
-    if (c >= 'A' && c <= 'E') push(specialKey(kSpF1 + (c - 'A'), modifiers));
+    if (c >= 'A' && c <= 'E') pushSpecial(kSpF1 + (c - 'A'), modifiers);
     return i + 2 - escPos;
   }
   if (at(i) == 'M') {
@@ -640,7 +655,7 @@ void KeyDecoder::interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsE
         if (p.count == 3) push(codeKey(static_cast<uint32_t>(p.value(2)), bits, 0));
       } else if (p.count <= 2) {
         const int key = tildeKey(first, bits);
-        push(specialKey(key, bits));
+        pushSpecial(key, bits);
       }
       return;
     case '$':
@@ -649,16 +664,20 @@ void KeyDecoder::interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsE
       // rxvt: Shift, Ctrl and Ctrl-Shift forms of CSI n ~.
       bits |= final == '$' ? kShiftBit : final == '^' ? kCtrlBit : kCtrlBit | kShiftBit;
       const int key = tildeKey(first, bits);
-      push(specialKey(key, bits));
+      pushSpecial(key, bits);
       return;
     }
     case 'u':
       // kitty: CSI code[:shifted[:base]] ; modifiers[:event] [; text] u.
+      if (first >= 0 && kittyKeypadKey(static_cast<uint32_t>(first)) != kSpNone) {
+        pushSpecial(kittyKeypadKey(static_cast<uint32_t>(first)), bits);
+        return;
+      }
       push(codeKey(static_cast<uint32_t>(first), bits, static_cast<uint32_t>(p.value(0, 1))));
       return;
     case 'R':
       // Only CSI R and CSI 1;m R are F3; CSI row;column R reports the cursor.
-      if (p.count == 0 || (p.count == 2 && first == 1 && p.value(1) >= 2)) push(specialKey(kSpF1 + 2, bits));
+      if (p.count == 0 || (p.count == 2 && first == 1 && p.value(1) >= 2)) pushSpecial(kSpF1 + 2, bits);
       return;
     case 'Z':
       if ((bits & kAltBit) == 0) push(kShiftTab);
@@ -667,14 +686,14 @@ void KeyDecoder::interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsE
     case 'b':
     case 'c':
     case 'd':
-      if (p.count == 0) push(specialKey(rxvtArrow(final), bits | kShiftBit));
+      if (p.count == 0) pushSpecial(rxvtArrow(final), bits | kShiftBit);
       return;
     default:
       break;
   }
   const int key = letterKey(final);
   if (key == kSpNone || p.count > 2 || first > 1) return;
-  push(specialKey(key, bits));
+  pushSpecial(key, bits);
 }
 
 void KeyDecoder::mouseReport(long code, long column, long row, bool released) {
@@ -760,7 +779,7 @@ size_t KeyDecoder::decodeUtf8(size_t pos, bool atEnd) {
   // The word carries the PC byte where the set has the character, 0
   // otherwise; the character itself goes beside it.
   const int pc = unicodeToCp437(cp);
-  push(pc > 0 ? static_cast<uint16_t>(pc) : 0, cp);
+  push(pc > 0 ? static_cast<uint16_t>(pc) : 0, 0, cp);
   return length;
 }
 

@@ -12,6 +12,12 @@
 // of each read so that a lone ESC can be told from the start of a sequence or
 // an Alt prefix. Incomplete sequences are kept across reads; unknown ones are
 // dropped whole.
+//
+// A BIOS word has no Shift form of the arrows and the other movement keys, so
+// Shift travels beside the word: keyFlags() of the key just popped holds
+// kKeyShift (platform/KeyWords.h), the console hands it on, and the keyboard
+// poller puts it in the param of the key's evKey event. No word changes for
+// it: a terminal that sends no Shift form gives the plain key, as before.
 class KeyDecoder {
  public:
   // eraseCharacter is the byte the tty names as its erase character; it
@@ -41,6 +47,12 @@ class KeyDecoder {
   // The Unicode character of the key popKey returned last (0 for none; for a
   // printable ASCII key the character itself).
   uint32_t poppedCodePoint() const { return popped; }
+  // The flags of the key popKey returned last: kKeyShift for a movement key
+  // (Left, Right, Up, Down, Home, End, PgUp, PgDn, with or without Ctrl)
+  // pressed with Shift, in any of the forms terminals send (xterm's and
+  // tmux's CSI 1;2 D and CSI 5;2 ~, rxvt's CSI d, CSI 7$ and CSI 5$, kitty's
+  // CSI 1;2 D); 0 otherwise.
+  uint32_t keyFlags() const { return lastFlags; }
   bool hasMouse() const { return !mouseStates.empty(); }
   // The next state change of the mouse; the current state when none is queued.
   MouseState popMouse();
@@ -68,11 +80,12 @@ class KeyDecoder {
   void mouseReport(long code, long column, long row, bool released);
   // How long the token in pending may wait for the rest of its bytes.
   int pendingLimitMs() const;
-  void push(uint16_t key, uint32_t codePoint = 0) {
-    if (key == 0 && codePoint == 0) return;
-    keys.push_back(key);
-    codePoints.push_back(codePoint);
+  void push(uint16_t key, uint32_t flags = 0, uint32_t codePoint = 0) {
+    if (key != 0 || codePoint != 0) keys.push_back({key, flags, codePoint});
   }
+  // A key without a character, with Shift kept as a flag where the word
+  // cannot carry it.
+  void pushSpecial(int key, int bits);
 
   // Bytes of an incomplete token, kept until the rest arrives or its time is
   // up; they arrived first at pendingSince.
@@ -98,9 +111,15 @@ class KeyDecoder {
   bool lastPushWasMotion = false;
   // The state the last popMouse returned: the current one once the queue is empty.
   MouseState current;
-  std::deque<uint16_t> keys;
-  // Beside each key its Unicode character, 0 when it has none of its own.
-  std::deque<uint32_t> codePoints;
+  // Beside each key its flags and its Unicode character (0 when it has none
+  // of its own).
+  struct Stroke {
+    uint16_t word;
+    uint32_t flags;
+    uint32_t codePoint;
+  };
+  std::deque<Stroke> keys;
+  uint32_t lastFlags = 0;
   uint32_t popped = 0;
   std::deque<MouseState> mouseStates;
 };

@@ -57,6 +57,15 @@ constexpr uint16_t kCtrlPgDn = 0x7600;
 constexpr uint16_t kCtrlHome = 0x7700;
 constexpr uint16_t kCtrlPgUp = 0x8400;
 
+// A flag in the param of an evKey event (and in a console's keyFlags): the
+// key was pressed with Shift. Only the movement keys carry it (Left, Right,
+// Up, Down, Home, End, PgUp, PgDn and their Ctrl words), as the BIOS has no
+// Shift words for them; their word stays the plain or Ctrl one. It lies above
+// every Unicode code point, so a code point can share the param.
+constexpr uint32_t kKeyShift = 0x01000000;
+// The bits of evKey's param below the flags: the key's Unicode character.
+constexpr uint32_t kKeyCodePointMask = 0x001FFFFF;
+
 // Ctrl-letter: the letter key's scan code and 1 to 26.
 constexpr uint16_t kCtrlA = 0x1E01;
 constexpr uint16_t kCtrlB = 0x3002;

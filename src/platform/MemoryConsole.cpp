@@ -15,20 +15,18 @@ MemoryConsole::MemoryConsole(bool colour, int columns, int rows) {
 }
 
 uint16_t MemoryConsole::readKey() {
+  lastFlags = 0;
   if (keys.empty()) {
     if (whenIdle) whenIdle();
     if (keys.empty()) return kNoKey;
   }
-  uint16_t key = keys.front();
+  Stroke stroke = keys.front();
   keys.pop_front();
-  lastCodePoint = 0;
-  if (!keyPoints.empty()) {
-    lastCodePoint = keyPoints.front();
-    keyPoints.pop_front();
-  }
-  const auto character = static_cast<uint8_t>(key & 0xFF);
+  lastFlags = stroke.flags;
+  lastCodePoint = stroke.codePoint;
+  const auto character = static_cast<uint8_t>(stroke.word & 0xFF);
   if (lastCodePoint == 0 && character >= 0x20 && character < 0x7F) lastCodePoint = character;
-  return key;
+  return stroke.word;
 }
 
 int MemoryConsole::mouseReset() {
@@ -100,8 +98,7 @@ void MemoryConsole::pushUnicodeText(const std::string& text) {
       continue;
     }
     int pc = unicodeToCp437(codePoint);
-    keys.push_back(static_cast<uint16_t>(pc > 0 ? pc : 0));
-    keyPoints.push_back(codePoint);
+    keys.push_back({static_cast<uint16_t>(pc > 0 ? pc : 0), 0, codePoint});
   }
 }
 

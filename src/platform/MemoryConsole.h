@@ -19,6 +19,7 @@ class MemoryConsole : public Console {
 
   void flush() override { ++flushes; }
   uint16_t readKey() override;
+  uint32_t keyFlags() override { return lastFlags; }
   bool inputPending() override { return !keys.empty() || !mouseQueue.empty(); }
   int mouseReset() override;
   void mouseShow() override { ++mouseVisible; }
@@ -44,10 +45,7 @@ class MemoryConsole : public Console {
     wantedColumns = columns;
     wantedRows = rows;
   }
-  void pushKey(uint16_t key) {
-    keys.push_back(key);
-    keyPoints.push_back(0);
-  }
+  void pushKey(uint16_t key, uint32_t flags = 0) { keys.push_back({key, flags, 0}); }
   void pushKeys(std::initializer_list<uint16_t> list) {
     for (uint16_t key : list) pushKey(key);
   }
@@ -94,8 +92,13 @@ class MemoryConsole : public Console {
   int clipboardSets = 0;
 
  private:
-  std::deque<uint16_t> keys;
-  std::deque<uint32_t> keyPoints;  // beside each key its character, or 0
+  struct Stroke {
+    uint16_t word;
+    uint32_t flags;
+    uint32_t codePoint;  // 0: none of its own
+  };
+  std::deque<Stroke> keys;
+  uint32_t lastFlags = 0;
   std::deque<MouseState> mouseQueue;
   MouseState mouse;
 };

@@ -41,6 +41,7 @@ class TerminalConsole : public Console {
 
   void flush() override;
   uint16_t readKey() override;
+  uint32_t keyFlags() override { return decoder.keyFlags(); }
   bool inputPending() override;
   int mouseReset() override;
   MouseState mouseState() override;

@@ -213,6 +213,56 @@ void BlockView::movementKey(uint16_t key) {
   TextView::movementKey(key);
 }
 
+bool isBlockMovementKey(uint16_t key) {
+  switch (key) {
+    case kLeft:
+    case kRight:
+    case kUp:
+    case kDown:
+    case kHome:
+    case kEnd:
+    case kPgUp:
+    case kPgDn:
+    case kCtrlLeft:
+    case kCtrlRight:
+    case kCtrlHome:
+    case kCtrlEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void BlockView::extendBlock(uint16_t key) {
+  if (prefixState != kNoPrefix || !isBlockMovementKey(key) || current == nullptr) {
+    handleKey(key);
+    return;
+  }
+  Line* anchor = current;
+  int anchorColumn = column;
+  if (blockBegin != nullptr && blockEnd != nullptr) {
+    if (current == blockEnd && column == endColumn) {
+      anchor = blockBegin;
+      anchorColumn = beginColumn;
+    } else if (current == blockBegin && column == beginColumn) {
+      anchor = blockEnd;
+      anchorColumn = endColumn;
+    }
+  }
+  movementKey(key);
+  int32_t anchorNumber = lineNumberOf(anchor);
+  bool anchorFirst = anchorNumber < lineNumber || (anchorNumber == lineNumber && anchorColumn <= column);
+  if (anchorFirst) {
+    setBegin(anchor, anchorColumn);
+    setEnd(current, column);
+  } else {
+    setBegin(current, column);
+    setEnd(anchor, anchorColumn);
+  }
+  invalidate();
+  update();
+}
+
 void BlockView::handleKey(uint16_t key) {
   if (prefixState == kBlockPrefix) {
     blockPrefixKey(key);

@@ -11,6 +11,9 @@ constexpr uint16_t kBeforeBeginColumn = 2;  // on the begin line, left of beginC
 constexpr uint16_t kBeforeEndColumn = 3;    // on the end line, left of endColumn
 constexpr uint16_t kAfterBlock = 4;
 
+// The movement keys that extend the block when pressed with Shift.
+bool isBlockMovementKey(uint16_t key);
+
 // A text view with one marked block: from (blockBegin, beginColumn) inclusive
 // to (blockEnd, endColumn) exclusive, in display columns; either column may
 // lie beyond its line's text. The block exists (hasBlock) only when both
@@ -53,6 +56,12 @@ class BlockView : public TextView {
   virtual void hideBlock();
   virtual int inBlockPrefix();
   virtual void computeBlockIndexes();
+  // A movement key pressed with Shift: moves as the key does and marks the
+  // block from where the movement started to where it ends. Started at one
+  // end of the block, the movement keeps the other end and moves this one,
+  // so a run of such keys grows and shrinks one block; started elsewhere it
+  // begins a new block there. Other keys are handleKey's.
+  virtual void extendBlock(uint16_t key);
 
   Line* blockBegin = nullptr;
   Line* blockEnd = nullptr;

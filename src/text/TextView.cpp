@@ -678,6 +678,51 @@ int TextView::goToLine(Line* line, int displayColumn) {
   return 1;
 }
 
+// ---- word moves -------------------------------------------------------------
+
+bool isWordCharacter(uint32_t character) {
+  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
+         (character >= '0' && character <= '9') || character == '_';
+}
+
+namespace {
+
+bool wordAt(const char* text, int index) { return isWordCharacter(static_cast<uint8_t>(text[index])); }
+
+}  // namespace
+
+int TextView::wordRight() {
+  if (!current) return 0;
+  const char* text = current->text;
+  int length = static_cast<int>(std::strlen(text));
+  int at = cursorIndex();
+  if (at < 0 || at >= length) {
+    if (!lineDown()) return 0;
+    return lineStart();
+  }
+  while (at < length && wordAt(text, at)) ++at;
+  while (at < length && !wordAt(text, at)) ++at;
+  goToIndex(at);
+  return clampColumn();
+}
+
+int TextView::wordLeft() {
+  if (!current) return 0;
+  const char* text = current->text;
+  int length = static_cast<int>(std::strlen(text));
+  int at = cursorIndex();
+  if (at < 0) at = length;
+  if (at == 0) {
+    // Inside a tab at the start, the first move goes to the line's start.
+    if (column > 0) return lineStart();
+    if (!lineUp()) return 0;
+    return lineEnd();
+  }
+  while (at > 0 && !wordAt(text, at - 1)) --at;
+  while (at > 0 && wordAt(text, at - 1)) --at;
+  return goToIndex(at);
+}
+
 // ---- keys -------------------------------------------------------------------
 
 void TextView::beginPrefix() { prefixState = kViewPrefix; }
@@ -712,6 +757,19 @@ void TextView::movementKey(uint16_t key) {
       break;
     case kPgDn:
       pageDown();
+      break;
+    case kCtrlLeft:
+      wordLeft();
+      break;
+    case kCtrlRight:
+      wordRight();
+      break;
+    case kCtrlHome:
+      textStart();
+      break;
+    case kCtrlEnd:
+      textEnd();
+      lineEnd();
       break;
     default:
       break;
@@ -758,12 +816,20 @@ int TextView::findNext() {
 
 int TextView::findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd) {
+  const bool expression = (searchFlags & kSearchRegex) != 0;
   for (Line* line = start; line; line = upwards ? line->prev : line->next) {
     int matchFrom = 0;
     int matchTo = 0;
-    int found =
-        upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)
-                : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo);
+    int found = 0;
+    if (expression) {
+      int length = static_cast<int>(std::strlen(line->text));
+      found = upwards ? regex.findLast(line->text, length, charIndex, matchFrom, matchTo)
+                      : regex.find(line->text, length, charIndex, matchFrom, matchTo);
+    } else {
+      found = upwards
+                  ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)
+                  : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo);
+    }
     if (found) {
       foundLine = line;
       foundStart = matchFrom;
@@ -776,6 +842,11 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
 }
 
 int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
+  searchError = nullptr;
+  if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0)) {
+    searchError = regex.error();
+    return 0;
+  }
   Line* start;
   int charIndex;
   if (upwards) {
@@ -805,6 +876,8 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   int foundStart = 0;
   int foundEnd = 0;
   if (!findInLines(start, charIndex, text, upwards, caseSensitive, wildcards, found, foundStart, foundEnd)) {
+    // A line the expression could not decide makes "nothing found" untrue.
+    if ((searchFlags & kSearchRegex) && regex.failed()) searchError = regex.error();
     return 0;
   }
   matchStart = static_cast<int32_t>(foundStart);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "search/RegexSearch.h"
 #include "text/FileBuffer.h"
 #include "text/Line.h"
 
@@ -11,6 +12,7 @@ constexpr uint16_t kSearchUpwards = 2;
 constexpr uint16_t kSearchCaseSensitive = 4;
 constexpr uint16_t kSearchWildcards = 8;
 constexpr uint16_t kSearchPromptOnReplace = 16;
+constexpr uint16_t kSearchRegex = 32;  // the text is a regular expression
 
 // Values of prefixState.
 constexpr uint16_t kNoPrefix = 0;
@@ -19,6 +21,11 @@ constexpr uint16_t kBlockPrefix = 2;  // after Ctrl-B
 
 // Longest search text, without its terminator.
 constexpr int kSearchTextLength = 39;
+
+// Whether a character belongs to a word for the word moves: letters, digits
+// and underscore. The one place that decides it, so that a wider alphabet
+// needs only this function to change.
+bool isWordCharacter(uint32_t character);
 
 // A text buffer shown in a screen rectangle, with a cursor, a first shown line
 // and a horizontal scroll offset. It draws itself straight into screen memory
@@ -88,6 +95,13 @@ class TextView : public FileBuffer {
   virtual int pageDown();
   virtual int pageUp();
   virtual int goToLine(Line* line, int displayColumn);
+  // Ctrl-Right: past the rest of the word and the separators after it,
+  // stopping at the line's end; from the end (or beyond it) to the start of
+  // the next line. Ctrl-Left: back over separators and then the word before
+  // them, stopping at the line's start; from the start to the end of the
+  // previous line. 0 when there is nowhere to go.
+  virtual int wordRight();
+  virtual int wordLeft();
   // Forwards: the first match that begins at or after charIndex in start,
   // then in the following lines. Upwards: the last match that ends at or
   // before charIndex in start (a negative charIndex: anywhere in it), then
@@ -95,6 +109,10 @@ class TextView : public FileBuffer {
   // lies after where it began.
   virtual int findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd);
+  // With kSearchRegex in searchFlags the text is a regular expression and
+  // wildcards do not count; an invalid one finds nothing and leaves its
+  // message in searchError.
+  //
   // From the cursor upwards, the search begins before the last match when
   // the cursor still stands where that search left it (at the match's end),
   // and otherwise at the cursor, so searching on steps to an earlier match
@@ -179,6 +197,11 @@ class TextView : public FileBuffer {
   int16_t matchColumn = 0;
   uint16_t searchFlags = kSearchPromptOnReplace;
   char searchText[kSearchTextLength + 1] = {};
+  // The compiled expression of regular-expression searches and the groups
+  // of its last match.
+  RegexSearch regex;
+  // Why the last search could not run (an invalid expression), or null.
+  const char* searchError = nullptr;
 
  private:
   uint16_t drawingHeld = 0;

@@ -51,19 +51,21 @@ class SearchDialogTest : public DialogFixture {
   std::string before;
 };
 
-TEST_F(SearchDialogTest, SearchDialogShowsItsFieldAndFourBoxesAndSendsUnshownBitsBack) {
+TEST_F(SearchDialogTest, SearchDialogShowsItsFieldAndFiveBoxesAndSendsUnshownBitsBack) {
   openSearch("needle", kSearchPromptOnReplace);
   EXPECT_EQ(dialog->x1, 20);
   EXPECT_EQ(dialog->y1, 8);
   EXPECT_EQ(dialog->x2, 60);
-  EXPECT_EQ(dialog->y2, 16);
+  EXPECT_EQ(dialog->y2, 17);
   EXPECT_EQ(picture(console, 20, 8, 60, 8), "#=(x)==========SEARCH TEXT==============#\n");
   EXPECT_EQ(field(10), "needle");
   EXPECT_EQ(console.attributeAt(22, 10), attr(Blue, White));  // selected
   EXPECT_EQ(text(12, 22, 58), " [ ] Search from cursor" + std::string(14, ' '));
   EXPECT_EQ(text(15, 22, 52), " [ ] Wildcards in search string");
-  EXPECT_EQ(marks(12, 4), "    ");
-  EXPECT_EQ(console.characterAt(27, 16), 0xCD);  // no fifth box
+  EXPECT_EQ(text(16, 22, 45), " [ ] Regular expressions");
+  // Prompt on replace has no box here: its bit shows nowhere.
+  EXPECT_EQ(marks(12, 5), "     ");
+  EXPECT_EQ(console.characterAt(27, 17), 0xCD);
   EXPECT_EQ(console.cursorColumn(), 22);
   EXPECT_EQ(console.cursorRow(), 10);
 
@@ -101,15 +103,25 @@ TEST_F(SearchDialogTest, SearchDialogTabSwitchesBetweenTextAndOptions) {
   EXPECT_EQ(textOf(events[2]), "x");
 }
 
+TEST_F(SearchDialogTest, TheSearchDialogsFifthBoxIsTheRegularExpressionBit) {
+  openSearch("a.c", kSearchPromptOnReplace);
+  keys({kTab, kUp, kSpace});
+  EXPECT_EQ(marks(12, 5), "    X");
+  std::vector<Posted> events = key(kEnter);
+  ASSERT_EQ(events.size(), 5u);
+  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchPromptOnReplace | kSearchRegex, uintptr_t{0}));
+}
+
 TEST_F(SearchDialogTest, ReplaceDialogStartsWithAnEmptySearchFieldAndTheCallersTextBelow) {
   openReplace("old", kSearchPromptOnReplace | kSearchWildcards);
   EXPECT_EQ(dialog->y1, 7);
-  EXPECT_EQ(dialog->y2, 18);
+  EXPECT_EQ(dialog->y2, 19);
   EXPECT_EQ(picture(console, 20, 7, 60, 7), "#=(x)======SEARCH/REPLACE TEXT==========#\n");
   EXPECT_EQ(field(9), "");
   EXPECT_EQ(field(11), "old");
   EXPECT_EQ(text(17, 22, 43), " [X] Prompt on replace");
-  EXPECT_EQ(marks(13, 5), "   XX");
+  EXPECT_EQ(text(18, 22, 45), " [ ] Regular expressions");
+  EXPECT_EQ(marks(13, 6), "   XX ");
   EXPECT_EQ(console.cursorColumn(), 22);
   EXPECT_EQ(console.cursorRow(), 9);
 

@@ -280,8 +280,10 @@ struct Run {
         if (trace) std::fprintf(stderr, "resize %d x %d\n", columns, rows);
       } else {
         const uint16_t key = pickKey(*in);
-        console->pushKey(key);
-        if (trace) std::fprintf(stderr, "key %04X\n", key);
+        // Now and then with Shift, as a terminal sends a shifted movement key.
+        const uint32_t flags = in->ConsumeIntegralInRange(0, 7) == 0 ? kKeyShift : 0;
+        console->pushKey(key, flags);
+        if (trace) std::fprintf(stderr, "key %04X%s\n", key, flags ? " with Shift" : "");
       }
       return;
     }

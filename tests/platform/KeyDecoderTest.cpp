@@ -266,6 +266,76 @@ TEST(KeyDecoderTest, ModifiedEditingKeys) {
   });
 }
 
+// Shift with a movement key keeps the plain or Ctrl word and adds the Shift
+// flag; no other key carries it.
+TEST(KeyDecoderTest, ShiftedMovementKeysCarryTheShiftFlag) {
+  const struct {
+    const char* terminal;
+    std::string bytes;
+    uint16_t word;
+    uint32_t flags;
+  } cases[] = {
+      {"xterm", "\x1b[1;2D", kLeft, kKeyShift},
+      {"xterm", "\x1b[1;2C", kRight, kKeyShift},
+      {"xterm", "\x1b[1;2A", kUp, kKeyShift},
+      {"xterm", "\x1b[1;2B", kDown, kKeyShift},
+      {"xterm", "\x1b[1;2H", kHome, kKeyShift},
+      {"xterm", "\x1b[1;2F", kEnd, kKeyShift},
+      {"xterm", "\x1b[5;2~", kPgUp, kKeyShift},
+      {"xterm", "\x1b[6;2~", kPgDn, kKeyShift},
+      {"xterm", "\x1b[1;6D", kCtrlLeft, kKeyShift},
+      {"xterm", "\x1b[1;6C", kCtrlRight, kKeyShift},
+      {"xterm", "\x1b[1;6H", kCtrlHome, kKeyShift},
+      {"xterm", "\x1b[1;5D", kCtrlLeft, 0},
+      {"xterm", "\x1b[D", kLeft, 0},
+      {"xterm application mode", "\x1bOD", kLeft, 0},
+      {"xterm application mode", "\x1bO2D", kLeft, kKeyShift},
+      {"tmux", "\x1b[1;2D", kLeft, kKeyShift},
+      {"tmux", "\x1b[4;2~", kEnd, kKeyShift},
+      {"tmux", "\x1b[1;6C", kCtrlRight, kKeyShift},
+      {"rxvt", "\x1b[d", kLeft, kKeyShift},
+      {"rxvt", "\x1b[c", kRight, kKeyShift},
+      {"rxvt", "\x1b[a", kUp, kKeyShift},
+      {"rxvt", "\x1b[b", kDown, kKeyShift},
+      {"rxvt", "\x1b[7$", kHome, kKeyShift},
+      {"rxvt", "\x1b[8$", kEnd, kKeyShift},
+      {"rxvt", "\x1b[5$", kPgUp, kKeyShift},
+      {"rxvt", "\x1b[6$", kPgDn, kKeyShift},
+      {"rxvt", "\x1b[7@", kCtrlHome, kKeyShift},
+      {"rxvt", "\x1bOd", kCtrlLeft, 0},
+      {"rxvt", "\x1b[7^", kCtrlHome, 0},
+      {"kitty", "\x1b[1;2D", kLeft, kKeyShift},
+      {"kitty", "\x1b[1;2:1D", kLeft, kKeyShift},
+      {"kitty", "\x1b[1;66D", kLeft, kKeyShift},  // with Caps Lock
+      {"kitty", "\x1b[1;6D", kCtrlLeft, kKeyShift},
+      {"kitty", "\x1b[57417;2u", kLeft, kKeyShift},  // the keypad's Left
+      {"kitty", "\x1b[57423;5u", kCtrlHome, 0},
+      // Keys without a use for Shift here keep their word and no flag.
+      {"xterm", "\x1b[3;2~", kDel, 0},
+      {"xterm", "\x1b[1;2P", kShiftF1, 0},
+      {"xterm", "\x1b[Z", kShiftTab, 0},
+      {"kitty", "\x1b[97;2u", printableKey('A'), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.terminal) + " " + escaped(c.bytes));
+    KeyDecoder decoder;
+    for (char b : c.bytes) decoder.feed(std::string(1, b), 0);
+    decoder.expire(kLater);
+    ASSERT_TRUE(decoder.hasKey());
+    EXPECT_EQ(decoder.popKey(), c.word);
+    EXPECT_EQ(decoder.keyFlags(), c.flags);
+    EXPECT_FALSE(decoder.hasKey());
+  }
+  // The flag belongs to its key only.
+  KeyDecoder decoder;
+  decoder.feed("\x1b[1;2Dx", 0);
+  decoder.popKey();
+  EXPECT_EQ(decoder.popKey(), printableKey('x'));
+  EXPECT_EQ(decoder.keyFlags(), 0u);
+  EXPECT_EQ(decoder.popKey(), kNoKey);
+  EXPECT_EQ(decoder.keyFlags(), 0u);
+}
+
 // The kitty keyboard protocol and xterm's modifyOtherKeys tell Ctrl-I,
 // Ctrl-M, Ctrl-H and Ctrl-[ from Tab, Enter, Backspace and Esc.
 TEST(KeyDecoderTest, KittyAndModifyOtherKeys) {

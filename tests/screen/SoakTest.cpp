@@ -89,6 +89,14 @@ long textBytes() {
   return bytes;
 }
 
+// The test console keeps its own copy of the last text sent to the
+// terminal's clipboard, as big as the block: the test's memory, not the
+// program's.
+long consoleBytes(const MemoryConsole& console) {
+  const std::string& text = console.clipboardText;
+  return text.capacity() > 15 ? static_cast<long>(text.capacity() + 1) : 0;
+}
+
 uint16_t randomKey(std::mt19937& random) {
   static const uint16_t kEditing[] = {kEnter, kBackspace, kDel,   kTab,      kHome,     kEnd,      kUp,
                                       kDown,  kLeft,      kRight, kPgUp,     kPgDn,     kCtrlHome, kCtrlEnd,
@@ -139,7 +147,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     if (fault.empty() && keys % 1000 == 0) {
       std::string f = allEditorsFault();
       if (!f.empty()) fault = f + " after key " + std::to_string(keys);
-      const long overhead = allocatedBytes() - textBytes();
+      const long overhead = allocatedBytes() - textBytes() - consoleBytes(console);
       if (firstOverhead < 0) firstOverhead = overhead;
       long lines = 0;
       for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) lines += w->lineCount();
@@ -194,7 +202,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     session.then([&] { console.pushKey(kF6); });
   }
   session.then([&] {
-    const long overhead = allocatedBytes() - textBytes();
+    const long overhead = allocatedBytes() - textBytes() - consoleBytes(console);
     maxOverhead = std::max(maxOverhead, overhead);
   });
   testing::internal::CaptureStdout();

@@ -1,0 +1,80 @@
+#include "editwin/HelpWindow.h"
+
+#include <new>
+
+#include "core/EventQueue.h"
+#include "platform/KeyWords.h"
+#include "windows/Messages.h"
+#include "windows/StatusLine.h"
+
+namespace {
+
+// The width help lines are laid out for: a window on the whole desktop of
+// the smallest screen, inside its frame.
+constexpr int kHelpWidth = 76;
+
+bool appendHelpLine(void* data, const char* text) {
+  return static_cast<HelpWindow*>(data)->appendString(text) != nullptr;
+}
+
+}  // namespace
+
+int HelpWindow::openHelp(HelpContext context, const char* hint) {
+  if (!createWindow(kHelpTitle)) {
+    postEvent(evError, 0, kOutOfMemory);
+    return 0;
+  }
+  // The new text's one empty line goes; the help's lines take its place.
+  clear();
+  if (!layOutHelp(context, hint, kHelpWidth, appendHelpLine, this)) {
+    clear();
+    postEvent(evError, 0, kOutOfMemory);
+    return 0;
+  }
+  reset();
+  open();
+  return 1;
+}
+
+void HelpWindow::activate() {
+  if (isActive()) return;
+  EditWindow::activate();
+  popStatus();
+  pushStatus(kHelpHint);
+}
+
+void HelpWindow::handleEvent() {
+  switch (currentEvent.code) {
+    case evKey:
+      if (currentEvent.value == kEsc) {
+        currentEvent.value = 0;
+        postEvent(evWindow, wvCloseRequest, self);
+        return;
+      }
+      if (!isBlockMovementKey(currentEvent.value)) {
+        // Neither typing nor a prefix: the key stays for the program.
+        ZoomWindow::handleEvent();
+        return;
+      }
+      break;
+    case evCut:
+    case evPaste:
+      return;
+    default:
+      break;
+  }
+  EditWindow::handleEvent();
+}
+
+int showHelp(HelpContext context, const char* hint) {
+  HelpWindow* window = new (std::nothrow) HelpWindow;
+  if (window == nullptr) {
+    postEvent(evError, 0, kOutOfMemory);
+    return 0;
+  }
+  if (!window->openHelp(context, hint)) {
+    delete window;
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "editwin/EditWindow.h"
+#include "windows/KeyHelp.h"
+
+inline constexpr char kHelpTitle[] = " HELP ";
+inline constexpr char kHelpHint[] =
+    "|Esc| Close |PgUp/PgDn| Page |Ctrl-Home/End| Top/Bottom |F6| Next window";
+
+// The keys of one place in the program, shown as a text that can be read
+// and not changed: the movement keys move (with Shift they mark), Esc and
+// Alt-F3 close it, and every other key is left to the program (F6, the
+// menu); it types nothing and takes no Cut or Paste. Closing deletes it.
+class HelpWindow : public EditWindow {
+ public:
+  HelpWindow() = default;
+  ~HelpWindow() override = default;
+
+  // Fills the text with the help of the place (the hint is the status line's
+  // text there) and opens the window; 0 when memory ran out, reported.
+  int openHelp(HelpContext context, const char* hint);
+  void handleEvent() override;
+  // The help's own hint in place of the editor's, one entry on the stack
+  // as the edit window keeps.
+  void activate() override;
+};
+
+// Opens a help window for the place; 0 (reported) when it cannot be had.
+int showHelp(HelpContext context, const char* hint);
