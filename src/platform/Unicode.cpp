@@ -298,12 +298,18 @@ TextUnit textUnitAt(const char* text, size_t count) {
     unit.marked = true;
     return unit;
   }
-  int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(first));
-  utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(first));
-  bool mark = category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME;
-  if (mark) unit.shown = kDottedCircle;
-  unit.width = width >= 2 ? 2 : 1;
-  if (first < 0x80) unit.width = 1;
+  // Below U+0300 (ASCII and Latin letters) every character is one cell and
+  // none is a mark: no table is asked.
+  bool mark = false;
+  if (first >= 0x300) {
+    int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(first));
+    utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(first));
+    mark = category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME;
+    if (mark) unit.shown = kDottedCircle;
+    unit.width = width >= 2 ? 2 : 1;
+  }
+  // Marks and joiners are never ASCII: after an ASCII byte the cluster ends.
+  if (static_cast<size_t>(length) >= count || static_cast<uint8_t>(text[length]) < 0x80) return unit;
   // The marks and joined characters that belong to it.
   utf8proc_int32_t state = 0;
   uint32_t previous = first;
@@ -311,7 +317,8 @@ TextUnit textUnitAt(const char* text, size_t count) {
   while (at < count) {
     uint32_t next = 0;
     int nextLength = decodeUtf8(text + at, count - at, next);
-    if (nextLength <= 0 || next < 0x80) break;
+    // Nothing below U+0300 extends a cluster.
+    if (nextLength <= 0 || next < 0x300) break;
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                          static_cast<utf8proc_int32_t>(next), &state))
       break;
