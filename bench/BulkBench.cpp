@@ -55,13 +55,18 @@ std::string pastedText() {
 std::string pasteBytes() { return "\x1b[200~" + pastedText() + "\x1b[201~"; }
 
 // Hands the bytes to the program as the terminal console would: through the
-// key decoder, as the key words it makes of them. Should the decoder come to
-// hand a paste over whole, this is the one place to follow it; until then
-// the check on the pasted lines reports a paste that no longer arrives.
+// key decoder, as the key words it makes of them, a paste as one text.
 void deliver(MemoryConsole& console, const std::string& bytes) {
   KeyDecoder decoder;
   decoder.feed(bytes, 0);
-  while (decoder.hasKey()) console.pushKey(decoder.popKey());
+  while (decoder.hasKey()) {
+    uint16_t key = decoder.popKey();
+    if (key == kPasteKey) {
+      console.pushPaste(decoder.popPaste());
+    } else {
+      console.pushKey(key);
+    }
+  }
 }
 
 FileWindow* window() { return dynamic_cast<FileWindow*>(currentWindow); }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "core/Progress.h"
 #include "menus/MenuBar.h"
 #include "platform/Console.h"
 #include "platform/Geometry.h"
@@ -87,6 +88,7 @@ void Application::followTerminalSize() {
 }
 
 void Application::init() {
+  setProgressShow(showStatusProgress);
   if (Console* console = activeConsole()) {
     console->takeOver();
     // The screen is the terminal's size from the start; the user screen

@@ -57,10 +57,17 @@ void writeAll(int fd, const char* text, size_t length) {
 
 void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
 
+// The program's own process id, taken when the handlers are installed. The
+// handlers compare with it instead of asking the kernel: a signal pending when
+// that call returns would be delivered inside the handler, and a flood of
+// faults sent from outside then nests handler in handler until the stack runs
+// out and the kernel kills the program in the middle of its save.
+pid_t ownProcess = 0;
+
 // Sent by another process (kill, sigqueue), not raised by a fault of the
 // program or by the program itself.
 bool sentFromOutside(const siginfo_t* info) {
-  return info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+  return info != nullptr && info->si_code <= 0 && info->si_pid != ownProcess;
 }
 
 // 1 when the handler is the first; 0 when the program is ending already and
@@ -91,10 +98,25 @@ void install(int signalNumber, void (*handler)(int, siginfo_t*, void*)) {
   // program. The faults stay open: one raised inside a handler is blocked
   // otherwise, and the kernel would then kill the program on the spot,
   // with the terminal still raw; one sent from outside returns at once.
+  // Only the fault being handled is blocked while onFault decides what it
+  // is (see openFaults).
   sigfillset(&action.sa_mask);
   for (int fault : kFaults) sigdelset(&action.sa_mask, fault);
-  if (handler == onFault) action.sa_flags |= SA_NODEFER;
   sigaction(signalNumber, &action, nullptr);
+}
+
+// onFault runs with its own fault blocked, so that a flood of faults sent
+// from outside while the program ends cannot nest handler in handler (each
+// nested frame touches new stack pages, and every page fault gives the next
+// pending signal its chance, until the stack runs out and the kernel kills
+// the program in the middle of its save). A handler that goes on to save or
+// give the terminal back opens the faults again first, so that a real fault
+// there still reaches onFault instead of killing the program on the spot.
+void openFaults() {
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (int fault : kFaults) sigaddset(&faults, fault);
+  sigprocmask(SIG_UNBLOCK, &faults, nullptr);
 }
 
 void ignore(int signalNumber) {
@@ -123,6 +145,7 @@ void onInterrupt(int, siginfo_t* info, void*) {
 void onFault(int, siginfo_t* info, void*) {
   int state = begin(info);
   if (state == 0) return;
+  openFaults();
   if (state > 0) saveOnce();
   restoreTerminalFromSignal();
   // The editor's picture is cleared from the screen memory; the terminal
@@ -141,6 +164,7 @@ void onFault(int, siginfo_t* info, void*) {
 }
 
 void installSignalHandlers() {
+  ownProcess = getpid();
   setEmergencyDirectory(std::getenv("HOME"));
   install(SIGILL, onFault);
   install(SIGFPE, onFault);

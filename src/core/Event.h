@@ -17,6 +17,9 @@ enum EventCode : int16_t {
   evNothing = 0,
   evError = 1,
   evKey = 10,
+  // A bracketed paste; param is the std::string of its text (lines ended by
+  // LF), valid while the event is dispatched.
+  evPastedText = 11,
   evUserScreen = 20,
   evQuit = 21,
   evShellBegin = 22,

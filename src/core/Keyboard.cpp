@@ -7,6 +7,11 @@ uint16_t readKey() {
   return console ? console->readKey() : kNoKey;
 }
 
+std::string readPaste() {
+  Console* console = activeConsole();
+  return console ? console->takePaste() : std::string();
+}
+
 uint32_t keyFlags() {
   Console* console = activeConsole();
   return console ? console->keyFlags() : 0;

@@ -12,8 +12,15 @@ void KeyboardPoller::handleEvent() {
   if (currentEvent.code != evNothing) return;
   uint16_t key = readKey();
   if (key == kNoKey) return;
-  // The param: the key's flags and its Unicode character beside them.
-  Console* console = activeConsole();
-  uint32_t character = console ? console->keyCodePoint() : 0;
-  postEvent(evKey, key, uintptr_t{keyFlags() | character});
+  if (key == kPasteRefusedKey) {
+    postEvent(evError, 0, kPasteTooBigMessage);
+  } else if (key == kPasteKey) {
+    pasted = readPaste();
+    if (!pasted.empty()) postEvent(evPastedText, 0, &pasted);
+  } else {
+    // The param: the key's flags and its Unicode character beside them.
+    Console* console = activeConsole();
+    uint32_t character = console ? console->keyCodePoint() : 0;
+    postEvent(evKey, key, uintptr_t{keyFlags() | character});
+  }
 }

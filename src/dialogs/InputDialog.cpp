@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/EventQueue.h"
 #include "platform/Geometry.h"
@@ -40,6 +41,11 @@ void InputDialog::handleWindowEvent() {
   // The window's handling may delete the dialog, but never for a key.
   bool isKey = currentEvent.code == evKey;
   Window::handleEvent();
+  if (currentEvent.code == evPastedText) {
+    const auto* text = paramAs<const std::string>(currentEvent.param);
+    insertText(text->data(), text->size());
+    return;
+  }
   if (!isKey || currentEvent.value == 0) return;
   if (currentEvent.value == kEnter) {
     accept();

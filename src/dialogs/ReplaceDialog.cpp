@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/EventQueue.h"
 #include "platform/Geometry.h"
@@ -26,6 +27,11 @@ void ReplaceDialog::handleEvent() {
   // The window's handling may delete the dialog, but never for a key.
   bool isKey = currentEvent.code == evKey;
   Window::handleEvent();
+  if (currentEvent.code == evPastedText) {
+    const auto* text = paramAs<const std::string>(currentEvent.param);
+    if (InputLine* field = focusedField()) field->insertText(text->data(), text->size());
+    return;
+  }
   if (!isKey || currentEvent.value == 0) return;
   uint16_t key = currentEvent.value;
   if (key == kTab) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/EventQueue.h"
 #include "platform/Geometry.h"
@@ -20,6 +21,11 @@ void SearchDialog::handleEvent() {
   // The window's handling may delete the dialog, but never for a key.
   bool isKey = currentEvent.code == evKey;
   Window::handleEvent();
+  if (currentEvent.code == evPastedText && focus == 0) {
+    const auto* text = paramAs<const std::string>(currentEvent.param);
+    textField.insertText(text->data(), text->size());
+    return;
+  }
   if (!isKey || currentEvent.value == 0) return;
   uint16_t key = currentEvent.value;
   if (key == kTab) {

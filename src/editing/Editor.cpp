@@ -20,13 +20,29 @@ constexpr uint8_t kTabChar = 9;
 
 Editor* theClipboard = nullptr;
 
-int textLength(const Line* line) { return static_cast<int>(std::strlen(line->text)); }
+// Every edit goes by lengths, not terminators: a line may hold zero bytes,
+// which are characters like any other.
+int textLength(const Line* line) { return static_cast<int>(lineLength(line)); }
 
-// Copies a line's text into a work buffer.
+// Copies a line's text and its terminator into a work buffer.
 int copyText(char* buffer, const Line* line) {
   int length = textLength(line);
   std::memcpy(buffer, line->text, static_cast<size_t>(length) + 1);
   return length;
+}
+
+// Puts c before index in a buffer text of length bytes; the new length.
+int insertAt(char* buffer, int length, int index, char c) {
+  std::memmove(buffer + index + 1, buffer + index, static_cast<size_t>(length - index) + 1);
+  buffer[index] = c;
+  return length + 1;
+}
+
+// Takes the characters from start up to end out of a buffer text of length
+// bytes; the new length.
+int removeAt(char* buffer, int length, int start, int end) {
+  std::memmove(buffer + start, buffer + end, static_cast<size_t>(length - end) + 1);
+  return length - (end - start);
 }
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
@@ -46,6 +62,11 @@ Editor::~Editor() { forgetDeletedLine(); }
 void Editor::forgetDeletedLine() {
   if (deletedLine != noDeletedLine) std::free(deletedLine);
   deletedLine = noDeletedLine;
+  deletedLength = 0;
+}
+
+Line* Editor::replaceText(Line* line, const char* text, int length) {
+  return replaceLine(line, text, static_cast<uint16_t>(length + 1));
 }
 
 void Editor::movementKey(uint16_t key) {
@@ -179,16 +200,40 @@ class Editor::Scratch : public Editor {
 
 int Editor::insertLines(LineBuffer& source) { return placeLines(source) == kBlockDone; }
 
+int Editor::insertText(const char* text, size_t size) {
+  LineBuffer incoming;
+  incoming.textLineEnd = textLineEnd;
+  const char* end = text + size;
+  bool previousIsPiece = false;
+  for (const char* start = text;;) {
+    const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
+    if (stop == nullptr) stop = end;
+    // Cut into pieces that each fill a line, the last holding the rest.
+    do {
+      size_t length = static_cast<size_t>(stop - start);
+      bool piece = length > static_cast<size_t>(lineLimit);
+      if (piece) length = static_cast<size_t>(lineLimit);
+      LineWorkBuffer buffer;
+      std::memcpy(buffer, start, length);
+      buffer[length] = '\0';
+      Line* previous = incoming.last;
+      if (incoming.appendLine(buffer, static_cast<uint16_t>(length + 1)) == nullptr)
+        return report(kBlockNoMemory);
+      if (previousIsPiece) setLineEnd(previous, LineEnd::kNothing);
+      previousIsPiece = piece;
+      start += length;
+    } while (start < stop);
+    if (stop == end) break;
+    start = stop + 1;
+  }
+  return report(placeLines(incoming));
+}
+
 int Editor::typeLines(LineBuffer& source) {
   markBegin();
   int complete = 1;
   for (Line* line = source.first; line != nullptr && complete; line = line->next) {
-    for (const char* p = line->text; *p != '\0'; ++p) {
-      if (!typeChar(static_cast<uint8_t>(*p), 1)) {
-        complete = 0;
-        break;
-      }
-    }
+    if (!typeRun(line->text, static_cast<int>(lineLength(line)))) complete = 0;
     if (complete && line->next != nullptr) {
       int32_t lines = lineCount();
       breakLine();
@@ -202,6 +247,30 @@ int Editor::typeLines(LineBuffer& source) {
   }
   markEnd();
   return complete;
+}
+
+// The first byte goes in through typeChar, which makes the line when there
+// is none and pads it up to the cursor; the others follow in one replacement
+// of the line, where typing them one by one would put them.
+int Editor::typeRun(const char* text, int length) {
+  if (length == 0) return 1;
+  if (!typeChar(static_cast<uint8_t>(text[0]), 1)) return 0;
+  int rest = length - 1;
+  if (rest == 0) return 1;
+  int lineLength = textLength(current);
+  // Just after the typed byte: no index means the end of the line.
+  int position = cursorIndex();
+  if (position < 0) position = lineLength;
+  if (lineLength + rest > lineLimit) return 0;
+  LineWorkBuffer buffer;
+  std::memcpy(buffer, current->text, static_cast<size_t>(position));
+  std::memcpy(buffer + position, text + 1, static_cast<size_t>(rest));
+  std::memcpy(buffer + position + rest, current->text + position,
+              static_cast<size_t>(lineLength - position) + 1);
+  if (replaceText(current, buffer, lineLength + rest) == nullptr) return 0;
+  invalidate();
+  goToIndex(position + rest);
+  return 1;
 }
 
 // Copies of the lines from..to go into the scratch, with the cursor and the
@@ -354,8 +423,6 @@ void Editor::setReplaceText(const char* text) {
 int Editor::joinNextLine() {
   if (current == nullptr || current->next == nullptr) return 0;
   Line* next = current->next;
-  // Lines holding a zero byte are joined by no string operation.
-  if (isCounted(current) || isCounted(next)) return 0;
   LineWorkBuffer buffer;
   int length = copyText(buffer, current);
   int nextLength = textLength(next);
@@ -366,18 +433,18 @@ int Editor::joinNextLine() {
   buffer[length + taken] = '\0';
   if (taken == nextLength) {
     LineEnd end = lineEndOf(next);
-    Line* joined = replaceString(current, buffer);
+    Line* joined = replaceText(current, buffer, length + taken);
     if (joined == nullptr) return 0;
     setLineEnd(joined, end);
     return deleteLine(joined->next);
   }
   LineWorkBuffer old;
   copyText(old, current);
-  Line* joined = replaceString(current, buffer);
+  Line* joined = replaceText(current, buffer, length + taken);
   if (joined == nullptr) return 0;
-  if (replaceString(joined->next, joined->next->text + taken) == nullptr) {
+  if (replaceText(joined->next, joined->next->text + taken, nextLength - taken) == nullptr) {
     // The taken characters would stand twice; put the line back as it was.
-    replaceString(joined, old);
+    replaceText(joined, old, length);
     return 0;
   }
   return 1;
@@ -391,13 +458,13 @@ int Editor::splitLine(int position) {
   const char* tail = line->text + position;
   // Taken first: a line added after the last one changes the end before it.
   LineEnd end = lineEndOf(line);
-  Line* rest = insertLine(line, line->next, tail, static_cast<uint16_t>(std::strlen(tail) + 1));
+  Line* rest = insertLine(line, line->next, tail, static_cast<uint16_t>(textLength(line) - position + 1));
   if (rest == nullptr) return 0;
   setLineEnd(rest, end);
   LineWorkBuffer buffer;
   copyText(buffer, line);
   buffer[position] = '\0';
-  Line* head = replaceString(line, buffer);
+  Line* head = replaceText(line, buffer, position);
   if (head == nullptr) {
     deleteLine(rest);
     return 0;
@@ -418,7 +485,7 @@ int Editor::padAndAppend(uint8_t c) {
   length += blanks;
   buffer[length++] = static_cast<char>(c);
   buffer[length] = '\0';
-  if (replaceString(current, buffer) == nullptr) return 0;
+  if (replaceText(current, buffer, length) == nullptr) return 0;
   charRight();
   invalidate();
   return 1;
@@ -429,9 +496,8 @@ int Editor::insertChar(uint8_t c) {
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
   LineWorkBuffer buffer;
-  copyText(buffer, current);
-  insertCharAt(buffer, position, static_cast<char>(c));
-  if (replaceString(current, buffer) == nullptr) return 0;
+  int length = insertAt(buffer, copyText(buffer, current), position, static_cast<char>(c));
+  if (replaceText(current, buffer, length) == nullptr) return 0;
   invalidate();
   goToIndex(position + 1);
   return 1;
@@ -447,9 +513,9 @@ int Editor::overwriteChar(uint8_t c) {
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
   LineWorkBuffer buffer;
-  copyText(buffer, current);
+  int length = copyText(buffer, current);
   buffer[position] = static_cast<char>(c);
-  if (replaceString(current, buffer) == nullptr) return 0;
+  if (replaceText(current, buffer, length) == nullptr) return 0;
   invalidate();
   goToIndex(position + 1);
   return 1;
@@ -486,7 +552,7 @@ int Editor::typeUtf8(const char* bytes, int count, int insert) {
                static_cast<size_t>(length - position - replaced));
   std::memcpy(buffer + position, bytes, static_cast<size_t>(count));
   buffer[length - replaced + count] = '\0';
-  if (replaceString(current, buffer) == nullptr) return 0;
+  if (replaceText(current, buffer, length - replaced + count) == nullptr) return 0;
   invalidate();
   goToIndex(position + count);
   return 1;
@@ -524,23 +590,21 @@ int Editor::deleteChar() {
   int length = copyText(buffer, current);
   int position = cursorIndex();
   if (position >= 0) {
-    if (charSet == CharSet::kUtf8) {
-      // The whole character goes: a cluster with its marks, or a stray byte.
-      int bytes = textUnitAt(buffer + position, static_cast<size_t>(length - position)).length;
-      std::memmove(buffer + position, buffer + position + bytes,
-                   static_cast<size_t>(length - position - bytes + 1));
-    } else {
-      deleteCharAt(buffer, position);
-    }
-    if (replaceString(current, buffer) == nullptr) return 0;
+    // In a UTF-8 text the whole character goes: a cluster with its marks, or
+    // a stray byte.
+    int bytes = 1;
+    if (charSet == CharSet::kUtf8)
+      bytes = textUnitAt(buffer + position, static_cast<size_t>(length - position)).length;
+    length = removeAt(buffer, length, position, position + bytes);
+    if (replaceText(current, buffer, length) == nullptr) return 0;
     goToIndex(position);
   } else {
     int blanks = column - endColumnOfLine() - 1;
     if (blanks > 0) {
       if (length + blanks > lineLimit) return 0;
-      fillRange(buffer, length, length + blanks - 1, ' ');
+      std::memset(buffer + length, ' ', static_cast<size_t>(blanks));
       buffer[length + blanks] = '\0';
-      if (replaceString(current, buffer) == nullptr) return 0;
+      if (replaceText(current, buffer, length + blanks) == nullptr) return 0;
       invalidate();
     }
     if (!joinNextLine()) return 0;
@@ -562,30 +626,30 @@ int Editor::backspace() {
 int Editor::deleteCurrentLine() {
   if (current == nullptr) return 0;
   invalidate();
-  if (current->text[0] != '\0') {
-    // The line is kept for Ctrl-U in an allocation of its own size; without
-    // the memory for it the line stays.
-    std::size_t size = std::strlen(current->text) + 1;
+  if (textLength(current) > 0) {
+    // The line is kept for Ctrl-U, zero bytes and all, in an allocation of
+    // its own size; without the memory for it the line stays.
+    std::size_t size = lineLength(current) + 1u;
     char* kept = static_cast<char*>(std::malloc(size));
     if (kept == nullptr) return 0;
     std::memcpy(kept, current->text, size);
     forgetDeletedLine();
     deletedLine = kept;
+    deletedLength = static_cast<int32_t>(size - 1);
   }
   if (current->next != nullptr) {
     int deleted = deleteLine(current);
     clampColumn();
     return deleted;
   }
-  return replaceString(current, "") != nullptr;
+  return replaceText(current, "", 0) != nullptr;
 }
 
 int Editor::undeleteLine() {
-  if (current == nullptr || deletedLine[0] == '\0') return 0;
+  if (current == nullptr || deletedLength == 0) return 0;
   invalidate();
   bool wasTop = current == top;
-  Line* line =
-      insertLine(current->prev, current, deletedLine, static_cast<uint16_t>(std::strlen(deletedLine) + 1));
+  Line* line = insertLine(current->prev, current, deletedLine, static_cast<uint16_t>(deletedLength + 1));
   if (line == nullptr) return 0;
   if (wasTop) top = line;
   current = line;
@@ -669,7 +733,8 @@ int Editor::moveBlockInPlace(LineBuffer& copy) {
     int end = endIndex < 0 ? textLength(line) : endIndex;
     int start = 0;
     if (blockBegin == blockEnd) start = beginIndex;
-    shift = columnOfIndex(line->text, end) - columnOfIndex(line->text, start);
+    shift =
+        columnOfIndex(line->text, end, textLength(line)) - columnOfIndex(line->text, start, textLength(line));
   }
   int target = column - shift;
   deleteBlock();
@@ -702,16 +767,17 @@ int Editor::deleteBlock() {
   if (end == line) {
     int length = copyText(buffer, end);
     if (e == -1) e = length;
-    removeRange(buffer, end == begin ? b : 0, e);
+    int from = end == begin ? b : 0;
+    if (e > from) length = removeAt(buffer, length, from, e);
     hideBlock();
     syncCursor();
-    return replaceString(end, buffer) != nullptr;
+    return replaceText(end, buffer, length) != nullptr;
   }
   if (line == begin && b > 0) {
     copyText(buffer, begin);
     buffer[b] = '\0';
     line = begin->next;
-    replaceString(begin, buffer);
+    replaceText(begin, buffer, b);
   }
   while (line != nullptr && line != end) {
     Line* next = line->next;
@@ -720,9 +786,8 @@ int Editor::deleteBlock() {
   }
   if (line == end) {
     if (e > 0) {
-      copyText(buffer, end);
-      removeRange(buffer, 0, e);
-      replaceString(end, buffer);
+      int length = removeAt(buffer, copyText(buffer, end), 0, e);
+      replaceText(end, buffer, length);
     } else if (e == -1 && endColumn != 0) {
       deleteLine(end);
     }
@@ -751,13 +816,9 @@ int Editor::shiftBlock(int direction) {
     if (!skip) {
       int length = copyText(buffer, line);
       if (direction == 0) {
-        if (length < lineLimit) {
-          insertCharAt(buffer, 0, ' ');
-          replaceString(line, buffer);
-        }
-      } else if (buffer[0] == ' ' || buffer[0] == '\t') {
-        removeRange(buffer, 0, 1);
-        replaceString(line, buffer);
+        if (length < lineLimit) replaceText(line, buffer, insertAt(buffer, length, 0, ' '));
+      } else if (length > 0 && (buffer[0] == ' ' || buffer[0] == '\t')) {
+        replaceText(line, buffer, removeAt(buffer, length, 0, 1));
       }
     }
     if (isEnd) break;
@@ -852,7 +913,7 @@ int Editor::replaceMatch() {
   std::memmove(buffer + start + size, buffer + end, static_cast<size_t>(length - end) + 1);
   std::memcpy(buffer + start, inserted, static_cast<size_t>(size));
   replacedLength = size;
-  Line* replaced = replaceString(current, buffer);
+  Line* replaced = replaceText(current, buffer, length + size - (end - start));
   if (replaced == nullptr) {
     postEvent(evError, 0, kNotEnoughMemoryMessage);
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "text/BlockView.h"
@@ -29,6 +30,10 @@ class Editor : public BlockView {
   // with the text unchanged when a line would grow past the limit or memory
   // runs out (the block commands say which).
   virtual int insertLines(LineBuffer& source);
+  // A pasted text (lines ended by LF) inserted at the cursor as insertLines
+  // inserts lines: a line longer than a line holds comes in as pieces, as a
+  // file's does. Says why when it changes nothing.
+  virtual int insertText(const char* text, size_t size);
   virtual void toggleInsert();
   virtual void setReplaceText(const char* text);
   virtual int joinNextLine();
@@ -67,6 +72,7 @@ class Editor : public BlockView {
   // The last non-empty line removed by Ctrl-K, owned; an empty string when
   // there is none.
   char* deletedLine;
+  int32_t deletedLength = 0;   // its length (it may hold zero bytes)
   char replacement[40] = {};   // used by replaceMatch
   int32_t replacedLength = 0;  // bytes the last replaceMatch put in
 
@@ -74,9 +80,11 @@ class Editor : public BlockView {
   // How a block command ended.
   enum BlockResult { kBlockDone, kBlockTooLong, kBlockNoMemory };
 
-  // The typing that insertLines stands for, done on the text itself: it
-  // stops at the first refused character and leaves what it typed.
+  // The typing that insertLines stands for, done on the text itself (a
+  // scratch): it stops at the first line refused, leaving that line's part
+  // undefined. typeRun types one line's text so, all at once.
   int typeLines(LineBuffer& source);
+  int typeRun(const char* text, int length);
   // Delete, then insert the copy of the block: moveBlockHere on the text
   // itself.
   int moveBlockInPlace(LineBuffer& copy);
@@ -92,6 +100,9 @@ class Editor : public BlockView {
   };
 
   int padAndAppend(uint8_t c);
+  // The line replaced by the text of length bytes (terminated): a zero byte
+  // among them makes a line that carries its length.
+  Line* replaceText(Line* line, const char* text, int length);
   BlockResult placeLines(LineBuffer& source);
   BlockResult moveApart();
   BlockResult moveWithin();

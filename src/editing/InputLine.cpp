@@ -39,8 +39,21 @@ int InputLine::typeChar(uint8_t c, int insert) {
   return Editor::typeChar(c, insert);
 }
 
+int InputLine::insertText(const char* text, size_t size) {
+  for (size_t i = 0; i < size && text[i] != '\n'; ++i) {
+    if (!typeChar(static_cast<uint8_t>(text[i]), 1)) break;
+  }
+  update();
+  return 1;
+}
+
 void InputLine::trimIncoming(LineBuffer& source) {
   while (source.first != nullptr && source.first != source.last) source.deleteLine(source.last);
+  // A field's text is a string: a line holding a zero byte ends there.
+  Line* line = source.first;
+  if (line != nullptr && isCounted(line)) {
+    source.replaceLine(line, line->text, static_cast<uint16_t>(std::strlen(line->text) + 1));
+  }
 }
 
 int InputLine::columnRight() { return dropSelection(Editor::columnRight()); }

@@ -20,6 +20,8 @@ class InputLine : public Editor {
   void setCursorPos(int x, int y) override;
   void resetView() override;
   int typeChar(uint8_t c, int insert) override;
+  // Types the first line of a paste, as far as the field takes it.
+  int insertText(const char* text, size_t size) override;
 
   // Every move of the cursor drops the selection; moves that fail keep it.
   int columnRight() override;
@@ -43,7 +45,7 @@ class InputLine : public Editor {
 
  protected:
   // A field holds one line: of lines pasted or copied into it, only the
-  // first is inserted.
+  // first is inserted, up to a zero byte in it.
   void trimIncoming(LineBuffer& source) override;
 
  private:

@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/EventQueue.h"
+#include "core/Progress.h"
 #include "dialogs/InputDialog.h"
 #include "dialogs/ReplaceDialog.h"
 #include "dialogs/SearchDialog.h"
@@ -434,6 +436,13 @@ void EditWindow::handleEvent() {
       keyCodePoint = 0;
       break;
     }
+    case evPastedText: {
+      clearStatusMessage();
+      const auto* text = paramAs<const std::string>(currentEvent.param);
+      insertText(text->data(), text->size());
+      update();
+      break;
+    }
     case evSearchOptions:
       setSearchFlags(value);
       break;
@@ -558,11 +567,18 @@ void EditWindow::askReplace() {
   }
   // Every further match is replaced; a refused replacement (a line that
   // would grow too long) is skipped and the search goes on after it. The
-  // view is drawn once at the end rather than after each replacement.
+  // view is drawn once at the end rather than after each replacement. A
+  // long run shows how far through the text it is and stops at Esc, keeping
+  // what it replaced.
   holdDrawing();
+  bool upwards = (searchFlags & kSearchUpwards) != 0;
+  int32_t from = lineNumberOf(current);
+  ProgressRun progress(static_cast<uint64_t>(upwards ? from + 1 : lineCount() - from));
   for (;;) {
     int found = replaceMatch() ? findAfterReplacement() : findNext();
     if (!found) break;
+    int32_t at = lineNumberOf(current);
+    if (!progress.step(static_cast<uint64_t>(upwards ? from - at : at - from))) break;
   }
   releaseDrawing();
 }
@@ -641,7 +657,9 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   FileTime time;
   Line* before = current;
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
+  pushStatus(kReadingHint);
   int result = readFile(name, mode, time, before, following);
+  popStatus();
   if (result == kReadOk) {
     takeIncludedLines(before, following);
   } else {
@@ -655,8 +673,12 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
     }
   }
   redraw();
-  if (result != kReadOk)
+  // Stopped by the user, it says nothing more.
+  if (result == kReadTooBig) {
+    postEvent(evError, 0, kFileTooBigMessage);
+  } else if (result != kReadOk && result != kReadStopped) {
     postEvent(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
+  }
 }
 
 // The lines read between before and following join this text: they take its

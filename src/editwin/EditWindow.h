@@ -16,6 +16,8 @@ constexpr int kWindowFileNameSize = 256;  // up to 255 characters and the termin
 constexpr int kWindowTitleSize = 75;
 
 // The status hints of an edit window.
+// Shown while a file is read (loaded or included).
+inline constexpr char kReadingHint[] = "~READING FILE...~";
 inline constexpr char kEditHint[] =
     "|F10| Menu |Alt-F3| Close |Home| BegOfLn |End| EndOfLn |^K| DelLn |^B| Block |^T| More";
 inline constexpr char kBlockHint[] =
@@ -24,6 +26,8 @@ inline constexpr char kViewHint[] =
     "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll";
 
 inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file";
+// A file bigger than the memory the program can still get, refused unread.
+inline constexpr char kFileTooBigMessage[] = "File too big for the memory left";
 inline constexpr char kContinueSearchText[] = "Match found. Continue search?";
 inline constexpr char kReplaceText[] = "Match found. Replace?";
 inline constexpr char kIncludeTitle[] = " Include File ";

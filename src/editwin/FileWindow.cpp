@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "core/Progress.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "filedialog/FileDialog.h"
@@ -210,8 +211,15 @@ int FileWindow::loadFile(const char* name) {
   popStatus();
   if (result == kReadOk && !(mode & kModeWritable)) postEvent(evError, 0, kReadOnlyWarning);
   switch (result) {
+    case kReadStopped:
+      // Stopped by the user: no window, and the lines read go at once.
+      clear();
+      return 0;
     case kReadNoMemory:
       postEvent(evError, 0, kOutOfMemory);
+      return 0;
+    case kReadTooBig:
+      postEvent(evError, 0, kFileTooBigMessage);
       return 0;
     case kReadFailed:
       postEvent(evError, 0, kCannotReadFile);
@@ -433,6 +441,7 @@ int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy)
     std::memcpy(copy + directoryLength, stem, keep);
     std::memcpy(copy + directoryLength + keep, suffix, suffixLength + 1);
     FileTime written;
+    QuietProgress quiet;
     int result = FileBuffer::save(copy, kEmergencyMode, written);
     if (result == kSaveOk) return 1;
     // Only a taken name is worth another try here; a directory that may not

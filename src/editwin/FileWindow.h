@@ -48,7 +48,6 @@ void clearEmergencyReport();
 // beside its file (the home directory); none when empty or null.
 void setEmergencyDirectory(const char* directory);
 
-inline constexpr char kReadingHint[] = "~READING FILE...~";
 inline constexpr char kSavingHint[] = "~SAVING FILE...~";
 inline constexpr char kSaveNewFileTitle[] = " Save New File As ";
 

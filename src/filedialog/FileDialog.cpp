@@ -1,6 +1,7 @@
 #include "filedialog/FileDialog.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/EventQueue.h"
 #include "files/Paths.h"
@@ -64,6 +65,11 @@ void FileDialog::handleEvent() {
     return;
   }
   Window::handleEvent();
+  if (currentEvent.code == evPastedText && (flags & kViewShown) && focus == kFocusPath) {
+    const auto* text = paramAs<const std::string>(currentEvent.param);
+    pathField.insertText(text->data(), text->size());
+    return;
+  }
   if (currentEvent.code != evKey || !(flags & kViewShown)) return;
   uint16_t key = currentEvent.value;
   switch (key) {

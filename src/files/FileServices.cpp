@@ -610,3 +610,53 @@ int currentDirectory(char* out, std::size_t size) {
   }
   return 1;
 }
+
+namespace {
+
+uint64_t memoryForTests = 0;
+
+// The size of this process's address space and data, from /proc/self/statm.
+void processSizes(uint64_t& total, uint64_t& data) {
+  total = data = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return;
+  unsigned long pages[7] = {};
+  if (std::fscanf(statm, "%lu %lu %lu %lu %lu %lu", &pages[0], &pages[1], &pages[2], &pages[3], &pages[4],
+                  &pages[5]) == 6) {
+    const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    total = pages[0] * page;
+    data = pages[5] * page;
+  }
+  std::fclose(statm);
+}
+
+}  // namespace
+
+void setAvailableMemoryForTests(uint64_t bytes) { memoryForTests = bytes; }
+
+uint64_t availableMemory() {
+  if (memoryForTests != 0) return memoryForTests;
+  uint64_t available = UINT64_MAX;
+  if (FILE* meminfo = std::fopen("/proc/meminfo", "r")) {
+    char line[128];
+    unsigned long long kilobytes = 0;
+    while (std::fgets(line, sizeof line, meminfo) != nullptr) {
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kilobytes) == 1) {
+        available = static_cast<uint64_t>(kilobytes) * 1024;
+        break;
+      }
+    }
+    std::fclose(meminfo);
+  }
+  uint64_t total = 0, data = 0;
+  processSizes(total, data);
+  auto within = [&available](int resource, uint64_t used) {
+    struct rlimit limit {};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    uint64_t left = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    if (left < available) available = left;
+  };
+  within(RLIMIT_AS, total);
+  within(RLIMIT_DATA, data);
+  return available;
+}

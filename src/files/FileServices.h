@@ -175,6 +175,13 @@ int closeFile(int handle);
 // Status of an open file or of a path (a path is followed through symbolic
 // links); 1, or 0 with the error number set (kErrorFileNotFound when the
 // path does not exist).
+// The memory this process can still get, in bytes: the least of the
+// system's available memory (MemAvailable) and the room left under the
+// address space and data limits; UINT64_MAX when none of them is known.
+uint64_t availableMemory();
+// Makes availableMemory answer bytes (0: ask the system again); for tests.
+void setAvailableMemoryForTests(uint64_t bytes);
+
 int fileStatus(int handle, FileStatus& status);
 int pathStatus(const char* path, FileStatus& status);
 

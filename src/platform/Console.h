@@ -24,6 +24,10 @@ constexpr uint32_t kPlaneCodePoint = 0x1FFFFFu;
 
 // The BIOS answer of the keyboard services when no key is waiting.
 constexpr uint16_t kNoKey = 0xFFFF;
+// Words no BIOS key has, in the keyboard buffer where a bracketed paste came
+// in: its text waits for takePaste; or it was too big to keep and is gone.
+constexpr uint16_t kPasteKey = 0xFFFE;
+constexpr uint16_t kPasteRefusedKey = 0xFFFD;
 
 // How long an idle pass of the dispatch loop waits for input.
 constexpr int kIdleWaitMilliseconds = 2;
@@ -97,6 +101,13 @@ class Console {
   // one the word's character byte is its PC byte, or 0 where the PC set has
   // none.
   uint32_t keyCodePoint() const { return lastCodePoint; }
+  // The text of the paste whose kPasteKey readKey returned last (lines
+  // ended by LF); empty when there is none.
+  virtual std::string takePaste() { return {}; }
+  // Reads what input has arrived and takes the first Esc out of the keyboard
+  // buffer, leaving every other key in it; whether there was one. Long work
+  // asks so that Esc can stop it.
+  virtual bool takeEscape() = 0;
   // The flags of the key readKey returned last (kKeyShift, platform/KeyWords.h).
   virtual uint32_t keyFlags() { return 0; }
   // Whether a key or mouse report is already waiting to be read.

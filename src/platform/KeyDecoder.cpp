@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/CodePage437.h"
 #include "platform/Geometry.h"
@@ -357,8 +358,10 @@ void KeyDecoder::expire(uint64_t nowMs) {
   if (nowMs >= lastFeedMs + kSequenceTimeoutMs) skippingSequence = skippingString = false;
   if (pasting) {
     if (nowMs >= lastFeedMs + kPasteIdleTimeoutMs) {
-      pasting = false;
+      // What did arrive is kept: only a part of the end marker or of a
+      // character can be left over.
       pending.clear();
+      finishPaste();
     }
     return;
   }
@@ -403,6 +406,51 @@ void KeyDecoder::pushSpecial(int key, int bits) {
   const bool movement = key >= kSpHome && key <= kSpPgDn;
   const bool shifted = movement && (bits & kShiftBit) != 0 && (bits & kAltBit) == 0;
   push(specialKey(key, bits), shifted ? kKeyShift : 0);
+}
+
+bool KeyDecoder::takeKey(uint16_t key) {
+  for (auto it = keys.begin(); it != keys.end(); ++it) {
+    if (it->word == key) {
+      keys.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string KeyDecoder::popPaste() {
+  if (pastes.empty()) return {};
+  std::string text = std::move(pastes.front());
+  pastes.pop_front();
+  return text;
+}
+
+void KeyDecoder::appendPasted(char c) {
+  if (pasteRefused) return;
+  if (pasteText.size() < kMaxPasteBytes) {
+    try {
+      pasteText.push_back(c);
+      return;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  pasteRefused = true;
+  std::string().swap(pasteText);
+}
+
+void KeyDecoder::finishPaste() {
+  pasting = false;
+  if (!pasteRefused && !pasteText.empty()) {
+    try {
+      pastes.push_back(std::move(pasteText));
+      keys.push_back({kPasteKey, 0, 0});
+    } catch (const std::bad_alloc&) {
+      pasteRefused = true;
+    }
+  }
+  if (pasteRefused) keys.push_back({kPasteRefusedKey, 0, 0});
+  pasteRefused = false;
+  std::string().swap(pasteText);
 }
 
 MouseState KeyDecoder::popMouse() {
@@ -650,6 +698,8 @@ void KeyDecoder::interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsE
       if (first == 200) {
         pasting = true;
         pasteAfterCR = false;
+        pasteRefused = false;
+        pasteText.clear();
       } else if (first == 27) {
         // xterm's modifyOtherKeys: CSI 27 ; modifiers ; code ~.
         if (p.count == 3) push(codeKey(static_cast<uint32_t>(p.value(2)), bits, 0));
@@ -794,7 +844,7 @@ size_t KeyDecoder::decodePasted(size_t pos, bool atEnd) {
       ++matched;
     }
     if (matched == kEndLength) {
-      pasting = false;
+      finishPaste();
       return kEndLength;
     }
     if (matched == available && !atEnd) return 0;
@@ -803,11 +853,9 @@ size_t KeyDecoder::decodePasted(size_t pos, bool atEnd) {
   const bool afterCR = pasteAfterCR;
   pasteAfterCR = b == '\r';
   if (b == '\r' || (b == '\n' && !afterCR)) {
-    push(kEnter);
-  } else if (b == '\t') {
-    push(kTab);
-  } else if (b >= 0x20 && b < 0x7F) {
-    push(printableKey(b));
+    appendPasted('\n');
+  } else if (b == '\t' || (b >= 0x20 && b < 0x7F)) {
+    appendPasted(static_cast<char>(b));
   } else if (b >= 0x80) {
     return decodeUtf8(pos, atEnd);
   }

@@ -43,7 +43,17 @@ class KeyDecoder {
   void setEscapeNeedsTimeout(bool needed) { escapeNeedsTimeout = needed; }
 
   bool hasKey() const { return !keys.empty(); }
-  uint16_t popKey();  // kNoKey when none
+  // kNoKey when none. A bracketed paste comes as kPasteKey, its text then
+  // taken with popPaste, or as kPasteRefusedKey when it held more than
+  // kMaxPasteBytes (or more than memory allowed): nothing of it is kept.
+  uint16_t popKey();
+  // The text of the oldest paste not yet taken: each line end (CR LF, LF or
+  // a lone CR) as LF, tabs kept, characters as the keys would give them,
+  // other control bytes dropped. Empty when none is waiting.
+  std::string popPaste();
+  // Takes the first key word equal to key out of the buffer; whether there
+  // was one.
+  bool takeKey(uint16_t key);
   // The Unicode character of the key popKey returned last (0 for none; for a
   // printable ASCII key the character itself).
   uint32_t poppedCodePoint() const { return popped; }
@@ -60,6 +70,7 @@ class KeyDecoder {
   bool kittyReported() const { return kittySeen; }
 
   static constexpr int kEscapeTimeoutMs = 25;
+  static constexpr size_t kMaxPasteBytes = size_t{16} << 20;
 
  private:
   // Decodes what pending holds. With atEnd no more bytes are coming for the
@@ -81,8 +92,17 @@ class KeyDecoder {
   // How long the token in pending may wait for the rest of its bytes.
   int pendingLimitMs() const;
   void push(uint16_t key, uint32_t flags = 0, uint32_t codePoint = 0) {
-    if (key != 0 || codePoint != 0) keys.push_back({key, flags, codePoint});
+    if (key == 0 && codePoint == 0) return;
+    if (pasting) {
+      // A paste keeps the PC bytes; a character the PC set lacks is left out.
+      if (key != 0) appendPasted(static_cast<char>(key & 0xFF));
+    } else {
+      keys.push_back({key, flags, codePoint});
+    }
   }
+  void appendPasted(char c);
+  // Ends the paste in progress and queues it (or its refusal).
+  void finishPaste();
   // A key without a character, with Shift kept as a flag where the word
   // cannot carry it.
   void pushSpecial(int key, int bits);
@@ -97,6 +117,11 @@ class KeyDecoder {
   bool pasting = false;
   // The last pasted byte was CR, so an LF right after it is the same line end.
   bool pasteAfterCR = false;
+  // The text of the paste in progress, and whether it has already grown
+  // past what is kept (then it is refused whole at its end).
+  std::string pasteText;
+  bool pasteRefused = false;
+  std::deque<std::string> pastes;
   // An overlong sequence was dropped; its remaining parameter bytes and its
   // final byte are still to be skipped.
   bool skippingSequence = false;

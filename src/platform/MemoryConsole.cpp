@@ -29,6 +29,29 @@ uint16_t MemoryConsole::readKey() {
   return stroke.word;
 }
 
+bool MemoryConsole::takeEscape() {
+  if (whenPolled) whenPolled();
+  for (auto it = keys.begin(); it != keys.end(); ++it) {
+    if (it->word == kEsc) {
+      keys.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+void MemoryConsole::pushPaste(const std::string& text) {
+  pushKey(kPasteKey);
+  pastes.push_back(text);
+}
+
+std::string MemoryConsole::takePaste() {
+  if (pastes.empty()) return {};
+  std::string text = std::move(pastes.front());
+  pastes.pop_front();
+  return text;
+}
+
 int MemoryConsole::mouseReset() {
   if (!hasMouse) return 0;
   mouse = MouseState{};

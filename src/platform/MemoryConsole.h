@@ -19,8 +19,10 @@ class MemoryConsole : public Console {
 
   void flush() override { ++flushes; }
   uint16_t readKey() override;
+  std::string takePaste() override;
   uint32_t keyFlags() override { return lastFlags; }
   bool inputPending() override { return !keys.empty() || !mouseQueue.empty(); }
+  bool takeEscape() override;
   int mouseReset() override;
   void mouseShow() override { ++mouseVisible; }
   void mouseHide() override { --mouseVisible; }
@@ -29,7 +31,9 @@ class MemoryConsole : public Console {
   void idleWait(int milliseconds) override;
   void delay(int milliseconds) override { delays.push_back(milliseconds); }
   time_t now() override { return clock; }
-  int64_t milliseconds() override { return millisecondClock; }
+  // The clock moves on by millisecondStep at every reading (by none unless
+  // a test sets it: then work looks slow).
+  int64_t milliseconds() override { return millisecondClock += millisecondStep; }
   void toUserScreen() override;
   void toAppScreen() override;
   int runCommand(const char* command) override;
@@ -54,6 +58,8 @@ class MemoryConsole : public Console {
   // character beside it.
   void pushUnicodeText(const std::string& text);
   void pushText(const std::string& text);  // printable ASCII as key words
+  // A bracketed paste, its text as the decoder gives it (lines ended by LF).
+  void pushPaste(const std::string& text);
   // A mouse state change: buttons and a position in cells.
   void pushMouse(uint16_t buttons, int column, int row);
   // A turn of the wheel by notches (up negative) over a cell.
@@ -70,11 +76,14 @@ class MemoryConsole : public Console {
   // Called by idleWait when no key and no mouse change is left; a test uses it
   // to stop the loop once its script is used up.
   std::function<void()> whenIdle;
+  // Called by takeEscape before it looks at the keys: long work in progress.
+  std::function<void()> whenPolled;
 
   bool hasMouse = true;
   int mouseVisible = 0;
   time_t clock = 0;
   int64_t millisecondClock = 0;
+  int64_t millisecondStep = 0;
   int flushes = 0;
   int idleWaits = 0;
   bool onUserScreen = false;
@@ -99,6 +108,7 @@ class MemoryConsole : public Console {
   };
   std::deque<Stroke> keys;
   uint32_t lastFlags = 0;
+  std::deque<std::string> pastes;
   std::deque<MouseState> mouseQueue;
   MouseState mouse;
 };

@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "platform/ClipboardSequence.h"
+#include "platform/KeyWords.h"
 
 namespace {
 
@@ -391,6 +392,12 @@ bool TerminalConsole::inputPending() {
   handleSignals();
   readInput();
   return decoder.hasKey() || decoder.hasMouse();
+}
+
+bool TerminalConsole::takeEscape() {
+  handleSignals();
+  readInput();
+  return decoder.takeKey(kEsc);
 }
 
 int TerminalConsole::mouseReset() {

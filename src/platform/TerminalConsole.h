@@ -41,8 +41,10 @@ class TerminalConsole : public Console {
 
   void flush() override;
   uint16_t readKey() override;
+  std::string takePaste() override { return decoder.popPaste(); }
   uint32_t keyFlags() override { return decoder.keyFlags(); }
   bool inputPending() override;
+  bool takeEscape() override;
   int mouseReset() override;
   MouseState mouseState() override;
   void mouseSetPosition(int x, int y) override;

@@ -15,8 +15,10 @@ bool sameChar(unsigned char a, unsigned char b, int caseSensitive) {
 }
 
 // The next place of c at or after from, or null when the text ends first.
-const unsigned char* nextByte(const unsigned char* from, unsigned char c) {
-  return reinterpret_cast<const unsigned char*>(std::strchr(reinterpret_cast<const char*>(from), c));
+const unsigned char* nextByte(const unsigned char* from, const unsigned char* end, unsigned char c) {
+  return from < end
+             ? static_cast<const unsigned char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)))
+             : nullptr;
 }
 
 // How common a byte is in ordinary text, higher for more common: the space,
@@ -40,8 +42,8 @@ constexpr Commonness kCommonness;
 // through a large text fast: the byte least likely to occur in text, so that
 // few candidates need the whole pattern compared. Candidates come in text
 // order, so the first match found is the leftmost.
-int findPlain(const unsigned char* text, const unsigned char* pattern, int patternLength, int start,
-              int caseSensitive, int& matchStart, int& matchEnd) {
+int findPlain(const unsigned char* text, int length, const unsigned char* pattern, int patternLength,
+              int start, int caseSensitive, int& matchStart, int& matchEnd) {
   int anchor = 0;
   for (int i = 1; i < patternLength; ++i) {
     if (kCommonness.rank[pattern[i]] < kCommonness.rank[pattern[anchor]]) anchor = i;
@@ -50,14 +52,13 @@ int findPlain(const unsigned char* text, const unsigned char* pattern, int patte
   unsigned char other = first;
   if (!caseSensitive && first >= 'a' && first <= 'z') other = static_cast<unsigned char>(first - 32);
   if (!caseSensitive && first >= 'A' && first <= 'Z') other = static_cast<unsigned char>(first + 32);
-  // The anchor of a match starting at s stands at s + anchor. No length is
-  // needed: a candidate too near the end fails at the terminator, which no
-  // pattern byte equals.
-  const unsigned char* from = text + start;
-  if (anchor > 0 && std::memchr(from, 0, static_cast<std::size_t>(anchor)) != nullptr) return 0;
-  from += anchor;
-  const unsigned char* nextFirst = nextByte(from, first);
-  const unsigned char* nextOther = other == first ? nullptr : nextByte(from, other);
+  // The anchor of a match starting at s stands at s + anchor. A candidate
+  // too near the end fails at the terminator, which no pattern byte equals.
+  if (start + patternLength > length) return 0;
+  const unsigned char* from = text + start + anchor;
+  const unsigned char* end = text + length;
+  const unsigned char* nextFirst = nextByte(from, end, first);
+  const unsigned char* nextOther = other == first ? nullptr : nextByte(from, end, other);
   while (nextFirst != nullptr || nextOther != nullptr) {
     bool takeFirst = nextOther == nullptr || (nextFirst != nullptr && nextFirst < nextOther);
     const unsigned char* at = takeFirst ? nextFirst : nextOther;
@@ -70,9 +71,9 @@ int findPlain(const unsigned char* text, const unsigned char* pattern, int patte
       return 1;
     }
     if (takeFirst) {
-      nextFirst = nextByte(at + 1, first);
+      nextFirst = nextByte(at + 1, end, first);
     } else {
-      nextOther = nextByte(at + 1, other);
+      nextOther = nextByte(at + 1, end, other);
     }
   }
   return 0;
@@ -81,19 +82,20 @@ int findPlain(const unsigned char* text, const unsigned char* pattern, int patte
 }  // namespace
 
 int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
-               int& matchStart, int& matchEnd) {
+               int& matchStart, int& matchEnd, int length) {
   if (text == nullptr || pattern == nullptr || pattern[0] == 0 || start < 0) return 0;
+  if (length < 0) length = static_cast<int>(std::strlen(text));
+  // A start at or beyond the end of the text finds nothing.
+  if (start >= length) return 0;
   if (!wildcards) {
-    // A start at or beyond the end of the text finds nothing.
-    if (start > 0 && std::memchr(text, 0, static_cast<std::size_t>(start) + 1) != nullptr) return 0;
     int patternLength = static_cast<int>(std::strlen(pattern));
-    return findPlain(reinterpret_cast<const unsigned char*>(text),
+    return findPlain(reinterpret_cast<const unsigned char*>(text), length,
                      reinterpret_cast<const unsigned char*>(pattern), patternLength, start, caseSensitive,
                      matchStart, matchEnd);
   }
   std::size_t found = 0;
-  std::ptrdiff_t end =
-      findWildcard(pattern, text, std::strlen(text), static_cast<std::size_t>(start), caseSensitive, found);
+  std::ptrdiff_t end = findWildcard(pattern, text, static_cast<std::size_t>(length),
+                                    static_cast<std::size_t>(start), caseSensitive, found);
   if (end < 0) return 0;
   matchStart = static_cast<int>(found);
   matchEnd = static_cast<int>(end);
@@ -101,9 +103,9 @@ int findInLine(const char* text, const char* pattern, int start, int wildcards, 
 }
 
 int findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,
-                   int& matchStart, int& matchEnd) {
+                   int& matchStart, int& matchEnd, int length) {
   if (text == nullptr || pattern == nullptr || pattern[0] == 0) return 0;
-  int length = static_cast<int>(std::strlen(text));
+  if (length < 0) length = static_cast<int>(std::strlen(text));
   if (limit < 0 || limit > length) limit = length;
   int patternLength = static_cast<int>(std::strlen(pattern));
   // The candidates from the limit backwards: the first that matches is the

@@ -36,7 +36,8 @@ int BlockView::deleteLine(Line* line) {
     if (line == blockEnd) {
       if (line->prev) {
         blockEnd = line->prev;
-        endColumn = static_cast<int32_t>(endColumnOfText(line->prev->text) + 1);
+        endColumn = static_cast<int32_t>(
+            endColumnOfText(line->prev->text, static_cast<int>(lineLength(line->prev))) + 1);
       } else {
         blockBegin = blockEnd = nullptr;
       }
@@ -88,42 +89,46 @@ void BlockView::hideBlock() {
 }
 
 void BlockView::computeBlockIndexes() {
-  beginIndex = static_cast<int32_t>(blockBegin ? indexAtColumn(blockBegin->text, beginColumn) : -1);
-  endIndex = static_cast<int32_t>(blockEnd ? indexAtColumn(blockEnd->text, endColumn) : -1);
+  beginIndex = static_cast<int32_t>(
+      blockBegin ? indexAtColumn(blockBegin->text, beginColumn, static_cast<int>(lineLength(blockBegin)))
+                 : -1);
+  endIndex = static_cast<int32_t>(
+      blockEnd ? indexAtColumn(blockEnd->text, endColumn, static_cast<int>(lineLength(blockEnd))) : -1);
 }
 
 int BlockView::copyBlock(LineBuffer& destination) {
   if (!blockBegin || !blockEnd) return 0;
-  // The copy is made of strings: a line holding a zero byte would lose what
-  // follows it, so such a block is not copied.
-  for (Line* line = blockBegin; line != nullptr; line = line->next) {
-    if (isCounted(line)) return 0;
-    if (line == blockEnd) break;
-  }
   computeBlockIndexes();
+  // Texts go by their lengths, so a zero byte is copied like any other.
+  auto take = [&destination](const char* text, std::size_t length) {
+    return destination.appendLine(text, static_cast<uint16_t>(length + 1));
+  };
   LineWorkBuffer piece;
   if (blockBegin == blockEnd) {
     if (beginIndex < 0) return 0;
     const char* text = blockBegin->text;
-    size_t length = std::strlen(text);
+    size_t length = lineLength(blockBegin);
     size_t to = endIndex < 0 ? length : static_cast<size_t>(endIndex);
     size_t count = to > static_cast<size_t>(beginIndex) ? to - beginIndex : 0;
     std::memcpy(piece, text + beginIndex, count);
     piece[count] = 0;
-    return destination.appendString(piece) != nullptr;
+    return take(piece, count) != nullptr;
   }
-  Line* head = destination.appendString(beginIndex < 0 ? "" : blockBegin->text + beginIndex);
+  Line* head =
+      beginIndex < 0 ? take("", 0) : take(blockBegin->text + beginIndex, lineLength(blockBegin) - beginIndex);
   if (head == nullptr) return 0;
   for (Line* line = blockBegin->next; line && line != blockEnd; line = line->next) {
-    if (destination.appendString(line->text) == nullptr) return 0;
+    if (take(line->text, lineLength(line)) == nullptr) return 0;
   }
   const char* text = blockEnd->text;
+  size_t length = lineLength(blockEnd);
   if (endIndex >= 0) {
     std::memcpy(piece, text, static_cast<size_t>(endIndex));
     piece[endIndex] = 0;
     text = piece;
+    length = static_cast<size_t>(endIndex);
   }
-  if (destination.appendString(text) == nullptr) return 0;
+  if (take(text, length) == nullptr) return 0;
   // Each copied line but the last records whether it goes on in the next (a
   // piece of a long line) or ends; set once all are in, since adding a line
   // after the last one changes the end before it.

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/Progress.h"
 #include "files/FileServices.h"
 #include "text/LinePool.h"
 
@@ -155,6 +156,13 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
     time = status.time;
     size = static_cast<uint64_t>(status.time.size);
   }
+  // Its lines take about a quarter more than the file: a file that cannot
+  // fit is refused before it is read, not read until the system kills the
+  // program for want of memory.
+  if (size > availableMemory() / 5 * 4) {
+    closeFile(handle);
+    return kReadTooBig;
+  }
   bool packed = packLines;
   packLines = true;
   endsGiven = true;
@@ -163,6 +171,7 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   bool filling = size >= kFillFrom && linePoolStartFilling();
   uint64_t done = 0;
   int result = kReadOk;
+  ProgressRun progress(size);
   for (;;) {
     if (filling) linePoolExpect(done, size > done ? size - done : 0);
     int count = readBlock(handle, readArea, kReadBlockSize);
@@ -175,6 +184,10 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
     tally.feed(readArea, static_cast<size_t>(count));
     if (!takeBlock(readArea, count, prev, next)) {
       result = kReadNoMemory;
+      break;
+    }
+    if (!progress.step(done)) {
+      result = kReadStopped;
       break;
     }
   }
@@ -222,9 +235,14 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
     return result;
   };
   std::size_t used = 0;
+  // A long save shows how far it is; it runs to the end whatever is typed.
+  ProgressRun progress(static_cast<uint64_t>(bytes));
+  uint64_t written = 0;
   auto flush = [&] {
     bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
+    written += used;
     used = 0;
+    progress.step(written);
     return complete;
   };
   for (Line* line = first; line != nullptr; line = line->next) {

@@ -16,6 +16,8 @@ constexpr int kReadOk = 1;            // the whole file read
 constexpr int kReadCannotOpen = 2;    // the file cannot be opened (it does not exist ...)
 constexpr int kReadFailed = 3;        // a read failed; the lines read so far stay
 constexpr int kReadAccessDenied = 5;  // reading the file is not allowed (or it is no regular file)
+constexpr int kReadStopped = 6;       // Esc stopped a long read; the lines read so far stay
+constexpr int kReadTooBig = 7;        // the file is bigger than the memory left; nothing read
 
 // Result codes of save.
 constexpr int kSaveOk = 1;            // every line written; the time stamp is the new one

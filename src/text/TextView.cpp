@@ -27,8 +27,6 @@ constexpr uint8_t kContinuedGlyph = 0x10;
 // The width of a character on the screen: the length of its expandChar.
 int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
 
-const char* textOf(const Line* line) { return line ? line->text : ""; }
-
 // Whether the byte at text[index] begins more than one byte of screen: a
 // multi-byte character, a stray byte, or an ASCII letter with marks after it.
 inline bool startsUnit(const char* text, int32_t length, int32_t index) {
@@ -42,11 +40,18 @@ uint64_t highMask(const char* text) {
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text))));
 }
 
-// Bits for the tabs among the 16 bytes at text.
-uint64_t tabMask(const char* text) {
-  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-  return static_cast<uint64_t>(
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')))));
+// The number of tabs among the 64 bytes at text. Counted in the vector
+// registers: without a popcount instruction in the baseline, a bit count of
+// a mask is a library call that cost more than the whole scan.
+int tabCount(const char* text) {
+  const __m128i tab = _mm_set1_epi8('\t');
+  __m128i counts = _mm_setzero_si128();
+  for (int i = 0; i < 64; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, tab));  // a match is -1
+  }
+  __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
 }
 #endif
 
@@ -62,8 +67,7 @@ void passColumns(const char* text, int32_t length, int32_t& index, int32_t& colu
     if (utf8 && (highMask(at) | highMask(at + 16) | highMask(at + 32) | highMask(at + 48) |
                  (index + 64 < length ? static_cast<uint8_t>(at[64]) >> 7 : 0)) != 0)
       break;
-    uint64_t found = tabMask(at) | tabMask(at + 16) << 16 | tabMask(at + 32) << 32 | tabMask(at + 48) << 48;
-    int32_t width = 64 + (kTabWidth - 1) * __builtin_popcountll(found);
+    int32_t width = 64 + (kTabWidth - 1) * tabCount(at);
     if (column + width > until) break;
     index += 64;
     column += width;
@@ -209,50 +213,59 @@ void TextView::setCursorPos(int x, int y) {
 
 // ---- column arithmetic -----------------------------------------------------
 
-int TextView::indexAtColumn(const char* text, int displayColumn) {
+int TextView::indexAtColumn(const char* text, int displayColumn, int length) {
   if (!text || displayColumn < 0) return -1;
-  int32_t length = static_cast<int32_t>(std::strlen(text));
+  if (length < 0) length = static_cast<int>(std::strlen(text));
   int32_t at = 0;
   int32_t start = 0;
   passColumns(text, length, at, start, displayColumn, charSet == CharSet::kUtf8);
   return at < length ? at : -1;
 }
 
-int TextView::cursorIndex() { return current ? indexAtColumn(current->text, column) : -1; }
+int TextView::cursorIndex() {
+  return current ? indexAtColumn(current->text, column, static_cast<int>(lineLength(current))) : -1;
+}
 
-int TextView::columnOfIndex(const char* text, int charIndex) {
+int TextView::columnOfIndex(const char* text, int charIndex, int length) {
   if (!text || charIndex < 0) return -1;
-  if (static_cast<std::size_t>(charIndex) > std::strlen(text)) return -1;
+  if (length < 0) length = static_cast<int>(std::strlen(text));
+  if (charIndex > length) return -1;
   int32_t at = 0;
   int32_t start = 0;
   passColumns(text, charIndex, at, start, INT32_MAX, charSet == CharSet::kUtf8);
   return start;
 }
 
-int TextView::endColumnOfIndex(const char* text, int charIndex) {
-  int start = columnOfIndex(text, charIndex);
+int TextView::endColumnOfIndex(const char* text, int charIndex, int length) {
+  if (text && length < 0) length = static_cast<int>(std::strlen(text));
+  int start = columnOfIndex(text, charIndex, length);
   if (start < 0) return -1;
-  uint8_t character = static_cast<uint8_t>(text[charIndex]);
-  if (charSet == CharSet::kUtf8 && character != 0 &&
-      startsUnit(text, static_cast<int32_t>(std::strlen(text)), charIndex)) {
-    TextUnit unit = textUnitAt(text + charIndex, std::strlen(text + charIndex));
+  if (charIndex >= length) return start;
+  if (charSet == CharSet::kUtf8 && startsUnit(text, length, charIndex)) {
+    TextUnit unit = textUnitAt(text + charIndex, static_cast<size_t>(length - charIndex));
     return unit.width > 0 ? start + unit.width - 1 : start;
   }
-  return character ? start + charWidth(character) - 1 : start;
+  return start + charWidth(static_cast<uint8_t>(text[charIndex])) - 1;
 }
 
-int TextView::endColumnOfText(const char* text) {
-  int length = text ? static_cast<int>(std::strlen(text)) : 0;
-  return length ? endColumnOfIndex(text, length - 1) : -1;
+int TextView::endColumnOfText(const char* text, int length) {
+  if (text && length < 0) length = static_cast<int>(std::strlen(text));
+  if (!text || length <= 0) return -1;
+  // In a UTF-8 text the last byte may be inside a character: the end is the
+  // cell before the column that follows the text.
+  if (charSet == CharSet::kUtf8) return columnOfIndex(text, length, length) - 1;
+  return endColumnOfIndex(text, length - 1, length);
 }
 
-int TextView::endColumnOfLine() { return endColumnOfText(textOf(current)); }
+int TextView::endColumnOfLine() {
+  return current ? endColumnOfText(current->text, static_cast<int>(lineLength(current))) : -1;
+}
 
 int TextView::maxColumn() {
-  return endColumnOfLine() + lineLimit - static_cast<int>(std::strlen(textOf(current)));
+  return endColumnOfLine() + lineLimit - (current ? static_cast<int>(lineLength(current)) : 0);
 }
 
-int TextView::isLineFull() { return current && std::strlen(current->text) >= static_cast<size_t>(lineLimit); }
+int TextView::isLineFull() { return current && lineLength(current) >= static_cast<uint32_t>(lineLimit); }
 
 // ---- display ----------------------------------------------------------------
 
@@ -501,7 +514,7 @@ int TextView::charLeft() {
 
 int TextView::goToIndex(int charIndex) {
   if (charIndex < 0 || !current) return 0;
-  int target = columnOfIndex(current->text, charIndex);
+  int target = columnOfIndex(current->text, charIndex, static_cast<int>(lineLength(current)));
   if (target == -1) return 0;
   column = static_cast<int32_t>(target);
   int width = x2 - x1;
@@ -821,14 +834,15 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
     int matchFrom = 0;
     int matchTo = 0;
     int found = 0;
+    int length = static_cast<int>(lineLength(line));
     if (expression) {
-      int length = static_cast<int>(std::strlen(line->text));
       found = upwards ? regex.findLast(line->text, length, charIndex, matchFrom, matchTo)
                       : regex.find(line->text, length, charIndex, matchFrom, matchTo);
     } else {
-      found = upwards
-                  ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo)
-                  : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo);
+      found = upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom,
+                                       matchTo, length)
+                      : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo,
+                                   length);
     }
     if (found) {
       foundLine = line;
@@ -882,13 +896,15 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   }
   matchStart = static_cast<int32_t>(foundStart);
   matchEnd = static_cast<int32_t>(foundEnd);
-  int endColumn = endColumnOfIndex(found->text, matchEnd);
-  if (endColumn == -1) endColumn = endColumnOfText(found->text);
+  int length = static_cast<int>(lineLength(found));
+  int endColumn = endColumnOfIndex(found->text, matchEnd, length);
+  if (endColumn == -1) endColumn = endColumnOfText(found->text, length);
   goToLine(found, endColumn);
   matchLine = found;
   matchColumn = column;
   // The cells from the match's first character up to the cell before the
   // character after it, so a tab on either side is covered whole.
-  highlight(found, columnOfIndex(found->text, matchStart), columnOfIndex(found->text, matchEnd) - 1);
+  highlight(found, columnOfIndex(found->text, matchStart, length),
+            columnOfIndex(found->text, matchEnd, length) - 1);
   return 1;
 }

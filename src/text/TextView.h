@@ -60,7 +60,10 @@ class TextView : public FileBuffer {
 
   virtual void activate();
   virtual void deactivate();
-  virtual int indexAtColumn(const char* text, int displayColumn);
+  // The column arithmetic takes a text of length bytes, or up to its
+  // terminator when length is negative (a line holding a zero byte gives its
+  // lineLength).
+  virtual int indexAtColumn(const char* text, int displayColumn, int length = -1);
   virtual int cursorIndex();
   virtual void setColour(uint8_t attribute);
   virtual int toggleScrollMode();
@@ -138,9 +141,9 @@ class TextView : public FileBuffer {
   virtual int textEnd();
   virtual int textStart();
   void drawUnit(const char* text, int32_t count, int lastVisible);
-  virtual int columnOfIndex(const char* text, int charIndex);
-  virtual int endColumnOfIndex(const char* text, int charIndex);
-  virtual int endColumnOfText(const char* text);
+  virtual int columnOfIndex(const char* text, int charIndex, int length = -1);
+  virtual int endColumnOfIndex(const char* text, int charIndex, int length = -1);
+  virtual int endColumnOfText(const char* text, int length = -1);
   virtual int endColumnOfLine();
   virtual int maxColumn();
   virtual int isLineFull();

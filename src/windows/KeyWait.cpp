@@ -19,7 +19,9 @@ uint16_t waitForKey(bool flushFirst) {
     // with nothing changed writes nothing).
     if (flushFirst) console->flush();
     uint16_t key = readKey();
-    if (key != kNoKey) return key;
+    // A paste answers no question: its text is dropped.
+    if (key == kPasteKey) readPaste();
+    if (key != kNoKey && key != kPasteKey && key != kPasteRefusedKey) return key;
     console->idleWait(kModalWaitMilliseconds);
   }
 }

@@ -1,5 +1,7 @@
 #include "windows/StatusLine.h"
 
+#include <cstdio>
+
 #include "platform/Geometry.h"
 #include "screen/Screen.h"
 
@@ -73,4 +75,13 @@ void redrawStatusLine() {
 
 void clearStatusMessage() {
   if (statusMessage != nullptr) setStatusText(statusText);
+}
+
+void showStatusProgress(int percent) {
+  const char* hint = statusText;
+  setStatusText(hint);
+  int column = printMarked(0, statusRow(), hint, kStatusAttr);
+  char share[8];
+  std::snprintf(share, sizeof share, " %d%%", percent < 0 ? 0 : percent > 99 ? 99 : percent);
+  if (column + 4 <= rightColumn()) printMarked(column, statusRow(), share, kStatusAttr);
 }

@@ -39,3 +39,7 @@ void clearStatusMessage();
 // Draws the line again as it stands (hint or message), after the screen
 // changed its size.
 void redrawStatusLine();
+
+// Long work's share done, " NN%", after the hint shown (the status row is
+// drawn anew, a message over it goes).
+void showStatusProgress(int percent);

@@ -116,4 +116,21 @@ TEST_F(InputLineTest, PastedBlockOfSeveralLinesGivesTheFieldItsFirstLine) {
   EXPECT_EQ(row(5, 10, 29), "abfirst             ");
 }
 
+// A field's text is a string: a pasted line holding a zero byte comes in up
+// to it, so the field shows what its text says.
+TEST_F(InputLineTest, PastedLineEndsAtAZeroByte) {
+  Editor board;
+  board.setBounds(0, 12, 39, 20);
+  board.appendLine("fir\0st", 7);
+  board.setBegin(board.first, 0);
+  board.setEnd(board.first, 6);
+  setClipboard(&board);
+  place("ab");
+  press({kEnd, kCtrlB, printableKey('g')});
+  setClipboard(nullptr);
+  EXPECT_STREQ(editor.currentText(), "abfir");
+  EXPECT_EQ(lineLength(editor.first), 5u);
+  EXPECT_EQ(row(5, 10, 29), "abfir               ");
+}
+
 }  // namespace

@@ -90,6 +90,15 @@ struct Output {
 void drain(KeyDecoder& decoder, Output& out) {
   while (decoder.hasKey()) {
     const uint16_t key = decoder.popKey();
+    if (key == kPasteKey) {
+      // A paste is text: never empty, never a zero byte (a character below
+      // 0x20 is the PC glyph of a typed character, as its key word would be).
+      const std::string text = decoder.popPaste();
+      if (text.empty()) fail("empty paste", key);
+      if (text.find('\0') != std::string::npos) fail("zero byte in a paste", 0);
+      continue;
+    }
+    if (key == kPasteRefusedKey) continue;
     // A character the PC set lacks comes as word 0 with its code point.
     const bool unicodeOnly = key == 0 && decoder.poppedCodePoint() >= 0x80;
     if (!unicodeOnly && !biosKeys().test(key)) fail("key word outside the BIOS set", key);

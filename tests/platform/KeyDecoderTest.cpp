@@ -442,17 +442,62 @@ TEST(KeyDecoderTest, KeysCarryTheirCharacter) {
   }
 }
 
-TEST(KeyDecoderTest, BracketedPaste) {
-  checkCases({
-      {"\x1b[200~ab\r\ncd\re\nf\x1b[201~",
-       {0x1E61, 0x3062, kEnter, 0x2E63, 0x2064, kEnter, 0x1265, kEnter, 0x2166}},
-      {"\x1b[200~\r\n\r\n\n\x1b[201~", {kEnter, kEnter, kEnter}},
-      {"\x1b[200~a\tb\x1b[201~", {0x1E61, kTab, 0x3062}},
-      {"\x1b[200~\x1b[A\x1bx\x1b[201~x", {0x1A5B, 0x1E41, 0x2D78, 0x2D78}},
-      {"\x1b[200~\x03\x7f\x08\x1b[201~", {}},
-      {"\x1b[200~\xc3\xa9\x1b[201~\x1b[A", {0x0082, kUp}},
-      {"\x1b[200~\x1b[201x\x1b[201~", {0x1A5B, 0x0332, 0x0B30, 0x0231, 0x2D78}},
-  });
+// Keys as keysText shows them, each paste as "paste[its text]" in its place.
+std::string withPastes(KeyDecoder& decoder) {
+  std::string out;
+  while (decoder.hasKey()) {
+    uint16_t key = decoder.popKey();
+    if (key == kPasteKey) {
+      out += "paste[" + escaped(decoder.popPaste()) + "] ";
+    } else if (key == kPasteRefusedKey) {
+      out += "refused ";
+    } else {
+      out += keysText({key});
+    }
+  }
+  return out;
+}
+
+std::string pastesOf(const std::vector<std::string>& parts) {
+  KeyDecoder decoder;
+  for (const std::string& part : parts) decoder.feed(part, 0);
+  decoder.expire(kLater);
+  return withPastes(decoder);
+}
+
+TEST(KeyDecoderTest, BracketedPasteIsOneTextWhereverTheReadsSplitIt) {
+  struct PasteCase {
+    std::string bytes;
+    std::string expected;
+  };
+  const std::vector<PasteCase> cases = {
+      {"\x1b[200~ab\r\ncd\re\nf\x1b[201~", "paste[ab\\x0acd\\x0ae\\x0af] "},
+      {"\x1b[200~\r\n\r\n\n\x1b[201~", "paste[\\x0a\\x0a\\x0a] "},
+      {"\x1b[200~a\tb\x1b[201~", "paste[a\\x09b] "},
+      // Escape sequences inside are text without their ESC; after the end
+      // marker keys are keys again, in their order with the paste.
+      {"x\x1b[200~\x1b[A\x1bx\x1b[201~x", "2D78 paste[[Ax] 2D78 "},
+      {"\x1b[200~\x03\x7f\x08\x1b[201~", ""},  // control bytes only: nothing
+      {"\x1b[200~\xc3\xa9\x1b[201~\x1b[A", "paste[\\x82] 4800 "},
+      {"\x1b[200~\x1b[201x\x1b[201~", "paste[[201x] "},
+      {"\x1b[200~a\x1b[201~\x1b[200~b\x1b[201~", "paste[a] paste[b] "},
+  };
+  for (const PasteCase& c : cases) {
+    EXPECT_EQ(pastesOf({c.bytes}), c.expected) << "input " << escaped(c.bytes);
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
+      EXPECT_EQ(pastesOf({c.bytes.substr(0, cut), c.bytes.substr(cut)}), c.expected)
+          << "input " << escaped(c.bytes) << " split after byte " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoderTest, PasteTooBigIsRefusedWholeAndKeysGoOn) {
+  KeyDecoder decoder;
+  const std::string chunk(1 << 20, 'a');
+  decoder.feed("\x1b[200~", 0);
+  for (size_t sent = 0; sent <= KeyDecoder::kMaxPasteBytes; sent += chunk.size()) decoder.feed(chunk, 0);
+  decoder.feed("\x1b[201~x\x1b[200~ok\x1b[201~", 0);
+  EXPECT_EQ(withPastes(decoder), "refused 2D78 paste[ok] ");
 }
 
 TEST(KeyDecoderTest, UnknownSequencesAndRepliesAreDroppedWhole) {
@@ -584,7 +629,8 @@ TEST(KeyDecoderTest, PasteWithoutEndMarkerEndsWhenInputStops) {
   decoder.feed("\x1b[A", 10);  // still text
   decoder.expire(5000);
   decoder.feed("\x1b[A", 5001);
-  EXPECT_EQ(drain(decoder), (Keys{0x1E61, 0x3062, 0x1A5B, 0x1E41, kUp}));
+  // What arrived before the input stopped is the paste; keys follow.
+  EXPECT_EQ(withPastes(decoder), "paste[ab[A] 4800 ");
   EXPECT_EQ(decoder.millisecondsUntilExpiry(5001), -1);
 }
 

@@ -17,7 +17,9 @@
 #include "editwin/ClipboardWindow.h"
 #include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"
+#include "files/FileServices.h"
 #include "menus/MenuBar.h"
+#include "platform/KeyDecoder.h"
 #include "windows/ClockView.h"
 #include "windows/Window.h"
 
@@ -756,14 +758,21 @@ TEST_F(EditSessionTest, EditsKeepTheTextsLineEnds) {
 }
 
 // In a text of mixed line ends, a block copied and moved onto lines of the
-// other end leaves those lines ending as they did; the lines it makes end as
-// the text's lines do.
+// other end leaves those lines ending as they did, and so does a block
+// deleted across lines of both ends; the lines a block makes end as the
+// text's lines do.
 TEST_F(EditSessionTest, BlockCommandsKeepTheEndsOfTheLinesTheyChange) {
-  write("MIXED.TXT", "one\r\ntwo\nthree\r\nfour\n");
+  write("MIXED.TXT", "one\r\ntwo\nthree\r\nfour\nfive\r\nsix\n");
   keys({kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('c'), kDown, kDown,
-        kCtrlB, printableKey('v'), kAltX, printableKey('y')});
+        kCtrlB, printableKey('v')});
+  then([&] {
+    // "one", "two", "three", "one", "four", "five", "six": from the o of
+    // "four" to the v of "five".
+    screen().pushKeys({kRight, kCtrlB, printableKey('b'), kDown, kRight, kCtrlB, printableKey('e'), kCtrlB,
+                       printableKey('d'), kAltX, printableKey('y')});
+  });
   EXPECT_EQ(run({"MIXED.TXT"}), 0);
-  EXPECT_EQ(read("MIXED.TXT"), "one\r\ntwo\nthree\r\none\r\nfour\n");
+  EXPECT_EQ(read("MIXED.TXT"), "one\r\ntwo\nthree\r\none\r\nf\nve\r\nsix\n");
 }
 
 // A one-character edit in a long file of mixed line ends changes only that
@@ -790,20 +799,40 @@ TEST_F(EditSessionTest, TheFinalLineEndCanBeRemovedAndAdded) {
   EXPECT_EQ(read("NOEND.TXT"), "a\nb\n");
 }
 
-// A line holding a zero byte shows it marked; an edit that would lose the
-// bytes after it is refused, so the file keeps them.
-TEST_F(EditSessionTest, ALineWithAZeroByteKeepsItsBytes) {
-  const std::string file("a\0b\ncd\n", 7);
-  write("ZERO.TXT", file);
-  keys({printableKey('X'), kEnd, kDel});
+// A zero byte is a character like any other: it shows marked, the cursor
+// passes it, and joins, splits, typing after it, Ctrl-K and Ctrl-U, a block
+// copy and a search keep every byte of the line.
+TEST_F(EditSessionTest, ALineWithAZeroByteIsEditedLikeAnyOther) {
+  write("ZERO.TXT", std::string("a\0b\ncd\n", 7));
+  // Del at the end joins "cd"; Enter on the zero byte splits there and
+  // Backspace joins again; "Y" goes in after the zero byte.
+  keys({kEnd, kDel, kLeft, kLeft, kEnter, kBackspace, kRight, printableKey('Y')});
   then([&] {
     EXPECT_EQ(textRow(0),
               "a\xFE"
-              "b");
-    screen().pushKeys({kDown, kHome, printableKey('Y'), kAltX, printableKey('y')});
+              "Ybcd");
+    EXPECT_EQ(current()->column, 3);
+    // Ctrl-K and Ctrl-U twice; the first copy is marked and copied below.
+    screen().pushKeys({kCtrlK, kCtrlU, kCtrlU, kHome, kCtrlB, printableKey('b'), kDown, kCtrlB,
+                       printableKey('e'), kDown, kCtrlB, printableKey('c'), kCtrlT, printableKey('f')});
+  });
+  then([&] {
+    screen().pushText("bc");
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Match found. Continue search?"));
+    screen().pushKey(printableKey('n'));
+  });
+  then([&] {
+    // The search finds "bc" behind the zero byte of the first line, and the
+    // cursor stands after it.
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::005)");
+    screen().pushKeys({kAltX, printableKey('y')});
   });
   EXPECT_EQ(run({"ZERO.TXT"}), 0);
-  EXPECT_TRUE(read("ZERO.TXT") == std::string("a\0b\nYcd\n", 8));
+  const std::string line("a\0Ybcd\n", 7);
+  EXPECT_TRUE(read("ZERO.TXT") == line + line + line) << testing::PrintToString(read("ZERO.TXT"));
 }
 
 // A file line longer than the limit is shown as pieces and written back
@@ -826,6 +855,224 @@ TEST_F(EditSessionTest, LongLinesAreWrittenBackWhole) {
   });
   EXPECT_EQ(run({"LONG.TXT"}), 0);
   EXPECT_TRUE(read("LONG.TXT") == longLine + "\r\nZnext\r\n");
+}
+
+// A paste as the terminal sends it, through the key decoder: one text.
+std::string decodedPaste(const std::string& bytes) {
+  KeyDecoder decoder;
+  decoder.feed("\x1b[200~" + bytes + "\x1b[201~", 0);
+  EXPECT_EQ(decoder.popKey(), kPasteKey);
+  return decoder.popPaste();
+}
+
+// A paste gives the text typing it gives, in typeover mode too (a paste
+// always inserts): tabs kept, each of the terminal's line ends the text's.
+TEST_F(EditSessionTest, APasteInsertsWhatTypingItWould) {
+  const std::string file = "xy\r\nend\r\n";
+  const std::string expected = "xa\tb\r\nc\r\n\r\ndy\r\nend\r\n";
+  write("TYPED.TXT", file);
+  write("PASTED.TXT", file);
+  keys({kRight, printableKey('a'), kTab, printableKey('b'), kEnter, printableKey('c'), kEnter, kEnter,
+        printableKey('d'), kF2, kAltF3});
+  keys({kRight, kIns});
+  then([&] { screen().pushPaste(decodedPaste("a\tb\r\nc\n\rd")); });
+  keys({kF2, kAltX});
+  EXPECT_EQ(run({"PASTED.TXT", "TYPED.TXT"}), 0);
+  EXPECT_EQ(read("TYPED.TXT"), expected);
+  EXPECT_EQ(read("PASTED.TXT"), expected);
+}
+
+// A pasted line longer than a line holds comes in as pieces, as a file's
+// line does, and is written back whole; one that cannot join the cursor
+// line is refused whole and the text stays as it was.
+TEST_F(EditSessionTest, APastedLongLineArrivesWholeOrNotAtAll) {
+  std::string longLine;
+  for (int i = 0; i < kMaxLineLength + 500; ++i) longLine += static_cast<char>('a' + i % 26);
+  write("LONG.TXT", "\nkeep\n");
+  then([&] { screen().pushPaste(longLine + "\nlast"); });
+  keys({kF2, kDown});
+  then([&] {
+    EXPECT_EQ(read("LONG.TXT"), longLine + "\nlast\nkeep\n");
+    // Into a line with text: the first piece would pass the limit.
+    screen().pushPaste(longLine);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Line too long for this block"));
+    screen().pushKeys({kEsc, kF2, kAltX});
+  });
+  EXPECT_EQ(run({"LONG.TXT"}), 0);
+  EXPECT_TRUE(read("LONG.TXT") == longLine + "\nlast\nkeep\n");
+}
+
+// A paste is text, never a command: over the menu or a question it does
+// nothing; an input field takes its first line and stays open.
+TEST_F(EditSessionTest, APasteNeverPicksOrAnswersAndAFieldTakesItsFirstLine) {
+  write("NOTES.TXT", "notes\n");
+  write("A.TXT", "a\n");
+  keys({kF10});
+  then([&] { screen().pushPaste("x\ny\n"); });
+  keys({kEsc});
+  then([&] {
+    EXPECT_EQ(textRow(0), "a") << "the paste went past the menu";
+    screen().pushKeys({printableKey('1'), kAltF3});
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Would you like to save"));
+    screen().pushPaste("y\n");
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Would you like to save")) << "the paste answered the question";
+    screen().pushKey(printableKey('n'));
+  });
+  keys({kF3});
+  then([&] { screen().pushPaste("NOTES.TXT\nother"); });
+  then([&] {
+    EXPECT_TRUE(shows(" Open File ")) << "the paste accepted the dialog";
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(textRow(0), "notes");
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"A.TXT"}), 0);
+  EXPECT_EQ(read("A.TXT"), "a\n");
+}
+
+// A load that runs long shows how far it has come after its hint and can be
+// stopped by Esc: then no window opens. The console's clock makes every
+// block of the file take 40 ms to read.
+TEST_F(EditSessionTest, ALongLoadShowsItsProgressAndEscStopsIt) {
+  std::string file;
+  while (file.size() < 3u << 20) file += "a line of the big file, one of many alike\n";
+  write("BIG.TXT", file);
+  // Every text shown starts with the hint, then a share that never falls
+  // and stays below 100%.
+  auto checkShares = [](const std::vector<std::string>& shown, const char* hint) {
+    ASSERT_FALSE(shown.empty()) << hint;
+    int last = -1;
+    for (const std::string& text : shown) {
+      int percent = -1;
+      ASSERT_EQ(std::sscanf(text.c_str(), (std::string(hint) + " %d%%").c_str(), &percent), 1) << text;
+      EXPECT_GE(percent, last);
+      EXPECT_LE(percent, 99);
+      last = percent;
+    }
+  };
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "read to the end");
+    ScreenSession s;
+    s.console.millisecondStep = 40;
+    std::vector<std::string> shown;
+    bool saving = false;
+    s.console.whenPolled = [&] {
+      shown.push_back(trimmed(s.console.rowText(statusRow())));
+      // A save runs to the end: the Esc is taken and does nothing.
+      if ((stop || saving) && shown.size() == 2) s.console.pushKey(kEsc);
+    };
+    s.then([&] {
+      checkShares(shown, "READING FILE...");
+      shown.clear();
+      if (stop) {
+        EXPECT_EQ(currentWindow, nullptr);
+        return;
+      }
+      ASSERT_NE(currentWindow, nullptr);
+      EXPECT_EQ(trimmed(s.console.rowText(currentWindow->y1 + 1).substr(1, 78)),
+                "a line of the big file, one of many alike");
+      saving = true;
+      s.console.pushKeys({printableKey('x'), kF2});
+    });
+    if (!stop) {
+      s.then([&] {
+        EXPECT_TRUE(read("BIG.TXT") == "x" + file);
+        checkShares(shown, "SAVING FILE...");
+        saving = false;
+        s.console.pushKey(kAltX);
+      });
+    }
+    EXPECT_EQ(runSession(s, {"BIG.TXT"}), 0);
+  }
+}
+
+// A file bigger than the memory left is refused unread, with a message,
+// both as a window and as an include; a smaller one still loads.
+TEST_F(EditSessionTest, AFileTooBigForTheMemoryLeftIsRefusedUnread) {
+  write("BIG.TXT", std::string(100000, 'b'));
+  write("SMALL.TXT", "small\n");
+  setAvailableMemoryForTests(100000);
+  then([&] {
+    EXPECT_TRUE(shows("File too big for the memory left"));
+    screen().pushKey(kEsc);
+  });
+  then([&] {
+    EXPECT_EQ(currentWindow, nullptr);
+    screen().pushKey(kF3);
+  });
+  then([&] {
+    screen().pushText("SMALL.TXT");
+    screen().pushKey(kEnter);
+  });
+  keys({kCtrlT, printableKey('i')});
+  then([&] {
+    screen().pushText("BIG.TXT");
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("File too big for the memory left"));
+    screen().pushKeys({kEsc});
+  });
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(textRow(0), "small");
+    EXPECT_EQ(textRow(1), "");
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"BIG.TXT"}), 0);
+  setAvailableMemoryForTests(0);
+}
+
+// A long replace-all shows how far it is and Esc stops it: what it replaced
+// stays, the rest is left. The console's clock makes each match take 60 ms.
+TEST_F(EditSessionTest, EscStopsALongReplaceAllAndWhatItReplacedStays) {
+  std::string file;
+  for (int i = 0; i < 50; ++i) file += "cat\n";
+  write("CATS.TXT", file);
+  std::vector<std::string> shown;
+  keys({kCtrlT, printableKey('r')});
+  then([&] {
+    screen().pushText("cat");
+    screen().pushKeys({kTab});
+    screen().pushText("cow");
+    screen().pushKeys({kTab, kDown, kDown, kDown, kDown, kSpace});
+    screen().millisecondStep = 60;
+    screen().whenPolled = [&] {
+      shown.push_back(trimmed(screen().rowText(statusRow())));
+      if (shown.size() == 3) screen().pushKey(kEsc);
+    };
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    screen().whenPolled = nullptr;
+    screen().pushKeys({kF2, kAltX});
+  });
+  EXPECT_EQ(run({"CATS.TXT"}), 0);
+  ASSERT_EQ(shown.size(), 3u) << "the replacing went on after Esc";
+  int percent = -1;
+  ASSERT_GE(shown.back().size(), 4u);
+  EXPECT_EQ(std::sscanf(shown.back().substr(shown.back().rfind(' ')).c_str(), " %d%%", &percent), 1)
+      << shown.back();
+  EXPECT_GT(percent, 0);
+  EXPECT_LT(percent, 100);
+  const std::string saved = read("CATS.TXT");
+  const size_t cows = static_cast<size_t>(std::count(saved.begin(), saved.end(), 'w'));
+  EXPECT_GT(cows, 1u);
+  EXPECT_LT(cows, 50u);
+  EXPECT_EQ(saved.substr(0, 4 * cows), [&] {
+    std::string replaced;
+    for (size_t i = 0; i < cows; ++i) replaced += "cow\n";
+    return replaced;
+  }());
 }
 
 // A new text is written with LF line ends and no end after its last line.

@@ -72,7 +72,7 @@ long textBytes() {
 #endif
     }
     // The line Ctrl-K removed last is text too, as long as the line was.
-    if (e.deletedLine[0] != 0) {
+    if (e.deletedLength > 0) {
 #ifdef TIVA_ASAN
       bytes += static_cast<long>(__sanitizer_get_allocated_size(e.deletedLine));
 #else

@@ -110,6 +110,36 @@ TEST(SearchEngineTest, FindLastInLine) {
   }
 }
 
+// A text given with its length goes on past a zero byte, which is a
+// character no pattern byte equals but `?` and `*` take.
+TEST(SearchEngineTest, SearchesGoPastAZeroByteOfATextWithALength) {
+  const char text[] = "ab\0cab\0";
+  const int length = 7;
+  struct Case {
+    const char* pattern;
+    int wildcards;
+    bool last;
+    int start, end;
+  } cases[] = {
+      {"ab", 0, true, 4, 6},  {"ca", 0, false, 3, 5}, {"b?c", 1, false, 1, 4},
+      {"c*", 1, false, 3, 7}, {"b?", 1, true, 5, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    int start = -1;
+    int end = -1;
+    int found = c.last ? findLastInLine(text, c.pattern, -1, c.wildcards, 1, start, end, length)
+                       : findInLine(text, c.pattern, 0, c.wildcards, 1, start, end, length);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+  }
+  int start = -1;
+  int end = -1;
+  EXPECT_EQ(findInLine(text, "ca", 6, 0, 1, start, end, length), 0);  // none after the start
+  EXPECT_EQ(findInLine(text, "b\x01", 0, 1, 1, start, end, length), 0);
+}
+
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
   std::string line(kMaxLineLength, 'a');
   int start = 0;

@@ -65,6 +65,29 @@ TEST_F(TextViewTest, ColumnsOfIndexesAndTextEnds) {
   EXPECT_EQ(view.endColumnOfText(""), -1);
 }
 
+// A long text is passed over many bytes at a time: every index and column
+// agrees with counting the characters one by one, tabs in runs, at the
+// edges of those steps and not, a zero byte among them, and a length that
+// ends the text before its terminator.
+TEST_F(TextViewTest, ColumnsOfALongTextWithTabsAgreeWithCountingOneByOne) {
+  std::string text;
+  for (int i = 0; i < 700; ++i) text += i % 7 == 0 || i % 64 == 63 || (i >= 128 && i < 192) ? '\t' : 'a';
+  text[300] = '\0';
+  const int length = 650;
+  int column = 0;
+  for (int index = 0; index < length; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(view.columnOfIndex(text.c_str(), index, length), column);
+    int width = text[static_cast<std::size_t>(index)] == '\t' ? 8 : 1;
+    EXPECT_EQ(view.indexAtColumn(text.c_str(), column + width - 1, length), index);
+    EXPECT_EQ(view.endColumnOfIndex(text.c_str(), index, length), column + width - 1);
+    column += width;
+  }
+  EXPECT_EQ(view.columnOfIndex(text.c_str(), length, length), column);
+  EXPECT_EQ(view.indexAtColumn(text.c_str(), column, length), -1);
+  EXPECT_EQ(view.endColumnOfText(text.c_str(), length), column - 1);
+}
+
 TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactlyTheLimit) {
   constexpr int L = kMaxLineLength;
   struct {

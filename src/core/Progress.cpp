@@ -1,0 +1,39 @@
+#include "core/Progress.h"
+
+#include "platform/Console.h"
+
+namespace {
+
+ProgressShow theShow = nullptr;
+// Quiet while positive; only ever changed by the thread that does the work.
+volatile int quietDepth = 0;
+
+}  // namespace
+
+void setProgressShow(ProgressShow show) { theShow = show; }
+
+QuietProgress::QuietProgress() { quietDepth = quietDepth + 1; }
+QuietProgress::~QuietProgress() { quietDepth = quietDepth - 1; }
+
+ProgressRun::ProgressRun(uint64_t size) : total(size > 0 ? size : 1) {
+  Console* console = activeConsole();
+  hasConsole = console != nullptr;
+  if (hasConsole) startMs = console->milliseconds();
+  nextMs = startMs + kProgressDelayMs;
+}
+
+bool ProgressRun::step(uint64_t done) {
+  if (!hasConsole || quietDepth > 0) return true;
+  Console* console = activeConsole();
+  if (console == nullptr) return true;
+  int64_t now = console->milliseconds();
+  if (now < nextMs) return true;
+  nextMs = now + kProgressStepMs;
+  // The share of the size at the start: a file that grows meanwhile stays
+  // below 100% until the work is done.
+  uint64_t percent = done >= total ? 99 : done * 100 / total;
+  if (percent > 99) percent = 99;
+  if (theShow != nullptr) theShow(static_cast<int>(percent));
+  console->flush();
+  return !console->takeEscape();
+}

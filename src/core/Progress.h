@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+// Long work (reading a file) reports how far it has come. Once it has run
+// for kProgressDelayMs the share done is shown (through the hook the
+// application sets) and, about every kProgressStepMs, the screen is flushed
+// and an Esc waiting in the keyboard buffer is taken; other keys stay there.
+constexpr int kProgressDelayMs = 100;
+constexpr int kProgressStepMs = 100;
+
+// Shows percent (0 to 99) beside the hint of the work.
+using ProgressShow = void (*)(int percent);
+void setProgressShow(ProgressShow show);
+
+// While one lives, long work shows nothing and reads no keys: the copies
+// written on the way out (after a signal) must not touch the terminal.
+class QuietProgress {
+ public:
+  QuietProgress();
+  ~QuietProgress();
+  QuietProgress(const QuietProgress&) = delete;
+  QuietProgress& operator=(const QuietProgress&) = delete;
+};
+
+class ProgressRun {
+ public:
+  // size: how much work there is (at least 1 is assumed).
+  explicit ProgressRun(uint64_t size);
+  // done of the total so far; false once Esc has stopped the work.
+  bool step(uint64_t done);
+
+ private:
+  uint64_t total;
+  int64_t startMs = 0;
+  int64_t nextMs = 0;
+  bool hasConsole = false;
+};
