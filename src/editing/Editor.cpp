@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "core/Progress.h"
 #include "platform/KeyWords.h"
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
@@ -19,6 +20,38 @@ namespace {
 constexpr uint8_t kTabChar = 9;
 
 Editor* theClipboard = nullptr;
+
+// The block command under way, if any. Its lines are passed over twice
+// (typed into a scratch copy, then copied into the text), and one of many
+// lines shows how far it has come. It runs to its end: an Esc is taken and
+// does not stop it.
+ProgressRun* blockProgress = nullptr;
+uint64_t blockLinesDone = 0;
+
+void blockLineDone() {
+  if (blockProgress != nullptr && (++blockLinesDone & 255) == 0) blockProgress->step(blockLinesDone);
+}
+
+// Shows the progress of a block command of the given lines while it lives.
+class BlockProgress {
+ public:
+  explicit BlockProgress(int32_t lines)
+      : run(2 * static_cast<uint64_t>(lines > 0 ? lines : 0)), outer(blockProgress), outerDone(blockLinesDone) {
+    blockProgress = &run;
+    blockLinesDone = 0;
+  }
+  ~BlockProgress() {
+    blockProgress = outer;
+    blockLinesDone = outerDone;
+  }
+  BlockProgress(const BlockProgress&) = delete;
+  BlockProgress& operator=(const BlockProgress&) = delete;
+
+ private:
+  ProgressRun run;
+  ProgressRun* outer;
+  uint64_t outerDone;
+};
 
 // Every edit goes by lengths, not terminators: a line may hold zero bytes,
 // which are characters like any other.
@@ -234,6 +267,7 @@ int Editor::typeLines(LineBuffer& source) {
   int complete = 1;
   for (Line* line = source.first; line != nullptr && complete; line = line->next) {
     if (!typeRun(line->text, static_cast<int>(lineLength(line)))) complete = 0;
+    blockLineDone();
     if (complete && line->next != nullptr) {
       int32_t lines = lineCount();
       breakLine();
@@ -320,6 +354,7 @@ bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made, LineEnd
     if (made.first == nullptr) made.first = copy;
     ++made.count;
     prev = copy;
+    blockLineDone();
   }
   // Set once every copy is in: adding a line after the last one changes the
   // end of the line before it.
@@ -395,6 +430,7 @@ int Editor::report(BlockResult result) {
 // came of it.
 Editor::BlockResult Editor::placeLines(LineBuffer& source) {
   trimIncoming(source);
+  BlockProgress progress(source.lineCount());
   Scratch scratch;
   if (current != nullptr && !loadScratch(scratch, current, current)) return kBlockNoMemory;
   if (!scratch.typeLines(source)) return scratch.failure();
@@ -684,6 +720,7 @@ Editor::BlockResult Editor::moveWithin() {
   Line* end = blockEnd;
   LineBuffer copy;
   if (!copyBlock(copy) || !loadScratch(scratch, begin, end)) return kBlockNoMemory;
+  BlockProgress progress(copy.lineCount());
   if (!scratch.moveBlockInPlace(copy)) return scratch.failure();
   Copies made;
   if (!insertCopies(end, scratch, made, lineEndOf(end))) return kBlockNoMemory;
@@ -699,6 +736,7 @@ Editor::BlockResult Editor::moveWithin() {
 Editor::BlockResult Editor::moveApart() {
   LineBuffer copy;
   if (!copyBlock(copy)) return kBlockNoMemory;
+  BlockProgress progress(copy.lineCount());
   Scratch removal;
   Scratch insertion;
   Line* begin = blockBegin;
@@ -842,6 +880,7 @@ int Editor::cutBlock() {
 Editor::BlockResult Editor::cutInto(Editor& target) {
   LineBuffer copy;
   if (!copyBlock(copy)) return kBlockNoMemory;
+  BlockProgress progress(copy.lineCount());
   Scratch removal;
   Scratch insertion;
   Line* begin = blockBegin;

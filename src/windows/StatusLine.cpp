@@ -1,6 +1,7 @@
 #include "windows/StatusLine.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/Geometry.h"
 #include "screen/Screen.h"
@@ -83,5 +84,8 @@ void showStatusProgress(int percent) {
   int column = printMarked(0, statusRow(), hint, kStatusAttr);
   char share[8];
   std::snprintf(share, sizeof share, " %d%%", percent < 0 ? 0 : percent > 99 ? 99 : percent);
-  if (column + 4 <= rightColumn()) printMarked(column, statusRow(), share, kStatusAttr);
+  // After a hint that fills the line the share takes its last columns: the
+  // progress of long work always shows.
+  int length = static_cast<int>(std::strlen(share));
+  printMarked(column + length <= screenWidth() ? column : screenWidth() - length, statusRow(), share, kStatusAttr);
 }

@@ -1075,6 +1075,40 @@ TEST_F(EditSessionTest, EscStopsALongReplaceAllAndWhatItReplacedStays) {
   }());
 }
 
+// A block copy of many lines shows how far it has come and runs to its end;
+// an Esc typed meanwhile does not stop it. The console's clock makes the copy
+// look slow.
+TEST_F(EditSessionTest, ALongBlockCopyShowsItsProgressAndRunsToItsEnd) {
+  std::string file;
+  for (int i = 0; i < 3000; ++i) file += "line\n";
+  write("MANY.TXT", file);
+  std::vector<std::string> shown;
+  keys({kCtrlB, printableKey('b'), kCtrlT, printableKey('b'), kCtrlB, printableKey('e')});
+  then([&] {
+    screen().millisecondStep = 20;
+    screen().whenPolled = [&] {
+      shown.push_back(trimmed(screen().rowText(statusRow())));
+      if (shown.size() == 1) screen().pushKey(kEsc);
+    };
+    screen().pushKeys({kCtrlB, printableKey('c')});
+  });
+  then([&] {
+    screen().whenPolled = nullptr;
+    screen().millisecondStep = 0;
+    screen().pushKeys({kF2, kAltX});
+  });
+  EXPECT_EQ(run({"MANY.TXT"}), 0);
+  ASSERT_FALSE(shown.empty()) << "no progress was shown";
+  int percent = -1;
+  EXPECT_EQ(std::sscanf(shown.front().substr(shown.front().rfind(' ')).c_str(), " %d%%", &percent), 1)
+      << shown.front() << " / " << shown.size();
+  EXPECT_GE(percent, 0);
+  EXPECT_LT(percent, 100);
+  std::string copied;
+  for (int i = 0; i < 3000; ++i) copied += "line\n";
+  EXPECT_TRUE(read("MANY.TXT") == copied + file) << "the copy stopped short";
+}
+
 // A new text is written with LF line ends and no end after its last line.
 TEST_F(EditSessionTest, ANewTextHasLfLineEnds) {
   keys({printableKey('a'), kEnter, printableKey('b'), kEnter, printableKey('c'), kF2, kAltX});
