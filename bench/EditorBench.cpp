@@ -96,6 +96,48 @@ void BM_TypeCharacterRecorded(benchmark::State& state) {
   editor.undoHistory.clear();
 }
 
+// The same in a UTF-8 text of accents, dashes and wide characters, typing é:
+// it must cost about what an ASCII key does.
+struct Utf8Setup {
+  Utf8Setup() {
+    setup();
+    for (int i = 0; i < kLines; ++i) {
+      char text[96];
+      std::snprintf(text, sizeof text,
+                    "l\xC3\xADnea %d del texto \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC caf\xC3\xA9", i);
+      editor.appendString(text);
+    }
+    editor.charSet = CharSet::kUtf8;
+    editor.setBounds(0, desktopTop(), rightColumn(), desktopBottom());
+    editor.reset();
+  }
+  Editor editor;
+};
+
+void BM_TypeUtf8Character(benchmark::State& state) {
+  static Utf8Setup* utf8 = new Utf8Setup;
+  Editor& editor = utf8->editor;
+  int32_t target = state.range(0) == 0 ? 40 : editor.lineCount() - 40;
+  editor.goToLine(editor.lineWithNumber(target), 10);
+  editor.insertMode = 1;
+  editor.update();
+  editor.redraw();
+  int typed = 0;
+  for (auto _ : state) {
+    editor.keyCodePoint = 0xE9;
+    editor.handleKey(0x0082);
+    if (++typed == 150) {
+      typed = 0;
+      state.PauseTiming();
+      editor.replaceString(editor.current,
+                           "l\xC3\xADnea del texto \xE2\x80\x94 \xE6\x97\xA5 caf\xC3\xA9, restored");
+      editor.goToLine(editor.current, 10);
+      state.ResumeTiming();
+    }
+  }
+  editor.keyCodePoint = 0;
+}
+
 void BM_Enter(benchmark::State& state) {
   Editor& editor = placed(state);
   for (auto _ : state) {
@@ -253,6 +295,7 @@ void BM_BlockCopy1000(benchmark::State& state) {
 
 BENCHMARK(BM_TypeCharacter)->Arg(0)->Arg(1);
 BENCHMARK(BM_TypeCharacterRecorded)->Arg(0)->Arg(1);
+BENCHMARK(BM_TypeUtf8Character)->Arg(0)->Arg(1);
 BENCHMARK(BM_Enter)->Arg(0)->Arg(1);
 BENCHMARK(BM_Del)->Arg(0)->Arg(1);
 BENCHMARK(BM_CtrlK)->Arg(0)->Arg(1);

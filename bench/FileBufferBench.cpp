@@ -2,7 +2,9 @@
 // 100 MB is written to a scratch directory under /tmp; each load and save
 // runs in a child process of its own, which reports its time and the growth
 // of its peak resident memory. wc -l and cp of the same (cached) file give
-// the yardsticks. The scratch directory is removed at the end.
+// the yardsticks. A text of the same size in UTF-8 (accents, dashes, CJK and
+// emoji among ASCII) is loaded too, to show what deciding its character set
+// costs beside the ASCII one. The scratch directory is removed at the end.
 //
 // A plain program rather than a Google Benchmark: peak memory is a property
 // of a whole process, and each figure needs a fresh one.
@@ -105,8 +107,36 @@ int main() {
   double wc = timeCommand("wc -l " + text + " > /dev/null");
   double cp = timeCommand("cp " + text + " " + directory + "/copy.txt");
 
-  Figures load, save;
-  load.time = save.time = 1e9;
+  // The same line lengths in bytes, every fifth character a multi-byte one.
+  std::string utf8Text = directory + "/utf8.txt";
+  out = std::fopen(utf8Text.c_str(), "wb");
+  if (out == nullptr) return 1;
+  const char* const wide[] = {"\xC3\xA9", "\xE2\x80\x94", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"};
+  seed = 1;
+  for (int i = 0; i < kLines; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    int length = static_cast<int>((seed >> 8) % 197);
+    int k = 0;
+    for (int n = 0; k < length; ++n) {
+      const char* piece = wide[(n / 5 + i) % 4];
+      int pieceLength = static_cast<int>(std::strlen(piece));
+      if (n % 5 == 4 && k + pieceLength <= length) {
+        std::memcpy(line + k, piece, static_cast<std::size_t>(pieceLength));
+        k += pieceLength;
+      } else {
+        line[k] = static_cast<char>('a' + (k + i) % 26);
+        ++k;
+      }
+    }
+    line[length] = '\r';
+    line[length + 1] = '\n';
+    std::fwrite(line, 1, static_cast<std::size_t>(length + 2), out);
+  }
+  std::fclose(out);
+  std::system(("cat " + utf8Text + " > /dev/null").c_str());
+
+  Figures load, save, utf8Load;
+  load.time = save.time = utf8Load.time = 1e9;
   for (int run = 0; run < kRuns; ++run) {
     Figures l = inChild([&] {
       Figures f;
@@ -134,6 +164,18 @@ int main() {
       f.memoryKb = peakKilobytes() - before;
       return f;
     });
+    Figures u = inChild([&] {
+      Figures f;
+      FileBuffer buffer;
+      uint16_t mode;
+      FileTime time;
+      double start = seconds();
+      f.result = buffer.load(utf8Text.c_str(), mode, time);
+      f.time = seconds() - start;
+      if (buffer.charSet != CharSet::kUtf8) f.result = -1;
+      return f;
+    });
+    if (u.time < utf8Load.time) utf8Load = u;
     if (l.time < load.time) load = l;
     if (s.time < save.time) save = s;
   }
@@ -145,9 +187,11 @@ int main() {
               load.time / wc, load.memoryKb * 1024.0 / 1e6, load.memoryKb * 1024.0 / size, load.result);
   std::printf("       whole process peak %.1f MB = %.3f x file\n", load.peakKb * 1024.0 / 1e6,
               load.peakKb * 1024.0 / size);
+  std::printf("load of the UTF-8 text: %7.3f s = %.2f x the ASCII load  result %d\n", utf8Load.time,
+              utf8Load.time / load.time, utf8Load.result);
   std::printf("save:  %7.3f s  (%.1fx cp)     peak memory +%.1f MB  result %d, %s\n", save.time,
               save.time / cp, save.memoryKb * 1024.0 / 1e6, save.result,
               same ? "same bytes as the file" : "DIFFERENT bytes");
   std::system(("rm -rf " + directory).c_str());
-  return load.result == kReadOk && save.result == kSaveOk && same ? 0 : 1;
+  return load.result == kReadOk && utf8Load.result == kReadOk && save.result == kSaveOk && same ? 0 : 1;
 }

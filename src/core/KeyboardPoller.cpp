@@ -18,6 +18,9 @@ void KeyboardPoller::handleEvent() {
     pasted = readPaste();
     if (!pasted.empty()) postEvent(evPastedText, 0, &pasted);
   } else {
-    postEvent(evKey, key, uintptr_t{keyFlags()});
+    // The param: the key's flags and its Unicode character beside them.
+    Console* console = activeConsole();
+    uint32_t character = console ? console->keyCodePoint() : 0;
+    postEvent(evKey, key, uintptr_t{keyFlags() | character});
   }
 }

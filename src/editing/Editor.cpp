@@ -7,6 +7,7 @@
 #include "core/EventQueue.h"
 #include "core/Progress.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "search/SearchEngine.h"
 #include "text/Line.h"
@@ -218,7 +219,12 @@ void Editor::movementKey(uint16_t key) {
       redoChange();
       break;
     default:
-      if ((key & 0xFF) >= 32) typeChar(static_cast<uint8_t>(key & 0xFF), insertMode);
+      if (keyCodePoint >= 0x80 && charSet != CharSet::kPc) {
+        char bytes[4];
+        if (typeUtf8(bytes, encodeUtf8(keyCodePoint, bytes), insertMode)) charSet = CharSet::kUtf8;
+      } else if ((key & 0xFF) >= 32) {
+        typeChar(static_cast<uint8_t>(key & 0xFF), insertMode);
+      }
       break;
   }
   BlockView::movementKey(key);
@@ -628,6 +634,11 @@ int Editor::insertChar(uint8_t c) {
 
 int Editor::overwriteChar(uint8_t c) {
   if (current == nullptr) return 0;
+  // A multi-byte character is replaced whole.
+  if (charSet == CharSet::kUtf8) {
+    char byte = static_cast<char>(c);
+    return typeUtf8(&byte, 1, 0);
+  }
   int position = cursorIndex();
   if (position < 0) return padAndAppend(c);
   LineWorkBuffer buffer;
@@ -636,6 +647,43 @@ int Editor::overwriteChar(uint8_t c) {
   if (replaceText(current, buffer, length) == nullptr) return 0;
   invalidate();
   goToIndex(position + 1);
+  return 1;
+}
+
+int Editor::typeUtf8(const char* bytes, int count, int insert) {
+  if (current == nullptr) {
+    Line* line = appendString("");
+    if (line == nullptr) return 0;
+    current = line;
+  }
+  LineWorkBuffer buffer;
+  int length = copyText(buffer, current);
+  int position = cursorIndex();
+  if (position < 0) {
+    // Beyond the end of the text: blanks up to the cursor, then the character.
+    int blanks = column - endColumnOfLine() - 1;
+    if (blanks < 0) blanks = 0;
+    if (length + blanks + count > lineLimit) return 0;
+    std::memset(buffer + length, ' ', static_cast<size_t>(blanks));
+    position = length + blanks;
+    length = position;
+  }
+  // In typeover the whole character under the cursor goes, a stray byte
+  // being one of its own.
+  int replaced = 0;
+  if (!insert && position < length) {
+    uint32_t codePoint;
+    replaced = decodeUtf8(buffer + position, static_cast<size_t>(length - position), codePoint);
+    if (replaced <= 0) replaced = 1;
+  }
+  if (length - replaced + count > lineLimit) return 0;
+  std::memmove(buffer + position + count, buffer + position + replaced,
+               static_cast<size_t>(length - position - replaced));
+  std::memcpy(buffer + position, bytes, static_cast<size_t>(count));
+  buffer[length - replaced + count] = '\0';
+  if (replaceText(current, buffer, length - replaced + count) == nullptr) return 0;
+  invalidate();
+  goToIndex(position + count);
   return 1;
 }
 
@@ -671,7 +719,12 @@ int Editor::deleteChar() {
   int length = copyText(buffer, current);
   int position = cursorIndex();
   if (position >= 0) {
-    length = removeAt(buffer, length, position, position + 1);
+    // In a UTF-8 text the whole character goes: a cluster with its marks, or
+    // a stray byte.
+    int bytes = 1;
+    if (charSet == CharSet::kUtf8)
+      bytes = textUnitAt(buffer + position, static_cast<size_t>(length - position)).length;
+    length = removeAt(buffer, length, position, position + bytes);
     if (replaceText(current, buffer, length) == nullptr) return 0;
     goToIndex(position);
   } else {

@@ -51,6 +51,11 @@ class Editor : public BlockView, public UndoHistory::Owner {
   virtual int insertChar(uint8_t c);
   virtual int overwriteChar(uint8_t c);
   virtual int typeChar(uint8_t c, int insert);
+  // Types the UTF-8 form of a character (count bytes) at the cursor: inserts
+  // it, or in typeover replaces the whole character under the cursor. 1, or
+  // 0 with the line unchanged when it would grow past the limit or memory
+  // runs out.
+  virtual int typeUtf8(const char* bytes, int count, int insert);
   virtual void breakLine();
   virtual int deleteCurrentLine();
   virtual int undeleteLine();
@@ -85,6 +90,11 @@ class Editor : public BlockView, public UndoHistory::Owner {
   UndoHistory undoHistory;
 
   int16_t insertMode = 1;  // 1 insert, 0 typeover
+  // The Unicode character of the key being handled (0 for none, or for a
+  // key that did not come from the keyboard). A UTF-8 text, or one without a
+  // set yet, types a non-ASCII one as UTF-8 and becomes a UTF-8 text; a PC
+  // text types the key's PC byte.
+  uint32_t keyCodePoint = 0;
   // The last non-empty line removed by Ctrl-K, owned; an empty string when
   // there is none.
   char* deletedLine;

@@ -22,6 +22,13 @@
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
+namespace {
+
+// A key typed into a PC text that the PC set has no character for.
+constexpr char kNotInPcSet[] = "Character not in the PC set";
+
+}  // namespace
+
 EditWindow* editWindowList = nullptr;
 uint8_t positionDisplay = 1;
 
@@ -418,16 +425,26 @@ void EditWindow::handleEvent() {
                 code == evCopy || code == evPaste;
   if (change) beginChange();
   switch (currentEvent.code) {
-    case evKey:
-      if (value != 0) {
-        clearStatusMessage();
-        if (currentEvent.param & kKeyShift) {
-          extendBlock(value);
-        } else {
-          handleKey(value);
-        }
+    case evKey: {
+      // A key's param holds its flags and its Unicode character; a
+      // non-ASCII one that the PC set lacks has no PC byte in its word.
+      uint32_t codePoint = static_cast<uint32_t>(currentEvent.param) & kKeyCodePointMask;
+      if (codePoint < 0x80 || codePoint > 0x10FFFF) codePoint = 0;
+      if (value == 0 && codePoint == 0) break;
+      clearStatusMessage();
+      if (currentEvent.param & kKeyShift) {
+        extendBlock(value);
+        break;
       }
+      if (codePoint != 0 && (value & 0xFF) == 0 && charSet == CharSet::kPc) {
+        showStatusMessage(kNotInPcSet);
+        break;
+      }
+      keyCodePoint = codePoint;
+      handleKey(value);
+      keyCodePoint = 0;
       break;
+    }
     case evPastedText: {
       clearStatusMessage();
       const auto* text = paramAs<const std::string>(currentEvent.param);

@@ -1,5 +1,8 @@
 #include "platform/CodePage437.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Code points of the PC glyphs. 0x20-0x7E are ASCII and filled in by
@@ -60,14 +63,31 @@ uint32_t cp437ToUnicode(uint8_t character) { return kGlyphs[character]; }
 
 int unicodeToCp437(uint32_t codePoint) {
   if (codePoint < 0x80) return static_cast<int>(codePoint);
-  // Starts at 1 so that a blank never maps back to 0x00.
-  for (int c = 1; c < 256; ++c) {
-    if (kGlyphs[c] == codePoint && (c < 0x20 || c >= 0x7F)) return c;
-  }
-  for (const Alias& alias : kAliases) {
-    if (alias.codePoint == codePoint) return alias.character;
-  }
-  return -1;
+  // The glyphs and aliases by code point, for a binary search: the text view
+  // asks for every character it draws. A glyph listed twice keeps its lower
+  // byte, and a glyph comes before an alias. Starts at 1 so that a blank
+  // never maps back to 0x00.
+  struct Entry {
+    uint32_t codePoint;
+    uint8_t character;
+  };
+  struct Sorted {
+    Entry entries[256 + std::size(kAliases)];
+    int count = 0;
+    Sorted() {
+      for (int c = 1; c < 256; ++c) {
+        if (c < 0x20 || c >= 0x7F) entries[count++] = {kGlyphs[c], static_cast<uint8_t>(c)};
+      }
+      for (const Alias& alias : kAliases) entries[count++] = {alias.codePoint, alias.character};
+      std::stable_sort(entries, entries + count,
+                       [](const Entry& a, const Entry& b) { return a.codePoint < b.codePoint; });
+    }
+  };
+  static const Sorted sorted;
+  const Entry* end = sorted.entries + sorted.count;
+  const Entry* found = std::lower_bound(sorted.entries, end, codePoint,
+                                        [](const Entry& e, uint32_t point) { return e.codePoint < point; });
+  return found != end && found->codePoint == codePoint ? found->character : -1;
 }
 
 int cp437ToUtf8(uint8_t character, char* out) {

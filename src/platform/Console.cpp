@@ -6,10 +6,11 @@ namespace {
 
 Console* current = nullptr;
 
-void blankCells(uint8_t* cells, int from, int count, uint8_t attribute) {
+void blankCells(uint8_t* cells, uint32_t* plane, int from, int count, uint8_t attribute) {
   for (int i = 0; i < count; ++i) {
     cells[(from + i) * 2] = ' ';
     cells[(from + i) * 2 + 1] = attribute;
+    plane[from + i] = 0;
   }
 }
 
@@ -28,16 +29,19 @@ bool Console::screenNeedsResize() const {
 }
 
 void Console::resizeScreen(int columns, int rows) {
-  std::vector<uint8_t> resized(static_cast<std::size_t>(laidOutColumns(columns)) * laidOutRows(rows) * 2);
+  std::size_t count = static_cast<std::size_t>(laidOutColumns(columns)) * laidOutRows(rows);
+  std::vector<uint8_t> resized(count * 2);
+  std::vector<uint32_t> resizedPlane(count);
   cells.swap(resized);
+  plane.swap(resizedPlane);
   setScreenSize(columns, rows);
-  blankCells(cells.data(), 0, screenCells(), 7);
+  blankCells(cells.data(), plane.data(), 0, screenCells(), 7);
 }
 
 void Console::setVideoMode(int newMode) {
   mode = newMode;
   page = 0;
-  blankCells(cells.data(), 0, screenCells(), 7);
+  blankCells(cells.data(), plane.data(), 0, screenCells(), 7);
 }
 
 void Console::setActivePage(int newPage) { page = newPage; }
@@ -65,7 +69,9 @@ void Console::scrollUp(int x1, int y1, int x2, int y2, int lines, uint8_t attrib
   for (int row = y1; row + lines <= y2; ++row) {
     std::memmove(cells.data() + (row * columns + x1) * 2, cells.data() + ((row + lines) * columns + x1) * 2,
                  width * 2);
+    std::memmove(plane.data() + row * columns + x1, plane.data() + (row + lines) * columns + x1,
+                 width * sizeof(uint32_t));
   }
   for (int row = y2 - lines + 1; row <= y2; ++row)
-    blankCells(cells.data(), row * columns + x1, width, attribute);
+    blankCells(cells.data(), plane.data(), row * columns + x1, width, attribute);
 }

@@ -12,6 +12,16 @@
 // terminal only through this interface; TerminalConsole drives the real
 // terminal, MemoryConsole serves the tests.
 
+// The screen's second plane: per cell, a Unicode character shown there in
+// place of the cell's PC byte, or 0 for none (the PC byte shows). The PC byte
+// and the attribute stay what was written; writing a PC byte clears the
+// cell's entry, changing only the attribute keeps it. A wide character takes
+// two cells: the first holds it, the second kWideTail.
+constexpr uint32_t kWideTail = 0x80000000u;
+// Set beside the code point of a wide character's first cell.
+constexpr uint32_t kWideHead = 0x40000000u;
+constexpr uint32_t kPlaneCodePoint = 0x1FFFFFu;
+
 // The BIOS answer of the keyboard services when no key is waiting.
 constexpr uint16_t kNoKey = 0xFFFF;
 // Words no BIOS key has, in the keyboard buffer where a bracketed paste came
@@ -48,6 +58,8 @@ class Console {
   // attribute, the cell (column, row) at byte (row * screenWidth() + column) * 2.
   // It moves when the screen is resized.
   uint8_t* screenMemory() { return cells.data(); }
+  // The second plane, one entry per cell in the order of the cells.
+  uint32_t* screenPlane() { return plane.data(); }
 
   // The terminal's size in cells as last seen (0 when unknown), which the
   // screen follows when the program relays out.
@@ -84,6 +96,11 @@ class Console {
 
   // Keyboard: one BIOS key word, or kNoKey; never waits.
   virtual uint16_t readKey() = 0;
+  // The Unicode character of the key readKey returned last: 0 for a key
+  // without one, the character itself for printable ASCII. For a non-ASCII
+  // one the word's character byte is its PC byte, or 0 where the PC set has
+  // none.
+  uint32_t keyCodePoint() const { return lastCodePoint; }
   // The text of the paste whose kPasteKey readKey returned last (lines
   // ended by LF); empty when there is none.
   virtual std::string takePaste() { return {}; }
@@ -133,6 +150,7 @@ class Console {
 
  protected:
   std::vector<uint8_t> cells;
+  std::vector<uint32_t> plane;
   int wantedColumns = 0;
   int wantedRows = 0;
   int mode = kColourTextMode;
@@ -141,6 +159,7 @@ class Console {
   uint8_t cursorEnd = 7;
   int cursorX = 0;
   int cursorY = 0;
+  uint32_t lastCodePoint = 0;
 };
 
 // The console everything draws on; null until one is set up.

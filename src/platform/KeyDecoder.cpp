@@ -396,6 +396,9 @@ uint16_t KeyDecoder::popKey() {
   const Stroke stroke = keys.front();
   keys.pop_front();
   lastFlags = stroke.flags;
+  popped = stroke.codePoint;
+  const auto character = static_cast<uint8_t>(stroke.word & 0xFF);
+  if (popped == 0 && character >= 0x20 && character < 0x7F) popped = character;
   return stroke.word;
 }
 
@@ -440,12 +443,12 @@ void KeyDecoder::finishPaste() {
   if (!pasteRefused && !pasteText.empty()) {
     try {
       pastes.push_back(std::move(pasteText));
-      keys.push_back({kPasteKey, 0});
+      keys.push_back({kPasteKey, 0, 0});
     } catch (const std::bad_alloc&) {
       pasteRefused = true;
     }
   }
-  if (pasteRefused) keys.push_back({kPasteRefusedKey, 0});
+  if (pasteRefused) keys.push_back({kPasteRefusedKey, 0, 0});
   pasteRefused = false;
   std::string().swap(pasteText);
 }
@@ -823,8 +826,10 @@ size_t KeyDecoder::decodeUtf8(size_t pos, bool atEnd) {
     low = 0x80;
     high = 0xBF;
   }
+  // The word carries the PC byte where the set has the character, 0
+  // otherwise; the character itself goes beside it.
   const int pc = unicodeToCp437(cp);
-  if (pc > 0) push(static_cast<uint16_t>(pc));
+  push(pc > 0 ? static_cast<uint16_t>(pc) : 0, 0, cp);
   return length;
 }
 

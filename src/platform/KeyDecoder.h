@@ -54,6 +54,9 @@ class KeyDecoder {
   // Takes the first key word equal to key out of the buffer; whether there
   // was one.
   bool takeKey(uint16_t key);
+  // The Unicode character of the key popKey returned last (0 for none; for a
+  // printable ASCII key the character itself).
+  uint32_t poppedCodePoint() const { return popped; }
   // The flags of the key popKey returned last: kKeyShift for a movement key
   // (Left, Right, Up, Down, Home, End, PgUp, PgDn, with or without Ctrl)
   // pressed with Shift, in any of the forms terminals send (xterm's and
@@ -88,12 +91,13 @@ class KeyDecoder {
   void mouseReport(long code, long column, long row, bool released);
   // How long the token in pending may wait for the rest of its bytes.
   int pendingLimitMs() const;
-  void push(uint16_t key, uint32_t flags = 0) {
-    if (key == 0) return;
+  void push(uint16_t key, uint32_t flags = 0, uint32_t codePoint = 0) {
+    if (key == 0 && codePoint == 0) return;
     if (pasting) {
-      appendPasted(static_cast<char>(key & 0xFF));
+      // A paste keeps the PC bytes; a character the PC set lacks is left out.
+      if (key != 0) appendPasted(static_cast<char>(key & 0xFF));
     } else {
-      keys.push_back({key, flags});
+      keys.push_back({key, flags, codePoint});
     }
   }
   void appendPasted(char c);
@@ -132,11 +136,15 @@ class KeyDecoder {
   bool lastPushWasMotion = false;
   // The state the last popMouse returned: the current one once the queue is empty.
   MouseState current;
+  // Beside each key its flags and its Unicode character (0 when it has none
+  // of its own).
   struct Stroke {
     uint16_t word;
     uint32_t flags;
+    uint32_t codePoint;
   };
   std::deque<Stroke> keys;
   uint32_t lastFlags = 0;
+  uint32_t popped = 0;
   std::deque<MouseState> mouseStates;
 };

@@ -63,6 +63,8 @@ constexpr uint16_t kCtrlPgUp = 0x8400;
 // Shift words for them; their word stays the plain or Ctrl one. It lies above
 // every Unicode code point, so a code point can share the param.
 constexpr uint32_t kKeyShift = 0x01000000;
+// The bits of evKey's param below the flags: the key's Unicode character.
+constexpr uint32_t kKeyCodePointMask = 0x001FFFFF;
 
 // Ctrl-letter: the letter key's scan code and 1 to 26.
 constexpr uint16_t kCtrlA = 0x1E01;

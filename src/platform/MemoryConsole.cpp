@@ -1,6 +1,8 @@
 #include "platform/MemoryConsole.h"
 
+#include "platform/CodePage437.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 
 MemoryConsole::MemoryConsole(bool colour, int columns, int rows) {
   resizeTerminal(columns, rows);
@@ -21,6 +23,9 @@ uint16_t MemoryConsole::readKey() {
   Stroke stroke = keys.front();
   keys.pop_front();
   lastFlags = stroke.flags;
+  lastCodePoint = stroke.codePoint;
+  const auto character = static_cast<uint8_t>(stroke.word & 0xFF);
+  if (lastCodePoint == 0 && character >= 0x20 && character < 0x7F) lastCodePoint = character;
   return stroke.word;
 }
 
@@ -89,6 +94,35 @@ int MemoryConsole::runCommand(const char* command) {
 
 void MemoryConsole::pushText(const std::string& text) {
   for (unsigned char c : text) pushKey(printableKey(c));
+}
+
+std::string MemoryConsole::rowShown(int row) const {
+  std::string out;
+  for (int column = 0; column < screenWidth(); ++column) {
+    size_t cell = static_cast<size_t>(row) * screenWidth() + column;
+    uint32_t entry = plane[cell];
+    if (entry == kWideTail) continue;
+    char bytes[4];
+    int length =
+        entry != 0 ? encodeUtf8(entry & kPlaneCodePoint, bytes) : cp437ToUtf8(cells[cell * 2], bytes);
+    out.append(bytes, static_cast<size_t>(length));
+  }
+  return out;
+}
+
+void MemoryConsole::pushUnicodeText(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    uint32_t codePoint = 0;
+    int length = decodeUtf8(text.data() + at, text.size() - at, codePoint);
+    if (length <= 0) length = 1;
+    at += static_cast<size_t>(length);
+    if (codePoint < 0x80) {
+      pushKey(printableKey(static_cast<uint8_t>(codePoint)));
+      continue;
+    }
+    int pc = unicodeToCp437(codePoint);
+    keys.push_back({static_cast<uint16_t>(pc > 0 ? pc : 0), 0, codePoint});
+  }
 }
 
 void MemoryConsole::pushMouse(uint16_t buttons, int column, int row) {

@@ -49,10 +49,14 @@ class MemoryConsole : public Console {
     wantedColumns = columns;
     wantedRows = rows;
   }
-  void pushKey(uint16_t key, uint32_t flags = 0) { keys.push_back({key, flags}); }
+  void pushKey(uint16_t key, uint32_t flags = 0) { keys.push_back({key, flags, 0}); }
   void pushKeys(std::initializer_list<uint16_t> list) {
     for (uint16_t key : list) pushKey(key);
   }
+  // A key typed as a UTF-8 text: printable ASCII as key words, any other
+  // character as the word of its PC byte (0 where the set lacks it) with the
+  // character beside it.
+  void pushUnicodeText(const std::string& text);
   void pushText(const std::string& text);  // printable ASCII as key words
   // A bracketed paste, its text as the decoder gives it (lines ended by LF).
   void pushPaste(const std::string& text);
@@ -65,6 +69,9 @@ class MemoryConsole : public Console {
   // The attribute of one cell.
   uint8_t attributeAt(int column, int row) const;
   uint8_t characterAt(int column, int row) const;
+  // One row as the terminal shows it, in UTF-8: the plane's characters (a
+  // wide one once for its two cells), the PC glyphs of the other cells.
+  std::string rowShown(int row) const;
 
   // Called by idleWait when no key and no mouse change is left; a test uses it
   // to stop the loop once its script is used up.
@@ -97,6 +104,7 @@ class MemoryConsole : public Console {
   struct Stroke {
     uint16_t word;
     uint32_t flags;
+    uint32_t codePoint;  // 0: none of its own
   };
   std::deque<Stroke> keys;
   uint32_t lastFlags = 0;

@@ -1,8 +1,10 @@
 #include "platform/Renderer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/CodePage437.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -108,6 +110,9 @@ void Renderer::setScreenSize(int columns, int rows) {
   if (columns == screenColumns && rows == screenRows && !shown.empty()) return;
   std::size_t cells = static_cast<std::size_t>(columns) * rows;
   shown.assign(cells * 2, 0);
+  shownPlane.assign(cells, 0);
+  effective.assign(cells, 0);
+  shownPlaneUsed = false;
   movedRows.assign(cells * 2, 0);
   movedRow.assign(static_cast<std::size_t>(columns) * 2, 0);
   rowHashes.assign(static_cast<std::size_t>(rows) * 2, 0);
@@ -415,10 +420,20 @@ void Renderer::scrollRows(const uint8_t* cells, std::string& out) {
 
 void Renderer::renderRow(int row, const uint8_t* line, bool all, std::string& out) {
   uint8_t* before = shown.data() + row * screenColumns * 2;
-  if (!all) shiftRow(row, line, out);
+  bool withPlane = planeShown || shownPlaneUsed;
+  if (!all && !withPlane) shiftRow(row, line, out);
   for (int column = 0; column < visibleColumns; ++column) {
     int at = column * 2;
-    if (!all && line[at] == before[at] && line[at + 1] == before[at + 1]) continue;
+    uint32_t entry = entryAt(row, column);
+    if (!all && line[at] == before[at] && line[at + 1] == before[at + 1] &&
+        entry == shownEntryAt(row, column))
+      continue;
+    if (entry == kWideTail) continue;  // drawn with the wide character before it
+    if (entry != 0) {
+      moveTo(column, row, out);
+      writeUnicode(entry, line[at + 1], out);
+      continue;
+    }
     if (terminalRow == row && terminalColumn >= 0 && terminalColumn < column &&
         column - terminalColumn <= kGapFillLimit) {
       // A short run of unchanged cells in the current rendition costs less
@@ -426,8 +441,8 @@ void Renderer::renderRow(int row, const uint8_t* line, bool all, std::string& ou
       bool cheap = true;
       for (int gap = terminalColumn; gap < column && cheap; ++gap) {
         uint8_t c = line[gap * 2];
-        cheap = lookOf[line[gap * 2 + 1]] == currentAttribute && glyphLength[c] == 1 && !mayBeWide(c) &&
-                (colour || !monochromeInvisible(line[gap * 2 + 1]));
+        cheap = entryAt(row, gap) == 0 && lookOf[line[gap * 2 + 1]] == currentAttribute &&
+                glyphLength[c] == 1 && !mayBeWide(c) && (colour || !monochromeInvisible(line[gap * 2 + 1]));
       }
       if (cheap) {
         for (int gap = terminalColumn; gap < column; ++gap) out += glyphs[line[gap * 2]][0];
@@ -442,13 +457,14 @@ void Renderer::renderRow(int row, const uint8_t* line, bool all, std::string& ou
       int last = column;
       int end = column;
       while (end < visibleColumns && glyphs[line[end * 2]][0] == ' ' && glyphLength[line[end * 2]] == 1 &&
-             lookOf[line[end * 2 + 1]] == look) {
-        if (all || !sameCell(line + end * 2, before + end * 2)) last = end;
+             lookOf[line[end * 2 + 1]] == look && entryAt(row, end) == 0) {
+        if (all || !sameCell(line + end * 2, before + end * 2) || shownEntryAt(row, end) != 0) last = end;
         ++end;
       }
       bool more = false;
       for (int next = last + 1; next < visibleColumns && !more; ++next) {
-        more = all || !sameCell(line + next * 2, before + next * 2);
+        more = all || !sameCell(line + next * 2, before + next * 2) ||
+               entryAt(row, next) != shownEntryAt(row, next);
       }
       int run = last - column + 1;
       if (run > (more ? 10 : 5)) {
@@ -464,7 +480,40 @@ void Renderer::renderRow(int row, const uint8_t* line, bool all, std::string& ou
   }
 }
 
-void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out) {
+void Renderer::writeUnicode(uint32_t entry, uint8_t attribute, std::string& out) {
+  saveAtCursor(out);
+  setAttribute(attribute, out);
+  char bytes[4];
+  if (!colour && monochromeInvisible(attribute)) {
+    out += (entry & kWideHead) ? "  " : " ";
+  } else {
+    out.append(bytes, static_cast<std::size_t>(encodeUtf8(entry & kPlaneCodePoint, bytes)));
+  }
+  terminalColumn = -1;
+  terminalRow = -1;
+}
+
+void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out,
+                      const uint32_t* plane) {
+  // The effective entries: a wide character needs its second cell, and a
+  // second cell its wide character.
+  planeShown = false;
+  if (plane != nullptr) {
+    for (int row = 0; row < visibleRows; ++row) {
+      const uint32_t* from = plane + static_cast<std::size_t>(row) * screenColumns;
+      uint32_t* to = effective.data() + static_cast<std::size_t>(row) * screenColumns;
+      for (int column = 0; column < visibleColumns; ++column) {
+        uint32_t entry = from[column];
+        if (entry == kWideTail) {
+          entry = column > 0 && (to[column - 1] & kWideHead) ? kWideTail : 0;
+        } else if (entry & kWideHead) {
+          if (column + 1 >= visibleColumns || from[column + 1] != kWideTail) entry = 0;
+        }
+        to[column] = entry;
+        planeShown = planeShown || entry != 0;
+      }
+    }
+  }
   bool all = fullRepaint;
   if (all) {
     out += "\x1b[0m\x1b[2J";
@@ -477,11 +526,19 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
   finalColumn = cursorShown ? cursor.column : -1;
   finalRow = cursor.row;
   saved = false;
-  if (!all) scrollRows(cells, out);
+  // Rows with Unicode characters are not moved on the terminal: their cells
+  // are compared with their entries.
+  bool withPlane = planeShown || shownPlaneUsed;
+  if (!all && !withPlane) scrollRows(cells, out);
   uint8_t* changed = changedRows.data();
   for (int row = 0; row < visibleRows; ++row) {
     const uint8_t* line = cells + row * screenColumns * 2;
     changed[row] = all || std::memcmp(line, shown.data() + row * screenColumns * 2, visibleColumns * 2) != 0;
+    if (!changed[row] && withPlane) {
+      for (int column = 0; column < visibleColumns && !changed[row]; ++column) {
+        changed[row] = entryAt(row, column) != shownEntryAt(row, column);
+      }
+    }
   }
   // The rows from the cursor's round to the end and back, so that the
   // cursor's own row (where typing shows) comes first.
@@ -501,6 +558,13 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
   }
   finalColumn = -1;
   std::memcpy(shown.data(), cells, shown.size());
+  if (planeShown) {
+    shownPlane = effective;
+  } else if (shownPlaneUsed) {
+    std::fill(shownPlane.begin(), shownPlane.end(), 0);
+  }
+  shownPlaneUsed = planeShown;
+  planeShown = false;
   fullRepaint = false;
   renderCursor(cursor, out);
 }

@@ -59,7 +59,13 @@ class Renderer {
   // Appends to out what brings the terminal from what it shows to cells
   // (the screen size's cells of character and attribute) and the cursor; afterwards the
   // renderer takes that as shown. Nothing is appended when nothing changed.
-  void render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out);
+  // plane, when given, is the screen's second plane (Console.h): a cell with
+  // an entry shows its Unicode character, sent as UTF-8 with an absolute
+  // move after it, so a terminal that draws it at another width shifts
+  // nothing else; a wide character whose second cell was overwritten shows
+  // its PC byte instead.
+  void render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out,
+              const uint32_t* plane = nullptr);
 
   // The rendition that shows a PC attribute, as the parameters of one SGR
   // sequence starting from the default rendition ("0;97;44", "0;1;4").
@@ -78,6 +84,14 @@ class Renderer {
   void scrollRows(const uint8_t* cells, std::string& out);
   void setAttribute(uint8_t attribute, std::string& out);
   void writeCell(int column, uint8_t character, uint8_t attribute, std::string& out);
+  void writeUnicode(uint32_t entry, uint8_t attribute, std::string& out);
+  // The entry of a cell as shown this render (0: its PC byte).
+  uint32_t entryAt(int row, int column) const {
+    return planeShown ? effective[static_cast<std::size_t>(row) * screenColumns + column] : 0;
+  }
+  uint32_t shownEntryAt(int row, int column) const {
+    return shownPlaneUsed ? shownPlane[static_cast<std::size_t>(row) * screenColumns + column] : 0;
+  }
   void renderCursor(const HardwareCursor& cursor, std::string& out);
   void saveAtCursor(std::string& out);
 
@@ -112,6 +126,12 @@ class Renderer {
   // are unknown and shown[] means nothing.
   std::vector<uint8_t> shown;
   bool fullRepaint = true;
+  // The plane entries the terminal shows, as effective entries, and whether
+  // any is set; the effective entries of the render under way.
+  std::vector<uint32_t> shownPlane;
+  bool shownPlaneUsed = false;
+  std::vector<uint32_t> effective;
+  bool planeShown = false;
   // Room for one render's working copies, kept so that a render allocates
   // nothing: a screen's cells, a row's, two hashes and a mark per row.
   std::vector<uint8_t> movedRows;

@@ -364,7 +364,7 @@ void TerminalConsole::flush() {
     std::string().swap(clipboardBytes);
   }
   HardwareCursor cursor{cursorX, cursorY, cursorShapeOf(cursorStart, cursorEnd)};
-  renderer.render(cells.data(), cursor, output);
+  renderer.render(cells.data(), cursor, output, plane.data());
   if (!output.empty()) writeAll(output);
 }
 
@@ -383,7 +383,9 @@ void TerminalConsole::setClipboard(const std::string& text) {
 uint16_t TerminalConsole::readKey() {
   handleSignals();
   readInput();
-  return decoder.popKey();
+  uint16_t key = decoder.popKey();
+  lastCodePoint = key == kNoKey ? 0 : decoder.poppedCodePoint();
+  return key;
 }
 
 bool TerminalConsole::inputPending() {

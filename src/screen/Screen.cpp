@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Mouse.h"
+#include "platform/CodePage437.h"
 #include "platform/Console.h"
 
 uint8_t* screenBase = nullptr;
@@ -16,6 +17,7 @@ uint8_t cursorEnd = 12;
 int cursorShape = kCursorNormal;
 uint8_t textAttr = 7;
 uint8_t* outPos = nullptr;
+uint32_t* planeBase = nullptr;
 
 uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGray = 7,
         DarkGray = 8, LightBlue = 9, LightGreen = 10, LightRed = 12, Yellow = 14, White = 15;
@@ -25,21 +27,27 @@ namespace {
 // Stands in for screen memory when no console is active, so that drawing
 // can never write through a null pointer.
 std::vector<uint8_t> detachedScreen;
+std::vector<uint32_t> detachedPlane;
 
 // The one-row buffer through which swapRect exchanges cells; a row of the
 // screen at its widest so far.
 std::vector<uint8_t> scratchRow;
+std::vector<uint32_t> scratchPlane;
 
 int rowBytes() { return screenWidth() * 2; }
 
 void pointAtScreenMemory() {
   if (Console* console = activeConsole()) {
     screenBase = console->screenMemory();
+    planeBase = console->screenPlane();
   } else {
     detachedScreen.assign(static_cast<std::size_t>(screenCells()) * 2, 0);
+    detachedPlane.assign(static_cast<std::size_t>(screenCells()), 0);
     screenBase = detachedScreen.data();
+    planeBase = detachedPlane.data();
   }
   if (scratchRow.size() < static_cast<std::size_t>(rowBytes())) scratchRow.resize(rowBytes());
+  if (scratchPlane.size() < static_cast<std::size_t>(screenWidth())) scratchPlane.resize(screenWidth());
   outPos = screenBase;
 }
 
@@ -55,6 +63,17 @@ class MouseHidden {
 uint8_t* cellAt(int column, int row) { return screenBase + row * rowBytes() + column * 2; }
 
 bool onScreen(const uint8_t* cell) { return cell >= screenBase && cell < screenBase + screenCells() * 2; }
+
+uint32_t* planeOf(const uint8_t* cell) { return planeBase + (cell - screenBase) / 2; }
+
+// The plane of a save area: after its cells, one entry of 4 bytes (not
+// aligned) per cell.
+uint8_t* areaPlane(uint8_t* area, int width, int height) {
+  return area + kSaveAreaHeader + width * height * 2;
+}
+const uint8_t* areaPlane(const uint8_t* area, int width, int height) {
+  return area + kSaveAreaHeader + width * height * 2;
+}
 
 void setColourPalette() {
   Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGray = 7;
@@ -130,8 +149,39 @@ void putChar(uint8_t character) {
     MouseHidden hidden;
     outPos[0] = character;
     outPos[1] = textAttr;
+    *planeOf(outPos) = 0;
   }
   outPos += 2;
+}
+
+void putUnicode(uint32_t codePoint, int width) {
+  int shown = unicodeToCp437(codePoint);
+  uint8_t byte = shown > 0 ? static_cast<uint8_t>(shown) : '?';
+  if (onScreen(outPos)) {
+    MouseHidden hidden;
+    outPos[0] = byte;
+    outPos[1] = textAttr;
+    *planeOf(outPos) = codePoint;
+    // The second half: a blank of the same attribute to the PC screen. A
+    // wide character cut by the screen's edge shows its PC byte alone.
+    uint8_t* tail = outPos + 2;
+    if (width == 2) {
+      if (onScreen(tail) && (tail - screenBase) / 2 % screenWidth() != 0) {
+        tail[0] = ' ';
+        tail[1] = textAttr;
+        *planeOf(tail) = kWideTail;
+        *planeOf(outPos) = codePoint | kWideHead;
+      } else {
+        *planeOf(outPos) = 0;
+      }
+    }
+  }
+  outPos += 2 * (width == 2 ? 2 : 1);
+}
+
+uint32_t planeAt(int column, int row) {
+  if (column < 0 || column >= screenWidth() || row < 0 || row >= screenHeight()) return 0;
+  return planeBase[row * screenWidth() + column];
 }
 
 void putCharAt(int column, int row, uint8_t character) {
@@ -148,6 +198,7 @@ void writeString(int column, int row, int lastColumn, const char* text) {
     uint8_t* cell = cellAt(column, row);
     cell[0] = static_cast<uint8_t>(*text);
     cell[1] = textAttr;
+    *planeOf(cell) = 0;
   }
 }
 
@@ -220,8 +271,9 @@ void saveRect(int x1, int y1, int x2, int y2, uint8_t* area) {
   int height = y2 - y1 + 1;
   setSaveAreaSize(area, width, height);
   uint8_t* cells = area + kSaveAreaHeader;
+  uint8_t* plane = areaPlane(area, width, height);
   MouseHidden hidden;
-  for (int row = y1; row <= y2; ++row, cells += width * 2) {
+  for (int row = y1; row <= y2; ++row, cells += width * 2, plane += width * 4) {
     RowSpan span = visibleSpan(x1, row, width);
     // Cells off the screen are saved as blanks, so the area never holds
     // leftovers of the heap.
@@ -229,8 +281,11 @@ void saveRect(int x1, int y1, int x2, int y2, uint8_t* area) {
       cells[i * 2] = ' ';
       cells[i * 2 + 1] = 7;
     }
+    std::memset(plane, 0, static_cast<std::size_t>(width) * 4);
     if (span.first <= span.last) {
       std::memcpy(cells + (span.first - x1) * 2, cellAt(span.first, row), (span.last - span.first + 1) * 2);
+      std::memcpy(plane + (span.first - x1) * 4, planeOf(cellAt(span.first, row)),
+                  (span.last - span.first + 1) * 4);
     }
   }
 }
@@ -239,11 +294,14 @@ void restoreRect(int x, int y, const uint8_t* area) {
   int width = saveAreaWidth(area);
   int height = saveAreaHeight(area);
   const uint8_t* cells = area + kSaveAreaHeader;
+  const uint8_t* plane = areaPlane(area, width, height);
   MouseHidden hidden;
-  for (int row = y; row < y + height; ++row, cells += width * 2) {
+  for (int row = y; row < y + height; ++row, cells += width * 2, plane += width * 4) {
     RowSpan span = visibleSpan(x, row, width);
     if (span.first <= span.last) {
       std::memcpy(cellAt(span.first, row), cells + (span.first - x) * 2, (span.last - span.first + 1) * 2);
+      std::memcpy(planeOf(cellAt(span.first, row)), plane + (span.first - x) * 4,
+                  (span.last - span.first + 1) * 4);
     }
   }
 }
@@ -252,8 +310,9 @@ void swapRect(int x, int y, uint8_t* area) {
   int width = saveAreaWidth(area);
   int height = saveAreaHeight(area);
   uint8_t* cells = area + kSaveAreaHeader;
+  uint8_t* plane = areaPlane(area, width, height);
   MouseHidden hidden;
-  for (int row = y; row < y + height; ++row, cells += width * 2) {
+  for (int row = y; row < y + height; ++row, cells += width * 2, plane += width * 4) {
     RowSpan span = visibleSpan(x, row, width);
     if (span.first > span.last) continue;
     int bytes = (span.last - span.first + 1) * 2;
@@ -262,6 +321,11 @@ void swapRect(int x, int y, uint8_t* area) {
     std::memcpy(scratchRow.data(), screenCells, bytes);
     std::memcpy(screenCells, areaCells, bytes);
     std::memcpy(areaCells, scratchRow.data(), bytes);
+    uint32_t* screenPlane = planeOf(screenCells);
+    uint8_t* areaEntries = plane + (span.first - x) * 4;
+    std::memcpy(scratchPlane.data(), screenPlane, bytes * 2);
+    std::memcpy(screenPlane, areaEntries, bytes * 2);
+    std::memcpy(areaEntries, scratchPlane.data(), bytes * 2);
   }
 }
 

@@ -16,6 +16,9 @@ extern uint8_t cursorEnd;
 extern int cursorShape;   // last shape set: 0 hidden, 1 normal, 2 block
 extern uint8_t textAttr;  // attribute of every character write
 extern uint8_t* outPos;   // the output position, a cell of screen memory
+// The second plane of screen memory (platform/Console.h, kWideTail): one
+// entry per cell, 0 where the cell's PC byte shows.
+extern uint32_t* planeBase;
 
 // The palette: remapped on a monochrome display.
 extern uint8_t Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray, DarkGray, LightBlue, LightGreen,
@@ -61,6 +64,12 @@ void gotoXY(int column, int row);
 void setTextAttr(uint8_t attribute);
 void putChar(uint8_t character);
 void putCharAt(int column, int row, uint8_t character);
+// Writes a Unicode character at outPos in textAttr, taking width cells (1 or
+// 2) and advancing outPos past them. The cells' PC bytes become its PC glyph
+// (or '?' where the set has none) and a blank for the second half.
+void putUnicode(uint32_t codePoint, int width);
+// The plane entry of a cell (0 off the screen).
+uint32_t planeAt(int column, int row);
 void writeString(int column, int row, int lastColumn, const char* text);
 void printAt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fillAttr(int row, int firstColumn, int lastColumn, uint8_t attribute);
@@ -75,14 +84,15 @@ int getCursorShape();
 // screen is skipped (and saved as blanks).
 
 // Screen save areas: a header of width - 1 and height - 1, 16 bits each, low
-// byte first, then the cells row by row, character and attribute.
+// byte first, then the cells row by row, character and attribute, then the
+// cells' plane entries row by row, 4 bytes each in the machine's order.
 // allocSaveArea returns null when memory is exhausted (or the rectangle is
 // empty); freeSaveArea takes null too.
 uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);
 void freeSaveArea(uint8_t* area);
 int saveAreaSize(int x1, int y1, int x2, int y2);
 constexpr int kSaveAreaHeader = 4;
-constexpr int saveAreaBytes(int width, int height) { return width * height * 2 + kSaveAreaHeader; }
+constexpr int saveAreaBytes(int width, int height) { return width * height * 6 + kSaveAreaHeader; }
 int saveAreaWidth(const uint8_t* area);
 int saveAreaHeight(const uint8_t* area);
 void setSaveAreaSize(uint8_t* area, int width, int height);

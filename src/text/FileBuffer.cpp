@@ -35,6 +35,10 @@ struct Pending {
 };
 Pending pending;
 
+// The set of the file being read, tallied block by block before the block's
+// line ends are overwritten.
+CharSetTally tally;
+
 // The first LF or zero byte from `from` on, or end: one pass over the bytes
 // finds both line ends and the lines that need a length of their own.
 char* findBreak(char* from, char* end) {
@@ -140,6 +144,7 @@ int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
 int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
   pending.count = 0;
   pending.firstEnd = LineEnd::kNothing;
+  tally = CharSetTally();
   int handle = openForReading(path, kBinaryMode);
   if (handle < 0) return fileError() == kErrorAccessDenied ? kReadAccessDenied : kReadCannotOpen;
   // The status as the file was opened: if it changes while it is read, the
@@ -176,6 +181,7 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
     }
     if (count == 0) break;
     done += static_cast<uint64_t>(count);
+    tally.feed(readArea, static_cast<size_t>(count));
     if (!takeBlock(readArea, count, prev, next)) {
       result = kReadNoMemory;
       break;
@@ -195,6 +201,7 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
     }
   }
   pending.count = 0;
+  tally.finish();
   if (filling) linePoolStopFilling();
   packLines = packed;
   endsGiven = false;
@@ -209,6 +216,7 @@ int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
   history = nullptr;
   int result = readFile(path, mode, time, nullptr, nullptr);
   textLineEnd = pending.firstEnd != LineEnd::kNothing ? pending.firstEnd : LineEnd::kLf;
+  charSet = tally.decide();
   if (result == kReadOk && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
   history = kept;
   return result;
@@ -264,3 +272,5 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
 }
 
 uint16_t FileBuffer::pendingCount() { return pending.count; }
+
+CharSet FileBuffer::lastReadCharSet() { return tally.decide(); }

@@ -53,7 +53,8 @@ class FileBuffer : public LineBuffer {
   // Takes one character of a file being read; 1, or 0 when memory is exhausted.
   virtual int putChar(char c, Line*& prev, Line* next);
   // clear, then readFile into the empty buffer; an empty file gives one empty
-  // line. textLineEnd becomes the end of the file's first line that has one.
+  // line. textLineEnd becomes the end of the file's first line that has one,
+  // charSet the set of the file's bytes (detectCharSet).
   virtual int load(const char* path, uint16_t& mode, FileTime& time);
   // Inserts the file's lines, in order, between prev and next. mode and time
   // receive the permission word and time stamp of the file as it was opened.
@@ -67,6 +68,8 @@ class FileBuffer : public LineBuffer {
   // Characters of a line being read that are not inserted yet (0 after a
   // read).
   static uint16_t pendingCount();
+  // The character set of the bytes of the last file read.
+  static CharSet lastReadCharSet();
 
  private:
   Line* takeLine(Line*& prev, Line* next, char* text, uint16_t length, LineEnd end);

@@ -219,4 +219,5 @@ void LineBuffer::clear() {
   }
   index.reset();
   current = first = last = nullptr;
+  charSet = CharSet::kUnset;
 }

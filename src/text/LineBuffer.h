@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/Unicode.h"
 #include "text/Line.h"
 #include "text/LineIndex.h"
 
@@ -96,6 +97,9 @@ class LineBuffer {
   // Told of every line inserted, replaced and deleted, and of clear; none
   // by default. Not owned.
   UndoHistory* history = nullptr;
+  // The text's character set: decided when its file is read, or, for an
+  // all-ASCII text, by the first non-ASCII text that arrives in it.
+  CharSet charSet = CharSet::kUnset;
 
  protected:
   // While set, new lines are packed into the line pool (for loading a file:

@@ -6,6 +6,8 @@
 #endif
 
 #include "core/Mouse.h"
+#include "platform/CodePage437.h"
+#include "platform/Console.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 #include "search/SearchEngine.h"
@@ -25,7 +27,19 @@ constexpr uint8_t kContinuedGlyph = 0x10;
 // The width of a character on the screen: the length of its expandChar.
 int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
 
+// Whether the byte at text[index] begins more than one byte of screen: a
+// multi-byte character, a stray byte, or an ASCII letter with marks after it.
+inline bool startsUnit(const char* text, int32_t length, int32_t index) {
+  return static_cast<uint8_t>(text[index]) >= 0x80 ||
+         (index + 1 < length && static_cast<uint8_t>(text[index + 1]) >= 0x80);
+}
+
 #if defined(__SSE2__)
+// Bits for the bytes with the high bit among the 16 bytes at text.
+uint64_t highMask(const char* text) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text))));
+}
+
 // The number of tabs among the 64 bytes at text. Counted in the vector
 // registers: without a popcount instruction in the baseline, a bit count of
 // a mask is a library call that cost more than the whole scan.
@@ -43,11 +57,16 @@ int tabCount(const char* text) {
 
 // Steps index and column (the character's first column) over the characters
 // of text, length bytes, that end before column `until`: 64 bytes at a time
-// where the processor allows, so a long line is passed over quickly.
-void passColumns(const char* text, int32_t length, int32_t& index, int32_t& column, int32_t until) {
+// where the processor allows, so a long line is passed over quickly. In a
+// UTF-8 text a character is a grapheme cluster of its own width.
+void passColumns(const char* text, int32_t length, int32_t& index, int32_t& column, int32_t until,
+                 bool utf8) {
 #if defined(__SSE2__)
   while (index + 64 <= length) {
     const char* at = text + index;
+    if (utf8 && (highMask(at) | highMask(at + 16) | highMask(at + 32) | highMask(at + 48) |
+                 (index + 64 < length ? static_cast<uint8_t>(at[64]) >> 7 : 0)) != 0)
+      break;
     int32_t width = 64 + (kTabWidth - 1) * tabCount(at);
     if (column + width > until) break;
     index += 64;
@@ -56,9 +75,15 @@ void passColumns(const char* text, int32_t length, int32_t& index, int32_t& colu
 #endif
   while (index < length) {
     int width = charWidth(static_cast<uint8_t>(text[index]));
+    int bytes = 1;
+    if (utf8 && startsUnit(text, length, index)) {
+      TextUnit unit = textUnitAt(text + index, static_cast<size_t>(length - index));
+      width = unit.width;
+      bytes = unit.length;
+    }
     if (column + width > until) break;
     column += width;
-    ++index;
+    index += bytes;
   }
 }
 
@@ -193,7 +218,7 @@ int TextView::indexAtColumn(const char* text, int displayColumn, int length) {
   if (length < 0) length = static_cast<int>(std::strlen(text));
   int32_t at = 0;
   int32_t start = 0;
-  passColumns(text, length, at, start, displayColumn);
+  passColumns(text, length, at, start, displayColumn, charSet == CharSet::kUtf8);
   return at < length ? at : -1;
 }
 
@@ -207,7 +232,7 @@ int TextView::columnOfIndex(const char* text, int charIndex, int length) {
   if (charIndex > length) return -1;
   int32_t at = 0;
   int32_t start = 0;
-  passColumns(text, charIndex, at, start, INT32_MAX);
+  passColumns(text, charIndex, at, start, INT32_MAX, charSet == CharSet::kUtf8);
   return start;
 }
 
@@ -215,12 +240,21 @@ int TextView::endColumnOfIndex(const char* text, int charIndex, int length) {
   if (text && length < 0) length = static_cast<int>(std::strlen(text));
   int start = columnOfIndex(text, charIndex, length);
   if (start < 0) return -1;
-  return charIndex < length ? start + charWidth(static_cast<uint8_t>(text[charIndex])) - 1 : start;
+  if (charIndex >= length) return start;
+  if (charSet == CharSet::kUtf8 && startsUnit(text, length, charIndex)) {
+    TextUnit unit = textUnitAt(text + charIndex, static_cast<size_t>(length - charIndex));
+    return unit.width > 0 ? start + unit.width - 1 : start;
+  }
+  return start + charWidth(static_cast<uint8_t>(text[charIndex])) - 1;
 }
 
 int TextView::endColumnOfText(const char* text, int length) {
   if (text && length < 0) length = static_cast<int>(std::strlen(text));
-  return text && length > 0 ? endColumnOfIndex(text, length - 1, length) : -1;
+  if (!text || length <= 0) return -1;
+  // In a UTF-8 text the last byte may be inside a character: the end is the
+  // cell before the column that follows the text.
+  if (charSet == CharSet::kUtf8) return columnOfIndex(text, length, length) - 1;
+  return endColumnOfIndex(text, length - 1, length);
 }
 
 int TextView::endColumnOfLine() {
@@ -251,6 +285,36 @@ const char* TextView::expandChar(uint8_t character) {
 
 void TextView::charAttribute(uint8_t) {}
 
+// One character of a UTF-8 text that is more than an ASCII byte, at
+// drawColumn; drawIndex ends on its last byte. A part of a wide character
+// that the view's edge cuts off shows as a blank.
+void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
+  TextUnit unit = textUnitAt(text, static_cast<size_t>(count));
+  uint8_t cellAttr = unit.marked ? markedAttribute() : textAttr;
+  bool whole = drawColumn >= leftColumn && drawColumn + unit.width - 1 <= lastVisible;
+  for (int cell = 0; cell < unit.width; ++cell, ++drawColumn) {
+    if (drawColumn < leftColumn || drawColumn > lastVisible) continue;
+    uint32_t& entry = planeBase[(outPos - screenBase) / 2];
+    outPos[1] = cellAttr;
+    if (!whole) {
+      outPos[0] = ' ';
+      entry = 0;
+    } else if (cell == 1) {
+      outPos[0] = ' ';
+      entry = kWideTail;
+    } else if (unit.shown == 0) {
+      outPos[0] = static_cast<uint8_t>(text[0]);  // a stray byte: its PC glyph
+      entry = 0;
+    } else {
+      int pc = unicodeToCp437(unit.shown);
+      outPos[0] = static_cast<uint8_t>(pc > 0 ? pc : '?');
+      entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
+    }
+    outPos += 2;
+  }
+  drawIndex += unit.length - 1;
+}
+
 void TextView::lineDrawn() {}
 
 void TextView::unused() {}
@@ -276,15 +340,21 @@ int TextView::draw() {
     // 64 at a time where the processor allows (a tab is kTabWidth columns,
     // every other byte one), and drawing stops at the right edge: a long
     // line costs little more than what it shows.
-    passColumns(text, length, drawIndex, drawColumn, leftColumn);
+    bool utf8 = charSet == CharSet::kUtf8;
+    passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8);
     for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
       uint8_t character = static_cast<uint8_t>(text[drawIndex]);
       charAttribute(character);
+      if (utf8 && startsUnit(text, length, drawIndex)) {
+        drawUnit(text + drawIndex, length - drawIndex, lastVisible);
+        continue;
+      }
       uint8_t cellAttr = character == 0 ? markedAttribute() : textAttr;
       for (const char* cell = expandChar(character); *cell; ++cell) {
         if (drawColumn >= leftColumn && drawColumn <= lastVisible) {
           outPos[0] = static_cast<uint8_t>(*cell);
           outPos[1] = cellAttr;
+          planeBase[(outPos - screenBase) / 2] = 0;
           outPos += 2;
         }
         ++drawColumn;
@@ -296,6 +366,7 @@ int TextView::draw() {
       charAttribute(kContinuedGlyph);
       outPos[0] = kContinuedGlyph;
       outPos[1] = markedAttribute();
+      planeBase[(outPos - screenBase) / 2] = 0;
       outPos += 2;
       ++drawColumn;
     }
@@ -303,6 +374,7 @@ int TextView::draw() {
       charAttribute(' ');
       outPos[0] = ' ';
       outPos[1] = textAttr;
+      planeBase[(outPos - screenBase) / 2] = 0;
       outPos += 2;
       ++drawColumn;
     }
@@ -769,8 +841,8 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
     } else {
       found = upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom,
                                        matchTo, length)
-                      : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom,
-                                   matchTo, length);
+                      : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo,
+                                   length);
     }
     if (found) {
       foundLine = line;

@@ -140,6 +140,7 @@ class TextView : public FileBuffer {
   virtual int lineStart();
   virtual int textEnd();
   virtual int textStart();
+  void drawUnit(const char* text, int32_t count, int lastVisible);
   virtual int columnOfIndex(const char* text, int charIndex, int length = -1);
   virtual int endColumnOfIndex(const char* text, int charIndex, int length = -1);
   virtual int endColumnOfText(const char* text, int length = -1);

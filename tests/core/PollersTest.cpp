@@ -135,7 +135,7 @@ TEST_F(PollersTest, KeysAreReadOnlyOnIdlePassesOnePerPass) {
   ASSERT_EQ(recorder.seen.size(), 7u);
   EXPECT_EQ(recorder.seen[5].code, evKey);
   EXPECT_EQ(recorder.seen[5].value, printableKey('a'));
-  EXPECT_EQ(recorder.seen[5].param, 0u);
+  EXPECT_EQ(recorder.seen[5].param, uintptr_t{'a'});  // the key's character
   EXPECT_EQ(recorder.seen[6].value, printableKey('b'));
 }
 

@@ -99,7 +99,9 @@ void drain(KeyDecoder& decoder, Output& out) {
       continue;
     }
     if (key == kPasteRefusedKey) continue;
-    if (!biosKeys().test(key)) fail("key word outside the BIOS set", key);
+    // A character the PC set lacks comes as word 0 with its code point.
+    const bool unicodeOnly = key == 0 && decoder.poppedCodePoint() >= 0x80;
+    if (!unicodeOnly && !biosKeys().test(key)) fail("key word outside the BIOS set", key);
     out.keys.push_back(key);
   }
   while (decoder.hasMouse()) {

@@ -405,8 +405,8 @@ TEST(KeyDecoderTest, Utf8Input) {
       {"\xe2\x94\x80", {0x00C4}},  // box drawing
       {"\xe2\x98\xba", {0x0001}},  // smiley
       {"\xc2\xa0", {0x00FF}},      // no-break space
-      {"\xe2\x82\xac", {}},        // euro: not in the PC set
-      {"\xf0\x9f\x98\x80", {}},    // emoji
+      {"\xe2\x82\xac", {0}},       // euro: not in the PC set, its word has no PC byte
+      {"\xf0\x9f\x98\x80", {0}},   // emoji
       {"\xc3x", {0x2D78}},         // cut short by an ASCII byte
       {"\xe2\x94"
        "a",
@@ -419,6 +419,27 @@ TEST(KeyDecoderTest, Utf8Input) {
        {0x1E61}},    // stray bytes
       {"\xc3", {}},  // never completed
   });
+}
+
+// Beside the word, each key carries its Unicode character.
+TEST(KeyDecoderTest, KeysCarryTheirCharacter) {
+  const struct {
+    std::string bytes;
+    uint16_t key;
+    uint32_t codePoint;
+  } cases[] = {
+      {"a", 0x1E61, 'a'},          {"\xc3\xa9", 0x0082, 0xE9},
+      {"\xe2\x82\xac", 0, 0x20AC}, {"\xf0\x9f\x98\x80", 0, 0x1F600},
+      {"\x1b[A", 0x4800, 0},       {"\x01", 0x1E01, 0},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    decoder.feed(c.bytes, 0);
+    decoder.expire(1000);
+    ASSERT_TRUE(decoder.hasKey()) << escaped(c.bytes);
+    EXPECT_EQ(decoder.popKey(), c.key) << escaped(c.bytes);
+    EXPECT_EQ(decoder.poppedCodePoint(), c.codePoint) << escaped(c.bytes);
+  }
 }
 
 // Keys as keysText shows them, each paste as "paste[its text]" in its place.
@@ -756,6 +777,7 @@ TEST(KeyDecoderTest, RandomBytesGiveOnlyBiosKeys) {
       decoder.expire(now);
       while (decoder.hasKey()) {
         const uint16_t key = decoder.popKey();
+        if (key == 0 && decoder.poppedCodePoint() >= 0x80) continue;  // a character the PC set lacks
         ASSERT_TRUE(isBiosKey(key)) << "key " << std::hex << key << " from " << escaped(history);
       }
       while (decoder.hasMouse()) {

@@ -670,3 +670,45 @@ TEST(RendererTest, ReplayedRowEditsMatchTheCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// The second plane: a Unicode character is sent in place of its cell's PC
+// byte with an absolute move after it; a wide one covers its second cell; an
+// entry gone (a PC byte written there) shows the byte again.
+TEST(RendererTest, PlaneCharactersAreSentWithAMoveAfterEach) {
+  Renderer renderer(true);
+  ScreenCells screen;
+  std::vector<uint32_t> plane(kLayoutColumns * kLayoutRows, 0);
+  std::string out;
+  renderer.render(screen.cells, kHidden, out, plane.data());
+  out.clear();
+  auto at = [&](int column, int row) -> uint32_t& { return plane[row * kLayoutColumns + column]; };
+  screen.put(3, 2, '?', 0x07);
+  at(3, 2) = 0x65E5 | kWideHead;  // 日
+  at(4, 2) = kWideTail;
+  screen.put(5, 2, 'x', 0x07);
+  renderer.render(screen.cells, kHidden, out, plane.data());
+  EXPECT_EQ(out, "\x1b[3;4H\xE6\x97\xA5\x1b[3;6Hx");
+  out.clear();
+  renderer.render(screen.cells, kHidden, out, plane.data());
+  EXPECT_EQ(out, "");
+  // Only the second cell overwritten: the first shows its PC byte.
+  at(4, 2) = 0;
+  screen.put(4, 2, 'y', 0x07);
+  renderer.render(screen.cells, kHidden, out, plane.data());
+  EXPECT_EQ(out, "\x1b[3D?y");  // from after the x
+  out.clear();
+  // An attribute change redraws the character in the new rendition.
+  at(3, 2) = 0xE9;
+  screen.put(3, 2, 0x82, 0x1F);
+  renderer.render(screen.cells, kHidden, out, plane.data());
+  EXPECT_EQ(out, "\x1b[2D\x1b[97;44m\xC3\xA9");
+  out.clear();
+  // The plane cleared: the PC byte is sent, the same glyph here.
+  at(3, 2) = 0;
+  renderer.render(screen.cells, kHidden, out, plane.data());
+  EXPECT_EQ(out, "\x1b[3;4H\xC3\xA9");
+}
+
+}  // namespace

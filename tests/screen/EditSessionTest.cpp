@@ -132,6 +132,89 @@ TEST_F(EditSessionTest, F2WritesTheLinesWithTheirOwnEndsAndBacksUpTheOldFile) {
   }
 }
 
+// A typed character is stored in the text's own set: UTF-8 in a UTF-8 text
+// or one that had none yet, the PC byte in a PC text, which refuses a
+// character the PC set lacks with a message and changes nothing.
+TEST_F(EditSessionTest, TypedCharactersTakeTheTextsCharacterSet) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<uint16_t> before;  // keys before the typing
+    std::string typed;             // UTF-8
+    std::string saved;
+    bool refused;
+  } cases[] = {
+      {"UTF-8 text",
+       "caf\xC3\xA9\n",
+       {},
+       "\xC3\xA9\xE2\x82\xAC",
+       "\xC3\xA9\xE2\x82\xAC"
+       "caf\xC3\xA9\n",
+       false},
+      {"ASCII text", "plain\n", {}, "\xC3\xA9", "\xC3\xA9plain\n", false},
+      {"typeover", "\xC3\xA9t\xC3\xA9\n", {kIns}, "ab\xE6\x97\xA5", "ab\xE6\x97\xA5\n", false},
+      {"PC text", "\xC9\xCD\xBB\n", {}, "\xC3\xA9", "\x82\xC9\xCD\xBB\n", false},
+      {"PC text lacking it", "\xC9\xCD\xBB\n", {}, "\xE2\x82\xAC", "\xC9\xCD\xBB\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory here;
+    ASSERT_EQ(chdir(here.root.c_str()), 0);
+    std::ofstream(here.path("T.TXT"), std::ios::binary) << c.file;
+    ScreenSession s;
+    s.then([&] {
+      for (uint16_t key : c.before) s.console.pushKey(key);
+      s.console.pushUnicodeText(c.typed);
+    });
+    s.then([&] {
+      bool message = false;
+      for (int y = 0; y < screenHeight(); ++y) {
+        message = message || s.console.rowText(y).find("Character not in the PC set") != std::string::npos;
+      }
+      EXPECT_EQ(message, c.refused);
+      s.console.pushKeys({kF2, kAltX});
+    });
+    EXPECT_EQ(runSession(s, {"T.TXT"}), 0);
+    std::ifstream in(here.path("T.TXT"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.saved);
+    EXPECT_EQ(chdir(dir.root.c_str()), 0);
+  }
+}
+
+// A UTF-8 text shows its characters at their cells: a wide one takes two,
+// a letter with a combining mark one, a stray byte its PC glyph in the
+// marked colour (where such bytes are few enough for the text to be taken
+// as UTF-8); Del and Backspace remove whole characters.
+TEST_F(EditSessionTest, AUtf8TextIsShownAndEditedByCharacter) {
+  write("U.TXT",
+        "\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80"
+        "e\xCC\x81\tx\n\xEF\xBB\xBF"
+        "bom \xFF\xC3\xA9\n" +
+            std::string(16, 'o') + "\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6");
+  then([&] {
+    EXPECT_EQ(screen().rowShown(2).substr(0, 24),
+              "\xE2\x95\x91\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\xC3\xA9        x ");
+    // The byte order mark takes no cell; the stray byte is marked.
+    EXPECT_EQ(screen().rowShown(3).substr(0, 12),
+              "\xE2\x95\x91"
+              "bom \xC2\xA0\xC3\xA9 ");
+    EXPECT_EQ(screen().attributeAt(5, 3), markedAttribute());
+    EXPECT_NE(screen().attributeAt(6, 3), markedAttribute());
+    screen().pushKey(kEnd);
+  });
+  then([&] {
+    int column, row;
+    getCursor(column, row);
+    EXPECT_EQ(column, 1 + 15);  // after x: 1 + 2 + 2 + 1 + 8 + 1 cells
+    screen().pushKeys({kBackspace, kBackspace, kBackspace, kHome, kDel, kF2, kAltX});
+  });
+  EXPECT_EQ(run({"U.TXT"}), 0);
+  EXPECT_EQ(read("U.TXT"),
+            "\xE6\x97\xA5\xF0\x9F\x98\x80\n\xEF\xBB\xBF"
+            "bom \xFF\xC3\xA9\n" +
+                std::string(16, 'o') + "\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6");
+}
+
 TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   write("NOTES.TXT", "first line\r\nsecond\tline\r\n");
   then([&] {

@@ -148,7 +148,7 @@ TEST_F(ScreenTest, ClearRectClearsOrScrollsInsideTheRectangle) {
 
 TEST_F(ScreenTest, SaveAreaHasTheHeaderThenTheCellsRowByRow) {
   paintPattern(0, 0, rightColumn(), bottomRow());
-  EXPECT_EQ(saveAreaSize(3, 2, 6, 4), 4 * 3 * 2 + 4);
+  EXPECT_EQ(saveAreaSize(3, 2, 6, 4), 4 * 3 * 6 + 4);
   uint8_t* area = allocSaveArea(3, 2, 6, 4);
   ASSERT_NE(area, nullptr);
   saveRect(3, 2, 6, 4, area);
@@ -170,6 +170,42 @@ TEST_F(ScreenTest, SaveAreaHasTheHeaderThenTheCellsRowByRow) {
   EXPECT_EQ(console.rowText(22).substr(9, 6), " EEEE ");
   EXPECT_EQ(console.attributeAt(10, 21), 3);
   EXPECT_EQ(console.rowText(23).substr(9, 6), "      ");
+  freeSaveArea(area);
+}
+
+// Unicode characters live in the second plane: a PC byte written over one
+// clears it, an attribute change keeps it, and save areas carry it.
+TEST_F(ScreenTest, PlaneEntriesFollowWritesAndSaveAreas) {
+  gotoXY(2, 1);
+  putUnicode(0x65E5, 2);  // 日
+  putUnicode(0xE9, 1);
+  EXPECT_EQ(planeAt(2, 1), 0x65E5 | kWideHead);
+  EXPECT_EQ(planeAt(3, 1), kWideTail);
+  EXPECT_EQ(planeAt(4, 1), 0xE9u);
+  EXPECT_EQ(console.characterAt(4, 1), 0x82);  // its PC glyph below
+  fillAttr(1, 0, 10, 0x1F);
+  EXPECT_EQ(planeAt(4, 1), 0xE9u);
+  uint8_t* area = allocSaveArea(0, 0, 9, 2);
+  ASSERT_NE(area, nullptr);
+  saveRect(0, 0, 9, 2, area);
+  putCharAt(4, 1, 'e');
+  writeString(2, 1, 3, "ab");
+  EXPECT_EQ(planeAt(2, 1), 0u);
+  EXPECT_EQ(planeAt(3, 1), 0u);
+  EXPECT_EQ(planeAt(4, 1), 0u);
+  swapRect(0, 0, area);
+  EXPECT_EQ(planeAt(2, 1), 0x65E5 | kWideHead);
+  EXPECT_EQ(planeAt(4, 1), 0xE9u);
+  clearRect(0, 0, 9, 2, 0, 7);
+  EXPECT_EQ(planeAt(4, 1), 0u);
+  restoreRect(0, 10, area);  // the area holds the swapped-out cells now
+  EXPECT_EQ(planeAt(4, 11), 0u);
+  EXPECT_EQ(console.characterAt(4, 11), 'e');
+  // A wide character cut by the right edge shows its PC byte alone.
+  gotoXY(rightColumn(), 5);
+  putUnicode(0x65E5, 2);
+  EXPECT_EQ(planeAt(rightColumn(), 5), 0u);
+  EXPECT_EQ(planeAt(0, 6), 0u);
   freeSaveArea(area);
 }
 

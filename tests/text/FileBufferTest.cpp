@@ -140,6 +140,23 @@ TEST_F(FileBufferTest, TextLineEndIsTheFirstLinesEnd) {
   }
 }
 
+// The set is decided over the whole file, a character cut by the edge of a
+// read block included; a new load decides afresh.
+TEST_F(FileBufferTest, LoadDecidesTheCharacterSet) {
+  const std::vector<std::pair<std::string, CharSet>> cases = {
+      {std::string(kReadBlockSize - 1, 'a') + "\xC3\xA9\n", CharSet::kUtf8},
+      {"\xC9\xCD\xBB\r\n\xC8\xCD\xBC\r\n", CharSet::kPc},
+      {"ascii only\n", CharSet::kUnset}};
+  FileBuffer buffer;
+  for (const auto& [file, set] : cases) {
+    SCOPED_TRACE(printable(file));
+    writeBytes(path("in"), file);
+    ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+    EXPECT_EQ(buffer.charSet, set);
+    EXPECT_EQ(FileBuffer::lastReadCharSet(), set);
+  }
+}
+
 // A real binary: every byte comes back.
 TEST_F(FileBufferTest, BinaryFileSavesBackByteForByte) {
   std::string binary = readBytes("/proc/self/exe");

@@ -1,0 +1,345 @@
+#include "platform/Unicode.h"
+
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+inline bool isContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+
+// The first byte at or after from that is not ASCII, or end. Most texts are
+// mostly ASCII: eight bytes are looked at in one step, which also costs
+// little when the next non-ASCII byte is near, as in accented text.
+inline const uint8_t* skipAscii(const uint8_t* from, const uint8_t* end) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  while (end - from >= 8) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    word &= kHighBits;
+    if (word != 0) return from + (__builtin_ctzll(word) >> 3);
+    from += 8;
+  }
+  while (from < end && *from < 0x80) ++from;
+  return from;
+}
+
+#if defined(__x86_64__)
+// Whether bytes[0, count) is valid UTF-8 as a whole, and if so the number of
+// multi-byte characters in it. SSSE3: the lookup method, three table looks
+// per 16 bytes classify each pair of adjacent bytes, and a check of the bytes
+// two and three back finds missing or extra continuation bytes.
+__attribute__((target("ssse3,popcnt"))) bool validUtf8Ssse3(const char* text, size_t count, uint64_t& leads) {
+  constexpr uint8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+                    kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6,
+                    kTwoConts = 1 << 7, kCarry = kTooShort | kTooLong | kTwoConts;
+  const __m128i byte1High = _mm_setr_epi8(
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, (char)kTwoConts,
+      (char)kTwoConts, (char)kTwoConts, (char)kTwoConts, kTooShort | kOverlong2, kTooShort,
+      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+  const __m128i byte1Low = _mm_setr_epi8(
+      (char)(kCarry | kOverlong3 | kOverlong2 | kOverlong4), (char)(kCarry | kOverlong2), (char)kCarry,
+      (char)kCarry, (char)(kCarry | kTooLarge), (char)(kCarry | kTooLarge | kTooLarge1000),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
+      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000));
+  const __m128i byte2High =
+      _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                    (char)(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
+                    (char)(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
+                    (char)(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
+                    (char)(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort, kTooShort,
+                    kTooShort, kTooShort);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xC0));
+  __m128i previous = _mm_setzero_si128();
+  __m128i error = _mm_setzero_si128();
+  uint64_t found = 0;
+  const char* end = text + count;
+  char last[16];
+  for (const char* at = text; at < end; at += 16) {
+    __m128i input;
+    if (end - at >= 16) {
+      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    } else {
+      std::memset(last, 0, sizeof last);
+      std::memcpy(last, at, static_cast<size_t>(end - at));
+      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+    }
+    if (_mm_movemask_epi8(_mm_or_si128(input, previous)) == 0) {
+      previous = input;
+      continue;
+    }
+    found += static_cast<uint64_t>(__builtin_popcount(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(input, leadBits), leadBits)))));
+    __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
+    __m128i special = _mm_and_si128(
+        _mm_and_si128(_mm_shuffle_epi8(byte1High, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
+                      _mm_shuffle_epi8(byte1Low, _mm_and_si128(prev1, nibble))),
+        _mm_shuffle_epi8(byte2High, _mm_and_si128(_mm_srli_epi16(input, 4), nibble)));
+    __m128i prev2 = _mm_alignr_epi8(input, previous, 14);
+    __m128i prev3 = _mm_alignr_epi8(input, previous, 13);
+    __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    __m128i must23 = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
+    error = _mm_or_si128(error, _mm_xor_si128(must23, special));
+    previous = input;
+  }
+  // A form still open at the end: the last bytes expect more.
+  const __m128i maxTail =
+      _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, (char)0xEF, (char)0xDF, (char)0xBF);
+  error = _mm_or_si128(error, _mm_subs_epu8(previous, maxTail));
+  leads = found;
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool haveSsse3() {
+  static const bool have =
+      (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
+  return have;
+}
+#endif
+
+// The length of a valid beginning of a form that the bytes end inside (0 to
+// 3): it waits for the next piece.
+size_t openTail(const char* text, size_t count) {
+  for (size_t back = 1; back <= 3 && back <= count; ++back) {
+    auto byte = static_cast<uint8_t>(text[count - back]);
+    if (byte < 0x80) return 0;
+    if (byte >= 0xC0) {
+      uint32_t codePoint;
+      return decodeUtf8(text + count - back, back, codePoint) < 0 ? back : 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int decodeUtf8(const char* text, size_t count, uint32_t& codePoint) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  if (count == 0) return 0;
+  uint8_t lead = bytes[0];
+  if (lead < 0x80) {
+    codePoint = lead;
+    return 1;
+  }
+  int length;
+  uint32_t value;
+  // The range the second byte must lie in: narrower after E0, ED, F0 and F4,
+  // which is what rules out overlong forms, surrogates and values past
+  // U+10FFFF.
+  uint8_t low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  for (int i = 1; i < length; ++i) {
+    if (static_cast<size_t>(i) >= count) return -1;
+    uint8_t byte = bytes[i];
+    if (i == 1 ? (byte < low || byte > high) : !isContinuation(byte)) return 0;
+    value = (value << 6) | (byte & 0x3F);
+  }
+  codePoint = value;
+  return length;
+}
+
+int encodeUtf8(uint32_t codePoint, char* out) {
+  if (codePoint < 0x80) {
+    out[0] = static_cast<char>(codePoint);
+    return 1;
+  }
+  if (codePoint < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (codePoint >> 6));
+    out[1] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (codePoint >> 12));
+    out[1] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (codePoint >> 18));
+  out[1] = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (codePoint & 0x3F));
+  return 4;
+}
+
+void CharSetTally::feed(const char* text, size_t count) {
+  const auto* from = reinterpret_cast<const uint8_t*>(text);
+  const uint8_t* end = from + count;
+  uint32_t codePoint;
+  if (heldCount > 0) {
+    // The held bytes are a valid beginning: a lead byte and continuation
+    // bytes. Completed, they are one character; otherwise every one of them
+    // is stray (a continuation byte on its own always is).
+    char joined[8];
+    std::memcpy(joined, held, static_cast<size_t>(heldCount));
+    size_t taken = count < 4 ? count : 4;
+    std::memcpy(joined + heldCount, text, taken);
+    int length = decodeUtf8(joined, static_cast<size_t>(heldCount) + taken, codePoint);
+    if (length < 0) {
+      std::memcpy(held, joined, static_cast<size_t>(heldCount) + taken);
+      heldCount += static_cast<int>(taken);
+      return;
+    }
+    if (length > 0) {
+      ++multiByte;
+      from += length - heldCount;
+    } else {
+      stray += static_cast<uint64_t>(heldCount);
+    }
+    heldCount = 0;
+  }
+#if defined(__x86_64__)
+  // Valid UTF-8, the usual case, is checked sixteen bytes at a time and its
+  // characters counted by their lead bytes; only a piece with stray bytes is
+  // walked form by form.
+  if (from < end && haveSsse3()) {
+    auto rest = static_cast<size_t>(end - from);
+    size_t tail = openTail(reinterpret_cast<const char*>(from), rest);
+    uint64_t leads = 0;
+    if (validUtf8Ssse3(reinterpret_cast<const char*>(from), rest - tail, leads)) {
+      multiByte += leads;
+      heldCount = static_cast<int>(tail);
+      std::memcpy(held, end - tail, tail);
+      return;
+    }
+  }
+#endif
+  for (;;) {
+    from = skipAscii(from, end);
+    if (from == end) return;
+    int length = decodeUtf8(reinterpret_cast<const char*>(from), static_cast<size_t>(end - from), codePoint);
+    if (length > 0) {
+      ++multiByte;
+      from += length;
+    } else if (length == 0) {
+      ++stray;
+      ++from;
+    } else {
+      heldCount = static_cast<int>(end - from);
+      std::memcpy(held, from, static_cast<size_t>(heldCount));
+      return;
+    }
+  }
+}
+
+void CharSetTally::finish() {
+  stray += static_cast<uint64_t>(heldCount);
+  heldCount = 0;
+}
+
+CharSet CharSetTally::decide() const {
+  if (multiByte == 0 && stray == 0) return CharSet::kUnset;
+  return multiByte >= 10 * stray && multiByte > 0 ? CharSet::kUtf8 : CharSet::kPc;
+}
+
+CharSet detectCharSet(const char* bytes, size_t count) {
+  CharSetTally tally;
+  tally.feed(bytes, count);
+  tally.finish();
+  return tally.decide();
+}
+
+namespace {
+
+// Characters a text may hold that must never reach the terminal as they are.
+bool isHiddenControl(uint32_t codePoint) {
+  return (codePoint >= 0x80 && codePoint < 0xA0) || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0x2028 || codePoint == 0x2029;
+}
+
+constexpr uint32_t kDottedCircle = 0x25CC;
+constexpr uint32_t kByteOrderMark = 0xFEFF;
+constexpr uint32_t kMarkedShown = 0xFFFD;
+
+}  // namespace
+
+TextUnit textUnitAt(const char* text, size_t count) {
+  TextUnit unit;
+  uint32_t first = 0;
+  int length = decodeUtf8(text, count, first);
+  if (length <= 0) {
+    unit.marked = true;
+    return unit;
+  }
+  unit.length = length;
+  unit.shown = first;
+  if (first < 0x80) {
+    // Plain ASCII, unless marks follow.
+    if (first < 0x20 || count < 2 || static_cast<uint8_t>(text[1]) < 0x80) return unit;
+  } else if (first == kByteOrderMark) {
+    unit.width = 0;
+    return unit;
+  }
+  if (first >= 0x80 && isHiddenControl(first)) {
+    unit.shown = kMarkedShown;
+    unit.marked = true;
+    return unit;
+  }
+  // Below U+0300 (ASCII and Latin letters) every character is one cell and
+  // none is a mark: no table is asked.
+  bool mark = false;
+  if (first >= 0x300) {
+    int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(first));
+    utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(first));
+    mark = category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME;
+    if (mark) unit.shown = kDottedCircle;
+    unit.width = width >= 2 ? 2 : 1;
+  }
+  // Marks and joiners are never ASCII: after an ASCII byte the cluster ends.
+  if (static_cast<size_t>(length) >= count || static_cast<uint8_t>(text[length]) < 0x80) return unit;
+  // The marks and joined characters that belong to it.
+  utf8proc_int32_t state = 0;
+  uint32_t previous = first;
+  size_t at = static_cast<size_t>(length);
+  while (at < count) {
+    uint32_t next = 0;
+    int nextLength = decodeUtf8(text + at, count - at, next);
+    // Nothing below U+0300 extends a cluster.
+    if (nextLength <= 0 || next < 0x300) break;
+    if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
+                                         static_cast<utf8proc_int32_t>(next), &state))
+      break;
+    previous = next;
+    at += static_cast<size_t>(nextLength);
+  }
+  if (at > static_cast<size_t>(length) && !mark) {
+    // A letter and its marks: shown as the one character they compose to,
+    // where there is one.
+    utf8proc_uint8_t* composed = nullptr;
+    utf8proc_ssize_t made =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text), static_cast<utf8proc_ssize_t>(at),
+                     &composed, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+    if (made > 0) {
+      uint32_t single = 0;
+      if (decodeUtf8(reinterpret_cast<const char*>(composed), static_cast<size_t>(made), single) == made) {
+        unit.shown = single;
+      }
+    }
+    std::free(composed);
+  }
+  unit.length = static_cast<int>(at);
+  return unit;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The character set of a text. An all-ASCII text has none yet (kUnset) and
+// takes the set of the first non-ASCII text that arrives in it.
+enum class CharSet : uint8_t { kUnset, kUtf8, kPc };
+
+// The UTF-8 form at bytes (count of them readable): its length (1 to 4) with
+// codePoint set; 0 when the first byte starts no valid form (a stray byte:
+// a continuation byte, C0, C1, F5-FF, an overlong form, a surrogate, a code
+// point above U+10FFFF); -1 when the bytes are a valid beginning that count
+// ends too early to complete.
+int decodeUtf8(const char* bytes, size_t count, uint32_t& codePoint);
+
+// Writes the UTF-8 form of codePoint (at most U+10FFFF, no surrogate) to out,
+// which has room for 4 bytes; returns its length.
+int encodeUtf8(uint32_t codePoint, char* out);
+
+// Counts, over bytes given in any number of pieces, the valid multi-byte
+// characters and the bytes that fit no UTF-8 form, and decides the set from
+// them: UTF-8 when the characters outnumber the stray bytes at least ten to
+// one, the PC set when there are stray bytes beyond that, none when every
+// byte is ASCII. A form cut by the edge of a piece is completed by the next;
+// one still open at finish counts as stray bytes.
+class CharSetTally {
+ public:
+  void feed(const char* bytes, size_t count);
+  void finish();
+  CharSet decide() const;
+
+  uint64_t multiByte = 0;
+  uint64_t stray = 0;
+
+ private:
+  char held[4] = {};
+  int heldCount = 0;
+};
+
+// The set of one whole text.
+CharSet detectCharSet(const char* bytes, size_t count);
+
+// One character of a UTF-8 text as the screen shows it: a grapheme cluster
+// (a letter with its combining marks, an emoji sequence), or a stray byte on
+// its own. length is its bytes (at least 1), width its cells: utf8proc's
+// width of its first code point, 2 for East Asian wide characters and emoji;
+// 1 for a stray byte, a control character or a mark without a base; 0 for
+// a byte order mark, which is kept and not shown. shown is what its first
+// cell shows: the code point, or one character that the cluster composes to;
+// 0 for a stray byte (its PC glyph shows). marked tells that it shows in the
+// marked colour (a stray byte, a C1 control, a direction override, a line or
+// paragraph separator).
+struct TextUnit {
+  int length = 1;
+  int width = 1;
+  uint32_t shown = 0;
+  bool marked = false;
+};
+TextUnit textUnitAt(const char* text, size_t count);

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "platform/Unicode.h"
+
+namespace {
+
+std::string repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+struct DetectionCase {
+  const char* name;
+  std::string bytes;
+  CharSet expected;
+};
+
+TEST(UnicodeTest, DetectsTheCharacterSet) {
+  const std::string mega =
+      repeat("caf\xC3\xA9 \xE2\x80\x94 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80\n", 1 << 16);
+  const DetectionCase cases[] = {
+      {"empty", "", CharSet::kUnset},
+      {"ASCII with controls", "plain\ttext\r\n\x01\x7F", CharSet::kUnset},
+      {"two-byte", "caf\xC3\xA9", CharSet::kUtf8},
+      {"three- and four-byte", "\xE6\x97\xA5 \xF0\x9F\x98\x80 \xE2\x82\xAC", CharSet::kUtf8},
+      {"PC box drawing", "\xC9\xCD\xCD\xBB\n\xBA  \xBA\n\xC8\xCD\xCD\xBC", CharSet::kPc},
+      {"Latin-1 accents", "caf\xE9 na\xEFve gar\xE7on", CharSet::kPc},
+      {"overlong two-byte", "\xC0\xAF", CharSet::kPc},
+      {"overlong three-byte", "\xE0\x80\xAF", CharSet::kPc},
+      {"surrogate", "\xED\xA0\x80", CharSet::kPc},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", CharSet::kPc},
+      {"truncated at the end of a short text", "\xC3\xA9 \xE2\x82", CharSet::kPc},
+      {"truncated at the end of a long one", repeat("\xC3\xA9", 20) + "\xE2\x82", CharSet::kUtf8},
+      {"stray byte: ten to one", repeat("\xC3\xA9", 10) + "\xFF", CharSet::kUtf8},
+      {"stray byte: nine to one", repeat("\xC3\xA9", 9) + "\xFF", CharSet::kPc},
+      {"one bad byte after 1 MB of UTF-8", mega + "\x82", CharSet::kUtf8},
+      {"one bad byte after 1 MB of ASCII", std::string(1 << 20, 'a') + "\x82", CharSet::kPc},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detectCharSet(c.bytes.data(), c.bytes.size()), c.expected) << c.name;
+  }
+}
+
+// Pieces cut anywhere, inside a form too, give the counts of the whole.
+TEST(UnicodeTest, TallyAcrossPiecesMatchesTheWhole) {
+  const std::string bytes = "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80\xE2\x82x\x80\xC3";
+  for (size_t piece = 1; piece <= 5; ++piece) {
+    CharSetTally tally;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+      tally.feed(bytes.data() + at, std::min(piece, bytes.size() - at));
+    }
+    tally.finish();
+    EXPECT_EQ(tally.multiByte, 3u) << "pieces of " << piece;
+    // E2 82 (cut by x), the lone 80, and the C3 open at the end.
+    EXPECT_EQ(tally.stray, 4u) << "pieces of " << piece;
+  }
+}
+
+// Random texts of valid and broken forms, whole and in pieces, counted as a
+// plain walk form by form counts them.
+TEST(UnicodeTest, TallyCountsAsAWalkFormByForm) {
+  const char* const forms[] = {"a",
+                               "\xC3\xA9",
+                               "\xE2\x80\x94",
+                               "\xF0\x9F\x98\x80",
+                               "\xED\xA0\x80",
+                               "\xC0\xAF",
+                               "\xE0\x80\xAF",
+                               "\x80",
+                               "\xFF",
+                               "\xE2\x82",
+                               "\xDF\xBF",
+                               "\xF4\x8F\xBF\xBF",
+                               "\xF4\x90\x80",
+                               "\xE0\xA0\x80",
+                               "\xC2"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (int n = static_cast<int>(random() % 24); n > 0; --n) text += forms[random() % std::size(forms)];
+    uint64_t multiByte = 0, stray = 0;
+    for (size_t at = 0; at < text.size();) {
+      uint32_t codePoint;
+      int length = decodeUtf8(text.data() + at, text.size() - at, codePoint);
+      if (length > 1) ++multiByte;
+      if (length <= 0) ++stray;
+      at += length > 0 ? static_cast<size_t>(length) : 1;
+    }
+    size_t cut = text.empty() ? 0 : random() % text.size();
+    CharSetTally tally;
+    tally.feed(text.data(), cut);
+    tally.feed(text.data() + cut, text.size() - cut);
+    tally.finish();
+    ASSERT_EQ(tally.multiByte, multiByte) << round;
+    ASSERT_EQ(tally.stray, stray) << round;
+  }
+}
+
+TEST(UnicodeTest, DecodesAndEncodesEveryLength) {
+  const uint32_t points[] = {0x41, 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0x10000, 0x1F600, 0x10FFFF};
+  for (uint32_t point : points) {
+    char bytes[4];
+    int length = encodeUtf8(point, bytes);
+    uint32_t decoded = 0;
+    EXPECT_EQ(decodeUtf8(bytes, static_cast<size_t>(length), decoded), length) << std::hex << point;
+    EXPECT_EQ(decoded, point);
+    if (length > 1) {
+      EXPECT_EQ(decodeUtf8(bytes, static_cast<size_t>(length - 1), decoded), -1) << std::hex << point;
+    }
+  }
+}
+
+}  // namespace
