@@ -169,19 +169,14 @@ void Editor::restoreView(const UndoView& view) {
   revealCursor();
 }
 
-int Editor::undoChange() {
-  UndoView view;
-  int result = undoHistory.undo(*this, view);
-  if (result == 0) return 0;
-  restoreView(view);
-  if (result < 0) postEvent(evError, 0, kNotEnoughMemoryMessage);
-  historyMoved();
-  return 1;
-}
+int Editor::undoChange() { return stepHistory(false); }
 
-int Editor::redoChange() {
+int Editor::redoChange() { return stepHistory(true); }
+
+// One step back or forward through the history: 0 when there is none to take.
+int Editor::stepHistory(bool forward) {
   UndoView view;
-  int result = undoHistory.redo(*this, view);
+  int result = forward ? undoHistory.redo(*this, view) : undoHistory.undo(*this, view);
   if (result == 0) return 0;
   restoreView(view);
   if (result < 0) postEvent(evError, 0, kNotEnoughMemoryMessage);

@@ -139,6 +139,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
   void removeLines(Line* from, Line* to);
   void adopt(Editor& scratch, const Copies& made, bool marks);
   void revealCursor();
+  int stepHistory(bool forward);
   int report(BlockResult result);
 };
 

@@ -33,11 +33,6 @@ std::string statusAttributes(MemoryConsole& console) {
   return letters;
 }
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -54,11 +54,6 @@ class TestWindow : public Window {
   int* requestsSeen = nullptr;
 };
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 const char kMenuStatus[] = "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu";
 
 class EditorApplicationTest : public ::testing::Test {

@@ -25,11 +25,6 @@
 
 namespace {
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 // Whole sessions of the program on files in a scratch directory, which is
 // the current directory while the test runs.
 class EditSessionTest : public ::testing::Test {

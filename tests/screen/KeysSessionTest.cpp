@@ -21,11 +21,6 @@
 
 namespace {
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 // Sessions of the program on one file in a scratch directory, driven by the
 // keys a user of other editors reaches for.
 class KeysSessionTest : public ::testing::Test {

@@ -16,11 +16,6 @@
 
 namespace {
 
-std::string trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 std::string statusRowText(const MemoryConsole& console) { return trimmed(console.rowText(statusRow())); }
 
 // A status text as the line shows it, without its markers.

@@ -17,6 +17,12 @@
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
 
+// A screen row's text without its trailing blanks.
+inline std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 // The whole program on an in-memory console, driven by a script. Each step
 // runs when the program has used up every key given so far and waits for
 // input (an idle pass of the loop, or a modal wait for a key such as the
