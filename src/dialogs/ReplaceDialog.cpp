@@ -32,7 +32,7 @@ void ReplaceDialog::handleEvent() {
     if (InputLine* field = focusedField()) field->insertText(text->data(), text->size());
     return;
   }
-  if (!isKey || currentEvent.value == 0) return;
+  if (!isKey || !isKeyEvent(currentEvent.value, currentEvent.param)) return;
   uint16_t key = currentEvent.value;
   if (key == kTab) {
     nextField();

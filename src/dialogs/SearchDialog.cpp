@@ -26,7 +26,7 @@ void SearchDialog::handleEvent() {
     textField.insertText(text->data(), text->size());
     return;
   }
-  if (!isKey || currentEvent.value == 0) return;
+  if (!isKey || !isKeyEvent(currentEvent.value, currentEvent.param)) return;
   uint16_t key = currentEvent.value;
   if (key == kTab) {
     nextField();
