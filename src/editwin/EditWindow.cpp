@@ -475,7 +475,12 @@ void EditWindow::handleEvent() {
       break;
     case evReplace:
       if (forMe) {
-        if (findAgain()) {
+        // A replacement this text cannot hold is refused before anything
+        // is looked for.
+        char inSet[sizeof replacement];
+        if (replacementInSet(inSet) < 0) {
+          postEvent(evError, 0, kReplacementNotInPcSet);
+        } else if (findAgain()) {
           askReplace();
         } else {
           reportNothingFound();

@@ -857,6 +857,17 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
 
 int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
   searchError = nullptr;
+  LineWorkBuffer pcText;
+  if (charSet == CharSet::kPc && text != nullptr) {
+    size_t length = strnlen(text, sizeof pcText - 1);
+    long made = utf8ToCp437Text(text, length, pcText);
+    if (made < 0) {
+      searchError = kSearchNotInPcSet;
+      return 0;
+    }
+    pcText[made] = 0;
+    text = pcText;
+  }
   if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0)) {
     searchError = regex.error();
     return 0;
