@@ -16,10 +16,7 @@ namespace {
 char searchBuffer[kSearchTextLength + 1];
 char replacementBuffer[kSearchTextLength + 1];
 
-void copyText(char* buffer, const char* text) {
-  std::strncpy(buffer, text, kSearchTextLength);
-  buffer[kSearchTextLength] = '\0';
-}
+void copyText(char* buffer, const char* text) { copySearchText(buffer, text); }
 
 }  // namespace
 

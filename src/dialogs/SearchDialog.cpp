@@ -62,8 +62,7 @@ void SearchDialog::nextField() {
 }
 
 void SearchDialog::accept() {
-  std::strncpy(searchBuffer, textField.currentText(), kSearchTextLength);
-  searchBuffer[kSearchTextLength] = '\0';
+  copySearchText(searchBuffer, textField.currentText());
   postEvent(evWindow, wvCloseNow, self);
   // A search for a window that is gone is for nobody.
   if (!openWindowOf(replyTarget)) return;

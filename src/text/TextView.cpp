@@ -9,6 +9,7 @@
 #include "platform/CodePage437.h"
 #include "platform/Console.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "search/SearchEngine.h"
 
@@ -812,10 +813,14 @@ void TextView::handleKey(uint16_t key) {
 
 void TextView::setSearchFlags(uint16_t flags) { searchFlags = flags; }
 
-void TextView::setSearchText(const char* text) {
-  std::strncpy(searchText, text ? text : "", kSearchTextLength);
-  searchText[kSearchTextLength] = 0;
+void copySearchText(char* out, const char* text) {
+  if (text == nullptr) text = "";
+  std::size_t length = fittingLength(text, std::strlen(text), INT32_MAX, kSearchTextLength);
+  std::memcpy(out, text, length);
+  out[length] = 0;
 }
+
+void TextView::setSearchText(const char* text) { copySearchText(searchText, text); }
 
 int TextView::findAgain() {
   return find(searchFlags & kSearchFromCursor, (searchFlags & kSearchUpwards) != 0,

@@ -21,6 +21,9 @@ constexpr uint16_t kBlockPrefix = 2;  // after Ctrl-B
 
 // Longest search text, without its terminator.
 constexpr int kSearchTextLength = 39;
+// Copies a search or replacement text into out (kSearchTextLength + 1
+// bytes), cut, where it is longer, after a whole character.
+void copySearchText(char* out, const char* text);
 // A search text, typed in UTF-8, that a PC text cannot hold.
 inline constexpr char kSearchNotInPcSet[] = "Search text not in the PC set";
 
