@@ -369,7 +369,7 @@ void EditWindow::drawFrameNow() {
   int width = View::x2 - View::x1 - kTitleReserve;
   if (width > kWindowTitleSize) width = kWindowTitleSize;
   if (width >= 1) {
-    shortenPath(titleText, fileName, width);
+    shortenPath(titleText, fileName, width, sizeof titleText);
   } else {
     titleText[0] = 0;
   }

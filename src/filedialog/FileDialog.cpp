@@ -192,10 +192,10 @@ void FileDialog::drawPath() {
   // The dialog's places are the layout's, moved with the dialog.
   const int dx = x1 - kDialogLeft, dy = y1 - kDialogTop;
   clearRect(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, dy + kDirectoryRow, 0, interiorAttr);
-  char shown[kDirectoryWidth];
-  shortenPath(shown, list.directory, kDirectoryWidth);
+  char shown[shortPathSize(kDirectoryWidth)];
+  shortenPath(shown, list.directory, kDirectoryWidth, sizeof shown);
   setTextAttr(interiorAttr);
-  writeString(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, shown);
+  writeUtf8(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, shown);
   list.showCursor();
 }
 

@@ -204,10 +204,13 @@ void writeString(int column, int row, int lastColumn, const char* text) {
 }
 
 void writeUtf8(int column, int row, int lastColumn, const char* text) {
+  writeUtf8(column, row, lastColumn, text, std::strlen(text));
+}
+
+void writeUtf8(int column, int row, int lastColumn, const char* text, std::size_t count) {
   if (row < 0 || row >= screenHeight()) return;
   if (lastColumn >= screenWidth()) lastColumn = screenWidth() - 1;
   MouseHidden hidden;
-  std::size_t count = std::strlen(text);
   for (std::size_t at = 0; at < count && column <= lastColumn;) {
     TextUnit unit = textUnitAt(text + at, count - at);
     uint8_t first = static_cast<uint8_t>(text[at]);

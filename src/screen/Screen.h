@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Geometry.h"
@@ -77,6 +78,8 @@ void writeString(int column, int row, int lastColumn, const char* text);
 // as its PC glyph in the marked colour, so a name that is not UTF-8 still
 // shows every byte, and none reaches the terminal raw.
 void writeUtf8(int column, int row, int lastColumn, const char* text);
+// The same for count bytes of text.
+void writeUtf8(int column, int row, int lastColumn, const char* text, std::size_t count);
 void printAt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fillAttr(int row, int firstColumn, int lastColumn, uint8_t attribute);
 void clearRect(int x1, int y1, int x2, int y2, int lines, uint8_t attribute);
