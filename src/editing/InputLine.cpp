@@ -100,6 +100,19 @@ int InputLine::columnLeft() {
   return dropSelection(moved);
 }
 
+int InputLine::charLeft() {
+  int at = cursorIndex();
+  if (at <= 0) return Editor::charLeft();
+  const char* text = current->text;
+  int length = static_cast<int>(lineLength(current));
+  int previous = 0;
+  for (int next = 0; next < at;) {
+    previous = next;
+    next += textUnitAt(text + next, static_cast<size_t>(length - next)).length;
+  }
+  return goToIndex(previous);
+}
+
 bool InputLine::insideCharacter() {
   int at = cursorIndex();
   if (at < 0) return false;

@@ -35,6 +35,9 @@ class InputLine : public Editor {
   // Every move of the cursor drops the selection; moves that fail keep it.
   int columnRight() override;
   int columnLeft() override;
+  // To the start of the whole character before the cursor (Backspace
+  // comes here), however many bytes it has.
+  int charLeft() override;
   int goToIndex(int position) override;
   int lineUp() override;
   int lineDown() override;

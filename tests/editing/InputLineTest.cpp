@@ -182,6 +182,7 @@ TEST_F(InputLineTest, TypedCharactersAreUtf8AndEditedWhole) {
       {"Right over a wide character", e + sun + "b", {kHome, kRight, kRight}, e + sun + "b", 3},
       {"Backspace", "a" + sun + smile, {kBackspace}, "a" + sun, 3},
       {"Backspace twice", "a" + sun + smile, {kBackspace, kBackspace}, "a", 1},
+      {"Backspace inside the text", "a" + sun + "b", {kLeft, kBackspace}, "ab", 1},
       {"Del", sun + e + "b", {kHome, kDel}, e + "b", 0},
       {"Del a mark with its letter", combined + "x", {kHome, kDel}, "x", 0},
       {"typeover", e + sun + "b", {kHome, kRight, kIns, printableKey('z')}, e + "zb", 2},

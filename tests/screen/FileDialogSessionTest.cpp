@@ -150,6 +150,53 @@ TEST(FileDialogSessionTest, ATypedUtf8NameIsSavedAndOpenedAgain) {
   EXPECT_EQ(fileBytes(tree.path(name)), "caf\xC3\xA9");
 }
 
+// The dialog's path field edits a name by whole characters: the cursor
+// steps over a wide one in one key, Backspace and typeover take whole ones.
+TEST(FileDialogSessionTest, ThePathFieldStepsOverWholeCharacters) {
+  ScratchDirectory tree;
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(tree.root.c_str()), 0);
+  const std::string sun = "\xE6\x97\xA5", e = "\xC3\xA9";
+  struct Step {
+    std::vector<uint16_t> keys;
+    std::string typed;
+    int column;  // of the cursor, from the field's start
+    std::string text;
+  };
+  const std::vector<Step> steps = {
+      {{}, "a" + e + sun + "b", 5, "a" + e + sun + "b"},
+      {{kLeft}, "", 4, "a" + e + sun + "b"},
+      {{kLeft}, "", 2, "a" + e + sun + "b"},
+      {{kLeft}, "", 1, "a" + e + sun + "b"},
+      {{kRight, kRight}, "", 4, "a" + e + sun + "b"},
+      {{kBackspace}, "", 2, "a" + e + "b"},
+      {{kBackspace}, "", 1, "ab"},
+      {{kIns}, sun, 3, "a" + sun},
+  };
+  ScreenSession session;
+  session.keys({kF3});
+  for (const Step& step : steps) {
+    session.then([&] {
+      for (uint16_t key : step.keys) session.console.pushKey(key);
+      session.console.pushUnicodeText(step.typed);
+    });
+    session.then([&] {
+      SCOPED_TRACE(step.text);
+      EXPECT_EQ(session.console.cursorColumn(), 28 + step.column);
+      EXPECT_TRUE(rowShows(session.console, 5, "\xE2\x95\x91" + step.text + " "));
+      EXPECT_STREQ(theFileDialog->pathField.currentText(), step.text.c_str());
+    });
+  }
+  session.keys({kEsc, kAltX});
+  testing::internal::CaptureStdout();
+  int status = session.run();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("Failure"), std::string::npos) << out;
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(chdir(here), 0);
+}
+
 // Every cell of the screen: its PC byte, attribute and plane entry.
 std::vector<uint64_t> cells(MemoryConsole& console) {
   std::vector<uint64_t> all;
