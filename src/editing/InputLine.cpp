@@ -9,18 +9,22 @@
 
 namespace {
 
-// Keeps a proposed text within what the field can hold, cut after a whole
-// character.
+// Keeps a proposed text within what the field can hold.
 const char* fitted(const char* text, char* buffer) {
   if (text == nullptr) text = "";
-  std::size_t length = std::strlen(text);
-  if (length > kInputLineLength) length = fittingLength(text, length, INT32_MAX, kInputLineLength);
+  std::size_t length = fittedLength(text);
   std::memcpy(buffer, text, length);
   buffer[length] = '\0';
   return buffer;
 }
 
 }  // namespace
+
+size_t fittedLength(const char* text) {
+  std::size_t length = std::strlen(text);
+  if (length <= kInputLineLength) return length;
+  return fittingLength(text, length, INT32_MAX, kInputLineLength);
+}
 
 void InputLine::handleKey(uint16_t key) {
   uint32_t codePoint = 0;

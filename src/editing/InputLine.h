@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "editing/Editor.h"
@@ -15,6 +16,9 @@
 // terminator.
 constexpr int kInputLineLength = 254;
 constexpr int kInputLineSize = kInputLineLength + 1;
+// The bytes of text a field takes: all of it, or as many whole characters
+// as kInputLineLength bytes hold.
+size_t fittedLength(const char* text);
 
 class InputLine : public Editor {
  public:
