@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/CharSetConversion.h"
 #include "text/BlockView.h"
 #include "text/Line.h"
 #include "text/UndoHistory.h"
@@ -38,10 +39,18 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // with the text unchanged when a line would grow past the limit or memory
   // runs out (the block commands say which).
   virtual int insertLines(LineBuffer& source);
-  // A pasted text (lines ended by LF) inserted at the cursor as insertLines
-  // inserts lines: a line longer than a line holds comes in as pieces, as a
-  // file's does. Says why when it changes nothing.
+  // A pasted text (lines ended by LF, UTF-8) inserted at the cursor as
+  // insertLines inserts lines: a line longer than a line holds comes in as
+  // pieces, as a file's does. A PC text takes the PC bytes typing would give
+  // and refuses the paste whole when the set lacks a character. Says why
+  // when it changes nothing.
   virtual int insertText(const char* text, size_t size);
+  // The lines after `after` (at the start of the text when null) up to, not
+  // including, `stop`, just read from a file of the set `set`, taken into
+  // this text's set as a block is (a text without a set takes the file's).
+  // 1, or 0 when they cannot be (said why; the lines are as they were read,
+  // for the caller to take out again).
+  int takeReadLines(Line* after, Line* stop, CharSet set);
   virtual void toggleInsert();
   virtual void setReplaceText(const char* text);
   virtual int joinNextLine();
@@ -104,7 +113,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
 
  protected:
   // How a block command ended.
-  enum BlockResult { kBlockDone, kBlockTooLong, kBlockNoMemory };
+  enum BlockResult { kBlockDone, kBlockTooLong, kBlockNoMemory, kBlockNotInPcSet };
 
   // The typing that insertLines stands for, done on the text itself (a
   // scratch): it stops at the first line refused, leaving that line's part
@@ -129,7 +138,14 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // The line replaced by the text of length bytes (terminated): a zero byte
   // among them makes a line that carries its length.
   Line* replaceText(Line* line, const char* text, int length);
-  BlockResult placeLines(LineBuffer& source);
+  BlockResult placeLines(LineBuffer& source, PcConversion rule = PcConversion::kExact);
+  // Brings source, whose lines are in source.charSet, into this text's set:
+  // converted where the sets differ, unchanged where they agree or the lines
+  // are all ASCII. becomes is the set this text has once they are in it.
+  BlockResult takeIncoming(LineBuffer& source, PcConversion rule, CharSet& becomes);
+  // Converts the lines from `from` up to, not including, `stop` of text
+  // from the set `set` into the other one, or says the first that cannot be.
+  BlockResult convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set, PcConversion rule);
   BlockResult moveApart();
   BlockResult moveWithin();
   BlockResult cutInto(Editor& target);
@@ -154,6 +170,8 @@ inline constexpr char kLineTooLongMessage[] = "Line too long for this replacemen
 inline constexpr char kNotEnoughMemoryMessage[] = "Not enough Memory!";
 // A block command that would make a line longer than a line holds.
 inline constexpr char kBlockTooLongMessage[] = "Line too long for this block";
+// Text for a PC text holding a character the PC set lacks.
+inline constexpr char kNotInPcSetMessage[] = "Character not in the PC set";
 // A change that could not be recorded: it was made, but nothing before it
 // can be undone now.
 inline constexpr char kUndoLostMessage[] = "Not enough Memory to undo this change";
