@@ -12,6 +12,7 @@
 #include "app/EditorApplication.h"
 #include "editwin/ClipboardWindow.h"
 #include "editwin/EditWindow.h"
+#include "editwin/FileWindow.h"
 #include "windows/Window.h"
 
 // Text that moves into a text of another character set, on the whole
@@ -68,7 +69,9 @@ class CharSetTransferTest : public ::testing::Test {
 };
 
 // The first line of the current text marked as a block, with its line end.
-const std::initializer_list<uint16_t> kMarkFirstLine = {kCtrlHome, kCtrlB, 'b', kDown, kCtrlB, 'e', kCtrlHome};
+void markFirstLine(MemoryConsole& console) {
+  console.pushKeys({kCtrlHome, kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e'), kCtrlHome});
+}
 
 const char* setName(CharSet set) {
   return set == CharSet::kUtf8 ? "UTF-8" : set == CharSet::kPc ? "PC" : "none";
@@ -116,6 +119,136 @@ TEST_F(CharSetTransferTest, APasteTakesTheSetOfTheTextItGoesInto) {
         EXPECT_STREQ(setName(w->charSet), setName(c.set)) << "redone";
       }
       s.console.pushKeys({'Z', kF2, kAltX});
+    });
+    EXPECT_EQ(runSession(s, {"T.TXT"}), 0);
+    EXPECT_EQ(read("T.TXT"), c.saved);
+  }
+}
+
+// Cut from a PC text and pasted into a UTF-8 one, a block is its UTF-8
+// characters there; cut again and pasted back, it is the PC bytes it was.
+TEST_F(CharSetTransferTest, ABlockMovesFromAPcTextIntoAUtf8TextAndBack) {
+  const std::string pc = "\xC9\xCD\xBB caf\x82\tx\nend\n";
+  write("PC.TXT", pc);
+  write("U.TXT", "\xE6\x97\xA5\n");
+  keys({kF6});
+  then([&] {
+    markFirstLine(screen());
+    screen().pushKeys({kCtrlB, printableKey('k'), kF6, kCtrlB, printableKey('g'), kF2});
+  });
+  then([&] {
+    EXPECT_EQ(read("PC.TXT"), pc) << "not saved yet";
+    EXPECT_EQ(read("U.TXT"), "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 caf\xC3\xA9\tx\n\xE6\x97\xA5\n");
+    // The pasted block is marked: cut it and paste it back.
+    screen().pushKeys({kCtrlB, printableKey('k'), kF2, kF6, kCtrlB, printableKey('g'), kF2, kAltX});
+  });
+  EXPECT_EQ(run({"PC.TXT", "U.TXT"}), 0);
+  EXPECT_EQ(read("PC.TXT"), pc);
+  EXPECT_EQ(read("U.TXT"), "\xE6\x97\xA5\n");
+}
+
+// A block holding a character the PC set lacks is refused whole by a PC
+// text, with the message; the text and the clipboard stay as they were.
+TEST_F(CharSetTransferTest, APcTextRefusesABlockWithACharacterItsSetLacks) {
+  const std::string pc = "\xC9\xCD\xBB\n";
+  write("PC.TXT", pc);
+  write("U.TXT", "caf\xC3\xA9 \xE6\x97\xA5\n");
+  keys({kF6});
+  then([&] {
+    markFirstLine(screen());
+    screen().pushKeys({kCtrlB, printableKey('t'), kF6, kCtrlB, printableKey('g')});
+  });
+  then([&] {
+    EXPECT_TRUE(shows(kNotInPcSet));
+    screen().pushKey(kEsc);
+  });
+  then([&] {
+    auto* w = dynamic_cast<FileWindow*>(currentWindow);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->modified, 0) << "nothing changed";
+    EXPECT_STREQ(setName(w->charSet), "PC");
+    screen().pushKeys({kF2, kAltX});
+  });
+  EXPECT_EQ(run({"U.TXT", "PC.TXT"}), 0);
+  EXPECT_EQ(read("PC.TXT"), pc);
+}
+
+// A text without a set takes the set of the first non-ASCII block pasted
+// into it: box drawing from a PC text keeps its PC bytes and makes it a PC
+// text, a UTF-8 block makes it a UTF-8 one; an ASCII block leaves it
+// without one. The é typed after the paste shows which.
+TEST_F(CharSetTransferTest, ABlockGivesATextWithoutASetItsOwn) {
+  const struct {
+    const char* name;
+    std::string source;
+    std::string saved;
+    const char* set;
+  } cases[] = {
+      {"PC block", "\xC9\xCD\xBB\n", "\xC9\xCD\xBB\n\x82plain\n", "PC"},
+      {"UTF-8 block", "\xE6\x97\xA5\n", "\xE6\x97\xA5\n\xC3\xA9plain\n", "UTF-8"},
+      {"ASCII block of a PC text", "ab\n\xC9\n", "ab\n\xC3\xA9plain\n", "UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("SRC.TXT", c.source);
+    write("A.TXT", "plain\n");
+    ScreenSession s;
+    s.keys({kF6});
+    s.then([&] {
+      markFirstLine(s.console);
+      s.console.pushKeys({kCtrlB, printableKey('t'), kF6, kCtrlB, printableKey('g')});
+    });
+    s.then([&] {
+      auto* w = dynamic_cast<EditWindow*>(currentWindow);
+      ASSERT_NE(w, nullptr);
+      EXPECT_STREQ(setName(w->charSet), std::string(c.name) == "ASCII block of a PC text" ? "none" : c.set);
+      s.console.pushUnicodeText("\xC3\xA9");
+      s.console.pushKeys({kF2, kAltX});
+    });
+    EXPECT_EQ(runSession(s, {"SRC.TXT", "A.TXT"}), 0);
+    EXPECT_EQ(read("A.TXT"), c.saved);
+    EXPECT_EQ(read("SRC.TXT"), c.source);
+  }
+}
+
+// An included file of another set is converted into the text's, or not
+// taken at all when a PC text cannot hold it; into a text without a set it
+// comes as it is and gives the text its set.
+TEST_F(CharSetTransferTest, AnIncludeIsConvertedIntoTheTextsSetOrRefused) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string included;
+    std::string saved;
+    const char* set;
+  } cases[] = {
+      {"UTF-8 into PC", "\xC9\n", "caf\xC3\xA9\n", "\xC9\ncaf\x82\n", "PC"},
+      {"lacking in PC", "\xC9\n", "\xE6\x97\xA5\n", "\xC9\n", "PC"},
+      {"PC into UTF-8", "\xC3\xA9\n", "\xC9\xCD\xBB\n", "\xC3\xA9\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n", "UTF-8"},
+      {"PC into no set", "top\n", "\xC9\xCD\xBB\n", "top\n\xC9\xCD\xBB\n", "PC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("T.TXT", c.text);
+    write("INC.TXT", c.included);
+    bool refused = c.saved == c.text;
+    ScreenSession s;
+    s.keys({kCtrlT, printableKey('i')});
+    s.then([&] {
+      s.console.pushText("INC.TXT");
+      s.console.pushKey(kEnter);
+    });
+    s.then([&] {
+      bool message = false;
+      for (int y = 0; y < screenHeight(); ++y) message = message || s.console.rowText(y).find(kNotInPcSet) != std::string::npos;
+      EXPECT_EQ(message, refused);
+      if (refused) s.console.pushKey(kEsc);
+    });
+    s.then([&] {
+      auto* w = dynamic_cast<EditWindow*>(currentWindow);
+      ASSERT_NE(w, nullptr);
+      EXPECT_STREQ(setName(w->charSet), c.set);
+      s.console.pushKeys({kF2, kAltX});
     });
     EXPECT_EQ(runSession(s, {"T.TXT"}), 0);
     EXPECT_EQ(read("T.TXT"), c.saved);
