@@ -377,13 +377,42 @@ Editor::BlockResult Editor::takeIncoming(LineBuffer& source, PcConversion rule, 
     }
     return kBlockDone;
   }
+  if (charSet == CharSet::kPc && takesAnySet() && !fitsPcSet(source)) {
+    BlockResult widened = becomeUtf8();
+    if (widened != kBlockDone) return widened;
+    becomes = CharSet::kUtf8;
+    return kBlockDone;
+  }
   BlockResult result = convertLines(source, source.first, nullptr, source.charSet, rule);
   if (result == kBlockDone) source.charSet = charSet;
   return result;
 }
 
+// Every PC character has its UTF-8 form, so only a line grown too long or
+// memory can stop it; then the lines converted go back.
+Editor::BlockResult Editor::becomeUtf8() {
+  Line* stopped = nullptr;
+  BlockResult result = convertLines(*this, first, nullptr, CharSet::kPc, PcConversion::kExact, &stopped);
+  if (result != kBlockDone) {
+    convertLines(*this, first, stopped, CharSet::kUtf8, PcConversion::kExact);
+    return result;
+  }
+  charSet = CharSet::kUtf8;
+  return kBlockDone;
+}
+
+bool Editor::fitsPcSet(const LineBuffer& text) {
+  LineWorkBuffer buffer;
+  for (Line* line = text.first; line != nullptr; line = line->next) {
+    size_t length = lineLength(line);
+    if (!isAsciiText(line->text, length) && utf8ToPc(line->text, length, buffer, PcConversion::kExact) < 0)
+      return false;
+  }
+  return true;
+}
+
 Editor::BlockResult Editor::convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set,
-                                         PcConversion rule) {
+                                         PcConversion rule, Line** stopped) {
   LineWorkBuffer buffer;
   for (Line* line = from; line != stop;) {
     Line* next = line->next;
@@ -392,9 +421,18 @@ Editor::BlockResult Editor::convertLines(LineBuffer& text, Line* from, Line* sto
       long converted = set == CharSet::kPc
                            ? pcToUtf8(line->text, length, buffer, static_cast<size_t>(lineLimit))
                            : utf8ToPc(line->text, length, buffer, rule);
-      if (converted < 0) return set == CharSet::kPc ? kBlockTooLong : kBlockNotInPcSet;
-      buffer[converted] = '\0';
-      if (text.replaceLine(line, buffer, static_cast<uint16_t>(converted + 1)) == nullptr) return kBlockNoMemory;
+      BlockResult failure = kBlockDone;
+      if (converted < 0) {
+        failure = set == CharSet::kPc ? kBlockTooLong : kBlockNotInPcSet;
+      } else {
+        buffer[converted] = '\0';
+        Line* fresh = text.replaceLine(line, buffer, static_cast<uint16_t>(converted + 1));
+        if (fresh == nullptr) failure = kBlockNoMemory;
+      }
+      if (failure != kBlockDone) {
+        if (stopped != nullptr) *stopped = line;
+        return failure;
+      }
     }
     line = next;
   }
@@ -571,6 +609,7 @@ int Editor::report(BlockResult result) {
 // came of it.
 Editor::BlockResult Editor::placeLines(LineBuffer& source, PcConversion rule) {
   trimIncoming(source);
+  CharSet from = source.charSet;
   CharSet becomes;
   BlockResult taken = takeIncoming(source, rule, becomes);
   if (taken != kBlockDone) return taken;
@@ -586,6 +625,7 @@ Editor::BlockResult Editor::placeLines(LineBuffer& source, PcConversion rule) {
   if (old != nullptr) removeLines(old, old);
   // Set after the lines went in, so the history's step begins before it.
   charSet = becomes;
+  tookBlock(from);
   adopt(scratch, made, true);
   revealCursor();
   return kBlockDone;
@@ -1027,7 +1067,8 @@ int Editor::cutBlock() {
 Editor::BlockResult Editor::cutInto(Editor& target) {
   LineBuffer copy;
   if (!copyBlock(copy)) return kBlockNoMemory;
-  copy.charSet = charSet;
+  markOutgoing(copy);
+  CharSet from = copy.charSet;
   CharSet becomes;
   BlockResult taken = target.takeIncoming(copy, PcConversion::kExact, becomes);
   if (taken != kBlockDone) return taken;
@@ -1055,6 +1096,7 @@ Editor::BlockResult Editor::cutInto(Editor& target) {
   }
   if (place != nullptr) target.removeLines(place, place);
   target.charSet = becomes;
+  target.tookBlock(from);
   target.adopt(insertion, inserted, true);
   target.revealCursor();
   removeLines(begin, end);
@@ -1069,7 +1111,7 @@ int Editor::extractBlock() {
   if (target == nullptr || !hasBlock()) return 0;
   LineBuffer copy;
   bool copied = copyBlock(copy);
-  copy.charSet = charSet;
+  markOutgoing(copy);
   BlockResult result = copied ? target->placeLines(copy) : kBlockNoMemory;
   invalidate();
   return report(result);
@@ -1080,7 +1122,7 @@ int Editor::pasteBlock() {
   if (source == nullptr || !source->hasBlock()) return 0;
   LineBuffer copy;
   bool copied = source->copyBlock(copy);
-  copy.charSet = source->charSet;
+  source->markOutgoing(copy);
   BlockResult result = copied ? placeLines(copy) : kBlockNoMemory;
   invalidate();
   return report(result);

@@ -126,6 +126,22 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // Called with the lines a paste, a copy or insertLines is about to place,
   // which it may cut down; an editor takes them all.
   virtual void trimIncoming(LineBuffer&) {}
+  // A PC text refuses a block with a character its set lacks; one that
+  // takes any set becomes a UTF-8 text instead (its own text converted) and
+  // takes the block.
+  virtual bool takesAnySet() const { return false; }
+  // The lines just placed as the block came from a text of the set from.
+  virtual void tookBlock(CharSet) {}
+  // A copy of the block made to be placed elsewhere: its set is this text's.
+  virtual void markOutgoing(LineBuffer& copy) { copy.charSet = charSet; }
+  // Converts the lines from `from` up to, not including, `stop` of text
+  // from the set `set` into the other one, or says why it cannot. When it
+  // fails, the lines before the one it stopped at are converted already
+  // (stopped is set to that line).
+  BlockResult convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set, PcConversion rule,
+                           Line** stopped = nullptr);
+  // Whether every line of the UTF-8 text converts into the PC set exactly.
+  static bool fitsPcSet(const LineBuffer& text);
 
  private:
   class Scratch;
@@ -143,9 +159,8 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // converted where the sets differ, unchanged where they agree or the lines
   // are all ASCII. becomes is the set this text has once they are in it.
   BlockResult takeIncoming(LineBuffer& source, PcConversion rule, CharSet& becomes);
-  // Converts the lines from `from` up to, not including, `stop` of text
-  // from the set `set` into the other one, or says the first that cannot be.
-  BlockResult convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set, PcConversion rule);
+  // This PC text converted whole into a UTF-8 one, or left as it was.
+  BlockResult becomeUtf8();
   BlockResult moveApart();
   BlockResult moveWithin();
   BlockResult cutInto(Editor& target);

@@ -51,6 +51,19 @@ int ClipboardWindow::closeRequest() {
   return 1;
 }
 
+void ClipboardWindow::markOutgoing(LineBuffer& copy) {
+  Editor::markOutgoing(copy);
+  if (blockOrigin == CharSet::kUnset || blockOrigin == charSet || charSet == CharSet::kUnset) return;
+  if (blockOrigin == CharSet::kPc && !fitsPcSet(copy)) return;
+  // Should memory or a line's length stop it, the copy stays in this set.
+  Line* stopped = nullptr;
+  if (convertLines(copy, copy.first, nullptr, charSet, PcConversion::kExact, &stopped) == kBlockDone) {
+    copy.charSet = blockOrigin;
+  } else {
+    convertLines(copy, copy.first, stopped, blockOrigin, PcConversion::kExact);
+  }
+}
+
 ClipboardWindow* clipboardWindow() { return theClipboardWindow; }
 
 int showClipboard() {

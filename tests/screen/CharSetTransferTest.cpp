@@ -255,4 +255,38 @@ TEST_F(CharSetTransferTest, AnIncludeIsConvertedIntoTheTextsSetOrRefused) {
   }
 }
 
+// The clipboard holds blocks of both sets: a PC clipboard given a block its
+// set lacks becomes a UTF-8 text rather than refuse it, and a block keeps
+// the set of the text it came from, so box drawing cut into it after that
+// still makes a text without a set a PC text.
+TEST_F(CharSetTransferTest, TheClipboardKeepsTheSetOfTheTextItsBlockCameFrom) {
+  const std::string pc = "\xC9\xCD\xBB\n";
+  write("PC.TXT", pc);
+  write("U.TXT", "\xE6\x97\xA5\n");
+  write("A.TXT", "plain\n");
+  auto extractFrom = [this](const char* name) {
+    then([this, name] {
+      ASSERT_TRUE(selectWindowByName(name));
+      markFirstLine(screen());
+      screen().pushKeys({kCtrlB, printableKey('t')});
+    });
+  };
+  extractFrom("PC.TXT");
+  extractFrom("U.TXT");
+  then([&] {
+    EXPECT_FALSE(shows(kNotInPcSet)) << "the clipboard took the block";
+    EXPECT_STREQ(setName(clipboardWindow()->charSet), "UTF-8");
+  });
+  extractFrom("PC.TXT");
+  then([&] {
+    ASSERT_TRUE(selectWindowByName("A.TXT"));
+    screen().pushKeys({kCtrlB, printableKey('g')});
+    screen().pushUnicodeText("\xC3\xA9");
+    screen().pushKeys({kF2, kAltX});
+  });
+  EXPECT_EQ(run({"PC.TXT", "U.TXT", "A.TXT"}), 0);
+  EXPECT_EQ(read("A.TXT"), "\xC9\xCD\xBB\n\x82plain\n");
+  EXPECT_EQ(read("PC.TXT"), pc);
+}
+
 }  // namespace
