@@ -36,7 +36,8 @@ TEST(CharSetConversionTest, Utf8ToPcBetweenTextsIsExactAndTypingTakesLookAlikes)
     std::string typed;
   } cases[] = {
       {"ASCII and controls", "a\tb\x01\x7f", "a\tb\x01\x7f", "a\tb\x01\x7f"},
-      {"accents and box drawing", "caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90", "caf\x82 \xC9\xCD", "caf\x82 \xC9\xCD"},
+      {"accents and box drawing", "caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90", "caf\x82 \xC9\xCD",
+       "caf\x82 \xC9\xCD"},
       {"no-break space", "\xC2\xA0", "\xFF", "\xFF"},
       {"a control byte's glyph", "\xC2\xA7", "<lacks U+00A7>", "\x15"},
       {"a look-alike", "\xCE\xB2", "<lacks U+03B2>", "\xE1"},

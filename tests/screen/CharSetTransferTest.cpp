@@ -104,7 +104,8 @@ TEST_F(CharSetTransferTest, APasteTakesTheSetOfTheTextItGoesInto) {
     s.then([&] { s.console.pushPaste(c.pasted); });
     s.then([&] {
       bool message = false;
-      for (int y = 0; y < screenHeight(); ++y) message = message || s.console.rowText(y).find(kNotInPcSet) != std::string::npos;
+      for (int y = 0; y < screenHeight(); ++y)
+        message = message || s.console.rowText(y).find(kNotInPcSet) != std::string::npos;
       EXPECT_EQ(message, refused);
       if (refused) s.console.pushKey(kEsc);
     });
@@ -224,7 +225,8 @@ TEST_F(CharSetTransferTest, AnIncludeIsConvertedIntoTheTextsSetOrRefused) {
   } cases[] = {
       {"UTF-8 into PC", "\xC9\n", "caf\xC3\xA9\n", "\xC9\ncaf\x82\n", "PC"},
       {"lacking in PC", "\xC9\n", "\xE6\x97\xA5\n", "\xC9\n", "PC"},
-      {"PC into UTF-8", "\xC3\xA9\n", "\xC9\xCD\xBB\n", "\xC3\xA9\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n", "UTF-8"},
+      {"PC into UTF-8", "\xC3\xA9\n", "\xC9\xCD\xBB\n", "\xC3\xA9\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n",
+       "UTF-8"},
       {"PC into no set", "top\n", "\xC9\xCD\xBB\n", "top\n\xC9\xCD\xBB\n", "PC"},
   };
   for (const auto& c : cases) {
@@ -240,7 +242,8 @@ TEST_F(CharSetTransferTest, AnIncludeIsConvertedIntoTheTextsSetOrRefused) {
     });
     s.then([&] {
       bool message = false;
-      for (int y = 0; y < screenHeight(); ++y) message = message || s.console.rowText(y).find(kNotInPcSet) != std::string::npos;
+      for (int y = 0; y < screenHeight(); ++y)
+        message = message || s.console.rowText(y).find(kNotInPcSet) != std::string::npos;
       EXPECT_EQ(message, refused);
       if (refused) s.console.pushKey(kEsc);
     });
