@@ -389,13 +389,23 @@ Editor::BlockResult Editor::takeIncoming(LineBuffer& source, PcConversion rule, 
 }
 
 // Every PC character has its UTF-8 form, so only a line grown too long or
-// memory can stop it; then the lines converted go back.
+// memory can stop it. The converted lines are made as copies first and take
+// the old ones' places only when all of them are there, so the text is
+// never part in one set and part in the other.
 Editor::BlockResult Editor::becomeUtf8() {
-  Line* stopped = nullptr;
-  BlockResult result = convertLines(*this, first, nullptr, CharSet::kPc, PcConversion::kExact, &stopped);
-  if (result != kBlockDone) {
-    convertLines(*this, first, stopped, CharSet::kUtf8, PcConversion::kExact);
-    return result;
+  if (first != nullptr) {
+    Scratch scratch;
+    Line* oldFirst = first;
+    Line* oldLast = last;
+    int32_t topNumber = lineNumberOf(top);
+    if (!loadScratch(scratch, oldFirst, oldLast)) return kBlockNoMemory;
+    BlockResult result = convertLines(scratch, scratch.first, nullptr, CharSet::kPc, PcConversion::kExact);
+    if (result != kBlockDone) return result;
+    Copies made;
+    if (!insertCopies(oldLast, scratch, made, lineEndOf(oldLast))) return kBlockNoMemory;
+    removeLines(oldFirst, oldLast);
+    adopt(scratch, made, true);
+    top = topNumber >= 0 ? lineWithNumber(topNumber) : nullptr;
   }
   charSet = CharSet::kUtf8;
   return kBlockDone;
@@ -412,7 +422,7 @@ bool Editor::fitsPcSet(const LineBuffer& text) {
 }
 
 Editor::BlockResult Editor::convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set,
-                                         PcConversion rule, Line** stopped) {
+                                         PcConversion rule) {
   LineWorkBuffer buffer;
   for (Line* line = from; line != stop;) {
     Line* next = line->next;
@@ -421,18 +431,10 @@ Editor::BlockResult Editor::convertLines(LineBuffer& text, Line* from, Line* sto
       long converted = set == CharSet::kPc
                            ? pcToUtf8(line->text, length, buffer, static_cast<size_t>(lineLimit))
                            : utf8ToPc(line->text, length, buffer, rule);
-      BlockResult failure = kBlockDone;
-      if (converted < 0) {
-        failure = set == CharSet::kPc ? kBlockTooLong : kBlockNotInPcSet;
-      } else {
-        buffer[converted] = '\0';
-        Line* fresh = text.replaceLine(line, buffer, static_cast<uint16_t>(converted + 1));
-        if (fresh == nullptr) failure = kBlockNoMemory;
-      }
-      if (failure != kBlockDone) {
-        if (stopped != nullptr) *stopped = line;
-        return failure;
-      }
+      if (converted < 0) return set == CharSet::kPc ? kBlockTooLong : kBlockNotInPcSet;
+      buffer[converted] = '\0';
+      if (text.replaceLine(line, buffer, static_cast<uint16_t>(converted + 1)) == nullptr)
+        return kBlockNoMemory;
     }
     line = next;
   }
@@ -1067,7 +1069,8 @@ int Editor::cutBlock() {
 Editor::BlockResult Editor::cutInto(Editor& target) {
   LineBuffer copy;
   if (!copyBlock(copy)) return kBlockNoMemory;
-  markOutgoing(copy);
+  BlockResult marked = markOutgoing(copy);
+  if (marked != kBlockDone) return marked;
   CharSet from = copy.charSet;
   CharSet becomes;
   BlockResult taken = target.takeIncoming(copy, PcConversion::kExact, becomes);
@@ -1110,9 +1113,8 @@ int Editor::extractBlock() {
   Editor* target = clipboard();
   if (target == nullptr || !hasBlock()) return 0;
   LineBuffer copy;
-  bool copied = copyBlock(copy);
-  markOutgoing(copy);
-  BlockResult result = copied ? target->placeLines(copy) : kBlockNoMemory;
+  BlockResult result = copyBlock(copy) ? markOutgoing(copy) : kBlockNoMemory;
+  if (result == kBlockDone) result = target->placeLines(copy);
   invalidate();
   return report(result);
 }
@@ -1121,9 +1123,8 @@ int Editor::pasteBlock() {
   Editor* source = clipboard();
   if (source == nullptr || !source->hasBlock()) return 0;
   LineBuffer copy;
-  bool copied = source->copyBlock(copy);
-  source->markOutgoing(copy);
-  BlockResult result = copied ? placeLines(copy) : kBlockNoMemory;
+  BlockResult result = source->copyBlock(copy) ? source->markOutgoing(copy) : kBlockNoMemory;
+  if (result == kBlockDone) result = placeLines(copy);
   invalidate();
   return report(result);
 }

@@ -132,14 +132,16 @@ class Editor : public BlockView, public UndoHistory::Owner {
   virtual bool takesAnySet() const { return false; }
   // The lines just placed as the block came from a text of the set from.
   virtual void tookBlock(CharSet) {}
-  // A copy of the block made to be placed elsewhere: its set is this text's.
-  virtual void markOutgoing(LineBuffer& copy) { copy.charSet = charSet; }
+  // A copy of the block made to be placed elsewhere: its set is this
+  // text's. A failure refuses the command (the copy is thrown away).
+  virtual BlockResult markOutgoing(LineBuffer& copy) {
+    copy.charSet = charSet;
+    return kBlockDone;
+  }
   // Converts the lines from `from` up to, not including, `stop` of text
-  // from the set `set` into the other one, or says why it cannot. When it
-  // fails, the lines before the one it stopped at are converted already
-  // (stopped is set to that line).
-  BlockResult convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set, PcConversion rule,
-                           Line** stopped = nullptr);
+  // from the set `set` into the other one, or says why it cannot; the lines
+  // before the one it stopped at are converted then.
+  BlockResult convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set, PcConversion rule);
   // Whether every line of the UTF-8 text converts into the PC set exactly.
   static bool fitsPcSet(const LineBuffer& text);
 

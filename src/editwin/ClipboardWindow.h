@@ -34,7 +34,7 @@ class ClipboardWindow : public EditWindow {
   // drawing stays PC text even in a UTF-8 clipboard).
   bool takesAnySet() const override { return true; }
   void tookBlock(CharSet from) override { blockOrigin = from; }
-  void markOutgoing(LineBuffer& copy) override;
+  BlockResult markOutgoing(LineBuffer& copy) override;
 
  private:
   // The set of the text the block came from; none for ASCII text.

@@ -471,4 +471,42 @@ TEST_F(BlockCommandsTest, BlockIsDrawnInItsColourAndGoneAfterDelete) {
   EXPECT_EQ(console.attributeAt(2, 1), 0x07);
 }
 
+// A clipboard that takes any set becomes a UTF-8 text to take a block its
+// PC set lacks. However early memory runs out, its text is then wholly in
+// one set or the other, never a mixture: what could not be converted is
+// converted back.
+TEST_F(BlockCommandsTest, AClipboardBecomesUtf8WholeOrNotAtAll) {
+  class AnySet : public Editor {
+   public:
+    bool takesAnySet() const override { return true; }
+  };
+  AnySet any;
+  any.setBounds(0, 12, 39, 20);
+  setClipboard(&any);
+  const Text pc = {"\xC9", "a\xCD", "\xBB"};
+  const Text utf8 = {"\xE2\x95\x94", "a\xE2\x95\x90", "\xE2\x95\x97"};
+  bool done = false;
+  for (long limit = 0; !done && limit < 40; ++limit) {
+    SCOPED_TRACE("lines for " + std::to_string(limit));
+    load(any, pc);
+    any.charSet = CharSet::kPc;
+    load({"\xE6\x97\xA5"});
+    editor.charSet = CharSet::kUtf8;
+    mark({0, 0}, {0, 2});
+    drainQueue();
+    setLineAllocationLimit(limit);
+    press({kCtrlB, printableKey('t')});
+    setLineAllocationLimit(-1);
+    done = drainQueue().empty();
+    Text held = textOf(any);
+    if (done) {
+      EXPECT_EQ(held, Text({"\xE6\x97\xA5\xE2\x95\x94", "a\xE2\x95\x90", "\xE2\x95\x97"}));
+    } else {
+      EXPECT_EQ(held, any.charSet == CharSet::kPc ? pc : utf8);
+    }
+  }
+  EXPECT_TRUE(done);
+  setClipboard(&board);
+}
+
 }  // namespace
