@@ -887,6 +887,7 @@ int Editor::undeleteLine() {
 int Editor::copyBlockHere() {
   if (!hasBlock()) return 0;
   LineBuffer copy;
+  copy.charSet = charSet;
   BlockResult result = copyBlock(copy) ? placeLines(copy) : kBlockNoMemory;
   invalidate();
   return report(result);

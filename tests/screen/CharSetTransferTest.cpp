@@ -202,7 +202,12 @@ TEST_F(CharSetTransferTest, ABlockGivesATextWithoutASetItsOwn) {
     s.then([&] {
       auto* w = dynamic_cast<EditWindow*>(currentWindow);
       ASSERT_NE(w, nullptr);
-      EXPECT_STREQ(setName(w->charSet), std::string(c.name) == "ASCII block of a PC text" ? "none" : c.set);
+      const char* pasted = std::string(c.name) == "ASCII block of a PC text" ? "none" : c.set;
+      EXPECT_STREQ(setName(w->charSet), pasted);
+      w->undoChange();
+      EXPECT_STREQ(setName(w->charSet), "none") << "undone";
+      w->redoChange();
+      EXPECT_STREQ(setName(w->charSet), pasted) << "redone";
       s.console.pushUnicodeText("\xC3\xA9");
       s.console.pushKeys({kF2, kAltX});
     });
