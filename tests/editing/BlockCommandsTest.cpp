@@ -509,4 +509,21 @@ TEST_F(BlockCommandsTest, AClipboardBecomesUtf8WholeOrNotAtAll) {
   setClipboard(&board);
 }
 
+// A PC line of box drawing grows to three bytes a character in UTF-8: one
+// that would pass the line limit there is refused whole, with the message.
+TEST_F(BlockCommandsTest, APcBlockTooLongAsUtf8IsRefused) {
+  const std::string bars = repeated('\xCD', kMaxLineLength / 3 + 1);
+  load(board, {bars});
+  board.charSet = CharSet::kPc;
+  board.setBegin(board.first, 0);
+  board.setEnd(board.first, kMaxLineLength / 3 + 1);
+  load({"\xC3\xA9"});
+  editor.charSet = CharSet::kUtf8;
+  drainQueue();
+  press({kCtrlB, printableKey('g')});
+  EXPECT_EQ(drainQueue(), std::vector<Posted>({posted(evError, 0, kBlockTooLongMessage)}));
+  EXPECT_EQ(text(), Text({"\xC3\xA9"}));
+  EXPECT_EQ(editor.charSet, CharSet::kUtf8);
+}
+
 }  // namespace
