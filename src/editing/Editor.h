@@ -35,9 +35,11 @@ class Editor : public BlockView, public UndoHistory::Owner {
 
   // Inserts source at the cursor as if every character were typed (always
   // inserting) with a line break after each line that has a successor, and
-  // marks what was inserted as the block. All or nothing: returns 1, or 0
-  // with the text unchanged when a line would grow past the limit or memory
-  // runs out (the block commands say which).
+  // marks what was inserted as the block. Lines of the other character set
+  // are converted into the text's (source.charSet tells theirs). All or
+  // nothing: returns 1, or 0 with the text unchanged when a line would grow
+  // past the limit, a PC text lacks a character or memory runs out (the
+  // block commands say which).
   virtual int insertLines(LineBuffer& source);
   // A pasted text (lines ended by LF, UTF-8) inserted at the cursor as
   // insertLines inserts lines: a line longer than a line holds comes in as
