@@ -6,7 +6,7 @@
 
 #include "core/EventQueue.h"
 #include "core/Progress.h"
-#include "platform/CodePage437.h"
+#include "platform/CharSetConversion.h"
 #include "platform/KeyWords.h"
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
@@ -650,7 +650,7 @@ void Editor::setReplaceText(const char* text) {
 
 long Editor::replacementInSet(char* out) {
   std::size_t length = std::strlen(replacement);
-  if (charSet == CharSet::kPc) return utf8ToCp437Text(replacement, length, out);
+  if (charSet == CharSet::kPc) return utf8ToPc(replacement, length, out, PcConversion::kTyped);
   std::memcpy(out, replacement, length);
   return static_cast<long>(length);
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "platform/Unicode.h"
-
 namespace {
 
 // Code points of the PC glyphs. 0x20-0x7E are ASCII and filled in by
@@ -119,21 +117,4 @@ void appendTextAsUtf8(const char* text, size_t length, std::string& out) {
       out.append(bytes, static_cast<size_t>(cp437ToUtf8(character, bytes)));
     }
   }
-}
-
-long utf8ToCp437Text(const char* text, size_t length, char* out) {
-  size_t made = 0;
-  for (size_t at = 0; at < length;) {
-    uint32_t codePoint = 0;
-    int bytes = decodeUtf8(text + at, length - at, codePoint);
-    if (bytes <= 0) {
-      out[made++] = text[at++];
-      continue;
-    }
-    int pc = unicodeToCp437(codePoint);
-    if (pc < 0) return -1;
-    out[made++] = static_cast<char>(pc);
-    at += static_cast<size_t>(bytes);
-  }
-  return static_cast<long>(made);
 }

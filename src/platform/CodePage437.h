@@ -20,9 +20,3 @@ int cp437ToUtf8(uint8_t character, char* out);
 // Appends a PC text as UTF-8: ASCII as it is, its control characters too (a
 // tab stays a tab), and 0x80-0xFF as the characters their glyphs show.
 void appendTextAsUtf8(const char* text, size_t length, std::string& out);
-
-// The PC form of a UTF-8 text (a search or replacement text typed in a
-// dialog) as typing it into a PC text would give: each character its PC
-// byte, a byte that fits no UTF-8 form itself. Its length, or -1 when the PC
-// set lacks a character. out has room for length bytes: the form never grows.
-long utf8ToCp437Text(const char* text, size_t length, char* out);

@@ -6,6 +6,7 @@
 #endif
 
 #include "core/Mouse.h"
+#include "platform/CharSetConversion.h"
 #include "platform/CodePage437.h"
 #include "platform/Console.h"
 #include "platform/KeyWords.h"
@@ -865,7 +866,7 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   LineWorkBuffer pcText;
   if (charSet == CharSet::kPc && text != nullptr) {
     size_t length = strnlen(text, sizeof pcText - 1);
-    long made = utf8ToCp437Text(text, length, pcText);
+    long made = utf8ToPc(text, length, pcText, PcConversion::kTyped);
     if (made < 0) {
       searchError = kSearchNotInPcSet;
       return 0;
