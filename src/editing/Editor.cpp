@@ -431,6 +431,7 @@ bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
 // copy is made, or none stays.
 bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made, LineEnd lastEnd) {
   made = {};
+  made.modifiedBefore = modifiedMark();
   Line* prev = after;
   for (Line* line = source.first; line != nullptr; line = line->next) {
     Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : first;
@@ -460,6 +461,7 @@ void Editor::removeCopies(Copies& made) {
     deleteLine(line);
     line = next;
   }
+  restoreModifiedMark(made.modifiedBefore);
   made = {};
 }
 
