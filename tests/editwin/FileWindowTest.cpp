@@ -535,6 +535,40 @@ TEST_F(FileWindowTest, ABlockCommandTakenBackLeavesTheModifiedFlagAsItWas) {
   setClipboard(nullptr);
 }
 
+// Likewise a split or a join of lines that runs out of memory after its
+// first step.
+TEST_F(FileWindowTest, ASplitOrJoinTakenBackLeavesTheModifiedFlagAsItWas) {
+  const std::string longLine = std::string(kMaxLineLength - 4, 'a');
+  write("j.txt", longLine + "\nbcdefgh\n");
+  struct Case {
+    const char* name;
+    int line, column;
+    uint16_t key;
+  } cases[] = {{"Enter in the middle", 1, 2, kEnter}, {"Del joining what fits", 0, kMaxLineLength - 4, kDel}};
+  for (const Case& c : cases) {
+    bool done = false;
+    for (long limit = 0; !done && limit < 10; ++limit) {
+      SCOPED_TRACE(std::string(c.name) + ", lines for " + std::to_string(limit));
+      FileWindow* w = load("j.txt");
+      run();
+      const std::vector<std::string> before = lineTexts(*w);
+      Line* line = w->first;
+      w->stepLines(line, c.line);
+      w->goToLine(line, c.column);
+      setLineAllocationLimit(limit);
+      w->handleKey(c.key);
+      setLineAllocationLimit(-1);
+      run();
+      done = lineTexts(*w) != before;
+      EXPECT_EQ(w->modified, done ? 1 : 0);
+      w->modified = 0;  // closes without a question
+      w->close();
+      delete w;
+    }
+    EXPECT_TRUE(done);
+  }
+}
+
 // Failures that lose nothing: the text stays, still modified, and closing
 // asks again.
 TEST_F(FileWindowTest, SaveIntoAMissingDirectory) {
