@@ -365,7 +365,7 @@ TEST_F(EditorTest, ExhaustedMemoryLeavesTheTextUnchanged) {
 }
 
 TEST_F(EditorTest, JoinThatFailsHalfwayLosesNothing) {
-  // The second replacement fails: the first is undone.
+  // The second step fails: the first is taken back.
   load({fullButFour, "bcdefgh"}, {0, L - 4});
   FailingAllocator::failAfter(1);
   int result = editor.joinNextLine();
