@@ -64,6 +64,18 @@ __attribute__((target("ssse3,popcnt"))) bool validUtf8Ssse3(const char* text, si
   const char* end = text + count;
   char last[16];
   for (const char* at = text; at < end; at += 16) {
+    // ASCII, the bulk of most texts, is passed over 64 bytes at a time once
+    // the form before it is complete.
+    while (end - at >= 64 && _mm_movemask_epi8(previous) == 0) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+      __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48));
+      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+      previous = d;
+      at += 64;
+    }
+    if (at >= end) break;
     __m128i input;
     if (end - at >= 16) {
       input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));

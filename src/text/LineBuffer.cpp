@@ -68,14 +68,12 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
   if (size == 0) line->text[0] = 0;
   if (prev != nullptr) prev->next = line;
   if (next != nullptr) next->prev = line;
-  line->prev = prev;
-  line->next = next;
-  line->prev.setTag(counted ? kCountedTag : 0);
+  line->prev.set(prev, counted ? kCountedTag : 0);
+  line->next.set(next, static_cast<unsigned>(next == nullptr ? LineEnd::kNothing : textLineEnd));
   if (counted) {
     uint32_t length = size > 0 ? size - 1u : 0u;
     std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &length, kCountSize);
   }
-  setLineEnd(line, next == nullptr ? LineEnd::kNothing : textLineEnd);
   if (last == prev || last == nullptr) last = line;
   if (first == next || first == nullptr) first = line;
   if (current == nullptr) current = line;
@@ -83,7 +81,7 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
     index.replaced(replacing, line);
     replacing = nullptr;
   } else {
-    index.added(line);
+    index.added(line, prev, next);
   }
   return line;
 }

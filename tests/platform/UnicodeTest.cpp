@@ -64,21 +64,13 @@ TEST(UnicodeTest, TallyAcrossPiecesMatchesTheWhole) {
 // Random texts of valid and broken forms, whole and in pieces, counted as a
 // plain walk form by form counts them.
 TEST(UnicodeTest, TallyCountsAsAWalkFormByForm) {
-  const char* const forms[] = {"a",
-                               "\xC3\xA9",
-                               "\xE2\x80\x94",
-                               "\xF0\x9F\x98\x80",
-                               "\xED\xA0\x80",
-                               "\xC0\xAF",
-                               "\xE0\x80\xAF",
-                               "\x80",
-                               "\xFF",
-                               "\xE2\x82",
-                               "\xDF\xBF",
-                               "\xF4\x8F\xBF\xBF",
-                               "\xF4\x90\x80",
-                               "\xE0\xA0\x80",
-                               "\xC2"};
+  const char* const forms[] = {"a", "\xC3\xA9", "\xE2\x80\x94", "\xF0\x9F\x98\x80", "\xED\xA0\x80",
+                               "\xC0\xAF", "\xE0\x80\xAF", "\x80", "\xFF", "\xE2\x82", "\xDF\xBF",
+                               "\xF4\x8F\xBF\xBF", "\xF4\x90\x80", "\xE0\xA0\x80", "\xC2",
+                               // ASCII runs long enough to be passed over
+                               // whole, before and after every other form.
+                               "the quick brown fox jumps over the lazy dog",
+                               "\t0123456789012345678901234567890123456789012345678901234567890123456789"};
   std::mt19937 random(7);
   for (int round = 0; round < 20000; ++round) {
     std::string text;
