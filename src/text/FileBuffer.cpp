@@ -138,7 +138,14 @@ int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
       --length;
       lineEndHere = LineEnd::kCrLf;
     }
-    if (pending.count == 0 && length <= kMaxLineLength) {
+    if (pending.count == 0 && length <= kMaxLineLength && prev == last && prev != nullptr &&
+        next == nullptr && history == nullptr) {
+      // The common case of a load: a line after the last.
+      bytes[length] = 0;
+      prev = appendRead(bytes, static_cast<uint16_t>(length), lineEndHere, zero);
+      if (prev == nullptr) return 0;
+      if (pending.firstEnd == LineEnd::kNothing) pending.firstEnd = lineEndHere;
+    } else if (pending.count == 0 && length <= kMaxLineLength) {
       zeroHint = zero ? kHoldsZero : kNoZero;
       Line* taken = takeLine(prev, next, bytes, static_cast<uint16_t>(length), lineEndHere);
       zeroHint = kScanForZero;

@@ -1,5 +1,6 @@
 #include "text/LineBuffer.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,6 +96,26 @@ Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t 
   Line* line = counted ? makeLine(prev, next, size, true) : newLine(prev, next, size);
   if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
   if (line != nullptr && told) history->inserted(*this, line, prevEnd);
+  return line;
+}
+
+Line* LineBuffer::appendRead(const char* text, uint16_t length, LineEnd end, bool counted) {
+  assert(last != nullptr && history == nullptr && replacing == nullptr && text[length] == 0);
+  if (!index.reserve()) return nullptr;
+  auto size = static_cast<uint16_t>(length + 1);
+  Line* line = allocateLine(size, packLines, counted);
+  if (line == nullptr) return nullptr;
+  Line* prev = last;
+  prev->next = line;
+  line->prev.set(prev, counted ? kCountedTag : 0);
+  line->next.set(nullptr, static_cast<unsigned>(end));
+  if (counted) {
+    uint32_t count = length;
+    std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &count, kCountSize);
+  }
+  std::memcpy(line->text, text, size);
+  last = line;
+  index.added(line, prev, nullptr);
   return line;
 }
 
