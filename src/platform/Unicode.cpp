@@ -62,34 +62,8 @@ __attribute__((target("ssse3,popcnt"))) bool validUtf8Ssse3(const char* text, si
   __m128i error = _mm_setzero_si128();
   uint64_t found = 0;
   const char* end = text + count;
-  char last[16];
-  for (const char* at = text; at < end; at += 16) {
-    // ASCII, the bulk of most texts, is passed over 64 bytes at a time once
-    // the form before it is complete.
-    while (end - at >= 64 && _mm_movemask_epi8(previous) == 0) {
-      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-      __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
-      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48));
-      if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
-      previous = d;
-      at += 64;
-    }
-    if (at >= end) break;
-    __m128i input;
-    if (end - at >= 16) {
-      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    } else {
-      std::memset(last, 0, sizeof last);
-      std::memcpy(last, at, static_cast<size_t>(end - at));
-      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
-    }
-    if (_mm_movemask_epi8(_mm_or_si128(input, previous)) == 0) {
-      previous = input;
-      continue;
-    }
-    found += static_cast<uint64_t>(__builtin_popcount(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(input, leadBits), leadBits)))));
+  // One 16-byte piece checked against the one before it.
+  auto check = [&](__m128i input) __attribute__((target("ssse3,popcnt"))) {
     __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
     __m128i special = _mm_and_si128(
         _mm_and_si128(_mm_shuffle_epi8(byte1High, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
@@ -102,6 +76,45 @@ __attribute__((target("ssse3,popcnt"))) bool validUtf8Ssse3(const char* text, si
     __m128i must23 = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
     error = _mm_or_si128(error, _mm_xor_si128(must23, special));
     previous = input;
+  };
+  auto leadsIn = [&](__m128i input) __attribute__((target("ssse3,popcnt"))) {
+    return static_cast<uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(input, leadBits), leadBits))));
+  };
+  const char* at = text;
+  // 64 bytes at a time: passed over when they and the piece before them
+  // are ASCII, the bulk of most texts; otherwise all four pieces are
+  // checked, which costs less than a guess per piece that goes wrong in a
+  // text where ASCII and other characters alternate.
+  for (; end - at >= 64; at += 64) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48));
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), previous);
+    if (_mm_movemask_epi8(any) == 0) {
+      previous = d;
+      continue;
+    }
+    found += static_cast<uint64_t>(
+        __builtin_popcountll(leadsIn(a) | leadsIn(b) << 16 | leadsIn(c) << 32 | leadsIn(d) << 48));
+    check(a);
+    check(b);
+    check(c);
+    check(d);
+  }
+  char last[16];
+  for (; at < end; at += 16) {
+    __m128i input;
+    if (end - at >= 16) {
+      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    } else {
+      std::memset(last, 0, sizeof last);
+      std::memcpy(last, at, static_cast<size_t>(end - at));
+      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+    }
+    found += static_cast<uint64_t>(__builtin_popcountll(leadsIn(input)));
+    check(input);
   }
   // A form still open at the end: the last bytes expect more.
   const __m128i maxTail =
