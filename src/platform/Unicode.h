@@ -38,6 +38,11 @@ class CharSetTally {
   int heldCount = 0;
 };
 
+// For tests: the widest vector check of valid UTF-8 that CharSetTally may
+// use, in bytes (32, 16, or 0 for the walk form by form alone); -1, the
+// start's value, for the widest the processor has.
+void setUtf8CheckWidthForTests(int width);
+
 // The set of one whole text.
 CharSet detectCharSet(const char* bytes, size_t count);
 

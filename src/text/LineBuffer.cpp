@@ -1,5 +1,6 @@
 #include "text/LineBuffer.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,14 +69,12 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
   if (size == 0) line->text[0] = 0;
   if (prev != nullptr) prev->next = line;
   if (next != nullptr) next->prev = line;
-  line->prev = prev;
-  line->next = next;
-  line->prev.setTag(counted ? kCountedTag : 0);
+  line->prev.set(prev, counted ? kCountedTag : 0);
+  line->next.set(next, static_cast<unsigned>(next == nullptr ? LineEnd::kNothing : textLineEnd));
   if (counted) {
     uint32_t length = size > 0 ? size - 1u : 0u;
     std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &length, kCountSize);
   }
-  setLineEnd(line, next == nullptr ? LineEnd::kNothing : textLineEnd);
   if (last == prev || last == nullptr) last = line;
   if (first == next || first == nullptr) first = line;
   if (current == nullptr) current = line;
@@ -83,7 +82,7 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
     index.replaced(replacing, line);
     replacing = nullptr;
   } else {
-    index.added(line);
+    index.added(line, prev, next);
   }
   return line;
 }
@@ -97,6 +96,26 @@ Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t 
   Line* line = counted ? makeLine(prev, next, size, true) : newLine(prev, next, size);
   if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
   if (line != nullptr && told) history->inserted(*this, line, prevEnd);
+  return line;
+}
+
+Line* LineBuffer::appendRead(const char* text, uint16_t length, LineEnd end, bool counted) {
+  assert(last != nullptr && history == nullptr && replacing == nullptr && text[length] == 0);
+  if (!index.reserve()) return nullptr;
+  auto size = static_cast<uint16_t>(length + 1);
+  Line* line = allocateLine(size, packLines, counted);
+  if (line == nullptr) return nullptr;
+  Line* prev = last;
+  prev->next = line;
+  line->prev.set(prev, counted ? kCountedTag : 0);
+  line->next.set(nullptr, static_cast<unsigned>(end));
+  if (counted) {
+    uint32_t count = length;
+    std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &count, kCountSize);
+  }
+  std::memcpy(line->text, text, size);
+  last = line;
+  index.added(line, prev, nullptr);
   return line;
 }
 
