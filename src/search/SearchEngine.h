@@ -2,10 +2,9 @@
 
 #include <cstddef>
 
-// The line search and the small string operations that change a line in a
-// work buffer. Texts are NUL-terminated byte strings; a line holds at most
-// kMaxLineLength characters (text/Line.h, a library above this one), so a
-// buffer of kLineBufferSize bytes holds any line with its terminator; the
+// The line search. Texts are NUL-terminated byte strings; a line holds at
+// most kMaxLineLength characters (text/Line.h, a library above this one), so
+// a buffer of kLineBufferSize bytes holds any line with its terminator; the
 // editor checks that the two agree. Nothing here keeps state or touches the
 // screen.
 constexpr std::size_t kLineBufferSize = 32001;
@@ -30,24 +29,3 @@ int findLastInLine(const char* text, const char* pattern, int limit, int wildcar
 
 // 1 when text is null, empty, or holds only spaces, TABs and newlines.
 int isBlank(const char* text);
-
-// Removes the characters from start up to, not including, end, moving the
-// rest with its terminator down. Indices beyond the text are taken as its
-// end; nothing happens when end <= start.
-void removeRange(char* buffer, int start, int end);
-
-// Removes leading and trailing spaces (TABs stay).
-void trimSpaces(char* buffer);
-
-// Inserts c before index (also at the end of the text). 0, and nothing
-// changed, when index is beyond the text length or the text already fills a
-// buffer of size bytes; else 1.
-int insertCharAt(char* buffer, int index, char c, std::size_t size = kLineBufferSize);
-
-// Removes the character at index; 0 when none stands there, else 1.
-int deleteCharAt(char* buffer, int index);
-
-// Writes c at every index from first to last inclusive (nothing when last <
-// first). The terminator's place of a buffer of size bytes is never written:
-// 0, and nothing written, when last or first is outside 0 .. size - 2; else 1.
-int fillRange(char* buffer, int first, int last, char c, std::size_t size = kLineBufferSize);
