@@ -18,14 +18,21 @@ constexpr std::size_t kLineBufferSize = 32001;
 // matchEnd) set to the match, else 0 (the out values untouched). The text is
 // length bytes and a terminator (a zero byte among them is a character no
 // pattern holds), or ends at its first zero byte when length is negative.
+//
+// With utf8, text and pattern are UTF-8 and compared by characters, a
+// character being what the cursor steps over (a letter with its combining
+// marks, an emoji sequence, a stray byte on its own): `?` takes one, a match
+// never begins or ends inside one, and with caseSensitive 0 the code points
+// are compared after foldCase (platform/Unicode.h), so É finds é and ς finds
+// Σ. A start inside a character begins at the next one.
 int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
-               int& matchStart, int& matchEnd, int length = -1);
+               int& matchStart, int& matchEnd, int length = -1, bool utf8 = false);
 
 // The last match of pattern that lies wholly before index limit (a negative
 // limit: the whole text), compared as findInLine compares; a `*` reaches at
 // most to the limit. Returns 1 with [matchStart, matchEnd) set, else 0.
 int findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,
-                   int& matchStart, int& matchEnd, int length = -1);
+                   int& matchStart, int& matchEnd, int length = -1, bool utf8 = false);
 
 // 1 when text is null, empty, or holds only spaces, TABs and newlines.
 int isBlank(const char* text);

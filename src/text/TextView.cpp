@@ -830,6 +830,8 @@ int TextView::findNext() {
 int TextView::findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd) {
   const bool expression = (searchFlags & kSearchRegex) != 0;
+  // An all-ASCII text is searched as bytes, which is the same there.
+  const bool utf8 = charSet == CharSet::kUtf8;
   for (Line* line = start; line; line = upwards ? line->prev : line->next) {
     int matchFrom = 0;
     int matchTo = 0;
@@ -840,9 +842,9 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
                       : regex.find(line->text, length, charIndex, matchFrom, matchTo);
     } else {
       found = upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom,
-                                       matchTo, length)
+                                       matchTo, length, utf8)
                       : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo,
-                                   length);
+                                   length, utf8);
     }
     if (found) {
       foundLine = line;
@@ -857,7 +859,7 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
 
 int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
   searchError = nullptr;
-  if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0)) {
+  if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0, charSet == CharSet::kUtf8)) {
     searchError = regex.error();
     return 0;
   }

@@ -317,6 +317,89 @@ TEST_F(KeysSessionTest, RegularExpressionSearchesFindAndReport) {
   }
 }
 
+// A UTF-8 text is searched by characters: an accented letter folds without
+// case, `?` and the expression's `.` take all of é, and a match never ends
+// inside a letter with its accent (the third line's é is e and a combining
+// accent). The cursor stands after the match.
+TEST_F(KeysSessionTest, SearchesInAUtf8TextGoByCharacters) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    std::vector<uint16_t> options;  // from the first option box
+    std::pair<int, int> found;      // {0, 0}: nothing found
+  } cases[] = {
+      {"an accented word without case", "été", {}, {1, 6}},
+      {"no match ends inside é", "CAFE", {}, {0, 0}},
+      {"? takes é", "caf?", {kUp, kUp, kSpace}, {2, 4}},
+      {"? takes e and its accent", "caf? n", {kUp, kUp, kSpace}, {3, 9}},
+      {"a regular expression's . takes é", "CAF. ", {kUp, kSpace}, {2, 5}},
+      {"and \\w every script", "\\w{4} ", {kUp, kSpace}, {2, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s = std::make_unique<ScreenSession>();
+    keys({kCtrlT, printableKey('F')});
+    then([&] {
+      s->console.pushText(c.pattern);
+      s->console.pushKey(kTab);
+      for (uint16_t key : c.options) s->console.pushKey(key);
+      s->console.pushKey(kEnter);
+    });
+    then([&] {
+      if (c.found.first == 0) {
+        EXPECT_EQ(statusLine(), kNotFound);
+      } else {
+        EXPECT_TRUE(shows("Match found. Continue search?"));
+        EXPECT_EQ(cursor(), c.found);
+        s->console.pushKey(printableKey('n'));
+      }
+    });
+    closeUnsaved();
+    runOn("Un ÉTÉ à Paris\r\ncafé crème\r\nla cafe\u0301 noir");
+  }
+}
+
+TEST_F(KeysSessionTest, ReplacesInAUtf8TextByCharacters) {
+  const struct {
+    const char* name;
+    const char* search;
+    const char* replacement;
+    std::vector<uint16_t> options;  // from the first option box; Prompt on replace goes off
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"groups of words of every script",
+       "(\\w+) (\\w+)",
+       "\\2 \\1",
+       {kUp, kSpace, kUp, kSpace},
+       {"café été", "Ωμέγα Σοφία", "cafe\u0301 thé"}},
+      {"a case-blind expression",
+       "É",
+       "e",
+       {kUp, kSpace, kUp, kSpace},
+       {"ete cafe", "Σοφία Ωμέγα", "cafe\u0301 the"}},
+      {"wildcards", "caf?", "tea", {kUp, kUp, kSpace, kUp, kSpace}, {"été tea", "Σοφία Ωμέγα", "tea thé"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s = std::make_unique<ScreenSession>();
+    keys({kCtrlT, printableKey('R')});
+    then([&] {
+      s->console.pushText(c.search);
+      s->console.pushKey(kTab);
+      s->console.pushText(c.replacement);
+      s->console.pushKey(kTab);
+      for (uint16_t key : c.options) s->console.pushKey(key);
+      s->console.pushKey(kEnter);
+    });
+    then([&] {
+      EXPECT_FALSE(shows("Match found"));
+      EXPECT_EQ(lines(), c.lines);
+    });
+    closeUnsaved();
+    runOn("été café\r\nΣοφία Ωμέγα\r\ncafe\u0301 thé");
+  }
+}
+
 TEST_F(KeysSessionTest, F1ListsTheKeysOfThePlaceItIsPressedIn) {
   const struct {
     const char* place;

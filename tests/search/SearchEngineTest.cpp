@@ -140,6 +140,73 @@ TEST(SearchEngineTest, SearchesGoPastAZeroByteOfATextWithALength) {
   EXPECT_EQ(findInLine(text, "b\x01", 0, 1, 1, start, end, length), 0);
 }
 
+// In a UTF-8 text the search goes by characters: what the cursor steps
+// over, so `?` takes a letter with its marks or a whole emoji sequence, and
+// no match begins or ends inside one; without case, letters of every script
+// fold, also where the two forms differ in length.
+TEST(SearchEngineTest, Utf8TextsAreSearchedByCharacters) {
+  const struct {
+    const char* text;
+    const char* pattern;
+    int from;  // the start, or the limit when last
+    bool last;
+    int wildcards;
+    int caseSensitive;
+    int expectedStart;  // -1: no match
+    int expectedEnd;
+  } cases[] = {
+      {"x CAFÉ", "café", 0, false, 0, 0, 2, 7},
+      {"été", "ÉTÉ", 0, false, 0, 0, 0, 5},
+      {"été", "ÉTÉ", 0, false, 0, 1, -1, 0},
+      {"Bär", "BÄR", 0, false, 0, 0, 0, 4},
+      {"ΟΔΟΣ", "οδος", 0, false, 0, 0, 0, 8},
+      {"σς", "ΣΣ", 0, false, 0, 0, 0, 4},
+      {"\u212Aelvin", "kelvin", 0, false, 0, 0, 0, 8},  // the Kelvin sign, 3 bytes, is k
+      {"Straße", "STRAẞE", 0, false, 0, 0, 0, 7},       // ß, 2 bytes, is ẞ, 3
+      {"miſs", "MISS", 0, false, 0, 0, 0, 5},           // the long s
+      {"Ça va", "VA", 0, false, 0, 0, 4, 6},            // ASCII in accented text
+      {"a日b", "a?b", 0, false, 1, 1, 0, 5},            // ? over three bytes
+      {"ce\u0301d", "c?d", 0, false, 1, 1, 0, 5},       // over e and its accent
+      {"x👩\u200D👧y", "x?y", 0, false, 1, 1, 0, 13},     // over an emoji sequence
+      {"a\377b", "A?B", 0, false, 1, 0, 0, 3},          // a stray byte is one
+      {"日本", "日*", 0, false, 1, 1, 0, 6},
+      {"cafe\u0301", "cafe", 0, false, 0, 1, -1, 0},  // would end inside é
+      {"cafe\u0301", "CAF?", 0, false, 1, 0, 0, 6},
+      {"cafe\u0301!", "e?", 0, false, 1, 1, -1, 0},
+      {"e\u0301", "\u0301", 0, false, 0, 1, -1, 0},  // would begin inside
+      {"éé", "é", 1, false, 0, 1, 2, 4},             // a start inside one
+      {"été été", "ÉTÉ", -1, true, 0, 0, 6, 11},
+      {"a日b日", "日", 5, true, 0, 1, 1, 4},
+      {"日本", "?", -1, true, 1, 1, 3, 6},
+      {"日本語", "日*", 6, true, 1, 1, 0, 6},
+      {"cafe\u0301 cafe", "CAFE", -1, true, 0, 0, 7, 11},
+      {"cafe cafe\u0301", "CAFE", -1, true, 0, 0, 0, 4},
+  };
+  for (const auto& c : cases) {
+    int start = -7;
+    int end = -7;
+    int found =
+        c.last ? findLastInLine(c.text, c.pattern, c.from, c.wildcards, c.caseSensitive, start, end, -1, true)
+               : findInLine(c.text, c.pattern, c.from, c.wildcards, c.caseSensitive, start, end, -1, true);
+    SCOPED_TRACE(std::string("text '") + c.text + "' pattern '" + c.pattern + "'");
+    EXPECT_EQ(found, c.expectedStart >= 0 ? 1 : 0);
+    EXPECT_EQ(start, c.expectedStart >= 0 ? c.expectedStart : -7);
+    if (c.expectedStart >= 0) {
+      EXPECT_EQ(end, c.expectedEnd);
+    }
+  }
+}
+
+// The same bytes in a PC text are single characters, compared as bytes.
+TEST(SearchEngineTest, APcTextIsSearchedByBytes) {
+  int start = -1;
+  int end = -1;
+  EXPECT_EQ(findInLine("ce\u0301d", "c?d", 0, 1, 1, start, end), 0);
+  EXPECT_EQ(findInLine("ce\u0301d", "c???d", 0, 1, 1, start, end), 1);
+  EXPECT_EQ(findInLine("cafe\u0301", "cafe", 0, 0, 1, start, end), 1);
+  EXPECT_EQ(findInLine("été", "ÉTÉ", 0, 0, 0, start, end), 0);
+}
+
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
   std::string line(kMaxLineLength, 'a');
   int start = 0;
