@@ -175,6 +175,39 @@ TEST_F(KeysSessionTest, WordMovesStopAtWordStartsAndLineEnds) {
   EXPECT_EQ(seen, expected);
 }
 
+// In a UTF-8 text the letters and digits of every script are word
+// characters, and a move steps by whole characters: a letter with a
+// combining accent, a wide character, a dash, a tab.
+TEST_F(KeysSessionTest, WordMovesGoOverTheWordsOfAUtf8Text) {
+  std::vector<std::pair<int, int>> seen;
+  // A tab before a letter outside ASCII is as wide as any other.
+  then([&] {
+    EXPECT_NE(s->console.rowShown(3).find("║        Über_1 «x»"), std::string::npos)
+        << s->console.rowShown(3);
+  });
+  for (uint16_t key : {kCtrlRight, kCtrlLeft}) {
+    for (int i = 0; i < 8; ++i) {
+      keys({key});
+      then([&] { seen.push_back(cursor()); });
+    }
+  }
+  closeUnsaved();
+  runOn("naïve cafe\u0301—日本語, Σοφία\r\n\tÜber_1 «x»\r\nend");
+  const std::vector<std::pair<int, int>> expected = {
+      {1, 6},  {1, 11}, {1, 19}, {1, 24}, {2, 0},  {2, 8},  {2, 16}, {2, 18},  // right
+      {2, 16}, {2, 8},  {2, 0},  {1, 24}, {1, 19}, {1, 11}, {1, 6},  {1, 0}};  // left
+  EXPECT_EQ(seen, expected);
+}
+
+TEST_F(KeysSessionTest, ShiftWithAWordMoveMarksWholeUtf8Words) {
+  shifted({kCtrlRight, kCtrlRight});
+  then([&] { EXPECT_EQ(block(), (std::vector<int>{1, 0, 1, 11})); });
+  keys({kCtrlEnd, kEnd, kCtrlB, printableKey('C')});
+  then([&] { EXPECT_EQ(lines().back(), "endnaïve cafe\u0301—"); });
+  closeUnsaved();
+  runOn("naïve cafe\u0301—日本語\r\nend");
+}
+
 TEST_F(KeysSessionTest, ShiftMovementsGrowAndShrinkOneBlock) {
   const struct {
     const char* name;
