@@ -199,6 +199,19 @@ TEST_F(KeysSessionTest, WordMovesGoOverTheWordsOfAUtf8Text) {
   EXPECT_EQ(seen, expected);
 }
 
+// In a PC text a byte is a character, a letter when the PC set has a letter
+// there (0x82 is é, 0xC4 a line of a box).
+TEST_F(KeysSessionTest, WordMovesInAPcTextTakeTheLettersOfItsSet) {
+  std::vector<std::pair<int, int>> seen;
+  for (int i = 0; i < 2; ++i) {
+    keys({kCtrlRight});
+    then([&] { seen.push_back(cursor()); });
+  }
+  closeUnsaved();
+  runOn("caf\x82x \xC4y");
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 7}, {1, 8}}));
+}
+
 TEST_F(KeysSessionTest, ShiftWithAWordMoveMarksWholeUtf8Words) {
   shifted({kCtrlRight, kCtrlRight});
   then([&] { EXPECT_EQ(block(), (std::vector<int>{1, 0, 1, 11})); });
