@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "files/Paths.h"
@@ -176,6 +177,12 @@ inline uint32_t codePointAt(const unsigned char* text, int length, int index, in
   return codePoint;
 }
 
+// The folded form of a code point, ASCII without a call.
+inline uint32_t folded(uint32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  return foldCase(c);
+}
+
 // A pattern for a UTF-8 text, one entry a character: a code point (folded
 // when case does not matter), or with wildcards one of the two below.
 constexpr uint32_t kAnyOne = 0xFFFFFFFF;
@@ -183,35 +190,55 @@ constexpr uint32_t kAnyRun = 0xFFFFFFFE;
 
 class CharacterPattern {
  public:
-  CharacterPattern(const char* pattern, int wildcards, bool fold) {
-    auto bytes = reinterpret_cast<const unsigned char*>(pattern);
+  // Makes the entries anew unless they are those of the same pattern and
+  // rules already.
+  void prepare(const char* pattern, int wildcards, bool fold) {
     int length = static_cast<int>(std::strlen(pattern));
-    if (length > kLocal) {
-      large.resize(static_cast<std::size_t>(length));
-      entries = large.data();
+    if (length == static_cast<int>(source.size()) && (wildcards != 0) == madeWildcards && fold == madeFold &&
+        source.compare(pattern) == 0) {
+      return;
     }
+    source.assign(pattern, static_cast<std::size_t>(length));
+    madeWildcards = wildcards != 0;
+    madeFold = fold;
+    entries.clear();
+    runs = 0;
+    anchor = -1;
+    auto bytes = reinterpret_cast<const unsigned char*>(pattern);
     for (int i = 0; i < length;) {
       int taken = 1;
       uint32_t entry = codePointAt(bytes, length, i, taken);
       if (wildcards && entry == '*') {
-        if (count == 0 || entries[count - 1] != kAnyRun) ++runs;
+        if (entries.empty() || entries.back() != kAnyRun) ++runs;
         entry = kAnyRun;
       } else if (wildcards && entry == '?') {
         entry = kAnyOne;
       } else if (fold) {
         entry = foldCase(entry);
       }
-      entries[count++] = entry;
+      entries.push_back(entry);
       i += taken;
+    }
+    count = static_cast<int>(entries.size());
+    // Without wildcards, the anchor: the entry to look for first, an ASCII
+    // one that only its own bytes fold to (not s or k, which the long s and
+    // the Kelvin sign fold to), the least common of them.
+    for (int i = 0; i < count && !wildcards; ++i) {
+      uint32_t e = entries[i];
+      if (e >= 0x80 || e == 's' || e == 'k') continue;
+      if (anchor < 0 || kCommonness.rank[e] < kCommonness.rank[entries[anchor]]) anchor = i;
     }
   }
 
-  static constexpr int kLocal = 128;
-  uint32_t local[kLocal];
-  std::vector<uint32_t> large;
-  uint32_t* entries = local;
+  std::vector<uint32_t> entries;
   int count = 0;
-  int runs = 0;  // groups of stars
+  int runs = 0;     // groups of stars
+  int anchor = -1;  // the entry index to look for first, or -1
+
+ private:
+  std::string source;
+  bool madeWildcards = false;
+  bool madeFold = false;
 };
 
 // The matcher of a character pattern against a line from a character start,
@@ -248,7 +275,7 @@ struct CharacterMatcher {
       } else {
         int bytes = 1;
         uint32_t c = codePointAt(text, length, t, bytes);
-        if (fold) c = foldCase(c);
+        if (fold) c = folded(c);
         if (c != entry) return -1;
         t += bytes;
       }
@@ -267,17 +294,102 @@ inline bool mayBegin(const CharacterPattern& pattern, const unsigned char* text,
   if (first == kAnyRun || first == kAnyOne) return true;
   int bytes = 1;
   uint32_t c = codePointAt(text, length, index, bytes);
-  return (fold ? foldCase(c) : c) == first;
+  return (fold ? folded(c) : c) == first;
+}
+
+// The entries of pattern before its anchor matched backwards from the text
+// position at (the anchor's), down to no lower than floor: the start of the
+// match, or -1. A code point read backwards is the one read forwards: a lead
+// byte is never inside another form, and a continuation byte that no form
+// ending at its end takes is a stray byte.
+int matchBefore(const CharacterPattern& pattern, const unsigned char* text, int length, int at, int floor,
+                bool fold) {
+  for (int p = pattern.anchor - 1; p >= 0; --p) {
+    if (at <= floor) return -1;
+    int begin = at - 1;
+    while (begin > at - 4 && begin > 0 && (text[begin] & 0xC0) == 0x80) --begin;
+    int bytes = 1;
+    uint32_t c = codePointAt(text, length, begin, bytes);
+    if (begin + bytes != at) {
+      begin = at - 1;
+      c = kStrayByte + text[begin];
+    }
+    if (begin < floor || (fold ? folded(c) : c) != pattern.entries[p]) return -1;
+    at = begin;
+  }
+  return at;
+}
+
+// The entries from the anchor on matched forwards from at, up to no further
+// than limit: the end of the match, or -1.
+int matchFrom(const CharacterPattern& pattern, const unsigned char* text, int length, int at, int limit,
+              bool fold) {
+  for (int p = pattern.anchor; p < pattern.count; ++p) {
+    if (at >= limit) return -1;
+    int bytes = 1;
+    uint32_t c = codePointAt(text, length, at, bytes);
+    if ((fold ? folded(c) : c) != pattern.entries[p]) return -1;
+    at += bytes;
+  }
+  return at <= limit ? at : -1;
+}
+
+// A plain pattern with an anchor: its places in the line are found with
+// memchr in either case, as the byte search finds its candidates, and the
+// rest of the pattern is compared around each. The anchor's place grows
+// with the start of the match, so the first success is the leftmost match
+// and, backwards, the last success the last one.
+int findAnchored(const CharacterPattern& pattern, const unsigned char* text, int length, int from,
+                 bool upwards, bool fold, CharacterStarts& starts, int& matchStart, int& matchEnd) {
+  unsigned char first = static_cast<unsigned char>(pattern.entries[pattern.anchor]);
+  unsigned char other = fold && first >= 'a' && first <= 'z' ? asciiUpper(first) : first;
+  int floor = upwards ? 0 : from;
+  int limit = upwards ? from : length;
+  auto tryAt = [&](int at) {
+    int start = matchBefore(pattern, text, length, at, floor, fold);
+    if (start < 0 || !starts.at(start)) return false;
+    int end = matchFrom(pattern, text, length, at, limit, fold);
+    if (end < 0 || !starts.at(end)) return false;
+    matchStart = start;
+    matchEnd = end;
+    return true;
+  };
+  if (upwards) {
+    for (int at = limit - 1; at >= 0; --at) {
+      if ((text[at] == first || text[at] == other) && tryAt(at)) return 1;
+    }
+    return 0;
+  }
+  const unsigned char* end = text + length;
+  const unsigned char* nextFirst = nextByte(text + from, end, first);
+  const unsigned char* nextOther = other == first ? nullptr : nextByte(text + from, end, other);
+  while (nextFirst != nullptr || nextOther != nullptr) {
+    bool takeFirst = nextOther == nullptr || (nextFirst != nullptr && nextFirst < nextOther);
+    const unsigned char* at = takeFirst ? nextFirst : nextOther;
+    if (tryAt(static_cast<int>(at - text))) return 1;
+    if (takeFirst) {
+      nextFirst = nextByte(at + 1, end, first);
+    } else {
+      nextOther = nextByte(at + 1, end, other);
+    }
+  }
+  return 0;
 }
 
 // The character search of a UTF-8 line, forwards from start or backwards
-// from limit (a match lies wholly before it).
+// from limit (a match lies wholly before it). The pattern is prepared once
+// for the lines of one search: each call with the same pattern finds it
+// made.
 int findCharacters(const unsigned char* text, int length, const char* patternText, int from, bool upwards,
                    int wildcards, bool fold, int& matchStart, int& matchEnd) {
-  CharacterPattern pattern(patternText, wildcards, fold);
+  thread_local CharacterPattern pattern;
+  pattern.prepare(patternText, wildcards, fold);
   if (pattern.count == 0) return 0;
   int limit = upwards ? from : length;
   CharacterStarts starts(text, length);
+  if (pattern.anchor >= 0) {
+    return findAnchored(pattern, text, length, from, upwards, fold, starts, matchStart, matchEnd);
+  }
   std::vector<int> manyRuns;
   int fewRuns[16];
   int* failedFrom = fewRuns;
@@ -314,15 +426,6 @@ bool onCharacterStarts(void* context, int start, int end) {
   return starts->at(start) && starts->at(end);
 }
 
-// Whether the text may hold a character that folds to an ASCII letter of
-// the pattern: the long s (C5 BF) and the Kelvin sign (E2 84 AA) fold to s
-// and k. No other character outside ASCII folds into it.
-bool mayFoldIntoAscii(const unsigned char* text, int length, const char* pattern) {
-  if (std::strpbrk(pattern, "kKsS") == nullptr) return false;
-  return std::memchr(text, 0xC5, static_cast<std::size_t>(length)) != nullptr ||
-         std::memchr(text, 0xE2, static_cast<std::size_t>(length)) != nullptr;
-}
-
 bool isAscii(const char* text) {
   for (; *text != 0; ++text) {
     if (static_cast<unsigned char>(*text) >= 0x80) return false;
@@ -331,14 +434,24 @@ bool isAscii(const char* text) {
 }
 
 // The search of a UTF-8 line. A plain pattern whose bytes are the bytes of
-// its matches (case matters, or it is ASCII and nothing in the line folds
-// into it) is looked for by bytes, as in a PC text, and a match that would
-// begin or end inside a character is passed over; every other pattern goes
+// its matches is looked for by bytes, as in a PC text, and a match that
+// would begin or end inside a character is passed over: with case, or an
+// ASCII pattern without s and k, which only the long s (C5 BF) and the
+// Kelvin sign (E2 84 AA) fold to from outside ASCII (a pattern of nothing
+// else goes by bytes too in a line without those). Every other pattern goes
 // character by character.
 int findInUtf8(const unsigned char* text, int length, const char* pattern, int from, bool upwards,
                int wildcards, int caseSensitive, int& matchStart, int& matchEnd) {
-  int span = upwards ? from : length;
-  if (!wildcards && (caseSensitive || (isAscii(pattern) && !mayFoldIntoAscii(text, span, pattern)))) {
+  bool bytewise = !wildcards && caseSensitive;
+  if (!wildcards && !caseSensitive && isAscii(pattern)) {
+    std::size_t patternLength = std::strlen(pattern);
+    std::size_t foldedInto = std::strspn(pattern, "kKsS");
+    auto span = static_cast<std::size_t>(upwards ? from : length);
+    bytewise = std::strpbrk(pattern, "kKsS") == nullptr ||
+               (foldedInto == patternLength && std::memchr(text, 0xC5, span) == nullptr &&
+                std::memchr(text, 0xE2, span) == nullptr);
+  }
+  if (bytewise) {
     CharacterStarts starts(text, length);
     auto bytes = reinterpret_cast<const unsigned char*>(pattern);
     int patternLength = static_cast<int>(std::strlen(pattern));

@@ -164,11 +164,14 @@ TEST(SearchEngineTest, Utf8TextsAreSearchedByCharacters) {
       {"\u212Aelvin", "kelvin", 0, false, 0, 0, 0, 8},  // the Kelvin sign, 3 bytes, is k
       {"Straße", "STRAẞE", 0, false, 0, 0, 0, 7},       // ß, 2 bytes, is ẞ, 3
       {"miſs", "MISS", 0, false, 0, 0, 0, 5},           // the long s
-      {"Ça va", "VA", 0, false, 0, 0, 4, 6},            // ASCII in accented text
-      {"a日b", "a?b", 0, false, 1, 1, 0, 5},            // ? over three bytes
-      {"ce\u0301d", "c?d", 0, false, 1, 1, 0, 5},       // over e and its accent
-      {"x👩\u200D👧y", "x?y", 0, false, 1, 1, 0, 13},     // over an emoji sequence
-      {"a\377b", "A?B", 0, false, 1, 0, 0, 3},          // a stray byte is one
+      {"miſs", "SS", 0, false, 0, 0, 2, 5},
+      {"é\251x", "\251X", 0, false, 0, 0, 2, 4},  // a stray byte after é, read backwards
+      {"é\251x", "É\251X", 0, false, 0, 0, 0, 4},
+      {"Ça va", "VA", 0, false, 0, 0, 4, 6},         // ASCII in accented text
+      {"a日b", "a?b", 0, false, 1, 1, 0, 5},         // ? over three bytes
+      {"ce\u0301d", "c?d", 0, false, 1, 1, 0, 5},    // over e and its accent
+      {"x👩\u200D👧y", "x?y", 0, false, 1, 1, 0, 13},  // over an emoji sequence
+      {"a\377b", "A?B", 0, false, 1, 0, 0, 3},       // a stray byte is one
       {"日本", "日*", 0, false, 1, 1, 0, 6},
       {"cafe\u0301", "cafe", 0, false, 0, 1, -1, 0},  // would end inside é
       {"cafe\u0301", "CAF?", 0, false, 1, 0, 0, 6},
