@@ -49,10 +49,15 @@ using Accept = bool (*)(void* context, int start, int end);
 int findPlain(const unsigned char* text, int length, const unsigned char* pattern, int patternLength,
               int start, int caseSensitive, int& matchStart, int& matchEnd, Accept accept = nullptr,
               void* context = nullptr) {
-  int anchor = 0;
-  for (int i = 1; i < patternLength; ++i) {
-    if (kCommonness.rank[pattern[i]] < kCommonness.rank[pattern[anchor]]) anchor = i;
+  // The lowest rank first, then its first place: two passes whose steps
+  // do not wait for each other, which a search of many short lines feels.
+  unsigned char lowest = 255;
+  for (int i = 0; i < patternLength; ++i) {
+    unsigned char rank = kCommonness.rank[pattern[i]];
+    lowest = rank < lowest ? rank : lowest;
   }
+  int anchor = 0;
+  while (kCommonness.rank[pattern[anchor]] != lowest) ++anchor;
   unsigned char first = pattern[anchor];
   unsigned char other = first;
   if (!caseSensitive && first >= 'a' && first <= 'z') other = asciiUpper(first);
