@@ -827,10 +827,10 @@ void TextView::movementKey(uint16_t key) {
 
 void TextView::prefixKey(uint16_t key) {
   endPrefix();
-  uint8_t character = static_cast<uint8_t>(key & 0xFF);
-  if (character == 'T' || character == 't' || key == kCtrlT) {
+  uint8_t character = asciiUpper(static_cast<uint8_t>(key & 0xFF));
+  if (character == 'T' || key == kCtrlT) {
     textStart();
-  } else if (character == 'B' || character == 'b' || key == kCtrlB) {
+  } else if (character == 'B' || key == kCtrlB) {
     textEnd();
   }
 }
