@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "files/Paths.h"
 #include "platform/Unicode.h"
@@ -121,10 +121,12 @@ class CharacterStarts {
  public:
   CharacterStarts(const unsigned char* line, int lineLength) : text(line), length(lineLength) {
     if (length >= static_cast<int>(kLineBufferSize)) {
-      large.resize(static_cast<std::size_t>(length) / 64 + 1);
-      bits = large.data();
+      large.reset(new (std::nothrow) uint64_t[static_cast<std::size_t>(length) / 64 + 1]);
+      bits = large.get();
     }
   }
+
+  bool ready() const { return bits != nullptr; }
 
   // Whether a character begins at index (0 <= index <= length); the end of
   // the line counts as one.
@@ -158,7 +160,9 @@ class CharacterStarts {
   int walked = 0;   // the first start not yet recorded; those before it are
   int cleared = 0;  // the words of bits made zero so far
   uint64_t local[kLineBufferSize / 64 + 1];
-  std::vector<uint64_t> large;  // for a line longer than any the editor makes
+  // For a line longer than any the editor makes; null when there was no
+  // memory for it (ready() is then false).
+  std::unique_ptr<uint64_t[]> large;
   uint64_t* bits = local;
 };
 
@@ -196,17 +200,23 @@ constexpr uint32_t kAnyRun = 0xFFFFFFFE;
 class CharacterPattern {
  public:
   // Makes the entries anew unless they are those of the same pattern and
-  // rules already.
-  void prepare(const char* pattern, int wildcards, bool fold) {
+  // rules already. false when a pattern longer than kHeld bytes found no
+  // memory for its entries.
+  bool prepare(const char* pattern, int wildcards, bool fold) {
     int length = static_cast<int>(std::strlen(pattern));
-    if (length == static_cast<int>(source.size()) && (wildcards != 0) == madeWildcards && fold == madeFold &&
-        source.compare(pattern) == 0) {
-      return;
+    if (length == sourceLength && (wildcards != 0) == madeWildcards && fold == madeFold &&
+        std::memcmp(source, pattern, static_cast<std::size_t>(length)) == 0) {
+      return true;
     }
-    source.assign(pattern, static_cast<std::size_t>(length));
-    madeWildcards = wildcards != 0;
-    madeFold = fold;
-    entries.clear();
+    sourceLength = -1;
+    entries = held;
+    large.reset();
+    if (length > kHeld) {
+      large.reset(new (std::nothrow) uint32_t[static_cast<std::size_t>(length)]);
+      if (!large) return false;
+      entries = large.get();
+    }
+    count = 0;
     runs = 0;
     anchor = -1;
     auto bytes = reinterpret_cast<const unsigned char*>(pattern);
@@ -214,17 +224,16 @@ class CharacterPattern {
       int taken = 1;
       uint32_t entry = codePointAt(bytes, length, i, taken);
       if (wildcards && entry == '*') {
-        if (entries.empty() || entries.back() != kAnyRun) ++runs;
+        if (count == 0 || entries[count - 1] != kAnyRun) ++runs;
         entry = kAnyRun;
       } else if (wildcards && entry == '?') {
         entry = kAnyOne;
       } else if (fold) {
         entry = foldCase(entry);
       }
-      entries.push_back(entry);
+      entries[count++] = entry;
       i += taken;
     }
-    count = static_cast<int>(entries.size());
     // Without wildcards, the anchor: the entry to look for first, an ASCII
     // one that only its own bytes fold to (not s or k, which the long s and
     // the Kelvin sign fold to), the least common of them.
@@ -233,15 +242,27 @@ class CharacterPattern {
       if (e >= 0x80 || e == 's' || e == 'k') continue;
       if (anchor < 0 || kCommonness.rank[e] < kCommonness.rank[entries[anchor]]) anchor = i;
     }
+    // A pattern that fits is kept for the next line.
+    if (length <= kHeld) {
+      std::memcpy(source, pattern, static_cast<std::size_t>(length));
+      sourceLength = length;
+      madeWildcards = wildcards != 0;
+      madeFold = fold;
+    }
+    return true;
   }
 
-  std::vector<uint32_t> entries;
+  static constexpr int kHeld = 256;  // bytes of a pattern kept made
+  uint32_t* entries = held;
   int count = 0;
   int runs = 0;     // groups of stars
   int anchor = -1;  // the entry index to look for first, or -1
 
  private:
-  std::string source;
+  uint32_t held[kHeld];
+  std::unique_ptr<uint32_t[]> large;
+  char source[kHeld];
+  int sourceLength = -1;  // -1: nothing kept
   bool madeWildcards = false;
   bool madeFold = false;
 };
@@ -388,19 +409,20 @@ int findAnchored(const CharacterPattern& pattern, const unsigned char* text, int
 int findCharacters(const unsigned char* text, int length, const char* patternText, int from, bool upwards,
                    int wildcards, bool fold, int& matchStart, int& matchEnd) {
   thread_local CharacterPattern pattern;
-  pattern.prepare(patternText, wildcards, fold);
-  if (pattern.count == 0) return 0;
+  if (!pattern.prepare(patternText, wildcards, fold) || pattern.count == 0) return 0;
   int limit = upwards ? from : length;
   CharacterStarts starts(text, length);
+  if (!starts.ready()) return 0;
   if (pattern.anchor >= 0) {
     return findAnchored(pattern, text, length, from, upwards, fold, starts, matchStart, matchEnd);
   }
-  std::vector<int> manyRuns;
+  std::unique_ptr<int[]> manyRuns;
   int fewRuns[16];
   int* failedFrom = fewRuns;
   if (pattern.runs > 16) {
-    manyRuns.resize(static_cast<std::size_t>(pattern.runs));
-    failedFrom = manyRuns.data();
+    manyRuns.reset(new (std::nothrow) int[static_cast<std::size_t>(pattern.runs)]);
+    if (!manyRuns) return 0;
+    failedFrom = manyRuns.get();
   }
   for (int g = 0; g < pattern.runs; ++g) failedFrom[g] = limit + 1;
   CharacterMatcher matcher{pattern, text, length, limit, fold, starts, failedFrom};
@@ -458,6 +480,7 @@ int findInUtf8(const unsigned char* text, int length, const char* pattern, int f
   }
   if (bytewise) {
     CharacterStarts starts(text, length);
+    if (!starts.ready()) return 0;
     auto bytes = reinterpret_cast<const unsigned char*>(pattern);
     int patternLength = static_cast<int>(std::strlen(pattern));
     return upwards ? findLastPlain(text, from, bytes, patternLength, caseSensitive, matchStart, matchEnd,

@@ -5,8 +5,9 @@
 // The line search. Texts are NUL-terminated byte strings; a line holds at
 // most kMaxLineLength characters (text/Line.h, a library above this one), so
 // a buffer of kLineBufferSize bytes holds any line with its terminator; the
-// editor checks that the two agree. Nothing here keeps state or touches the
-// screen.
+// editor checks that the two agree. Nothing here touches the screen, and
+// the only state kept is the last pattern of a character search, prepared
+// for the next line.
 constexpr std::size_t kLineBufferSize = 32001;
 
 // Looks for pattern in text at or after index start. Plain: two bytes are
@@ -24,7 +25,9 @@ constexpr std::size_t kLineBufferSize = 32001;
 // marks, an emoji sequence, a stray byte on its own): `?` takes one, a match
 // never begins or ends inside one, and with caseSensitive 0 the code points
 // are compared after foldCase (platform/Unicode.h), so É finds é and ς finds
-// Σ. A start inside a character begins at the next one.
+// Σ. A start inside a character begins at the next one. Nothing is found
+// when memory runs out for a pattern of over 256 bytes or a line longer
+// than kLineBufferSize.
 int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
                int& matchStart, int& matchEnd, int length = -1, bool utf8 = false);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "FailingAllocator.h"
 #include "search/SearchEngine.h"
 #include "text/Line.h"
 
@@ -208,6 +209,26 @@ TEST(SearchEngineTest, APcTextIsSearchedByBytes) {
   EXPECT_EQ(findInLine("ce\u0301d", "c???d", 0, 1, 1, start, end), 1);
   EXPECT_EQ(findInLine("cafe\u0301", "cafe", 0, 0, 1, start, end), 1);
   EXPECT_EQ(findInLine("été", "ÉTÉ", 0, 0, 0, start, end), 0);
+}
+
+// A pattern too long to be kept made is made for each line; when memory for
+// it runs out the line holds no match, and nothing else goes wrong.
+TEST(SearchEngineTest, ALongUtf8PatternIsFoundAndOneWithoutMemoryIsNot) {
+  std::string pattern;
+  for (int i = 0; i < 200; ++i) pattern += "É";
+  std::string text = "x";
+  for (int i = 0; i < 200; ++i) text += "é";
+  int start = -1;
+  int end = -1;
+  EXPECT_EQ(findInLine(text.c_str(), pattern.c_str(), 0, 0, 0, start, end, -1, true), 1);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 401);
+  FailingAllocator::failAllAfter(0);
+  int found = findInLine(text.c_str(), pattern.c_str(), 0, 0, 0, start, end, -1, true);
+  long failures = FailingAllocator::failures();
+  FailingAllocator::reset();
+  EXPECT_EQ(found, 0);
+  EXPECT_GT(failures, 0);
 }
 
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
