@@ -490,3 +490,34 @@ void setUtf8CheckWidthForTests(int width) {
   (void)width;
 #endif
 }
+
+uint32_t foldCase(uint32_t codePoint) {
+  if (codePoint < 0x80) return codePoint >= 'A' && codePoint <= 'Z' ? codePoint + 32 : codePoint;
+  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return codePoint;
+  utf8proc_int32_t folded[4];
+  utf8proc_int32_t boundClass = 0;
+  utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(codePoint), folded, 4,
+                                                   UTF8PROC_CASEFOLD, &boundClass);
+  if (count == 1) return static_cast<uint32_t>(folded[0]);
+  auto lower = static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(codePoint)));
+  return lower >= 0x80 ? lower : codePoint;
+}
+
+bool isLetterOrDigit(uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    return (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z') ||
+           (codePoint >= '0' && codePoint <= '9');
+  }
+  if (codePoint > 0x10FFFF) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(codePoint))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+      return true;
+    default:
+      return false;
+  }
+}

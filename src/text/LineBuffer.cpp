@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Unicode.h"
 #include "text/LinePool.h"
 #include "text/UndoHistory.h"
 
@@ -28,10 +29,9 @@ Line* allocateLine(uint16_t size, bool packed, bool counted) {
 
 // Byte order of insertSorted: unsigned bytes, a-z folded to A-Z only.
 int compareFolded(const char* a, const char* b) {
-  auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
   for (;; ++a, ++b) {
-    int ca = fold(static_cast<unsigned char>(*a));
-    int cb = fold(static_cast<unsigned char>(*b));
+    int ca = asciiUpper(static_cast<uint8_t>(*a));
+    int cb = asciiUpper(static_cast<uint8_t>(*b));
     if (ca != cb) return ca - cb;
     if (ca == 0) return 0;
   }

@@ -134,3 +134,24 @@ TEST(UnicodeTest, DecodesAndEncodesEveryLength) {
 }
 
 }  // namespace
+
+TEST(UnicodeTest, FoldsCaseOneCodePointForOne) {
+  const struct {
+    uint32_t codePoint, folded;
+  } cases[] = {
+      {'A', 'a'},     {'z', 'z'},         {'[', '['},       {0xC9, 0xE9},    // É
+      {0xC4, 0xE4},   {0x3A3, 0x3C3},     {0x3C2, 0x3C3},   {0x3C3, 0x3C3},  // Σ ς σ
+      {0x212A, 'k'},  {0x17F, 's'},       {0x1E9E, 0xDF},   {0xDF, 0xDF},    // K ſ ẞ ß
+      {0x130, 0x130}, {0x10400, 0x10428}, {0x65E5, 0x65E5}, {0x110041, 0x110041},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(foldCase(c.codePoint), c.folded) << std::hex << c.codePoint;
+  }
+}
+
+TEST(UnicodeTest, LettersAndDigitsOfEveryScript) {
+  const uint32_t words[] = {'a', 'Z', '7', 0xE9, 0x3A3, 0x65E5, 0x0661 /* Arabic-Indic one */, 0x3042};
+  const uint32_t others[] = {'_', ' ', '-', 0xA0, 0x2014, 0x3002, 0x301, 0x1F600, 0x110000};
+  for (uint32_t c : words) EXPECT_TRUE(isLetterOrDigit(c)) << std::hex << c;
+  for (uint32_t c : others) EXPECT_FALSE(isLetterOrDigit(c)) << std::hex << c;
+}
