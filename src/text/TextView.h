@@ -27,9 +27,8 @@ void copySearchText(char* out, const char* text);
 // A search text, typed in UTF-8, that a PC text cannot hold.
 inline constexpr char kSearchNotInPcSet[] = "Search text not in the PC set";
 
-// Whether a character belongs to a word for the word moves: letters, digits
-// and underscore. The one place that decides it, so that a wider alphabet
-// needs only this function to change.
+// Whether a character (a code point) belongs to a word for the word moves:
+// the letters and digits of every script, and underscore.
 bool isWordCharacter(uint32_t character);
 
 // A text buffer shown in a screen rectangle, with a cursor, a first shown line
