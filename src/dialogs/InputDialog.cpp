@@ -46,7 +46,7 @@ void InputDialog::handleWindowEvent() {
     insertText(text->data(), text->size());
     return;
   }
-  if (!isKey || currentEvent.value == 0) return;
+  if (!isKey || !isKeyEvent(currentEvent.value, currentEvent.param)) return;
   if (currentEvent.value == kEnter) {
     accept();
   } else {

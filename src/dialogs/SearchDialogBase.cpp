@@ -18,7 +18,7 @@ void SearchDialogBase::handleEvent() {
     if (InputLine* focused = focusedField()) focused->insertText(text->data(), text->size());
     return;
   }
-  if (!isKey || currentEvent.value == 0) return;
+  if (!isKey || !isKeyEvent(currentEvent.value, currentEvent.param)) return;
   uint16_t key = currentEvent.value;
   if (key == kTab) {
     nextField();
@@ -92,8 +92,7 @@ int SearchDialogBase::openForm(const Form& form, const char* initialText, uint16
 
 int SearchDialogBase::sendResults(char* const buffers[]) {
   for (int i = 0; InputLine* each = field(i); ++i) {
-    std::strncpy(buffers[i], each->currentText(), kSearchTextLength);
-    buffers[i][kSearchTextLength] = '\0';
+    copySearchText(buffers[i], each->currentText());
   }
   postEvent(evWindow, wvCloseNow, self);
   // A search for a window that is gone is for nobody.

@@ -6,6 +6,7 @@
 
 #include "core/EventQueue.h"
 #include "core/Progress.h"
+#include "platform/CharSetConversion.h"
 #include "platform/KeyWords.h"
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
@@ -36,7 +37,9 @@ void blockLineDone() {
 class BlockProgress {
  public:
   explicit BlockProgress(int32_t lines)
-      : run(2 * static_cast<uint64_t>(lines > 0 ? lines : 0)), outer(blockProgress), outerDone(blockLinesDone) {
+      : run(2 * static_cast<uint64_t>(lines > 0 ? lines : 0)),
+        outer(blockProgress),
+        outerDone(blockLinesDone) {
     blockProgress = &run;
     blockLinesDone = 0;
   }
@@ -639,8 +642,17 @@ void Editor::toggleInsert() {
 }
 
 void Editor::setReplaceText(const char* text) {
-  std::strncpy(replacement, text, sizeof replacement - 1);
-  replacement[sizeof replacement - 1] = '\0';
+  // Cut, if at all, after a whole character.
+  std::size_t length = fittingLength(text, std::strlen(text), INT32_MAX, sizeof replacement - 1);
+  std::memcpy(replacement, text, length);
+  replacement[length] = '\0';
+}
+
+long Editor::replacementInSet(char* out) {
+  std::size_t length = std::strlen(replacement);
+  if (charSet == CharSet::kPc) return utf8ToPc(replacement, length, out, PcConversion::kTyped);
+  std::memcpy(out, replacement, length);
+  return static_cast<long>(length);
 }
 
 // When the two lines hold more than a line can, the current line takes what
@@ -1153,11 +1165,18 @@ int Editor::replaceMatch() {
   int end = matchEnd;
   // A regular expression's replacement takes the groups of its match; one
   // longer than a line is as refused as a line grown too long.
+  char inSet[sizeof replacement];
+  long converted = replacementInSet(inSet);
+  if (converted < 0) {
+    postEvent(evError, 0, kReplacementNotInPcSet);
+    return 0;
+  }
+  inSet[converted] = '\0';
   LineWorkBuffer expanded;
-  const char* inserted = replacement;
-  int size = static_cast<int>(std::strlen(replacement));
+  const char* inserted = inSet;
+  int size = static_cast<int>(converted);
   if (searchFlags & kSearchRegex) {
-    size = regex.expand(replacement, current->text, expanded, static_cast<int>(sizeof expanded));
+    size = regex.expand(inSet, current->text, expanded, static_cast<int>(sizeof expanded));
     inserted = expanded;
   }
   if (size < 0 || start < 0 || end < start || length < start || length < end ||

@@ -367,7 +367,7 @@ void EditWindow::drawFrameNow() {
   int width = View::x2 - View::x1 - kTitleReserve;
   if (width > kWindowTitleSize) width = kWindowTitleSize;
   if (width >= 1) {
-    shortenPath(titleText, fileName, width);
+    shortenPath(titleText, fileName, width, sizeof titleText);
   } else {
     titleText[0] = 0;
   }
@@ -473,7 +473,12 @@ void EditWindow::handleEvent() {
       break;
     case evReplace:
       if (forMe) {
-        if (findAgain()) {
+        // A replacement this text cannot hold is refused before anything
+        // is looked for.
+        char inSet[sizeof replacement];
+        if (replacementInSet(inSet) < 0) {
+          postEvent(evError, 0, kReplacementNotInPcSet);
+        } else if (findAgain()) {
           askReplace();
         } else {
           reportNothingFound();

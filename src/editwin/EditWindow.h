@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "editing/Editor.h"
+#include "files/Paths.h"
 #include "windows/ZoomWindow.h"
 
 // Question ids of the search loop and the reply value of the include dialog.
@@ -150,12 +151,12 @@ class EditWindow : public Editor, public ZoomWindow {
   void unlinkWindow();
   bool isLinked() const;
 
-  EditWindow* nextEditWindow = nullptr;      // towards older windows
-  EditWindow* previousEditWindow = nullptr;  // towards the head
-  uint16_t number = 0;                       // 1 to 99 while linked
-  char fileName[kWindowFileNameSize] = {};   // full path, or the clipboard's title
-  char titleText[kWindowTitleSize] = {};     // fileName shortened; title points here
-  int positionWidth = 0;                     // cells the last position text covered
+  EditWindow* nextEditWindow = nullptr;                  // towards older windows
+  EditWindow* previousEditWindow = nullptr;              // towards the head
+  uint16_t number = 0;                                   // 1 to 99 while linked
+  char fileName[kWindowFileNameSize] = {};               // full path, or the clipboard's title
+  char titleText[shortPathSize(kWindowTitleSize)] = {};  // fileName shortened; title points here
+  int positionWidth = 0;                                 // cells the last position text covered
 
  private:
   void copyToTerminal();

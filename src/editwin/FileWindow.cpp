@@ -9,6 +9,7 @@
 #include "dialogs/YesNoCancelBox.h"
 #include "filedialog/FileDialog.h"
 #include "files/Paths.h"
+#include "platform/Unicode.h"
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
@@ -33,7 +34,7 @@ constexpr int kMaxEmergencyNumber = 999;
 
 // The text of the question being asked. A box shows its text when it opens
 // and never again, so one buffer serves every question.
-char questionText[200];
+char questionText[400];
 
 inline constexpr char kSavedAsText[] = " was saved as ";
 inline constexpr char kNotSavedText[] = " could not be saved\n";
@@ -50,6 +51,41 @@ void appendReport(const char* text) {
   if (savedReport.length + length >= sizeof reportText) return;
   std::memcpy(reportText + savedReport.length, text, length + 1);
   savedReport.length += length;
+}
+
+// Appends a file name as the terminal may show it: UTF-8 as it is, and
+// each byte that fits no UTF-8 form, or that forms a control character
+// (C0, DEL, C1, a direction override, a line or paragraph separator), as
+// \xNN, so that no name can send the terminal a sequence of its own.
+// Signal-safe.
+void appendReportName(const char* name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t length = std::strlen(name);
+  for (std::size_t at = 0; at < length;) {
+    uint32_t codePoint = 0;
+    int bytes = decodeUtf8(name + at, length - at, codePoint);
+    bool control = bytes <= 0 || codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) ||
+                   (codePoint >= 0x202A && codePoint <= 0x202E) ||
+                   (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0x2028 || codePoint == 0x2029;
+    if (bytes <= 0) bytes = 1;
+    char form[4 * 4 + 1];
+    std::size_t made = 0;
+    if (control) {
+      for (int i = 0; i < bytes; ++i) {
+        uint8_t byte = static_cast<uint8_t>(name[at + static_cast<std::size_t>(i)]);
+        form[made++] = '\\';
+        form[made++] = 'x';
+        form[made++] = kHex[byte >> 4];
+        form[made++] = kHex[byte & 15];
+      }
+    } else {
+      std::memcpy(form, name + at, static_cast<std::size_t>(bytes));
+      made = static_cast<std::size_t>(bytes);
+    }
+    form[made] = 0;
+    appendReport(form);
+    at += static_cast<std::size_t>(bytes);
+  }
 }
 
 bool copyName(char* field, const char* name) {
@@ -421,8 +457,8 @@ void FileWindow::setQuestionTarget(const char* name) {
 }
 
 int FileWindow::ask(uint16_t id, const char* format, const char* name, int width) {
-  char shortName[kNameWidth + 1];
-  shortenPath(shortName, name, width);
+  char shortName[shortPathSize(kNameWidth)];
+  shortenPath(shortName, name, width, sizeof shortName);
   std::snprintf(questionText, sizeof questionText, format, shortName);
   return askQuestion(questionText, id, self);
 }
@@ -477,7 +513,7 @@ void FileWindow::emergencySave() {
   if (!saved && emergencyDirectory[0] != 0) saved = saveNewCopy(emergencyDirectory, stem, copy) != 0;
   if (!saved) {
     ++savedReport.lost;
-    appendReport(fileName);
+    appendReportName(fileName);
     appendReport(kNotSavedText);
     return;
   }
@@ -495,9 +531,9 @@ void FileWindow::emergencySave() {
     }
   }
   ++savedReport.moved;
-  appendReport(fileName);
+  appendReportName(fileName);
   appendReport(kSavedAsText);
-  appendReport(copy);
+  appendReportName(copy);
   appendReport("\n");
 }
 

@@ -192,10 +192,10 @@ void FileDialog::drawPath() {
   // The dialog's places are the layout's, moved with the dialog.
   const int dx = x1 - kDialogLeft, dy = y1 - kDialogTop;
   clearRect(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, dy + kDirectoryRow, 0, interiorAttr);
-  char shown[kDirectoryWidth];
-  shortenPath(shown, list.directory, kDirectoryWidth);
+  char shown[shortPathSize(kDirectoryWidth)];
+  shortenPath(shown, list.directory, kDirectoryWidth, sizeof shown);
   setTextAttr(interiorAttr);
-  writeString(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, shown);
+  writeUtf8(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, shown);
   list.showCursor();
 }
 
@@ -244,8 +244,10 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   list.open(dx + kInnerLeft, dy + kListRow, kListHeight, pattern);
   bool listFailed = list.readResult == -2;
   pathField.place(dx + kInnerLeft, dy + kPathRow, dx + kInnerRight, dy + kPathRow, pattern);
-  bool fieldFailed =
-      !pathField.first || std::strncmp(pathField.currentText(), pattern, kInputLineLength) != 0;
+  // The field holds the pattern, or as much of it as it takes whole.
+  std::size_t kept = fittedLength(pattern);
+  bool fieldFailed = !pathField.first || std::strlen(pathField.currentText()) != kept ||
+                     std::strncmp(pathField.currentText(), pattern, kept) != 0;
   if (listFailed || fieldFailed) {
     close();
     releaseSaveArea();

@@ -78,10 +78,15 @@ int replaceExtension(char* name, const char* extension, std::size_t size = kPath
 // result would not fit.
 int appendExtension(char* name, const char* extension, std::size_t size = kPathSize);
 
-// Fits a path into width - 1 characters for display: the path itself when it
-// is shorter than width, else its first 4 characters, "..." and its last
-// width - 8 (width 9 or more), else its first width - 1. out holds width bytes.
-void shortenPath(char* out, const char* path, int width);
+// Fits a path (UTF-8 where it is valid) into width - 1 cells for display:
+// the path itself when it takes fewer than width, else its first 4 cells,
+// "..." and its last width - 8 (width 9 or more), else its first width - 1;
+// no character is cut, so a wide one at a cut may leave a cell over. out
+// holds size bytes, a part that would not fit in them is cut shorter; out
+// may be the path's own buffer.
+void shortenPath(char* out, const char* path, int width, std::size_t size);
+// Room for a path shortened to width cells, most characters' forms whole.
+constexpr std::size_t shortPathSize(int width) { return static_cast<std::size_t>(width) * 4 + 1; }
 
 // Compares exactly, byte by byte (names keep their case on this file
 // system); 0 when equal, otherwise the difference of the first unequal pair.

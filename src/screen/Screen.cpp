@@ -9,6 +9,7 @@
 #include "core/Mouse.h"
 #include "platform/CodePage437.h"
 #include "platform/Console.h"
+#include "platform/Unicode.h"
 
 uint8_t* screenBase = nullptr;
 int colourScreen = 0;
@@ -199,6 +200,39 @@ void writeString(int column, int row, int lastColumn, const char* text) {
     cell[0] = static_cast<uint8_t>(*text);
     cell[1] = textAttr;
     *planeOf(cell) = 0;
+  }
+}
+
+void writeUtf8(int column, int row, int lastColumn, const char* text) {
+  writeUtf8(column, row, lastColumn, text, std::strlen(text));
+}
+
+void writeUtf8(int column, int row, int lastColumn, const char* text, std::size_t count) {
+  if (row < 0 || row >= screenHeight()) return;
+  if (lastColumn >= screenWidth()) lastColumn = screenWidth() - 1;
+  MouseHidden hidden;
+  for (std::size_t at = 0; at < count && column <= lastColumn;) {
+    TextUnit unit = textUnitAt(text + at, count - at);
+    uint8_t first = static_cast<uint8_t>(text[at]);
+    at += static_cast<std::size_t>(unit.length);
+    bool whole = column + unit.width - 1 <= lastColumn;
+    for (int part = 0; part < unit.width; ++part, ++column) {
+      if (column < 0 || column > lastColumn) continue;
+      uint8_t* cell = cellAt(column, row);
+      cell[1] = unit.marked ? markedAttribute() : textAttr;
+      uint32_t entry = 0;
+      if (!whole || part == 1) {
+        cell[0] = ' ';
+        if (whole) entry = kWideTail;
+      } else if (first < 0x80 || unit.shown == 0) {
+        cell[0] = first;  // ASCII, or a stray byte: its PC glyph
+      } else {
+        int pc = unicodeToCp437(unit.shown);
+        cell[0] = static_cast<uint8_t>(pc > 0 ? pc : '?');
+        entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
+      }
+      *planeOf(cell) = entry;
+    }
   }
 }
 

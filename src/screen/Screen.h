@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Geometry.h"
@@ -71,6 +72,14 @@ void putUnicode(uint32_t codePoint, int width);
 // The plane entry of a cell (0 off the screen).
 uint32_t planeAt(int column, int row);
 void writeString(int column, int row, int lastColumn, const char* text);
+// Writes a UTF-8 text (a file name) as writeString writes a PC one: each
+// character at its cells, a wide one in two (blanks where lastColumn cuts
+// it), an ASCII byte as its PC glyph; a byte that fits no UTF-8 form shows
+// as its PC glyph in the marked colour, so a name that is not UTF-8 still
+// shows every byte, and none reaches the terminal raw.
+void writeUtf8(int column, int row, int lastColumn, const char* text);
+// The same for count bytes of text.
+void writeUtf8(int column, int row, int lastColumn, const char* text, std::size_t count);
 void printAt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fillAttr(int row, int firstColumn, int lastColumn, uint8_t attribute);
 void clearRect(int x1, int y1, int x2, int y2, int lines, uint8_t attribute);

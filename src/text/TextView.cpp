@@ -6,6 +6,7 @@
 #endif
 
 #include "core/Mouse.h"
+#include "platform/CharSetConversion.h"
 #include "platform/CodePage437.h"
 #include "platform/Console.h"
 #include "platform/KeyWords.h"
@@ -848,10 +849,14 @@ void TextView::handleKey(uint16_t key) {
 
 void TextView::setSearchFlags(uint16_t flags) { searchFlags = flags; }
 
-void TextView::setSearchText(const char* text) {
-  std::strncpy(searchText, text ? text : "", kSearchTextLength);
-  searchText[kSearchTextLength] = 0;
+void copySearchText(char* out, const char* text) {
+  if (text == nullptr) text = "";
+  std::size_t length = fittingLength(text, std::strlen(text), INT32_MAX, kSearchTextLength);
+  std::memcpy(out, text, length);
+  out[length] = 0;
 }
+
+void TextView::setSearchText(const char* text) { copySearchText(searchText, text); }
 
 int TextView::findAgain() {
   return find(searchFlags & kSearchFromCursor, (searchFlags & kSearchUpwards) != 0,
@@ -895,6 +900,17 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
 
 int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
   searchError = nullptr;
+  LineWorkBuffer pcText;
+  if (charSet == CharSet::kPc && text != nullptr) {
+    size_t length = strnlen(text, sizeof pcText - 1);
+    long made = utf8ToPc(text, length, pcText, PcConversion::kTyped);
+    if (made < 0) {
+      searchError = kSearchNotInPcSet;
+      return 0;
+    }
+    pcText[made] = 0;
+    text = pcText;
+  }
   if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0, charSet == CharSet::kUtf8)) {
     searchError = regex.error();
     return 0;

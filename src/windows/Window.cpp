@@ -4,6 +4,7 @@
 
 #include "core/EventQueue.h"
 #include "platform/Geometry.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 
 Window* currentWindow = nullptr;
@@ -57,12 +58,14 @@ int Window::setBounds(int newX1, int newY1, int newX2, int newY2) {
 
 void Window::drawFrame() {
   FramedView::drawFrame();
+  // A title (a file name: UTF-8 where it is valid) is centred by its cells.
   int width = x2 - x1 + 1;
-  int length = static_cast<int>(std::strlen(title));
+  int length = textWidth(title, std::strlen(title));
   if (length > width) length = width;
   int start = (x1 + x2) / 2 - length / 2;
   if (start < x1) start = x1;
-  writeText(start - x1, 0, title);
+  setTextAttr(frameAttr);
+  writeUtf8(start, y1, x2 - 1, title);
 
   closeBoxColumn = static_cast<int16_t>(x1 + 3);
   closeBoxRow = y1;

@@ -3,6 +3,7 @@
 #include "DialogFixture.h"
 #include "ScreenPicture.h"
 #include "dialogs/MessageBox.h"
+#include "platform/Console.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 
@@ -41,6 +42,18 @@ fffffffff
                              {'x', attr(Blue, LightRed)},
                              {'b', attr(Cyan, Blue)},
                              {'h', attr(LightGray, Red)}}));
+}
+
+// A text that names a file in UTF-8 is measured and drawn by its cells.
+TEST_F(MessageBoxTest, AUtf8TextIsMeasuredByItsCells) {
+  std::string wide;
+  for (int i = 0; i < 6; ++i) wide += "\xE6\x97\xA5";
+  ASSERT_EQ(showMessage((wide + "\xC3\xA9\nbb").c_str()), 1);
+  int left = currentWindow->x1;
+  EXPECT_EQ(currentWindow->x2 - left, 13 + 3);
+  EXPECT_EQ(planeAt(left + 2, 11), 0x65E5u | kWideHead);
+  EXPECT_EQ(planeAt(left + 14, 11), 0xE9u);
+  EXPECT_EQ(console.characterAt(left + 15, 11), ' ');
 }
 
 TEST_F(MessageBoxTest, EnterOrLowerCaseOClosesTheBoxAndNothingElseDoes) {

@@ -752,6 +752,28 @@ TEST_F(FileWindowTest, EmergencyCopies) {
   }
 }
 
+// The report names each file as the terminal may show it: UTF-8 as it is,
+// a stray byte and a control character's bytes as \xNN, so that a name
+// can never send the terminal an escape sequence.
+TEST_F(FileWindowTest, TheEmergencyReportShowsNamesInASafeForm) {
+  const std::string name = "r\xC3\xA9sum\xC3\xA9\x1B[2J\xFF\xC2\x9B";
+  write(name + ".txt", "a\n");
+  write(name + ".#", "taken");
+  FileWindow* w = load(name + ".txt");
+  type("A");
+  run();
+  clearEmergencyReport();
+  saveAllForEmergency();
+  EXPECT_EQ(emergencyReport().moved, 1);
+  std::string shown = "r\xC3\xA9sum\xC3\xA9\\x1B[2J\\xFF\\xC2\\x9B";
+  std::string expected = path(shown + ".txt") + " was saved as " + path(shown + ".1.#") + "\n";
+  EXPECT_EQ(std::string(emergencyReport().text), expected);
+  EXPECT_EQ(read(name + ".1.#").substr(0, 2), "Aa");
+  w->select();
+  w->close();
+  delete w;
+}
+
 // In a directory others may write to (sticky, as /tmp), another user plants
 // a symbolic link under the emergency name, and an old copy open to others
 // lies under another: neither is written through or over. Each text goes to

@@ -215,6 +215,16 @@ TEST_F(FileDialogTest, OpensWithLabelsFieldListAndShortenedDirectory) {
   EXPECT_EQ(statusDepth, depth + 1);
 }
 
+// A proposed name longer than the field takes opens the dialog with as many
+// whole characters as fit, never half of one.
+TEST_F(FileDialogTest, AnOverlongUtf8PatternIsCutAfterAWholeCharacter) {
+  std::string pattern = std::string(kInputLineLength - 1, 'x') + "\xC3\xA9*";
+  openDialog(pattern.c_str());
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(std::string(dialog->pathField.currentText()), std::string(kInputLineLength - 1, 'x'));
+  press({kEsc});
+}
+
 TEST_F(FileDialogTest, ATypedNameIsChosenInTheListedDirectory) {
   setenv("HOME", (work + "/SRC").c_str(), 1);
   struct Case {

@@ -85,6 +85,22 @@ TEST_F(WindowTest, ATitleLongerThanTheWindowStartsAtTheLeftEdgeUnderTheCloseBox)
   EXPECT_EQ(picture(console, 10, 5, 19, 5), "01(x)5678#\n");
 }
 
+// A title in UTF-8 (a file name) is centred by its cells and shows its
+// characters; a wide one cut by the window's edge shows a blank.
+TEST_F(WindowTest, AUtf8TitleIsCentredByItsCells) {
+  openWindow(" r\xC3\xA9sum\xC3\xA9 ", 10, 5, 29, 9);
+  EXPECT_EQ(console.rowShown(5).substr(10, 21),
+            "\xE2\x95\x94\xE2\x95\x90(\xE2\x89\x88) r\xC3\xA9sum\xC3\xA9 ");
+  EXPECT_EQ(planeAt(17, 5), 0xE9u);
+  closedButAlive.push_back(currentWindow);
+  currentWindow->close();
+  openWindow("0123456\xE6\x97\xA5", 10, 5, 18, 8);
+  // The title would end in the right column, where the frame stays.
+  EXPECT_EQ(console.characterAt(17, 5), ' ');
+  EXPECT_EQ(planeAt(17, 5), 0u);
+  EXPECT_EQ(console.characterAt(18, 5), 0xBB);
+}
+
 TEST_F(WindowTest, OpeningPutsTheNewWindowOnTopAndClosingGivesTheFocusBack) {
   std::string before = screenBytes(console);
   Window* a = openWindow("A", 2, 2, 30, 12);
