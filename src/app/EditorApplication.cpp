@@ -86,55 +86,57 @@ EditorApplication::~EditorApplication() {
   if (!menus) return;
   // The boxes must be closed before they go, and the bar must not keep
   // pointers to them.
-  if (theMenuBar) {
-    theMenuBar->leave();
-    theMenuBar->firstTitle = theMenuBar->lastTitle = theMenuBar->currentTitle = nullptr;
+  if (windowRing.menuBar) {
+    windowRing.menuBar->leave();
+    windowRing.menuBar->firstTitle = windowRing.menuBar->lastTitle = windowRing.menuBar->currentTitle =
+        nullptr;
   }
   destroyMenus(menus);
 }
 
 void EditorApplication::handleEvent() {
   Application::handleEvent();
-  switch (currentEvent.code) {
+  switch (dispatch.currentEvent.code) {
     case evNothing:
       // With no window the menu is always entered: at start-up and after the
       // last window has gone.
-      if (!currentWindow && theMenuBar) theMenuBar->enter();
+      if (!windowRing.currentWindow && windowRing.menuBar) windowRing.menuBar->enter();
       break;
     case evKey:
-      handleKey(currentEvent.value);
+      handleKey(dispatch.currentEvent.value);
       break;
     case evWindow:
-      if (currentEvent.value == wvClosed) {
-        if (quitting && currentEvent.param == paramOf(closing)) {
-          if (currentWindow) {
-            closing = currentWindow->self;
-            postEvent(evWindow, wvCloseRequest, currentWindow->self);
+      if (dispatch.currentEvent.value == wvClosed) {
+        if (quitting && dispatch.currentEvent.param == paramOf(closing)) {
+          if (windowRing.currentWindow) {
+            closing = windowRing.currentWindow->self;
+            postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self);
           } else {
             postEvent(evQuit, 0, uintptr_t{0});
           }
         }
-      } else if (currentEvent.value == wvCloseRefused) {
+      } else if (dispatch.currentEvent.value == wvCloseRefused) {
         quitting = 0;
       }
       break;
     case evCommand:
-      doCommand(static_cast<int16_t>(currentEvent.value));
+      doCommand(static_cast<int16_t>(dispatch.currentEvent.value));
       break;
     case evHelp:
-      showHelp(static_cast<HelpContext>(currentEvent.value), paramAs<const char>(currentEvent.param));
+      showHelp(static_cast<HelpContext>(dispatch.currentEvent.value),
+               paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evInputDone:
-      inputDone(currentEvent.value, paramAs<const char>(currentEvent.param));
+      inputDone(dispatch.currentEvent.value, paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evFileChosen:
-      fileChosen(currentEvent.value, paramAs<const char>(currentEvent.param));
+      fileChosen(dispatch.currentEvent.value, paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evOpenFile:
-      openFileByName(paramAs<const char>(currentEvent.param));
+      openFileByName(paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evOpenPattern:
-      openFileDialog(kOpenTitle, paramAs<const char>(currentEvent.param), kOpenFileReply);
+      openFileDialog(kOpenTitle, paramAs<const char>(dispatch.currentEvent.param), kOpenFileReply);
       break;
     default:
       break;
@@ -144,7 +146,7 @@ void EditorApplication::handleEvent() {
 void EditorApplication::run() {
   enableAllCommands(&commandSet);
   menus = buildEditorMenus();
-  if (theMenuBar) theMenuBar->setup(&commandSet, menus);
+  if (windowRing.menuBar) windowRing.menuBar->setup(&commandSet, menus);
   setStatusText(kBaseStatusText);
   Application::run();
 }
@@ -157,7 +159,7 @@ void EditorApplication::init() {
 void EditorApplication::doCommand(int command) {
   // Commands for one window go to the current one; with none open they are
   // posted with a null param and nobody takes them.
-  const Window* current = currentWindow ? currentWindow->self : nullptr;
+  const Window* current = windowRing.currentWindow ? windowRing.currentWindow->self : nullptr;
   switch (command) {
     case cmExit:
       quitRequest();
@@ -193,7 +195,8 @@ void EditorApplication::doCommand(int command) {
     case cmSaveAs:
       // Only a file window can take the name: with the clipboard or a dialog
       // on top the name would go nowhere.
-      if (dynamic_cast<FileWindow*>(currentWindow)) openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply, current);
+      if (dynamic_cast<FileWindow*>(windowRing.currentWindow))
+        openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply, current);
       break;
     case cmUserScreen:
       postEvent(evUserScreen, 0, uintptr_t{0});
@@ -225,9 +228,9 @@ void EditorApplication::doCommand(int command) {
 }
 
 void EditorApplication::handleKey(uint16_t key) {
-  if (key == kF10 && theMenuBar && theMenuBar->enter()) currentEvent.value = 0;
+  if (key == kF10 && windowRing.menuBar && windowRing.menuBar->enter()) dispatch.currentEvent.value = 0;
   if (key == kF1) {
-    currentEvent.value = 0;
+    dispatch.currentEvent.value = 0;
     helpRequest();
   }
 }
@@ -235,17 +238,17 @@ void EditorApplication::handleKey(uint16_t key) {
 // The help of the place F1 was pressed in, with the hint shown there. The
 // menu is left first, so that its hint goes before the help window's comes.
 void EditorApplication::helpRequest() {
-  const char* hint = statusText;
-  if (theMenuBar && theMenuBar->menuMode) {
+  const char* hint = statusLine.text;
+  if (windowRing.menuBar && windowRing.menuBar->menuMode) {
     closeAllMenus();
     postEvent(evMenuClose, 0, uintptr_t{0});
     postEvent(evHelp, kHelpMenu, hint);
-  } else if (dynamic_cast<HelpWindow*>(currentWindow)) {
+  } else if (dynamic_cast<HelpWindow*>(windowRing.currentWindow)) {
     // Already reading it.
-  } else if (dynamic_cast<EditWindow*>(currentWindow)) {
+  } else if (dynamic_cast<EditWindow*>(windowRing.currentWindow)) {
     showHelp(kHelpEditor, hint);
   } else {
-    showHelp(currentWindow ? kHelpDialog : kHelpDesktop, hint);
+    showHelp(windowRing.currentWindow ? kHelpDialog : kHelpDesktop, hint);
   }
 }
 
@@ -260,18 +263,18 @@ void EditorApplication::fileChosen(uint16_t dialog, const char* name) {
     // The file window that is current takes the pair: the first arms it, the
     // second delivers the name. The dialog brought the window that asked for
     // the name to the front as it closed.
-    postEvent(evSaveAs, 0, currentWindow ? currentWindow->self : nullptr);
+    postEvent(evSaveAs, 0, windowRing.currentWindow ? windowRing.currentWindow->self : nullptr);
     postEvent(evSaveAs, 1, name);
   }
 }
 
 void EditorApplication::quitRequest() {
-  if (!currentWindow) {
+  if (!windowRing.currentWindow) {
     postEvent(evQuit, 0, uintptr_t{0});
   } else if (!quitting) {
     quitting = 1;
-    closing = currentWindow->self;
-    postEvent(evWindow, wvCloseRequest, currentWindow->self);
+    closing = windowRing.currentWindow->self;
+    postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self);
   }
 }
 

@@ -3,28 +3,27 @@
 #include "core/EventQueue.h"
 #include "platform/Console.h"
 
-EventHandler* chainHead = nullptr;
-EventHandler* nextToVisit = nullptr;
+constinit Dispatch dispatch;
 
 EventHandler::EventHandler() {
-  next = chainHead;
-  if (chainHead) chainHead->prev = this;
-  chainHead = this;
+  next = dispatch.chainHead;
+  if (dispatch.chainHead) dispatch.chainHead->prev = this;
+  dispatch.chainHead = this;
 }
 
 EventHandler::~EventHandler() {
   if (prev) prev->next = next;
   if (next) next->prev = prev;
-  if (nextToVisit == this) nextToVisit = next;
-  if (chainHead == this) chainHead = next;
+  if (dispatch.nextToVisit == this) dispatch.nextToVisit = next;
+  if (dispatch.chainHead == this) dispatch.chainHead = next;
 }
 
 void dispatchCurrentEvent() {
-  for (EventHandler* h = chainHead; h; h = nextToVisit) {
-    nextToVisit = h->next;
+  for (EventHandler* h = dispatch.chainHead; h; h = dispatch.nextToVisit) {
+    dispatch.nextToVisit = h->next;
     if (h->active) h->handleEvent();
   }
-  nextToVisit = nullptr;
+  dispatch.nextToVisit = nullptr;
 }
 
 void EventLoop::run() {
@@ -37,7 +36,7 @@ void EventLoop::run() {
   int repeatingIdlePasses = 0;
   while (running) {
     if (Console* console = activeConsole(); console && console->screenNeedsResize()) followTerminalSize();
-    bool idle = !fetchEvent(currentEvent);
+    bool idle = !fetchEvent(dispatch.currentEvent);
     dispatchCurrentEvent();
     Console* console = activeConsole();
     if (!idle || !running || !console) continue;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "core/Dispatch.h"
+
 // Every object that reacts to events. Handlers form one global chain, newest
-// first: a handler is linked in front of chainHead when it is built and
+// first: a handler is linked in front of dispatch.chainHead when it is built and
 // unlinked when it is destroyed, whatever the order. The dispatch loop reads
-// nextToVisit before it calls a handler, and the destructor advances it, so a
+// dispatch.nextToVisit before it calls a handler, and the destructor advances it, so a
 // handler may destroy itself or any other handler inside handleEvent.
 class EventHandler {
  public:
@@ -24,9 +26,6 @@ class EventHandler {
   uint8_t active = 0;            // a new handler is inactive
 };
 
-extern EventHandler* chainHead;
-extern EventHandler* nextToVisit;
-
 // The dispatch loop; also a handler in the chain.
 class EventLoop : public EventHandler {
  public:
@@ -44,6 +43,6 @@ class EventLoop : public EventHandler {
   uint8_t running = 0;
 };
 
-// Offers currentEvent to every active handler in chain order. One pass of the
+// Offers dispatch.currentEvent to every active handler in chain order. One pass of the
 // loop, also used by tests.
 void dispatchCurrentEvent();

@@ -9,7 +9,7 @@ KeyboardPoller::KeyboardPoller() { activate(); }
 KeyboardPoller::~KeyboardPoller() = default;
 
 void KeyboardPoller::handleEvent() {
-  if (currentEvent.code != evNothing) return;
+  if (dispatch.currentEvent.code != evNothing) return;
   uint16_t key = readKey();
   if (key == kNoKey) return;
   if (key == kPasteRefusedKey) {

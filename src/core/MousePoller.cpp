@@ -14,11 +14,11 @@ MousePoller::MousePoller() {
 }
 
 MousePoller::~MousePoller() {
-  if (mousePresent) mouseHide();
+  if (dispatch.mousePresent) mouseHide();
 }
 
 void MousePoller::handleEvent() {
-  if (currentEvent.code != evNothing) return;
+  if (dispatch.currentEvent.code != evNothing) return;
   Console* console = activeConsole();
   if (!console) return;
   MouseState state = console->mouseState();

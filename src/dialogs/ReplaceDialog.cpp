@@ -25,15 +25,15 @@ void copyText(char* buffer, const char* text) {
 
 void ReplaceDialog::handleEvent() {
   // The window's handling may delete the dialog, but never for a key.
-  bool isKey = currentEvent.code == evKey;
+  bool isKey = dispatch.currentEvent.code == evKey;
   Window::handleEvent();
-  if (currentEvent.code == evPastedText) {
-    const auto* text = paramAs<const std::string>(currentEvent.param);
+  if (dispatch.currentEvent.code == evPastedText) {
+    const auto* text = paramAs<const std::string>(dispatch.currentEvent.param);
     if (InputLine* field = focusedField()) field->insertText(text->data(), text->size());
     return;
   }
-  if (!isKey || currentEvent.value == 0) return;
-  uint16_t key = currentEvent.value;
+  if (!isKey || dispatch.currentEvent.value == 0) return;
+  uint16_t key = dispatch.currentEvent.value;
   if (key == kTab) {
     nextField();
   } else if (key == kEnter) {
@@ -107,9 +107,9 @@ int ReplaceDialog::open(const char* initialText, uint16_t optionBits, const void
   if (!setBounds(dx + 20, dy + 7, dx + 60, dy + 19)) return 0;
   replyTarget = target;
   setTitle("SEARCH/REPLACE TEXT");
-  frameAttr = attr(LightGray, Red);
-  interiorAttr = attr(LightGray, Blue);
-  searchField.setBlockColour(attr(Blue, White));
+  frameAttr = attr(palette.lightGray, palette.red);
+  interiorAttr = attr(palette.lightGray, palette.blue);
+  searchField.setBlockColour(attr(palette.blue, palette.white));
   options.setBits(optionBits);
   Window::open();
   options.place(dx + 22, dy + 13, dx + 58, kSearchOptionCount, searchOptionLabels);

@@ -19,15 +19,15 @@ char searchBuffer[kSearchTextLength + 1];
 
 void SearchDialog::handleEvent() {
   // The window's handling may delete the dialog, but never for a key.
-  bool isKey = currentEvent.code == evKey;
+  bool isKey = dispatch.currentEvent.code == evKey;
   Window::handleEvent();
-  if (currentEvent.code == evPastedText && focus == 0) {
-    const auto* text = paramAs<const std::string>(currentEvent.param);
+  if (dispatch.currentEvent.code == evPastedText && focus == 0) {
+    const auto* text = paramAs<const std::string>(dispatch.currentEvent.param);
     textField.insertText(text->data(), text->size());
     return;
   }
-  if (!isKey || currentEvent.value == 0) return;
-  uint16_t key = currentEvent.value;
+  if (!isKey || dispatch.currentEvent.value == 0) return;
+  uint16_t key = dispatch.currentEvent.value;
   if (key == kTab) {
     nextField();
   } else if (key == kEnter) {
@@ -84,9 +84,9 @@ int SearchDialog::open(const char* initialText, uint16_t optionBits, const void*
   if (!setBounds(dx + 20, dy + 8, dx + 60, dy + 17)) return 0;
   replyTarget = target;
   setTitle("SEARCH TEXT");
-  frameAttr = attr(LightGray, Red);
-  interiorAttr = attr(LightGray, Blue);
-  textField.setBlockColour(attr(Blue, White));
+  frameAttr = attr(palette.lightGray, palette.red);
+  interiorAttr = attr(palette.lightGray, palette.blue);
+  textField.setBlockColour(attr(palette.blue, palette.white));
   Window::open();
   options.setBits(optionBits);
   options.boxBits = findOptionBits;

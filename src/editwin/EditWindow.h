@@ -167,10 +167,9 @@ class EditWindow : public Editor, public ZoomWindow {
   bool awaitingLineNumber = false;
 };
 
-// The most recently linked edit window, null when there is none.
-extern EditWindow* editWindowList;
-// Whether edit windows show the cursor position; shared by all, initially 1.
-extern uint8_t positionDisplay;
+// The edit windows are listed from windowRing.editWindowList (the most
+// recently linked first); windowRing.positionDisplay says whether they show
+// the cursor position.
 
 // Brings the edit window whose file is `name` to the top of the ring and
 // returns the result of its select; 0 when none has it open. Both names are

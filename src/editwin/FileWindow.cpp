@@ -141,11 +141,11 @@ bool FileWindow::isOwnIdentity(uintptr_t param) const { return param == paramOf(
 
 void FileWindow::handleEvent() {
   // After a window event the object may be gone.
-  if (currentEvent.code == evWindow) {
+  if (dispatch.currentEvent.code == evWindow) {
     EditWindow::handleEvent();
     return;
   }
-  Event event = currentEvent;
+  Event event = dispatch.currentEvent;
   EditWindow::handleEvent();
   bool mine = isOwnIdentity(event.param);
   switch (event.code) {

@@ -44,14 +44,14 @@ void HelpWindow::activate() {
 }
 
 void HelpWindow::handleEvent() {
-  switch (currentEvent.code) {
+  switch (dispatch.currentEvent.code) {
     case evKey:
-      if (currentEvent.value == kEsc) {
-        currentEvent.value = 0;
+      if (dispatch.currentEvent.value == kEsc) {
+        dispatch.currentEvent.value = 0;
         postEvent(evWindow, wvCloseRequest, self);
         return;
       }
-      if (!isBlockMovementKey(currentEvent.value)) {
+      if (!isBlockMovementKey(dispatch.currentEvent.value)) {
         // Neither typing nor a prefix: the key stays for the program.
         ZoomWindow::handleEvent();
         return;

@@ -145,7 +145,7 @@ void DirList::showCursor() {
   if (!active) return;
   if (barShown && barRow != cursorY) unhighlight();
   if (!barShown) {
-    fillAttr(cursorY, x1, x2, attr(LightGray, Blue));
+    fillAttr(cursorY, x1, x2, attr(palette.lightGray, palette.blue));
     barRow = cursorY;
     barShown = 1;
   }
@@ -158,7 +158,7 @@ void DirList::unhighlight() {
 
 int DirList::open(int x, int y, int n, const char* pathOrPattern) {
   if (!currentDirectory(directory, sizeof directory)) directory[0] = 0;
-  setColour(attr(Blue, White));
+  setColour(attr(palette.blue, palette.white));
   setBounds(x, y, x + kListWidth - 1, y + n);
   if (n >= 0) clearRect(x1, y1, x2, y2, 0, colour);
   return setPath(pathOrPattern) > 0 ? 1 : 0;

@@ -12,8 +12,6 @@
 #include "windows/ErrorBox.h"
 #include "windows/StatusLine.h"
 
-FileDialog* theFileDialog = nullptr;
-
 namespace {
 
 constexpr int kDialogLeft = 27;
@@ -48,30 +46,30 @@ bool listsNothing(const DirList& list) {
 }  // namespace
 
 FileDialog::FileDialog() : list(*this) {
-  if (!theFileDialog) theFileDialog = this;
+  if (!windowRing.fileDialog) windowRing.fileDialog = this;
 }
 
 FileDialog::~FileDialog() {
   if (flags & kViewShown) close();
-  if (theFileDialog == this) theFileDialog = nullptr;
+  if (windowRing.fileDialog == this) windowRing.fileDialog = nullptr;
 }
 
 void FileDialog::handleEvent() {
   // The dialog lives for the whole run: a request to close it at once only
   // takes it off the screen.
-  if (currentEvent.code == evWindow && currentEvent.param == paramOf(self) &&
-      currentEvent.value == wvCloseNow) {
+  if (dispatch.currentEvent.code == evWindow && dispatch.currentEvent.param == paramOf(self) &&
+      dispatch.currentEvent.value == wvCloseNow) {
     closeRequest();
     return;
   }
   Window::handleEvent();
-  if (currentEvent.code == evPastedText && (flags & kViewShown) && focus == kFocusPath) {
-    const auto* text = paramAs<const std::string>(currentEvent.param);
+  if (dispatch.currentEvent.code == evPastedText && (flags & kViewShown) && focus == kFocusPath) {
+    const auto* text = paramAs<const std::string>(dispatch.currentEvent.param);
     pathField.insertText(text->data(), text->size());
     return;
   }
-  if (currentEvent.code != evKey || !(flags & kViewShown)) return;
-  uint16_t key = currentEvent.value;
+  if (dispatch.currentEvent.code != evKey || !(flags & kViewShown)) return;
+  uint16_t key = dispatch.currentEvent.value;
   switch (key) {
     case kEsc:
       postEvent(evWindow, wvCloseRequest, self);
@@ -97,7 +95,7 @@ void FileDialog::handleEvent() {
       }
       break;
   }
-  currentEvent.value = 0;
+  dispatch.currentEvent.value = 0;
 }
 
 void FileDialog::activate() {
@@ -232,8 +230,8 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   replyValue = newReplyValue;
   replyTarget = newReplyTarget;
   chosen = 0;
-  frameAttr = attr(Cyan, Red);
-  interiorAttr = attr(Cyan, Black);
+  frameAttr = attr(palette.cyan, palette.red);
+  interiorAttr = attr(palette.cyan, palette.black);
   setPattern(newPattern);
   Window::open();
   printMarked(dx + kInnerLeft, dy + kPathLabelRow, kPathLabel, interiorAttr);
@@ -256,5 +254,5 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
 }
 
 int openFileDialog(const char* title, const char* pattern, uint16_t replyValue, const void* replyTarget) {
-  return theFileDialog ? theFileDialog->open(title, pattern, replyValue, replyTarget) : 0;
+  return windowRing.fileDialog ? windowRing.fileDialog->open(title, pattern, replyValue, replyTarget) : 0;
 }

@@ -37,8 +37,8 @@ void ErrorBox::presentError(const char* text) {
   int length = static_cast<int>(std::strlen(text));
   if (length > kLongestMessage) length = kLongestMessage;
   int left = centredLeft(kCentreColumn, length);
-  frameAttr = attr(Red, Yellow);
-  interiorAttr = attr(Red, White);
+  frameAttr = attr(palette.red, palette.yellow);
+  interiorAttr = attr(palette.red, palette.white);
   setBounds(left, boxRowOffset() + kTopRow, left + length + 3, boxRowOffset() + kBottomRow);
   open();
   writeText(2, 2, text);

@@ -10,8 +10,8 @@ constexpr uint8_t kSingleFrame = 1;
 
 // The styles every new framed view copies: double while active, single
 // while not.
-extern uint8_t defaultActiveStyle;
-extern uint8_t defaultInactiveStyle;
+constexpr uint8_t kDefaultActiveStyle = kDoubleFrame;
+constexpr uint8_t kDefaultInactiveStyle = kSingleFrame;
 
 // A view with a one-character border, drawn in activeStyle while the view is
 // active and inactiveStyle while it is not. Activating or deactivating a

@@ -6,8 +6,10 @@
 #include "platform/Console.h"
 
 void ShellRunner::handleEvent() {
-  if (currentEvent.code != evShellRun || currentEvent.value != kShellCommandRequester) return;
-  if (Console* console = activeConsole()) console->runCommand(paramAs<const char>(currentEvent.param));
+  if (dispatch.currentEvent.code != evShellRun || dispatch.currentEvent.value != kShellCommandRequester)
+    return;
+  if (Console* console = activeConsole())
+    console->runCommand(paramAs<const char>(dispatch.currentEvent.param));
   postEvent(evShellEnd, 0, uintptr_t{0});
   delete this;
 }

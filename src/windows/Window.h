@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "windows/FramedView.h"
+#include "windows/WindowRing.h"
 
 // A framed view with a title, a close box and a place in the window ring:
 // the circular list of the open windows in stacking order. The ring's first
-// member, currentWindow, is on top and is the only active window, so it
+// member, windowRing.currentWindow, is on top and is the only active window, so it
 // alone receives events. The ring restacks by taking every window off the
 // screen from the top down and putting them back from the bottom up; no
 // window is ever asked to redraw itself because another one moved.
@@ -84,8 +85,7 @@ class Window : public FramedView {
   Window* self;
 };
 
-// The top of the ring; null when no window is open.
-extern Window* currentWindow;
+// The top of the ring is windowRing.currentWindow (windows/WindowRing.h).
 
 // Links w on top of the ring and makes it current.
 void ringInsert(Window* w);

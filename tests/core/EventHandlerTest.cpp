@@ -20,7 +20,7 @@ class Probe : public EventHandler {
     if (startActive) activate();
   }
   void handleEvent() override {
-    visits.push_back(name + ":" + std::to_string(currentEvent.code));
+    visits.push_back(name + ":" + std::to_string(dispatch.currentEvent.code));
     if (action) action();
   }
   std::string name;
@@ -32,17 +32,17 @@ class Probe : public EventHandler {
 class EventHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(chainHead, nullptr);
+    ASSERT_EQ(dispatch.chainHead, nullptr);
     visits.clear();
     clearEventQueue();
-    currentEvent = Event{};
+    dispatch.currentEvent = Event{};
   }
   void TearDown() override {
-    EXPECT_EQ(chainHead, nullptr);
+    EXPECT_EQ(dispatch.chainHead, nullptr);
     clearEventQueue();
   }
   void pass() {
-    fetchEvent(currentEvent);
+    fetchEvent(dispatch.currentEvent);
     dispatchCurrentEvent();
   }
 };
@@ -51,7 +51,7 @@ TEST_F(EventHandlerTest, ChainRunsNewestFirstAndStaysLinkedUnderAnyDestructionOr
   auto* a = new Probe("a");
   auto* b = new Probe("b");
   auto* c = new Probe("c");
-  EXPECT_EQ(chainHead, c);
+  EXPECT_EQ(dispatch.chainHead, c);
   EXPECT_EQ(c->prev, nullptr);
   EXPECT_EQ(c->next, b);
   EXPECT_EQ(b->prev, c);
@@ -64,10 +64,10 @@ TEST_F(EventHandlerTest, ChainRunsNewestFirstAndStaysLinkedUnderAnyDestructionOr
   EXPECT_EQ(c->next, a);
   EXPECT_EQ(a->prev, c);
   delete c;  // the head
-  EXPECT_EQ(chainHead, a);
+  EXPECT_EQ(dispatch.chainHead, a);
   EXPECT_EQ(a->prev, nullptr);
   delete a;
-  EXPECT_EQ(chainHead, nullptr);
+  EXPECT_EQ(dispatch.chainHead, nullptr);
 }
 
 TEST_F(EventHandlerTest, NewHandlerIsInactiveAndAnInactiveOneSeesNothing) {
@@ -137,8 +137,8 @@ TEST_F(EventHandlerTest, ChangedCurrentEventIsWhatLaterHandlersSee) {
   Probe after("after");
   Probe consumer("consumer");
   uint16_t seenValue = 1;
-  after.action = [&] { seenValue = currentEvent.value; };
-  consumer.action = [] { currentEvent.value = 0; };
+  after.action = [&] { seenValue = dispatch.currentEvent.value; };
+  consumer.action = [] { dispatch.currentEvent.value = 0; };
   postEvent(evKey, 0x3C00, uintptr_t{0});
   pass();
   EXPECT_EQ(seenValue, 0);
@@ -149,7 +149,7 @@ class TestLoop : public EventLoop {
  public:
   void handleEvent() override {
     ++passes;
-    if (currentEvent.code == evQuit) stop();
+    if (dispatch.currentEvent.code == evQuit) stop();
   }
   int passes = 0;
 };
@@ -173,7 +173,7 @@ TEST_F(EventHandlerTest, IdlePassesOfTheLoopKeepTheLastValueAndParam) {
   Probe watcher("watcher");
   std::vector<Event> seen;
   watcher.action = [&] {
-    seen.push_back(currentEvent);
+    seen.push_back(dispatch.currentEvent);
     if (seen.size() == 3) postEvent(evQuit, 0, uintptr_t{0});
   };
   postEvent(evWindow, 2, &marker);
@@ -197,7 +197,7 @@ TEST_F(EventLoopConsoleTest, FlushesAndWaitsOnlyWhenNoInputIsWaiting) {
   Probe keys("keys");
   int keysRead = 0;
   keys.action = [&] {
-    if (currentEvent.code != evNothing || !console.inputPending()) return;
+    if (dispatch.currentEvent.code != evNothing || !console.inputPending()) return;
     console.readKey();
     ++keysRead;
     postEvent(evKey, 1, uintptr_t{0});

@@ -39,7 +39,7 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
   void TearDown() override {
     // Whatever is still open (windows, question and message boxes) goes.
     closeOpenWindows();
-    EXPECT_EQ(editWindowList, nullptr);
+    EXPECT_EQ(windowRing.editWindowList, nullptr);
     EXPECT_EQ(chdir(previousDirectory), 0);
     ConsoleFixture::TearDown();
   }
@@ -57,8 +57,8 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
   std::vector<Event> run() {
     std::vector<Event> seen;
     for (int i = 0; i < 200 && pendingEvents() > 0; ++i) {
-      fetchEvent(currentEvent);
-      seen.push_back(currentEvent);
+      fetchEvent(dispatch.currentEvent);
+      seen.push_back(dispatch.currentEvent);
       dispatchCurrentEvent();
     }
     return seen;
@@ -448,9 +448,9 @@ TEST_F(FileWindowTest, CloseWithChanges) {
     EXPECT_TRUE(onScreen("Would you like to save"));
     EXPECT_EQ(codes(press(c.key), {evWindow}), c.windowEvents);
     EXPECT_EQ(read("c.txt"), c.saved);
-    EXPECT_EQ(editWindowList == nullptr, c.closed);
+    EXPECT_EQ(windowRing.editWindowList == nullptr, c.closed);
     if (!c.closed) {
-      EXPECT_EQ(currentWindow, w->self);
+      EXPECT_EQ(windowRing.currentWindow, w->self);
       w->close();
       delete w;
     }
@@ -461,7 +461,7 @@ TEST_F(FileWindowTest, CloseWithChanges) {
   run();
   EXPECT_EQ(codes(post(evWindow, wvCloseRequest, w->self), {evWindow, evYes, evNo, evCancel}),
             (std::vector<Seen>{{evWindow, wvCloseRequest}, {evWindow, wvCloseNow}, {evWindow, wvClosed}}));
-  EXPECT_EQ(editWindowList, nullptr);
+  EXPECT_EQ(windowRing.editWindowList, nullptr);
 }
 
 // Yes to the close question of an untitled window opens the name dialog and
@@ -473,7 +473,7 @@ TEST_F(FileWindowTest, CloseUntitledAsksForAName) {
   post(evWindow, wvCloseRequest, w->self);
   std::vector<Seen> seen = codes(press('y'), {evWindow});
   EXPECT_EQ(seen.back(), (Seen{evWindow, wvCloseRefused}));
-  EXPECT_NE(editWindowList, nullptr);
+  EXPECT_NE(windowRing.editWindowList, nullptr);
   EXPECT_EQ(w->modified, 1);
 }
 

@@ -36,7 +36,7 @@ TEST(FileDialogSessionTest, AWildcardArgumentOpensTheDialogAndAPickOpensTheFile)
   session.then([&] {
     MemoryConsole& c = session.console;
     EXPECT_TRUE(screenShows(c, "the second file"));
-    EXPECT_FALSE(theFileDialog->flags & kViewShown);
+    EXPECT_FALSE(windowRing.fileDialog->flags & kViewShown);
     // Exit, so that no window outlives the run and troubles the next test.
     c.pushKey(kAltX);
   });
@@ -44,7 +44,7 @@ TEST(FileDialogSessionTest, AWildcardArgumentOpensTheDialogAndAPickOpensTheFile)
   int status = session.run({tree.path("*.txt")});
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
 }
 
 }  // namespace
