@@ -91,7 +91,6 @@ EditorApplication::~EditorApplication() {
     windowRing.menuBar->firstTitle = windowRing.menuBar->lastTitle = windowRing.menuBar->currentTitle =
         nullptr;
   }
-  destroyMenus(menus);
 }
 
 void EditorApplication::handleEvent() {
@@ -145,8 +144,8 @@ void EditorApplication::handleEvent() {
 
 void EditorApplication::run() {
   enableAllCommands(&commandSet);
-  menus = buildEditorMenus();
-  if (windowRing.menuBar) windowRing.menuBar->setup(&commandSet, menus);
+  menus.reset(buildEditorMenus());
+  if (windowRing.menuBar) windowRing.menuBar->setup(&commandSet, menus.get());
   setStatusText(kBaseStatusText);
   Application::run();
 }

@@ -28,18 +28,25 @@ struct Dispatch {
   EventHandler* nextToVisit = nullptr;
   // 1 when the mouse driver answered the last mouseReset, else 0.
   uint16_t mousePresent = 0;
+  // Handler calls in progress (a handler may run a pass of its own), and the
+  // handlers given up during them (retire), freed when the count is back at
+  // 0, linked through retiredNext.
+  int handlersRunning = 0;
+  EventHandler* retired = nullptr;
 
   Event slots[kQueueSlots];
   int readIndex = 0;
   int writeIndex = 0;
 
-  // The queue empty, no event, no pass in progress, no mouse. The chain is
-  // left as it is: it belongs to the handlers alive, each of which unlinks
-  // itself when it is destroyed.
+  // The queue empty, no event, no pass in progress, no mouse. The chain and
+  // the retired handlers are left as they are: they belong to the handlers
+  // alive, each of which unlinks itself when it is destroyed.
   void reset() {
     EventHandler* handlers = chainHead;
+    EventHandler* given = retired;
     *this = Dispatch{};
     chainHead = handlers;
+    retired = given;
   }
 };
 

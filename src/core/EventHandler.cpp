@@ -5,6 +5,14 @@
 
 constinit Dispatch dispatch;
 
+namespace {
+
+void freeRetired() {
+  while (EventHandler* h = dispatch.retired) delete h;  // the destructor unlinks it
+}
+
+}  // namespace
+
 EventHandler::EventHandler() {
   next = dispatch.chainHead;
   if (dispatch.chainHead) dispatch.chainHead->prev = this;
@@ -16,12 +24,34 @@ EventHandler::~EventHandler() {
   if (next) next->prev = prev;
   if (dispatch.nextToVisit == this) dispatch.nextToVisit = next;
   if (dispatch.chainHead == this) dispatch.chainHead = next;
+  if (retiredFlag) {
+    // Deleted before its safe point came, by whoever else held it.
+    EventHandler** link = &dispatch.retired;
+    while (*link != this) link = &(*link)->retiredNext;
+    *link = retiredNext;
+  }
+}
+
+void retire(EventHandler* handler) {
+  if (!handler || handler->retiredFlag) return;
+  if (dispatch.handlersRunning == 0) {
+    delete handler;
+    return;
+  }
+  // Freed in the order given up; the list is never more than a few long.
+  handler->retiredFlag = true;
+  EventHandler** link = &dispatch.retired;
+  while (*link) link = &(*link)->retiredNext;
+  *link = handler;
 }
 
 void dispatchCurrentEvent() {
   for (EventHandler* h = dispatch.chainHead; h; h = dispatch.nextToVisit) {
     dispatch.nextToVisit = h->next;
-    if (h->active) h->handleEvent();
+    if (!h->active) continue;
+    ++dispatch.handlersRunning;
+    h->handleEvent();
+    if (--dispatch.handlersRunning == 0 && dispatch.retired) freeRetired();
   }
   dispatch.nextToVisit = nullptr;
 }

@@ -51,7 +51,7 @@ void YesNoCancelBox::closeAndDestroy() {
   // asked, which must be current to take it.
   Window* asker = openWindowOf(replyTarget);
   close();
-  delete this;
+  retire(this);
   if (asker) asker->select();
 }
 

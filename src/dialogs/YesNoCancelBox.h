@@ -32,7 +32,7 @@ class YesNoCancelBox : public virtual MessageWindow {
   // with evWindow closed, so that an Exit that began with the box on top
   // goes on with the windows below it.
   int closeRequest() override;
-  // Closes and deletes the box, then brings the window that asked (when the
+  // Closes and retires the box, then brings the window that asked (when the
   // reply target is an open window) to the front, where its answer reaches it.
   virtual void closeAndDestroy();
 

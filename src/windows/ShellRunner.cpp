@@ -11,7 +11,7 @@ void ShellRunner::handleEvent() {
   if (Console* console = activeConsole())
     console->runCommand(paramAs<const char>(dispatch.currentEvent.param));
   postEvent(evShellEnd, 0, uintptr_t{0});
-  delete this;
+  retire(this);
 }
 
 int ShellRunner::start(const char* text) {

@@ -99,7 +99,7 @@ void Window::fillRow(int row, uint8_t character, uint8_t attribute) {
 void Window::closeNow() {
   postEvent(evWindow, wvClosed, self);
   close();
-  delete this;
+  retire(this);
 }
 
 int Window::closeRequest() {

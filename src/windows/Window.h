@@ -41,8 +41,9 @@ class Window : public FramedView {
 
   // The character in every interior cell of row y1 + row.
   virtual void fillRow(int row, uint8_t character, uint8_t attribute);
-  // Tells the application (evWindow 2), closes, and deletes the window; the
-  // caller must not touch it afterwards.
+  // Tells the application (evWindow 2), closes, and retires the window
+  // (core/EventHandler.h: deleted once no handler is running); the caller
+  // must not touch it afterwards.
   virtual void closeNow();
   // Closes at once; windows that must ask first replace it.
   virtual int closeRequest();

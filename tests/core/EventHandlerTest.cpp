@@ -34,12 +34,11 @@ class EventHandlerTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(dispatch.chainHead, nullptr);
     visits.clear();
-    clearEventQueue();
-    dispatch.currentEvent = Event{};
+    dispatch.reset();
   }
   void TearDown() override {
     EXPECT_EQ(dispatch.chainHead, nullptr);
-    clearEventQueue();
+    dispatch.reset();
   }
   void pass() {
     fetchEvent(dispatch.currentEvent);
@@ -89,6 +88,48 @@ TEST_F(EventHandlerTest, HandlerDestroyingItselfLetsThePassGoOn) {
   pass();
   pass();
   EXPECT_EQ(visits, (std::vector<std::string>{"first:0", "self:0", "last:0", "first:0", "last:0"}));
+}
+
+// A probe that records its destruction as "~name".
+class Mortal : public Probe {
+ public:
+  using Probe::Probe;
+  ~Mortal() override { visits.push_back("~" + name); }
+};
+
+TEST_F(EventHandlerTest, RetiredHandlerIsFreedOnlyOnceNoHandlerIsRunning) {
+  Probe last("last");
+  auto* self = new Mortal("self");
+  Mortal* other = new Mortal("other", false);
+  Probe first("first");
+  self->action = [&] {
+    retire(self);
+    retire(self);  // a second time changes nothing
+    retire(other);
+    // Still whole: the rest of its own call runs on live memory.
+    visits.push_back("after " + self->name);
+  };
+  pass();
+  EXPECT_EQ(visits,
+            (std::vector<std::string>{"first:0", "self:0", "after self", "~self", "~other", "last:0"}));
+
+  // Outside a pass there is nothing to wait for.
+  visits.clear();
+  retire(new Mortal("idle"));
+  EXPECT_EQ(visits, (std::vector<std::string>{"~idle"}));
+
+  // A retired handler that its holder deletes before the safe point leaves
+  // the list sound (the sanitizer build sees a double free otherwise).
+  visits.clear();
+  auto* held = new Mortal("held", false);
+  first.action = [&] {
+    retire(held);
+    delete held;
+    first.action = nullptr;
+  };
+  pass();
+  EXPECT_EQ(visits, (std::vector<std::string>{"first:0", "~held", "last:0"}));
+  EXPECT_EQ(dispatch.retired, nullptr);
 }
 
 TEST_F(EventHandlerTest, HandlerDestroyingTheNextOneSkipsIt) {
