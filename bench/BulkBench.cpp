@@ -102,7 +102,7 @@ void runWithWindow(benchmark::State& state, const std::function<bool(MemoryConso
     if (pendingEvents() > 0) return;
     if (!window() || !onIdle(console)) {
       quitting = true;
-      postEvent(evQuit, 0, uintptr_t{0});
+      postOrDrop(evQuit, 0, uintptr_t{0});
     }
   };
   clearEventQueue();

@@ -12,7 +12,7 @@ void BM_PostAndFetch(benchmark::State& state) {
   clearEventQueue();
   Event e;
   for (auto _ : state) {
-    postEvent(evKey, 0x1E61, uintptr_t{0});
+    postOrDrop(evKey, 0x1E61, uintptr_t{0});
     fetchEvent(e);
     benchmark::DoNotOptimize(e);
   }

@@ -54,13 +54,13 @@ constexpr char kSaveAsTitle[] = " Save as... ";
 void showAbout() {
   MessageBox* box = new (std::nothrow) MessageBox;
   if (!box) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   box->setTitle(kAboutTitle);
   if (!box->present(aboutText())) {
     delete box;
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
   }
 }
 
@@ -109,9 +109,9 @@ void EditorApplication::handleEvent() {
         if (quitting && dispatch.currentEvent.param == paramOf(closing)) {
           if (windowRing.currentWindow) {
             closing = windowRing.currentWindow->self;
-            postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self);
+            postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);
           } else {
-            postEvent(evQuit, 0, uintptr_t{0});
+            postOrDrop(evQuit, 0, uintptr_t{0});
           }
         }
       } else if (dispatch.currentEvent.value == wvCloseRefused) {
@@ -183,13 +183,13 @@ void EditorApplication::doCommand(int command) {
       break;
     case cmShellCommand:
       if (!inputDialog(kShellPrompt, "", kShellWidth, kShellCommandReply))
-        postEvent(evError, 0, kOutOfMemory);
+        postOrDrop(evError, 0, kOutOfMemory);
       break;
     case cmOpen:
       openFileDialog(kOpenTitle, kAllNames, kOpenFileReply);
       break;
     case cmSave:
-      postEvent(evSave, 0, current);
+      postOrDrop(evSave, 0, current);
       break;
     case cmSaveAs:
       // Only a file window can take the name: with the clipboard or a dialog
@@ -198,28 +198,28 @@ void EditorApplication::doCommand(int command) {
         openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply, current);
       break;
     case cmUserScreen:
-      postEvent(evUserScreen, 0, uintptr_t{0});
+      postOrDrop(evUserScreen, 0, uintptr_t{0});
       break;
     case cmCut:
-      postEvent(evCut, 0, current);
+      postOrDrop(evCut, 0, current);
       break;
     case cmExtract:
-      postEvent(evCopy, 0, current);
+      postOrDrop(evCopy, 0, current);
       break;
     case cmPaste:
-      postEvent(evPaste, 0, current);
+      postOrDrop(evPaste, 0, current);
       break;
     case cmUndo:
-      postEvent(evUndo, 0, current);
+      postOrDrop(evUndo, 0, current);
       break;
     case cmRedo:
-      postEvent(evRedo, 0, current);
+      postOrDrop(evRedo, 0, current);
       break;
     case cmClipboard:
       showClipboard();
       break;
     case cmZoom:
-      postEvent(evZoom, 0, current);
+      postOrDrop(evZoom, 0, current);
       break;
     default:
       break;
@@ -240,8 +240,8 @@ void EditorApplication::helpRequest() {
   const char* hint = statusLine.text;
   if (windowRing.menuBar && windowRing.menuBar->menuMode) {
     closeAllMenus();
-    postEvent(evMenuClose, 0, uintptr_t{0});
-    postEvent(evHelp, kHelpMenu, hint);
+    postOrDrop(evMenuClose, 0, uintptr_t{0});
+    postOrDrop(evHelp, kHelpMenu, hint);
   } else if (dynamic_cast<HelpWindow*>(windowRing.currentWindow)) {
     // Already reading it.
   } else if (dynamic_cast<EditWindow*>(windowRing.currentWindow)) {
@@ -262,25 +262,25 @@ void EditorApplication::fileChosen(uint16_t dialog, const char* name) {
     // The file window that is current takes the pair: the first arms it, the
     // second delivers the name. The dialog brought the window that asked for
     // the name to the front as it closed.
-    postEvent(evSaveAs, 0, windowRing.currentWindow ? windowRing.currentWindow->self : nullptr);
-    postEvent(evSaveAs, 1, name);
+    postOrDrop(evSaveAs, 0, windowRing.currentWindow ? windowRing.currentWindow->self : nullptr);
+    postOrDrop(evSaveAs, 1, name);
   }
 }
 
 void EditorApplication::quitRequest() {
   if (!windowRing.currentWindow) {
-    postEvent(evQuit, 0, uintptr_t{0});
+    postOrDrop(evQuit, 0, uintptr_t{0});
   } else if (!quitting) {
     quitting = 1;
     closing = windowRing.currentWindow->self;
-    postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self);
+    postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);
   }
 }
 
 void newFileWindow() {
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   // A window that could not open has reported why.
@@ -292,7 +292,7 @@ void openFileByName(const char* name) {
   if (selectWindowByName(name)) return;
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   if (!window->loadFile(name)) delete window;

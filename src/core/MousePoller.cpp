@@ -25,14 +25,14 @@ void MousePoller::handleEvent() {
   uint8_t held = static_cast<uint8_t>(state.buttons & 0xFF);
   uintptr_t position = packPosition(state.x / 8, state.y / 8);
   if (state.wheel != 0) {
-    postEvent(evMouseWheel, static_cast<uint16_t>(state.wheel), position);
+    postOrDrop(evMouseWheel, static_cast<uint16_t>(state.wheel), position);
   } else if (held) {
     uint16_t value = held;
     if (held & ~buttons) value |= kMousePressed;
     buttons = held;
-    postEvent(evMouseDown, value, position);
+    postOrDrop(evMouseDown, value, position);
   } else if (buttons) {
-    postEvent(evMouseUp, buttons, position);
+    postOrDrop(evMouseUp, buttons, position);
     buttons = 0;
   }
 }

@@ -89,4 +89,4 @@ void Button::draw(uint8_t colour) {
   shownPressed = colour == pressedColour && colour != normalColour;
 }
 
-void Button::fire() { postEvent(eventCode, eventValue, eventParam); }
+void Button::fire() { postOrDrop(eventCode, eventValue, eventParam); }

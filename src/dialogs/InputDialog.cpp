@@ -23,7 +23,7 @@ const char kNoReply[] = "";
 }  // namespace
 
 InputDialog::~InputDialog() {
-  if (!accepted) postEvent(evInputCancelled, replyValue, kNoReply);
+  if (!accepted) postOrDrop(evInputCancelled, replyValue, kNoReply);
 }
 
 void InputDialog::activate() {
@@ -58,8 +58,8 @@ void InputDialog::accept() {
   accepted = 1;
   std::strncpy(resultBuffer, currentText(), kResultSize - 1);
   resultBuffer[kResultSize - 1] = '\0';
-  postEvent(evWindow, wvCloseNow, self);
-  postEvent(evInputDone, replyValue, resultBuffer);
+  postOrDrop(evWindow, wvCloseNow, self);
+  postOrDrop(evInputDone, replyValue, resultBuffer);
 }
 
 int InputDialog::open(const char* prompt, const char* initialText, int width, uint16_t value) {

@@ -86,14 +86,14 @@ void ReplaceDialog::nextField() {
 void ReplaceDialog::accept() {
   copyText(searchBuffer, searchField.currentText());
   copyText(replacementBuffer, replacementField.currentText());
-  postEvent(evWindow, wvCloseNow, self);
+  postOrDrop(evWindow, wvCloseNow, self);
   // A search for a window that is gone is for nobody.
   if (!openWindowOf(replyTarget)) return;
   accepted = 1;
-  postEvent(evSearchOptions, options.bits, uintptr_t{0});
-  postEvent(evSearchText, 0, searchBuffer);
-  postEvent(evReplaceText, 0, replacementBuffer);
-  postEvent(evReplace, 0, replyTarget);
+  postOrDrop(evSearchOptions, options.bits, uintptr_t{0});
+  postOrDrop(evSearchText, 0, searchBuffer);
+  postOrDrop(evReplaceText, 0, replacementBuffer);
+  postOrDrop(evReplace, 0, replyTarget);
 }
 
 void ReplaceDialog::closeNow() {
@@ -122,7 +122,7 @@ int createReplaceDialog(const char* initialText, uint16_t optionBits, const void
   ReplaceDialog* dialog = new (std::nothrow) ReplaceDialog;
   if (!dialog || !dialog->open(initialText, optionBits, target)) {
     delete dialog;
-    postEvent(evError, 0, kSearchDialogNoMemory);
+    postOrDrop(evError, 0, kSearchDialogNoMemory);
     return 0;
   }
   return 1;

@@ -64,13 +64,13 @@ void SearchDialog::nextField() {
 void SearchDialog::accept() {
   std::strncpy(searchBuffer, textField.currentText(), kSearchTextLength);
   searchBuffer[kSearchTextLength] = '\0';
-  postEvent(evWindow, wvCloseNow, self);
+  postOrDrop(evWindow, wvCloseNow, self);
   // A search for a window that is gone is for nobody.
   if (!openWindowOf(replyTarget)) return;
   accepted = 1;
-  postEvent(evSearchOptions, options.bits, uintptr_t{0});
-  postEvent(evSearchText, 0, searchBuffer);
-  postEvent(evFind, 0, replyTarget);
+  postOrDrop(evSearchOptions, options.bits, uintptr_t{0});
+  postOrDrop(evSearchText, 0, searchBuffer);
+  postOrDrop(evFind, 0, replyTarget);
 }
 
 void SearchDialog::closeNow() {
@@ -99,7 +99,7 @@ int createSearchDialog(const char* initialText, uint16_t optionBits, const void*
   SearchDialog* dialog = new (std::nothrow) SearchDialog;
   if (!dialog || !dialog->open(initialText, optionBits, target)) {
     delete dialog;
-    postEvent(evError, 0, kSearchDialogNoMemory);
+    postOrDrop(evError, 0, kSearchDialogNoMemory);
     return 0;
   }
   return 1;

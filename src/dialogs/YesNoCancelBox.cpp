@@ -22,7 +22,7 @@ constexpr uint16_t kCancelKey = 0x0063;
 YesNoCancelBox::YesNoCancelBox() : yes(this), no(this), cancel(this) {}
 
 YesNoCancelBox::~YesNoCancelBox() {
-  if (!answered) postEvent(evCancel, questionId, replyTarget);
+  if (!answered) postOrDrop(evCancel, questionId, replyTarget);
 }
 
 bool YesNoCancelBox::isOwnAnswer() const {
@@ -41,7 +41,7 @@ void YesNoCancelBox::handleEvent() {
 }
 
 int YesNoCancelBox::closeRequest() {
-  postEvent(evWindow, wvClosed, self);
+  postOrDrop(evWindow, wvClosed, self);
   closeAndDestroy();
   return 1;
 }

@@ -138,7 +138,7 @@ int EditWindow::createWindow(const char* name) {
 
 int EditWindow::openWithName(const char* name) {
   if (!createWindow(name)) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return 0;
   }
   open();
@@ -627,7 +627,7 @@ int EditWindow::findAfterReplacement() {
 // nothing only says so until the next key.
 void EditWindow::reportNothingFound() {
   if (searchError != nullptr) {
-    postEvent(evError, 0, searchError);
+    postOrDrop(evError, 0, searchError);
   } else {
     showStatusMessage(kNotFound);
   }
@@ -646,7 +646,7 @@ void EditWindow::openIncludeDialog() {
 
 void EditWindow::openGoToLineDialog() {
   if (!inputDialog(kGoToLinePrompt, "", kLineNumberWidth, kGoToLineReply)) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   awaitingLineNumber = true;
@@ -696,9 +696,9 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   redraw();
   // Stopped by the user, it says nothing more.
   if (result == kReadTooBig) {
-    postEvent(evError, 0, kFileTooBigMessage);
+    postOrDrop(evError, 0, kFileTooBigMessage);
   } else if (result != kReadOk && result != kReadStopped) {
-    postEvent(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
+    postOrDrop(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
   }
 }
 

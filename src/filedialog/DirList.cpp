@@ -208,7 +208,7 @@ int DirList::setPath(const char* pathOrPattern) {
   std::strcpy(pattern, oldPattern);
   clear();
   resetView();
-  postEvent(evError, 0, result == -2 ? kNotEnoughMemory : kPathCouldNotBeRead);
+  postOrDrop(evError, 0, result == -2 ? kNotEnoughMemory : kPathCouldNotBeRead);
   return -1;
 }
 
@@ -261,12 +261,12 @@ int DirList::openSelected() {
   std::strcpy(oldPattern, pattern);
   if (std::strcmp(name, "..") == 0) {
     if (!parentDirectory(directory) && !joinPath(directory, "..")) {
-      postEvent(evError, 0, kPathCouldNotBeRead);
+      postOrDrop(evError, 0, kPathCouldNotBeRead);
       return -1;
     }
   } else if (std::strcmp(name, ".") != 0) {
     if (!joinPath(directory, name)) {
-      postEvent(evError, 0, kPathCouldNotBeRead);
+      postOrDrop(evError, 0, kPathCouldNotBeRead);
       return -1;
     }
   }

@@ -72,7 +72,7 @@ void FileDialog::handleEvent() {
   uint16_t key = dispatch.currentEvent.value;
   switch (key) {
     case kEsc:
-      postEvent(evWindow, wvCloseRequest, self);
+      postOrDrop(evWindow, wvCloseRequest, self);
       break;
     case kTab:
       toggleFocus();
@@ -126,7 +126,7 @@ int FileDialog::closeRequest() {
   if (!(flags & kViewShown)) return 1;
   close();
   releaseSaveArea();
-  postEvent(evWindow, wvClosed, self);
+  postOrDrop(evWindow, wvClosed, self);
   if (chosen) {
     chosen = 0;
     if (Window* asker = openWindowOf(replyTarget)) asker->select();
@@ -160,7 +160,7 @@ void FileDialog::setFocus(int which) {
     }
   } else if (noSingleName) {
     list.deactivate();
-    postEvent(evError, 0, kNoMatchingFiles);
+    postOrDrop(evError, 0, kNoMatchingFiles);
     pathField.activate();
   } else {
     choose(list.pattern);
@@ -175,14 +175,14 @@ void FileDialog::setPattern(const char* newPattern) { pattern = newPattern ? new
 int FileDialog::choose(const char* name) {
   std::strcpy(result, list.directory);
   if (!joinPath(result, name, sizeof result)) {
-    postEvent(evError, 0, kPathCouldNotBeRead);
+    postOrDrop(evError, 0, kPathCouldNotBeRead);
     return 0;
   }
-  postEvent(evWindow, wvCloseRequest, self);
+  postOrDrop(evWindow, wvCloseRequest, self);
   // A choice for a window that is gone is for nobody.
   if (replyTarget && !openWindowOf(replyTarget)) return 1;
   chosen = 1;
-  postEvent(evFileChosen, replyValue, result);
+  postOrDrop(evFileChosen, replyValue, result);
   return 1;
 }
 

@@ -30,4 +30,4 @@ enum EditorCommand : int {
 // MenuBar::setup. Without memory a list ends where the allocation failed;
 // null when not even the first title could be made. The caller owns the
 // list: it holds it in a MenuTitles.
-MenuTitle* buildEditorMenus();
+[[nodiscard]] MenuTitle* buildEditorMenus();

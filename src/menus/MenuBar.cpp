@@ -150,7 +150,7 @@ void MenuBar::keyEvent() {
   if (menuMode) {
     if (key == kEsc) {
       // An open box has handled Esc itself.
-      if (!pulledDown) postEvent(evMenuClose, 0, uintptr_t{0});
+      if (!pulledDown) postOrDrop(evMenuClose, 0, uintptr_t{0});
     } else if (key == kEnter || key == kDown) {
       pullDown();
     } else if (key == kLeft) {
@@ -186,9 +186,9 @@ void MenuBar::keyEvent() {
     if (!title->box || !title->box->findShortcut(key, command)) continue;
     if (menuMode) {
       closeAllMenus();
-      postEvent(evMenuClose, 0, uintptr_t{0});
+      postOrDrop(evMenuClose, 0, uintptr_t{0});
     }
-    postEvent(evCommand, static_cast<uint16_t>(command), uintptr_t{0});
+    postOrDrop(evCommand, static_cast<uint16_t>(command), uintptr_t{0});
     break;
   }
 }
@@ -220,12 +220,12 @@ void MenuBar::handleEvent() {
       break;
     case evMenuPick:
       // First in, first out: the menu is left before the command runs.
-      postEvent(evMenuClose, 0, uintptr_t{0});
-      postEvent(evCommand, dispatch.currentEvent.value, uintptr_t{0});
+      postOrDrop(evMenuClose, 0, uintptr_t{0});
+      postOrDrop(evCommand, dispatch.currentEvent.value, uintptr_t{0});
       break;
     case evMenuCancel:
       pulledDown = 0;
-      postEvent(evMenuClose, 0, uintptr_t{0});
+      postOrDrop(evMenuClose, 0, uintptr_t{0});
       break;
     case evMenuClose:
       leave();

@@ -137,7 +137,7 @@ void MenuBox::pick() {
   }
   int command = currentItem->command;
   closeAllMenus();
-  postEvent(evMenuPick, static_cast<uint16_t>(command), uintptr_t{0});
+  postOrDrop(evMenuPick, static_cast<uint16_t>(command), uintptr_t{0});
 }
 
 int MenuBox::findShortcut(uint16_t key, int& command) {
@@ -161,7 +161,7 @@ void MenuBox::handleEvent() {
         // Not consumed: in a submenu only this box goes; at the top the
         // whole menu is left.
         close();
-        if (!windowRing.currentMenuBox) postEvent(evMenuCancel, 0, uintptr_t{0});
+        if (!windowRing.currentMenuBox) postOrDrop(evMenuCancel, 0, uintptr_t{0});
       } else if (key == kEnter) {
         dispatch.currentEvent.value = 0;
         pick();
@@ -199,7 +199,7 @@ void MenuBox::handleEvent() {
         pick();
       } else if (row != 0) {
         close();
-        if (!windowRing.currentMenuBox) postEvent(evMenuCancel, 0, uintptr_t{0});
+        if (!windowRing.currentMenuBox) postOrDrop(evMenuCancel, 0, uintptr_t{0});
       }
       break;
     }

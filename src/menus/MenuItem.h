@@ -33,10 +33,12 @@ struct MenuTitle {
 };
 
 // Null when memory is exhausted; the caller's list then simply ends there.
-MenuItem* makeMenuItem(const char* text, uint16_t key, int command, MenuTitle* submenu, MenuItem* next);
+[[nodiscard]] MenuItem* makeMenuItem(const char* text, uint16_t key, int command, MenuTitle* submenu,
+                                     MenuItem* next);
 // Also builds the title's box, unlaid and inactive; without memory for the
 // box the title is made with a null box, like one whose layout failed.
-MenuTitle* makeMenuTitle(const char* text, uint16_t altKey, MenuItem* firstItem, MenuTitle* next);
+[[nodiscard]] MenuTitle* makeMenuTitle(const char* text, uint16_t altKey, MenuItem* firstItem,
+                                       MenuTitle* next);
 
 // Destroys the boxes and frees the records of a title list, submenus
 // included. The boxes must be closed. The owners below call it.

@@ -108,7 +108,7 @@ int getCursorShape();
 // cells' plane entries row by row, 4 bytes each in the machine's order.
 // allocSaveArea returns null when memory is exhausted (or the rectangle is
 // empty); freeSaveArea takes null too.
-uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);
+[[nodiscard]] uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);
 void freeSaveArea(uint8_t* area);
 int saveAreaSize(int x1, int y1, int x2, int y2);
 constexpr int kSaveAreaHeader = 4;

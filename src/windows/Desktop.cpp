@@ -36,7 +36,7 @@ void Desktop::handleEvent() {
       break;
     case evShellBegin:
       toUserScreen();
-      postEvent(evShellRun, dispatch.currentEvent.value, dispatch.currentEvent.param);
+      postOrDrop(evShellRun, dispatch.currentEvent.value, dispatch.currentEvent.param);
       break;
     case evShellEnd:
       toAppScreen();

@@ -44,4 +44,4 @@ void ErrorBox::presentError(const char* text) {
   writeText(2, 2, text);
 }
 
-void reportNotEnoughMemory() { postEvent(evError, 0, kNotEnoughMemory); }
+void reportNotEnoughMemory() { postOrDrop(evError, 0, kNotEnoughMemory); }

@@ -10,7 +10,7 @@ void ShellRunner::handleEvent() {
     return;
   if (Console* console = activeConsole())
     console->runCommand(paramAs<const char>(dispatch.currentEvent.param));
-  postEvent(evShellEnd, 0, uintptr_t{0});
+  postOrDrop(evShellEnd, 0, uintptr_t{0});
   retire(this);
 }
 
@@ -24,6 +24,6 @@ int runShellCommand(const char* text) {
   ShellRunner* runner = new (std::nothrow) ShellRunner;
   if (runner && runner->start(text)) return 1;
   delete runner;
-  postEvent(evError, 0, "Out of memory!");
+  postOrDrop(evError, 0, "Out of memory!");
   return 0;
 }

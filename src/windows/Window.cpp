@@ -43,7 +43,7 @@ void Window::handleEvent() {
       closeBoxColumn >= 0 && closeBoxRow >= 0 &&
       positionColumn(dispatch.currentEvent.param) == closeBoxColumn &&
       positionRow(dispatch.currentEvent.param) == closeBoxRow) {
-    postEvent(evWindow, wvCloseRequest, self);
+    postOrDrop(evWindow, wvCloseRequest, self);
   }
 }
 
@@ -97,7 +97,7 @@ void Window::fillRow(int row, uint8_t character, uint8_t attribute) {
 }
 
 void Window::closeNow() {
-  postEvent(evWindow, wvClosed, self);
+  postOrDrop(evWindow, wvClosed, self);
   close();
   retire(this);
 }
@@ -251,7 +251,7 @@ void nextWindow() { rotateRing(true); }
 void previousWindow() { rotateRing(false); }
 
 void closeCurrentWindow() {
-  if (windowRing.currentWindow) postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self);
+  if (windowRing.currentWindow) postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);
 }
 
 Window* openWindowOf(const void* identity) {

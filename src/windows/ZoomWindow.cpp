@@ -100,6 +100,6 @@ int ZoomWindow::toggleZoom() {
   // The failed move has drawn the frame again with the flipped arrow; the
   // window is back at its old rectangle, so it must show its old arrow too.
   if (flags & kViewShown) drawFrame();
-  postEvent(evError, 0, kOutOfMemory);
+  postOrDrop(evError, 0, kOutOfMemory);
   return 0;
 }

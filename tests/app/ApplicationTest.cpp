@@ -144,7 +144,7 @@ TEST_F(ApplicationTest, AnErrorOverAWindowIsModalAndLeavesTheScreenAsItWas) {
     for (int row = 1; row < 10; ++row) window->fillRow(row, 'w', 0x17);
     spy = new EventSpy;
     beforeError = screenBytes(console());
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
   });
   session.then([&] {
     // Up now, waiting for its key.
@@ -185,7 +185,7 @@ TEST_F(ApplicationTest, WithoutMemoryForTheDesktopTheProgramRunsWithoutIt) {
     EXPECT_EQ(app->desktop, nullptr);
     EXPECT_EQ(trimmed(console().rowText(statusRow())),
               "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu");
-    postEvent(evUserScreen, 0, uintptr_t{0});
+    postOrDrop(evUserScreen, 0, uintptr_t{0});
   });
   session.then([&] { EXPECT_EQ(console().userScreenShows, 0); });
   // The desktop is the first allocation after the banner.

@@ -43,7 +43,7 @@ class TestWindow : public Window {
     if (answer == Answer::close) {
       closeNow();
     } else if (answer == Answer::refuse) {
-      postEvent(evWindow, wvCloseRefused, self);
+      postOrDrop(evWindow, wvCloseRefused, self);
     }
     return 1;
   }
@@ -207,11 +207,11 @@ TEST_F(EditorApplicationTest, WindowCommandsAreAddressedToTheCurrentWindow) {
   } cases[] = {{cmSave, evSave}, {cmCut, evCut}, {cmExtract, evCopy}, {cmPaste, evPaste}, {cmZoom, evZoom}};
   Window* w = nullptr;
   session.then([&] {
-    for (const auto& c : cases) postEvent(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
+    for (const auto& c : cases) postOrDrop(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
   });
   session.then([&] {
     w = new TestWindow(0, Answer::close);
-    for (const auto& c : cases) postEvent(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
+    for (const auto& c : cases) postOrDrop(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
   });
   run();
   std::vector<uintptr_t> params[2];
@@ -249,16 +249,16 @@ TEST_F(EditorApplicationTest, ShortcutsRingUserScreenAndClock) {
   session.then([&] {
     EXPECT_FALSE(session.console.onUserScreen);
     // Date & time has no shortcut: picked from the system menu.
-    postEvent(evCommand, cmDateTime, uintptr_t{0});
+    postOrDrop(evCommand, cmDateTime, uintptr_t{0});
   });
   session.then([&] {
     EXPECT_EQ(windowRing.clock->shown, 1);
-    postEvent(evCommand, cmDateTime, uintptr_t{0});
+    postOrDrop(evCommand, cmDateTime, uintptr_t{0});
   });
   session.then([&] {
     EXPECT_EQ(windowRing.clock->shown, 0);
     // Unknown numbers do nothing.
-    postEvent(evCommand, 99, uintptr_t{0});
+    postOrDrop(evCommand, 99, uintptr_t{0});
   });
   session.keys({kAltF3});
   session.then([&] { EXPECT_EQ(windowRing.currentWindow, one); });
@@ -304,14 +304,14 @@ TEST_F(FileCommandTest, AFileAlreadyOpenComesToTheTopInsteadOfLoadingAgain) {
   std::string again = directory + "/./a.txt";
   session.then([&] {
     EXPECT_EQ(ringTitles().size(), 2u);
-    postEvent(evOpenFile, 0, again.c_str());
+    postOrDrop(evOpenFile, 0, again.c_str());
   });
   session.then([&] {
     std::vector<std::string> expected = {path("a.txt"), path("b.txt")};
     EXPECT_EQ(ringTitles(), expected);
     // Blank names do nothing.
-    postEvent(evOpenFile, 0, " \t");
-    postEvent(evOpenFile, 0, uintptr_t{0});
+    postOrDrop(evOpenFile, 0, " \t");
+    postOrDrop(evOpenFile, 0, uintptr_t{0});
   });
   session.then([&] { EXPECT_EQ(ringTitles().size(), 2u); });
   session.keys({kAltX});
@@ -319,19 +319,19 @@ TEST_F(FileCommandTest, AFileAlreadyOpenComesToTheTopInsteadOfLoadingAgain) {
 }
 
 TEST_F(FileCommandTest, NewOpensAnUntitledWindowAndSaveAsWantsAFileWindowOnTop) {
-  session.then([&] { postEvent(evCommand, cmClipboard, uintptr_t{0}); });
+  session.then([&] { postOrDrop(evCommand, cmClipboard, uintptr_t{0}); });
   session.then([&] {
     EXPECT_EQ(ringTitles(), std::vector<std::string>{" CLIPBOARD "});
-    postEvent(evCommand, cmSaveAs, uintptr_t{0});
+    postOrDrop(evCommand, cmSaveAs, uintptr_t{0});
   });
   session.then([&] {
     EXPECT_EQ(ringTitles(), std::vector<std::string>{" CLIPBOARD "})
         << "Save as opened a dialog for the clipboard";
-    postEvent(evCommand, cmNew, uintptr_t{0});
+    postOrDrop(evCommand, cmNew, uintptr_t{0});
   });
   session.then([&] {
     EXPECT_EQ(ringTitles(), (std::vector<std::string>{"noname.txt", " CLIPBOARD "}));
-    postEvent(evCommand, cmSaveAs, uintptr_t{0});
+    postOrDrop(evCommand, cmSaveAs, uintptr_t{0});
   });
   session.then([&] {
     EXPECT_EQ(ringTitles(), (std::vector<std::string>{" Save as... ", "noname.txt", " CLIPBOARD "}));
@@ -359,7 +359,7 @@ TEST_F(FileCommandTest, SaveAsGoesToTheWindowThatAskedForIt) {
     windowRing.fileDialog->pathField.setText(path(name).c_str());
     session.console.pushKey(kEnter);
   };
-  session.then([&] { postEvent(evCommand, cmSaveAs, uintptr_t{0}); });
+  session.then([&] { postOrDrop(evCommand, cmSaveAs, uintptr_t{0}); });
   session.then([&] {
     ASSERT_EQ(ringTitles(), (std::vector<std::string>{" Save as... ", path("b.txt"), path("a.txt")}));
     windowRing.currentWindow->prev->select();  // a.txt comes up over the dialog
@@ -368,11 +368,11 @@ TEST_F(FileCommandTest, SaveAsGoesToTheWindowThatAskedForIt) {
   session.then([&] {
     EXPECT_EQ(ringTitles(), (std::vector<std::string>{path("new.txt"), path("a.txt")}));
     EXPECT_EQ(scratch.read("new.txt"), "b.txt\r\n");
-    postEvent(evCommand, cmSaveAs, uintptr_t{0});
+    postOrDrop(evCommand, cmSaveAs, uintptr_t{0});
   });
   session.then([&] {
     windowRing.currentWindow->next->select();
-    postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self);  // new.txt, unchanged
+    postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);  // new.txt, unchanged
   });
   session.then([&] {
     ASSERT_EQ(ringTitles(), (std::vector<std::string>{" Save as... ", path("a.txt")}));
@@ -387,7 +387,7 @@ TEST_F(FileCommandTest, SaveAsGoesToTheWindowThatAskedForIt) {
 }
 
 TEST_F(FileCommandTest, AboutAndShellCommand) {
-  session.then([&] { postEvent(evCommand, cmAbout, uintptr_t{0}); });
+  session.then([&] { postOrDrop(evCommand, cmAbout, uintptr_t{0}); });
   session.then([&] {
     ASSERT_NE(dynamic_cast<MessageBox*>(windowRing.currentWindow), nullptr);
     EXPECT_STREQ(windowRing.currentWindow->title, " About TIVA ");
@@ -397,7 +397,7 @@ TEST_F(FileCommandTest, AboutAndShellCommand) {
   });
   session.then([&] {
     EXPECT_EQ(windowRing.currentWindow, nullptr);
-    postEvent(evCommand, cmShellCommand, uintptr_t{0});
+    postOrDrop(evCommand, cmShellCommand, uintptr_t{0});
   });
   session.then([&] {
     ASSERT_NE(dynamic_cast<InputDialog*>(windowRing.currentWindow), nullptr);

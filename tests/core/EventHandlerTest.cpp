@@ -74,7 +74,7 @@ TEST_F(EventHandlerTest, NewHandlerIsInactiveAndAnInactiveOneSeesNothing) {
   EXPECT_EQ(plain.isActive(), 0);
   Probe sleeper("sleeper", false);
   Probe awake("awake");
-  postEvent(evKey, 0x1E61, uintptr_t{0});
+  postOrDrop(evKey, 0x1E61, uintptr_t{0});
   pass();
   pass();  // idle
   EXPECT_EQ(visits, (std::vector<std::string>{"awake:10", "awake:0"}));
@@ -153,7 +153,7 @@ TEST_F(EventHandlerTest, HandlerBuiltDuringAPassFirstSeesTheNextPass) {
   maker.action = [&] {
     if (!made) made = new Probe("made");  // active at once
   };
-  postEvent(evKey, 1, uintptr_t{0});
+  postOrDrop(evKey, 1, uintptr_t{0});
   pass();
   EXPECT_EQ(visits, (std::vector<std::string>{"maker:10"}));
   pass();
@@ -169,7 +169,7 @@ TEST_F(EventHandlerTest, ActiveFlagIsReadAtTheMomentOfTheVisit) {
     late.activate();
     dropped.deactivate();
   };
-  postEvent(evCommand, 5, uintptr_t{0});
+  postOrDrop(evCommand, 5, uintptr_t{0});
   pass();
   EXPECT_EQ(visits, (std::vector<std::string>{"switcher:62", "late:62"}));
 }
@@ -180,7 +180,7 @@ TEST_F(EventHandlerTest, ChangedCurrentEventIsWhatLaterHandlersSee) {
   uint16_t seenValue = 1;
   after.action = [&] { seenValue = dispatch.currentEvent.value; };
   consumer.action = [] { dispatch.currentEvent.value = 0; };
-  postEvent(evKey, 0x3C00, uintptr_t{0});
+  postOrDrop(evKey, 0x3C00, uintptr_t{0});
   pass();
   EXPECT_EQ(seenValue, 0);
 }
@@ -199,9 +199,9 @@ TEST_F(EventHandlerTest, StopFinishesThePassThenRunReturnsAndDropsWhatIsQueued) 
   Probe oldest("oldest");
   TestLoop loop;
   Probe newest("newest");
-  postEvent(evKey, 1, uintptr_t{0});
-  postEvent(evQuit, 0, uintptr_t{0});
-  postEvent(evKey, 2, uintptr_t{0});
+  postOrDrop(evKey, 1, uintptr_t{0});
+  postOrDrop(evQuit, 0, uintptr_t{0});
+  postOrDrop(evKey, 2, uintptr_t{0});
   loop.run();
   EXPECT_EQ(loop.passes, 2);
   EXPECT_EQ(visits, (std::vector<std::string>{"newest:10", "oldest:10", "newest:21", "oldest:21"}));
@@ -215,9 +215,9 @@ TEST_F(EventHandlerTest, IdlePassesOfTheLoopKeepTheLastValueAndParam) {
   std::vector<Event> seen;
   watcher.action = [&] {
     seen.push_back(dispatch.currentEvent);
-    if (seen.size() == 3) postEvent(evQuit, 0, uintptr_t{0});
+    if (seen.size() == 3) postOrDrop(evQuit, 0, uintptr_t{0});
   };
-  postEvent(evWindow, 2, &marker);
+  postOrDrop(evWindow, 2, &marker);
   loop.run();
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].code, evWindow);
@@ -241,10 +241,10 @@ TEST_F(EventLoopConsoleTest, FlushesAndWaitsOnlyWhenNoInputIsWaiting) {
     if (dispatch.currentEvent.code != evNothing || !console.inputPending()) return;
     console.readKey();
     ++keysRead;
-    postEvent(evKey, 1, uintptr_t{0});
+    postOrDrop(evKey, 1, uintptr_t{0});
   };
   console.pushKeys({1, 2, 3});
-  console.whenIdle = [&] { postEvent(evQuit, 0, uintptr_t{0}); };
+  console.whenIdle = [&] { postOrDrop(evQuit, 0, uintptr_t{0}); };
   loop.run();
   EXPECT_EQ(keysRead, 3);
   EXPECT_EQ(console.flushes, 1);

@@ -128,7 +128,7 @@ TEST_F(PollersTest, KeysAreReadOnlyOnIdlePassesOnePerPass) {
   EXPECT_TRUE(poller.isActive());
   EventSpy recorder;
   console.pushKeys({printableKey('a'), printableKey('b')});
-  for (int i = 0; i < 5; ++i) postEvent(evCommand, static_cast<uint16_t>(i), uintptr_t{0});
+  for (int i = 0; i < 5; ++i) postOrDrop(evCommand, static_cast<uint16_t>(i), uintptr_t{0});
   for (int i = 0; i < 5; ++i) pass();
   EXPECT_TRUE(console.inputPending()) << "a key was read while events were queued";
   for (int i = 0; i < 4; ++i) pass();
@@ -143,7 +143,7 @@ TEST_F(PollersTest, HandlerClearingTheCodeMakesTheRestOfThePassIdle) {
   KeyboardPoller poller;
   EventSpy recorder;
   console.pushKey(kF2);
-  postEvent(evCommand, 1, uintptr_t{0});
+  postOrDrop(evCommand, 1, uintptr_t{0});
   fetchEvent(dispatch.currentEvent);
   dispatch.currentEvent.code = evNothing;  // as the edit window does after opening a dialog
   dispatchCurrentEvent();

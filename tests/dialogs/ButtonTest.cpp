@@ -90,7 +90,7 @@ TEST_F(ButtonTest, KeyWordOrHotLetterPressesWithAVisiblePause) {
 
 TEST_F(ButtonTest, TheKeyIsNotConsumed) {
   placeOk();
-  postEvent(evKey, kEnter, uintptr_t{0});
+  postOrDrop(evKey, kEnter, uintptr_t{0});
   pass();
   EXPECT_EQ(dispatch.currentEvent.value, kEnter);
 }

@@ -363,9 +363,9 @@ TEST_F(IncludeFileTest, AnIncludeThatRunsOutOfMemoryInsertsNothing) {
 
 TEST_F(IncludeFileTest, CtrlTIIncludesTheFileChosenInTheFileDialog) {
   EditWindow* w = openWindow("a.txt", {"first", "second"});
-  postEvent(evKey, kCtrlT, uintptr_t{0});
+  postOrDrop(evKey, kCtrlT, uintptr_t{0});
   pass();
-  postEvent(evKey, printableKey('i'), uintptr_t{0});
+  postOrDrop(evKey, printableKey('i'), uintptr_t{0});
   pass();
   // The key is taken: the file dialog behind in the chain does not type it.
   EXPECT_EQ(dispatch.currentEvent.code, evNothing);
@@ -454,7 +454,7 @@ TEST_F(EditWindowTest, SearchStopsQuietlyWithoutMemoryForTheQuestion) {
   EditWindow* w = openWindow("a.txt", {"cat cat"});
   send(evSearchOptions, 0, uintptr_t{0});
   send(evSearchText, 0, "cat");
-  postEvent(evFind, 0, w->self);
+  postOrDrop(evFind, 0, w->self);
   FailingAllocator::failNext();
   pass();
   FailingAllocator::reset();

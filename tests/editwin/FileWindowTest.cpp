@@ -66,12 +66,12 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
   // Types a text into the current window.
   void type(const char* text) {
     for (const char* c = text; *c != 0; ++c) {
-      postEvent(evKey, printableKey(static_cast<uint8_t>(*c)), uintptr_t{0});
+      postOrDrop(evKey, printableKey(static_cast<uint8_t>(*c)), uintptr_t{0});
       run();
     }
   }
   std::vector<Event> post(int16_t code, uint16_t value, const void* param) {
-    postEvent(code, value, param);
+    postOrDrop(code, value, param);
     return run();
   }
   // Presses a key of the box on top: y, n or c answer a question.

@@ -88,7 +88,7 @@ class FileDialogTest : public ConsoleFixture {
   std::vector<std::string> press(std::initializer_list<uint16_t> keys) {
     std::vector<std::string> seen;
     for (uint16_t key : keys) {
-      postEvent(evKey, key, uintptr_t{0});
+      postOrDrop(evKey, key, uintptr_t{0});
       for (const std::string& s : settle()) seen.push_back(s);
     }
     return seen;
@@ -417,7 +417,7 @@ TEST_F(FileDialogTest, EscAndTheCloseBoxDeliverNothing) {
   openDialog();
   type("*.c");
   press({kEnter});  // focus on the list
-  postEvent(evMouseUp, 1, packPosition(dialog->closeBoxColumn, dialog->closeBoxRow));
+  postOrDrop(evMouseUp, 1, packPosition(dialog->closeBoxColumn, dialog->closeBoxRow));
   EXPECT_EQ(settle(), kClosed);
   EXPECT_EQ(screenBytes(console).substr(0, statusRow() * screenWidth() * 2),
             before.substr(0, statusRow() * screenWidth() * 2));

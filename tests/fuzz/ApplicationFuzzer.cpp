@@ -362,7 +362,7 @@ struct Run {
     ++idlesAfterEnd;
     if (idlesAfterEnd > 3000) fail("the program does not end");
     if (idlesAfterEnd > 300) {
-      postEvent(evQuit, 0, uintptr_t{0});
+      postOrDrop(evQuit, 0, uintptr_t{0});
       return;
     }
     static const uint16_t kEnding[] = {kAltX, kEsc, printableKey('n'), kEsc};

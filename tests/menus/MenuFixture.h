@@ -66,7 +66,7 @@ class MenuFixture : public ConsoleFixture {
   // Dispatches the event, then every event it leads to, one per pass, and
   // returns those in the order they were taken from the queue.
   Events send(int16_t code, uint16_t value, uintptr_t param = 0) {
-    postEvent(code, value, param);
+    postOrDrop(code, value, param);
     pass();
     lastValue = dispatch.currentEvent.value;
     Events followed;

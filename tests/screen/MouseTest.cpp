@@ -233,7 +233,7 @@ TEST(MouseTest, TheWheelScrollsTheClipboardWindowOnce) {
     session.console.pushKeys({kCtrlB, printableKey('b'), kCtrlT, printableKey('b'), kCtrlB, printableKey('e'),
                               kCtrlB, printableKey('t')});
   });
-  session.then([&] { postEvent(evCommand, cmClipboard, uintptr_t{0}); });
+  session.then([&] { postOrDrop(evCommand, cmClipboard, uintptr_t{0}); });
   session.then([&] {
     ASSERT_NE(windowRing.currentWindow, file);
     // Moved, the file's window comes to the front, small.

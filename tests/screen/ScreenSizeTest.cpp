@@ -34,7 +34,7 @@ std::ostream& operator<<(std::ostream& out, const Rect& r) {
 
 Rect boundsOf(const Window* w) { return {w->x1, w->y1, w->x2, w->y2}; }
 
-void command(int code) { postEvent(evCommand, static_cast<uint16_t>(code), uintptr_t{0}); }
+void command(int code) { postOrDrop(evCommand, static_cast<uint16_t>(code), uintptr_t{0}); }
 
 // What every screen shows whatever its size: the bar on row 0, the status
 // line on the last row, the desktop between, each across the whole width.
@@ -107,7 +107,7 @@ TEST(ScreenSizeTest, TheLayoutFollowsTheScreensSize) {
       // Where it is on the 80 x 25 screen, moved.
       EXPECT_EQ(box->y1 + box->y2, 21 + 2 * dy);
       EXPECT_EQ(box->x1 + box->x2, 77 + 2 * dx);
-      postEvent(evWindow, wvCloseNow, box->self);
+      postOrDrop(evWindow, wvCloseNow, box->self);
     });
     session.run({scratch.path("a.txt")});
     closeOpenWindows();
@@ -269,7 +269,7 @@ TEST(ScreenSizeTest, AResizeDuringTheErrorBoxTakesEffectAfterIt) {
   ScreenSession session;
   session.then([&] {
     command(cmNew);
-    postEvent(evError, 0, "Something went wrong");
+    postOrDrop(evError, 0, "Something went wrong");
   });
   session.then([&] {
     EXPECT_NE(session.console.rowText(statusRow()).find("PRESS ANY KEY"), std::string::npos);

@@ -36,7 +36,7 @@ inline std::vector<Posted> drainQueue() {
 // is empty; returns those that followed, in the order they came (as fetched,
 // before any handler saw them).
 inline std::vector<Posted> sendAndSettle(int16_t code, uint16_t value, uintptr_t param) {
-  postEvent(code, value, param);
+  postOrDrop(code, value, param);
   fetchEvent(dispatch.currentEvent);
   dispatchCurrentEvent();
   std::vector<Posted> events;

@@ -99,7 +99,7 @@ class ScreenSession {
       step();
     } else if (!quitPosted) {
       quitPosted = true;
-      postEvent(evQuit, 0, uintptr_t{0});
+      postOrDrop(evQuit, 0, uintptr_t{0});
     } else {
       console.pushKey(kEsc);
     }

@@ -55,7 +55,7 @@ TEST_F(ClockViewTest, RefreshesOnEveryFiveHundredthIdlePassAndOnlyWhenTheSecondC
 
   // A queued event is no idle pass: it does not count.
   int before = windowRing.idleCount;
-  postEvent(evKey, 0x1E61, uintptr_t{0});
+  postOrDrop(evKey, 0x1E61, uintptr_t{0});
   pass();
   EXPECT_EQ(windowRing.idleCount, before);
 }
@@ -88,11 +88,11 @@ TEST_F(ShellRunnerTest, RunsTheCommandWhenTheDesktopAnswersThenAsksForTheScreenB
   EXPECT_EQ(begin.param, paramOf(command));
 
   // Another requester's evShellRun is not this runner's.
-  postEvent(evShellRun, 1, command);
+  postOrDrop(evShellRun, 1, command);
   pass();
   EXPECT_TRUE(console.commandsRun.empty());
 
-  postEvent(evShellRun, kShellCommandRequester, command);
+  postOrDrop(evShellRun, kShellCommandRequester, command);
   pass();  // the runner runs the command and destroys itself
   ASSERT_EQ(console.commandsRun.size(), 1u);
   EXPECT_EQ(console.commandsRun[0], "echo hi");
@@ -113,7 +113,7 @@ TEST_F(ShellRunnerTest, NoMemoryForTheRunnerIsReported) {
 }
 
 TEST_F(ShellRunnerTest, FullQueueLeavesTheCommandUnrun) {
-  for (int i = 0; i < kQueueSlots - 1; ++i) postEvent(evKey, 0, uintptr_t{0});
+  for (int i = 0; i < kQueueSlots - 1; ++i) postOrDrop(evKey, 0, uintptr_t{0});
   EXPECT_EQ(runShellCommand("ls"), 0);
   EXPECT_EQ(dispatch.chainHead, nullptr) << "the runner that could not start is destroyed";
   clearEventQueue();
