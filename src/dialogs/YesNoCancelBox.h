@@ -39,7 +39,7 @@ class YesNoCancelBox : public virtual MessageWindow {
   // Shows the text centred on centreRow, at least 28 columns wide, with the
   // three buttons on the last interior row. Returns 0 when the save area
   // cannot be had; the caller then destroys the box, which answers Cancel.
-  virtual int present(int centreRow, const char* text, uint16_t id, const void* target);
+  [[nodiscard]] virtual int present(int centreRow, const char* text, uint16_t id, const void* target);
 
   // A button of this box. The box sees its answer only while it is the
   // current window, but its buttons react to their keys also while another

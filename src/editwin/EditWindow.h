@@ -85,7 +85,7 @@ class EditWindow : public Editor, public ZoomWindow {
 
   // Takes the staggered place of the window's number (a save area), resets
   // the text and takes the name; 0 when the save area cannot be had.
-  virtual int createWindow(const char* name);
+  [[nodiscard]] virtual int createWindow(const char* name);
   // createWindow, then open; "Out of Memory!" is posted when it fails.
   virtual int openWithName(const char* name);
   // Keeps the window at least 26 columns by 5 rows and the cursor inside it.

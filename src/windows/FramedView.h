@@ -35,7 +35,7 @@ class FramedView : public View {
   // Moves a shown view to the new rectangle, clamped to the desktop's rows.
   // Returns 0 for an empty rectangle (nothing changes) and when the new save
   // area cannot be had (the view is shown again where it was).
-  virtual int moveResize(int newX1, int newY1, int newX2, int newY2);
+  [[nodiscard]] virtual int moveResize(int newX1, int newY1, int newX2, int newY2);
 
   uint8_t activeStyle;
   uint8_t inactiveStyle;

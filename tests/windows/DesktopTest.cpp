@@ -50,7 +50,7 @@ TEST_F(DesktopTest, InitSavesTheUserScreenAndPaintsThePattern) {
 
 TEST_F(DesktopTest, UserScreenIsShownUntilAKeyAndThatKeyIsSwallowed) {
   Desktop desktop;
-  desktop.init();
+  ASSERT_EQ(desktop.init(), 1);
   setCursor(40, 12);
   setCursorShape(kCursorHidden);
   std::string appScreen = screenBytes(console);
@@ -84,7 +84,7 @@ TEST_F(DesktopTest, UserScreenIsShownUntilAKeyAndThatKeyIsSwallowed) {
 
 TEST_F(DesktopTest, ShellCommandsRunOnTheUserScreenAndKeepTheirOutputAndCursor) {
   Desktop desktop;
-  desktop.init();
+  ASSERT_EQ(desktop.init(), 1);
   std::string appScreen = screenBytes(console);
   const char* command = "ls";
 
