@@ -107,11 +107,13 @@ void EditorApplication::handleEvent() {
     case evWindow:
       if (dispatch.currentEvent.value == wvClosed) {
         if (quitting && dispatch.currentEvent.param == paramOf(closing)) {
+          // A step of the quit that finds the queue full ends the quit, so
+          // that Exit can be given again.
           if (windowRing.currentWindow) {
             closing = windowRing.currentWindow->self;
-            postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);
-          } else {
-            postOrDrop(evQuit, 0, uintptr_t{0});
+            if (!postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self)) quitting = 0;
+          } else if (!postEvent(evQuit, 0, uintptr_t{0})) {
+            quitting = 0;
           }
         }
       } else if (dispatch.currentEvent.value == wvCloseRefused) {
@@ -271,9 +273,8 @@ void EditorApplication::quitRequest() {
   if (!windowRing.currentWindow) {
     postOrDrop(evQuit, 0, uintptr_t{0});
   } else if (!quitting) {
-    quitting = 1;
     closing = windowRing.currentWindow->self;
-    postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);
+    quitting = postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self) ? 1 : 0;
   }
 }
 

@@ -171,6 +171,40 @@ TEST_F(EditorApplicationTest, ARefusalStopsTheQuitAndTheWindowsClosedBeforeStayC
   EXPECT_EQ(refusingRequests, 2);
 }
 
+// Fills the queue to the brim when it sees the Exit command, before the
+// application does (it is newer, so it sees each event first).
+class QueueFiller : public EventHandler {
+ public:
+  QueueFiller() { activate(); }
+  void handleEvent() override {
+    if (dispatch.currentEvent.code != evCommand || dispatch.currentEvent.value != cmExit || done) return;
+    done = true;
+    while (postEvent(kUnheard, 0, uintptr_t{0})) {
+    }
+  }
+  static constexpr int16_t kUnheard = 9999;  // no handler takes it
+  bool done = false;
+};
+
+TEST_F(EditorApplicationTest, AnExitLostToAFullQueueCanBeGivenAgain) {
+  std::vector<Window*> windows;
+  QueueFiller* filler = nullptr;
+  session.then([&] {
+    windows.push_back(new TestWindow(0, Answer::close));
+    filler = new QueueFiller;
+  });
+  session.keys({kAltX});
+  session.then([&] {
+    EXPECT_EQ(windowRing.currentWindow, windows[0]) << "the close request found no room";
+    delete filler;
+  });
+  session.keys({kAltX});
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(windowRing.currentWindow, nullptr) << "the second Exit was not taken";
+  std::vector<std::string> expected = {"1:1", "2:1", "quit"};
+  EXPECT_EQ(windowEvents(windows), expected);
+}
+
 TEST_F(EditorApplicationTest, ExitWhileAQuestionIsOpenPostsNothingMore) {
   TestWindow* asking = nullptr;
   session.then([&] { asking = new TestWindow(0, Answer::wait); });
