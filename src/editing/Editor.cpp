@@ -80,8 +80,6 @@ int removeAt(char* buffer, int length, int start, int end) {
   return length - (end - start);
 }
 
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
 }  // namespace
 
 Editor* clipboard() { return theClipboard; }
@@ -232,7 +230,7 @@ void Editor::movementKey(uint16_t key) {
 void Editor::cursorOn() { setCursorShape(insertMode ? kCursorNormal : kCursorBlock); }
 
 void Editor::blockPrefixKey(uint16_t key) {
-  switch (upper(static_cast<uint8_t>(key & 0xFF))) {
+  switch (asciiUpper(static_cast<uint8_t>(key & 0xFF))) {
     case 'V':
       moveBlockHere();
       break;
