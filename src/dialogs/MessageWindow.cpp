@@ -31,8 +31,8 @@ int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   if (top + lines + 4 > desktopBottom()) top = desktopBottom() - (lines + 4);
   if (top < desktopTop()) top = desktopTop();
   if (!setBounds(left, top, left + width + 3, top + lines + 4)) return 0;
-  frameAttr = attr(LightGray, Green);
-  interiorAttr = attr(Blue, Yellow);
+  frameAttr = attr(palette.lightGray, palette.green);
+  interiorAttr = attr(palette.blue, palette.yellow);
   open();
 
   setTextAttr(interiorAttr);

@@ -137,7 +137,7 @@ void Editor::endChange() {
   Editor* board = clipboard();
   bool lost = undoHistory.failedToRecord();
   if (board != nullptr && board != this && board->undoHistory.failedToRecord()) lost = true;
-  if (lost) postEvent(evError, 0, kUndoLostMessage);
+  if (lost) postOrDrop(evError, 0, kUndoLostMessage);
 }
 
 UndoView Editor::viewState() {
@@ -182,7 +182,7 @@ int Editor::stepHistory(bool forward) {
   int result = forward ? undoHistory.redo(*this, view) : undoHistory.undo(*this, view);
   if (result == 0) return 0;
   restoreView(view);
-  if (result < 0) postEvent(evError, 0, kNotEnoughMemoryMessage);
+  if (result < 0) postOrDrop(evError, 0, kNotEnoughMemoryMessage);
   historyMoved();
   return 1;
 }
@@ -604,9 +604,9 @@ void Editor::revealCursor() {
 }
 
 int Editor::report(BlockResult result) {
-  if (result == kBlockTooLong) postEvent(evError, 0, kBlockTooLongMessage);
-  if (result == kBlockNoMemory) postEvent(evError, 0, kNotEnoughMemoryMessage);
-  if (result == kBlockNotInPcSet) postEvent(evError, 0, kNotInPcSetMessage);
+  if (result == kBlockTooLong) postOrDrop(evError, 0, kBlockTooLongMessage);
+  if (result == kBlockNoMemory) postOrDrop(evError, 0, kNotEnoughMemoryMessage);
+  if (result == kBlockNotInPcSet) postOrDrop(evError, 0, kNotInPcSetMessage);
   return result == kBlockDone;
 }
 
@@ -1168,7 +1168,7 @@ int Editor::replaceMatch() {
   char inSet[sizeof replacement];
   long converted = replacementInSet(inSet);
   if (converted < 0) {
-    postEvent(evError, 0, kReplacementNotInPcSet);
+    postOrDrop(evError, 0, kReplacementNotInPcSet);
     return 0;
   }
   inSet[converted] = '\0';
@@ -1181,7 +1181,7 @@ int Editor::replaceMatch() {
   }
   if (size < 0 || start < 0 || end < start || length < start || length < end ||
       length + size - (end - start) > lineLimit) {
-    postEvent(evError, 0, kLineTooLongMessage);
+    postOrDrop(evError, 0, kLineTooLongMessage);
     return 0;
   }
   std::memmove(buffer + start + size, buffer + end, static_cast<size_t>(length - end) + 1);
@@ -1189,7 +1189,7 @@ int Editor::replaceMatch() {
   replacedLength = size;
   Line* replaced = replaceText(current, buffer, length + size - (end - start));
   if (replaced == nullptr) {
-    postEvent(evError, 0, kNotEnoughMemoryMessage);
+    postOrDrop(evError, 0, kNotEnoughMemoryMessage);
     return 0;
   }
   // The line still holds the match, replaced: an upward search goes on

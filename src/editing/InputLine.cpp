@@ -28,8 +28,8 @@ size_t fittedLength(const char* text) {
 
 void InputLine::handleKey(uint16_t key) {
   uint32_t codePoint = 0;
-  if (currentEvent.code == evKey && currentEvent.value == key) {
-    codePoint = static_cast<uint32_t>(currentEvent.param) & kKeyCodePointMask;
+  if (dispatch.currentEvent.code == evKey && dispatch.currentEvent.value == key) {
+    codePoint = static_cast<uint32_t>(dispatch.currentEvent.param) & kKeyCodePointMask;
     if (codePoint < 0x80 || codePoint > 0x10FFFF) codePoint = 0;
   }
   keyCodePoint = codePoint;

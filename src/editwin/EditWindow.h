@@ -86,7 +86,7 @@ class EditWindow : public Editor, public ZoomWindow {
 
   // Takes the staggered place of the window's number (a save area), resets
   // the text and takes the name; 0 when the save area cannot be had.
-  virtual int createWindow(const char* name);
+  [[nodiscard]] virtual int createWindow(const char* name);
   // createWindow, then open; "Out of Memory!" is posted when it fails.
   virtual int openWithName(const char* name);
   // Keeps the window at least 26 columns by 5 rows and the cursor inside it.
@@ -168,10 +168,9 @@ class EditWindow : public Editor, public ZoomWindow {
   bool awaitingLineNumber = false;
 };
 
-// The most recently linked edit window, null when there is none.
-extern EditWindow* editWindowList;
-// Whether edit windows show the cursor position; shared by all, initially 1.
-extern uint8_t positionDisplay;
+// The edit windows are listed from windowRing.editWindowList (the most
+// recently linked first); windowRing.positionDisplay says whether they show
+// the cursor position.
 
 // Brings the edit window whose file is `name` to the top of the ring and
 // returns the result of its select; 0 when none has it open. Both names are

@@ -96,7 +96,7 @@ bool copyName(char* field, const char* name) {
 }
 
 // A name too long for the window's fields is refused, never cut short.
-void reportNameTooLong() { postEvent(evError, kErrorPathNotFound, kCannotSave); }
+void reportNameTooLong() { postOrDrop(evError, kErrorPathNotFound, kCannotSave); }
 
 // What a path names when it is not a regular file: kIsADirectory,
 // kNotARegularFile, or null for a regular file or nothing at all.
@@ -178,11 +178,11 @@ bool FileWindow::isOwnIdentity(uintptr_t param) const { return param == paramOf(
 
 void FileWindow::handleEvent() {
   // After a window event the object may be gone.
-  if (currentEvent.code == evWindow) {
+  if (dispatch.currentEvent.code == evWindow) {
     EditWindow::handleEvent();
     return;
   }
-  Event event = currentEvent;
+  Event event = dispatch.currentEvent;
   EditWindow::handleEvent();
   bool mine = isOwnIdentity(event.param);
   switch (event.code) {
@@ -206,7 +206,7 @@ void FileWindow::handleEvent() {
       if (!mine) break;
       switch (event.value) {
         case kSaveChangesQuestion:
-          postEvent(evWindow, saveFile() ? wvCloseNow : wvCloseRefused, self);
+          postOrDrop(evWindow, saveFile() ? wvCloseNow : wvCloseRefused, self);
           break;
         case kReplaceFileQuestion:
           renameAndWrite(pendingName);
@@ -230,11 +230,11 @@ void FileWindow::handleEvent() {
       break;
     case evNo:
       if (!mine) break;
-      if (event.value == kSaveChangesQuestion) postEvent(evWindow, wvCloseNow, self);
+      if (event.value == kSaveChangesQuestion) postOrDrop(evWindow, wvCloseNow, self);
       if (event.value == kForeignChangeQuestion) showMessage(kForeignChangeAdvice);
       break;
     case evCancel:
-      if (mine && event.value == kSaveChangesQuestion) postEvent(evWindow, wvCloseRefused, self);
+      if (mine && event.value == kSaveChangesQuestion) postOrDrop(evWindow, wvCloseRefused, self);
       break;
   }
 }
@@ -246,30 +246,30 @@ void FileWindow::includeFile(uint16_t dialogId, const char* name) {
 
 int FileWindow::loadFile(const char* name) {
   if (std::strlen(name) >= kWindowFileNameSize) {
-    postEvent(evError, kErrorPathNotFound, kCannotReadFile);
+    postOrDrop(evError, kErrorPathNotFound, kCannotReadFile);
     return 0;
   }
   pushStatus(kReadingHint);
   int result = FileBuffer::load(name, mode, time);
   popStatus();
-  if (result == kReadOk && !(mode & kModeWritable)) postEvent(evError, 0, kReadOnlyWarning);
+  if (result == kReadOk && !(mode & kModeWritable)) postOrDrop(evError, 0, kReadOnlyWarning);
   switch (result) {
     case kReadStopped:
       // Stopped by the user: no window, and the lines read go at once.
       clear();
       return 0;
     case kReadNoMemory:
-      postEvent(evError, 0, kOutOfMemory);
+      postOrDrop(evError, 0, kOutOfMemory);
       return 0;
     case kReadTooBig:
-      postEvent(evError, 0, kFileTooBigMessage);
+      postOrDrop(evError, 0, kFileTooBigMessage);
       return 0;
     case kReadFailed:
-      postEvent(evError, 0, kCannotReadFile);
+      postOrDrop(evError, 0, kCannotReadFile);
       return 0;
     case kReadAccessDenied: {
       const char* what = notAFile(name, kIsADirectory, kNotARegularFile);
-      postEvent(evError, 0, what != nullptr ? what : kNotAllowedToRead);
+      postOrDrop(evError, 0, what != nullptr ? what : kNotAllowedToRead);
       return 0;
     }
     case kReadCannotOpen:
@@ -314,12 +314,12 @@ int FileWindow::saveFile() {
 
 int FileWindow::closeRequest() {
   if (!modified) {
-    postEvent(evWindow, wvCloseNow, self);
+    postOrDrop(evWindow, wvCloseNow, self);
     return 1;
   }
   if (!ask(kSaveChangesQuestion, kSaveChangesText, fileName, kNameWidth)) {
-    postEvent(evError, 0, kOutOfMemory);
-    postEvent(evWindow, wvCloseRefused, self);
+    postOrDrop(evError, 0, kOutOfMemory);
+    postOrDrop(evWindow, wvCloseRefused, self);
     return 0;
   }
   return 1;
@@ -356,7 +356,7 @@ int FileWindow::writeAndTake(const char* name, bool withBackup) {
 int FileWindow::write(const char* name, bool withBackup) {
   // A directory or a FIFO is never written, and has no backup to ask about.
   if (const char* what = notAFile(name, kSaveIsADirectory, kSaveNotAFile)) {
-    postEvent(evError, kErrorNotAFile, what);
+    postOrDrop(evError, kErrorNotAFile, what);
     return 0;
   }
   pushStatus(kSavingHint);
@@ -415,14 +415,14 @@ int FileWindow::write(const char* name, bool withBackup) {
       if (sameFile(name, fileName)) time = status.time;
     }
   }
-  postEvent(evError, static_cast<uint16_t>(error), saveFailureText(error, name));
+  postOrDrop(evError, static_cast<uint16_t>(error), saveFailureText(error, name));
   return 0;
 }
 
 int FileWindow::overrideAccess() {
   const char* target = questionTarget[0] != 0 ? questionTarget : fileName;
   if (!changePermission(target, mode | kModeWritable)) {
-    postEvent(evError, static_cast<uint16_t>(fileError()), kCannotChangeAccess);
+    postOrDrop(evError, static_cast<uint16_t>(fileError()), kCannotChangeAccess);
     return 0;
   }
   mode |= kModeWritable;

@@ -164,7 +164,7 @@ void DirList::showCursor() {
   if (!active) return;
   if (barShown && barRow != cursorY) unhighlight();
   if (!barShown) {
-    fillAttr(cursorY, x1, x2, attr(LightGray, Blue));
+    fillAttr(cursorY, x1, x2, attr(palette.lightGray, palette.blue));
     barRow = cursorY;
     barShown = 1;
   }
@@ -177,7 +177,7 @@ void DirList::unhighlight() {
 
 int DirList::open(int x, int y, int n, const char* pathOrPattern) {
   if (!currentDirectory(directory, sizeof directory)) directory[0] = 0;
-  setColour(attr(Blue, White));
+  setColour(attr(palette.blue, palette.white));
   setBounds(x, y, x + kListWidth - 1, y + n);
   if (n >= 0) clearRect(x1, y1, x2, y2, 0, colour);
   return setPath(pathOrPattern) > 0 ? 1 : 0;
@@ -227,7 +227,7 @@ int DirList::setPath(const char* pathOrPattern) {
   std::strcpy(pattern, oldPattern);
   clear();
   resetView();
-  postEvent(evError, 0, result == -2 ? kNotEnoughMemory : kPathCouldNotBeRead);
+  postOrDrop(evError, 0, result == -2 ? kNotEnoughMemory : kPathCouldNotBeRead);
   return -1;
 }
 
@@ -283,12 +283,12 @@ int DirList::openSelected() {
   std::strcpy(oldPattern, pattern);
   if (std::strcmp(name, "..") == 0) {
     if (!parentDirectory(directory) && !joinPath(directory, "..")) {
-      postEvent(evError, 0, kPathCouldNotBeRead);
+      postOrDrop(evError, 0, kPathCouldNotBeRead);
       return -1;
     }
   } else if (std::strcmp(name, ".") != 0) {
     if (!joinPath(directory, name)) {
-      postEvent(evError, 0, kPathCouldNotBeRead);
+      postOrDrop(evError, 0, kPathCouldNotBeRead);
       return -1;
     }
   }

@@ -43,7 +43,7 @@ bool isAbsolutePath(const char* path);
 // or `~/...` is taken under the home directory, anything else is joined to
 // base. Nothing is looked up on the disk; `.` and `..` stay. Returns 1, or 0
 // when the result does not fit (out is then empty).
-int makeFullPath(char* out, const char* base, const char* path, std::size_t size = kPathSize);
+[[nodiscard]] int makeFullPath(char* out, const char* base, const char* path, std::size_t size = kPathSize);
 
 // Splits path at its last `/` into the directory before it (`/` itself when
 // that slash is the first character) and the name after it; a path without
@@ -66,17 +66,17 @@ bool parentDirectory(char* directory);
 // Appends name to directory, with a `/` between them unless directory is
 // empty or already ends with one. Returns 1, or 0 (nothing changed) when the
 // result would not fit.
-int joinPath(char* directory, const char* name, std::size_t size = kPathSize);
+[[nodiscard]] int joinPath(char* directory, const char* name, std::size_t size = kPathSize);
 
 // Replaces what follows the last `.` of the last component by extension; a
 // dot that begins the component does not start an extension (".profile" has
 // none). Returns 1 when replaced, 0 when the name has no extension (nothing
 // changed), -1 when the result would not fit (nothing changed).
-int replaceExtension(char* name, const char* extension, std::size_t size = kPathSize);
+[[nodiscard]] int replaceExtension(char* name, const char* extension, std::size_t size = kPathSize);
 
 // Appends `.` and extension. Returns 1, or 0 (nothing changed) when the
 // result would not fit.
-int appendExtension(char* name, const char* extension, std::size_t size = kPathSize);
+[[nodiscard]] int appendExtension(char* name, const char* extension, std::size_t size = kPathSize);
 
 // Fits a path (UTF-8 where it is valid) into width - 1 cells for display:
 // the path itself when it takes fewer than width, else its first 4 cells,
@@ -102,4 +102,4 @@ bool fileExists(const char* path);
 // group included. True only when every byte was written; false when a file
 // cannot be opened, a read or a write fails, or both names are the same file,
 // and the destination is then left as it was.
-bool copyFile(const char* source, const char* destination);
+[[nodiscard]] bool copyFile(const char* source, const char* destination);

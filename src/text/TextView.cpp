@@ -294,27 +294,27 @@ void TextView::charAttribute(uint8_t) {}
 // that the view's edge cuts off shows as a blank.
 void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
   TextUnit unit = textUnitAt(text, static_cast<size_t>(count));
-  uint8_t cellAttr = unit.marked ? markedAttribute() : textAttr;
+  uint8_t cellAttr = unit.marked ? markedAttribute() : screenState.textAttr;
   bool whole = drawColumn >= leftColumn && drawColumn + unit.width - 1 <= lastVisible;
   for (int cell = 0; cell < unit.width; ++cell, ++drawColumn) {
     if (drawColumn < leftColumn || drawColumn > lastVisible) continue;
-    uint32_t& entry = planeBase[(outPos - screenBase) / 2];
-    outPos[1] = cellAttr;
+    uint32_t& entry = screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2];
+    screenState.outPos[1] = cellAttr;
     if (!whole) {
-      outPos[0] = ' ';
+      screenState.outPos[0] = ' ';
       entry = 0;
     } else if (cell == 1) {
-      outPos[0] = ' ';
+      screenState.outPos[0] = ' ';
       entry = kWideTail;
     } else if (unit.shown == 0) {
-      outPos[0] = static_cast<uint8_t>(text[0]);  // a stray byte: its PC glyph
+      screenState.outPos[0] = static_cast<uint8_t>(text[0]);  // a stray byte: its PC glyph
       entry = 0;
     } else {
       int pc = unicodeToCp437(unit.shown);
-      outPos[0] = static_cast<uint8_t>(pc > 0 ? pc : '?');
+      screenState.outPos[0] = static_cast<uint8_t>(pc > 0 ? pc : '?');
       entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
     }
-    outPos += 2;
+    screenState.outPos += 2;
   }
   drawIndex += unit.length - 1;
 }
@@ -353,13 +353,13 @@ int TextView::draw() {
         drawUnit(text + drawIndex, length - drawIndex, lastVisible);
         continue;
       }
-      uint8_t cellAttr = character == 0 ? markedAttribute() : textAttr;
+      uint8_t cellAttr = character == 0 ? markedAttribute() : screenState.textAttr;
       for (const char* cell = expandChar(character); *cell; ++cell) {
         if (drawColumn >= leftColumn && drawColumn <= lastVisible) {
-          outPos[0] = static_cast<uint8_t>(*cell);
-          outPos[1] = cellAttr;
-          planeBase[(outPos - screenBase) / 2] = 0;
-          outPos += 2;
+          screenState.outPos[0] = static_cast<uint8_t>(*cell);
+          screenState.outPos[1] = cellAttr;
+          screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = 0;
+          screenState.outPos += 2;
         }
         ++drawColumn;
       }
@@ -368,18 +368,18 @@ int TextView::draw() {
     // A piece of a long line shows that its text goes on in the next line.
     if (drawIndex == length && continuesInNext(drawLine) && drawColumn <= lastVisible) {
       charAttribute(kContinuedGlyph);
-      outPos[0] = kContinuedGlyph;
-      outPos[1] = markedAttribute();
-      planeBase[(outPos - screenBase) / 2] = 0;
-      outPos += 2;
+      screenState.outPos[0] = kContinuedGlyph;
+      screenState.outPos[1] = markedAttribute();
+      screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = 0;
+      screenState.outPos += 2;
       ++drawColumn;
     }
     while (drawColumn <= lastVisible) {
       charAttribute(' ');
-      outPos[0] = ' ';
-      outPos[1] = textAttr;
-      planeBase[(outPos - screenBase) / 2] = 0;
-      outPos += 2;
+      screenState.outPos[0] = ' ';
+      screenState.outPos[1] = screenState.textAttr;
+      screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = 0;
+      screenState.outPos += 2;
       ++drawColumn;
     }
     lineDrawn();
@@ -426,7 +426,7 @@ void TextView::highlight(Line* line, int firstColumn, int lastColumn) {
     heldMarkLeft = static_cast<int16_t>(left);
     heldMarkRight = static_cast<int16_t>(right);
   } else {
-    fillAttr(row, left, right, attr(LightGray, Red));
+    fillAttr(row, left, right, attr(palette.lightGray, palette.red));
   }
   showCursor();
 }
@@ -442,7 +442,8 @@ void TextView::releaseDrawing() {
   drawingHeld = 0;
   if (!heldDraw) return;
   draw();
-  if (heldMarkRow >= 0) fillAttr(heldMarkRow, heldMarkLeft, heldMarkRight, attr(LightGray, Red));
+  if (heldMarkRow >= 0)
+    fillAttr(heldMarkRow, heldMarkLeft, heldMarkRight, attr(palette.lightGray, palette.red));
 }
 
 // ---- cursor placement ---------------------------------------------------

@@ -39,12 +39,12 @@ void ErrorBox::presentError(const char* text) {
   int length = textWidth(text, std::strlen(text));
   if (length > kLongestMessage) length = kLongestMessage;
   int left = centredLeft(kCentreColumn, length);
-  frameAttr = attr(Red, Yellow);
-  interiorAttr = attr(Red, White);
+  frameAttr = attr(palette.red, palette.yellow);
+  interiorAttr = attr(palette.red, palette.white);
   setBounds(left, boxRowOffset() + kTopRow, left + length + 3, boxRowOffset() + kBottomRow);
   open();
   setTextAttr(interiorAttr);
   writeUtf8(x1 + 2, y1 + 2, x2 - 1, text);
 }
 
-void reportNotEnoughMemory() { postEvent(evError, 0, kNotEnoughMemory); }
+void reportNotEnoughMemory() { postOrDrop(evError, 0, kNotEnoughMemory); }

@@ -27,9 +27,9 @@ class InputLineTest : public EditorFixtureOf<InputLine> {
     }
   }
   void handOn(uint16_t key, uint32_t codePoint = 0) {
-    currentEvent = Event{evKey, key, codePoint};
+    dispatch.currentEvent = Event{evKey, key, codePoint};
     editor.handleKey(key);
-    currentEvent = Event{};
+    dispatch.currentEvent = Event{};
   }
   void handOn(const std::vector<uint16_t>& keys) {
     for (uint16_t key : keys) handOn(key);

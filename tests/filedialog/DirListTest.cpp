@@ -106,12 +106,12 @@ const std::vector<std::string> kRootListing = {
 };
 
 TEST_F(DirListTest, ListsMatchingFilesByNameThenTheDirectories) {
-  int depth = statusDepth;
+  int depth = statusLine.depth;
   ASSERT_EQ(list.open(28, 7, 11, at("*.*").c_str()), 1);
   EXPECT_EQ(lines(), kRootListing);
   EXPECT_EQ(list.directory, tree.root);
   EXPECT_STREQ(list.pattern, "*.*");
-  EXPECT_EQ(statusDepth, depth);  // the reading hint is gone again
+  EXPECT_EQ(statusLine.depth, depth);  // the reading hint is gone again
   EXPECT_EQ(list.hints, (std::vector<std::string>{kReadingDirectoryHint, "hidden"}));
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(picture(console, 28, 7, 52, 16),

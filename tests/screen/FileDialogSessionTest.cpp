@@ -40,7 +40,7 @@ TEST(FileDialogSessionTest, AWildcardArgumentOpensTheDialogAndAPickOpensTheFile)
   session.then([&] {
     MemoryConsole& c = session.console;
     EXPECT_TRUE(screenShows(c, "the second file"));
-    EXPECT_FALSE(theFileDialog->flags & kViewShown);
+    EXPECT_FALSE(windowRing.fileDialog->flags & kViewShown);
     // Exit, so that no window outlives the run and troubles the next test.
     c.pushKey(kAltX);
   });
@@ -48,7 +48,7 @@ TEST(FileDialogSessionTest, AWildcardArgumentOpensTheDialogAndAPickOpensTheFile)
   int status = session.run({tree.path("*.txt")});
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
 }
 
 bool rowShows(MemoryConsole& console, int row, const std::string& text) {
@@ -90,7 +90,7 @@ TEST(FileDialogSessionTest, Utf8NamesAreListedPickedAndOpened) {
     });
     session.then([&] {
       MemoryConsole& c = session.console;
-      EXPECT_FALSE(theFileDialog->flags & kViewShown);
+      EXPECT_FALSE(windowRing.fileDialog->flags & kViewShown);
       EXPECT_TRUE(screenShows(c, pick == 1 ? "stray" : "accents"));
       if (pick == 1) {
         EXPECT_TRUE(rowShows(c, 1, "bad\xC2\xA0.txt"));
@@ -104,7 +104,7 @@ TEST(FileDialogSessionTest, Utf8NamesAreListedPickedAndOpened) {
     std::string out = testing::internal::GetCapturedStdout();
     std::fputs(out.c_str(), stdout);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
   }
   EXPECT_EQ(fileBytes(tree.path(bad)), "!stray\n");
   EXPECT_EQ(fileBytes(tree.path(resume)), "!accents\n");
@@ -185,7 +185,7 @@ TEST(FileDialogSessionTest, ThePathFieldStepsOverWholeCharacters) {
       SCOPED_TRACE(step.text);
       EXPECT_EQ(session.console.cursorColumn(), 28 + step.column);
       EXPECT_TRUE(rowShows(session.console, 5, "\xE2\x95\x91" + step.text + " "));
-      EXPECT_STREQ(theFileDialog->pathField.currentText(), step.text.c_str());
+      EXPECT_STREQ(windowRing.fileDialog->pathField.currentText(), step.text.c_str());
     });
   }
   session.keys({kEsc, kAltX});

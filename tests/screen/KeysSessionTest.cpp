@@ -44,7 +44,7 @@ class KeysSessionTest : public ::testing::Test {
     size_t banner = out.find(bannerText());
     if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
     std::fputs(out.c_str(), stdout);
-    EXPECT_EQ(currentWindow, nullptr) << "the session left windows open";
+    EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
   }
 
   void then(std::function<void()> step) { s->then(std::move(step)); }
@@ -60,7 +60,7 @@ class KeysSessionTest : public ::testing::Test {
     });
   }
   // The file's window, also while a dialog or question is on top of it.
-  EditWindow* window() { return editWindowList; }
+  EditWindow* window() { return windowRing.editWindowList; }
   // Line (1-based) and column of the cursor.
   std::pair<int, int> cursor() {
     EditWindow* w = window();
@@ -565,7 +565,7 @@ TEST_F(KeysSessionTest, F1ListsTheKeysOfThePlaceItIsPressedIn) {
       s->console.pushKey(kF1);
     });
     then([&] {
-      auto* help = dynamic_cast<HelpWindow*>(currentWindow);
+      auto* help = dynamic_cast<HelpWindow*>(windowRing.currentWindow);
       ASSERT_NE(help, nullptr);
       EXPECT_TRUE(shows(kHelpTitle));
       EXPECT_EQ(statusLine().rfind("Esc Close PgUp/PgDn Page", 0), 0u) << statusLine();
@@ -583,18 +583,18 @@ TEST_F(KeysSessionTest, F1ListsTheKeysOfThePlaceItIsPressedIn) {
       s->console.pushKeys({printableKey('@'), kEnter, kDel, kDown, kCtrlEnd});
     });
     then([&] {
-      auto* help = dynamic_cast<HelpWindow*>(currentWindow);
+      auto* help = dynamic_cast<HelpWindow*>(windowRing.currentWindow);
       ASSERT_NE(help, nullptr);
       EXPECT_EQ(help->lineNumber + 1, help->lineCount());
       for (const std::string& text : lineTexts(*help)) EXPECT_EQ(text.find('@'), std::string::npos) << text;
       s->console.pushKey(kEsc);
     });
     then([&] {
-      EXPECT_EQ(dynamic_cast<HelpWindow*>(currentWindow), nullptr);
+      EXPECT_EQ(dynamic_cast<HelpWindow*>(windowRing.currentWindow), nullptr);
       EXPECT_FALSE(shows(kHelpTitle));
       // The menu was left for the help; the other places are back as they
       // were, with their hints.
-      EXPECT_EQ(theMenuBar->menuMode, 0);
+      EXPECT_EQ(windowRing.menuBar->menuMode, 0);
       if (std::string(c.place) != "menu") {
         EXPECT_EQ(statusLine(), hintBefore);
       }

@@ -43,10 +43,10 @@ zf................fz
 zffffffffffffffffffz
 )",
                               {{'z', 0x2A}, {'f', 0x4E}, {'.', 0x4F}}));
-    EXPECT_EQ(currentWindow, &box);
+    EXPECT_EQ(windowRing.currentWindow, &box);
   }
   // Destroying the box closes it and gives the screen back.
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(screenBytes(console), before);
 }
 
