@@ -216,9 +216,9 @@ TEST_F(FileDialogTest, OpensWithLabelsFieldListAndShortenedDirectory) {
 }
 
 // A proposed name longer than the field takes opens the dialog with as many
-// whole characters as fit, never half of one.
+// whole characters as fit, never half of one (a letter without its mark).
 TEST_F(FileDialogTest, AnOverlongUtf8PatternIsCutAfterAWholeCharacter) {
-  std::string pattern = std::string(kInputLineLength - 1, 'x') + "\xC3\xA9*";
+  std::string pattern = std::string(kInputLineLength - 1, 'x') + "e\xCC\x81*";
   openDialog(pattern.c_str());
   EXPECT_TRUE(shown());
   EXPECT_EQ(std::string(dialog->pathField.currentText()), std::string(kInputLineLength - 1, 'x'));
