@@ -251,6 +251,22 @@ TEST_F(FileDialogTest, ATypedNameIsChosenInTheListedDirectory) {
   }
 }
 
+// A typed name is taken whole, however many bytes its characters take: one
+// that fits a file name is chosen, a longer one is refused, never cut.
+TEST_F(FileDialogTest, AUtf8NameIsTakenWholeOrRefused) {
+  std::string fitting;
+  for (int i = 0; i < 84; ++i) fitting += "\xE6\x97\xA5";  // 252 bytes
+  std::string tooLong = fitting + fitting;
+  openDialog();
+  dialog->pathField.setText(fitting.c_str());
+  EXPECT_EQ(press({kEnter}), closedByChoice(work + "/" + fitting));
+  openDialog();
+  dialog->pathField.setText(tooLong.c_str());
+  EXPECT_EQ(press({kEnter}), std::vector<std::string>{error(kPathCouldNotBeRead)});
+  EXPECT_EQ(std::string(dialog->pathField.currentText()), tooLong);
+  press({kEsc});
+}
+
 TEST_F(FileDialogTest, AWildcardListsAndFocusesTheList) {
   openDialog();
   type("*.TXT");
