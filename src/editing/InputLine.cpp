@@ -158,7 +158,12 @@ int InputLine::lineUp() { return dropSelection(Editor::lineUp()); }
 int InputLine::lineDown() { return dropSelection(Editor::lineDown()); }
 int InputLine::pageDown() { return dropSelection(Editor::pageDown()); }
 int InputLine::pageUp() { return dropSelection(Editor::pageUp()); }
-int InputLine::lineEnd() { return dropSelection(Editor::lineEnd()); }
+// On a full field End stands on the last character, which may be wide.
+int InputLine::lineEnd() {
+  int moved = Editor::lineEnd();
+  if (moved && insideCharacter()) Editor::columnLeft();
+  return dropSelection(moved);
+}
 int InputLine::lineStart() { return dropSelection(Editor::lineStart()); }
 int InputLine::textEnd() { return dropSelection(Editor::textEnd()); }
 int InputLine::textStart() { return dropSelection(Editor::textStart()); }

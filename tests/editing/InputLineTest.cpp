@@ -263,6 +263,17 @@ TEST_F(InputLineTest, TheLimitCountsCharactersOfEveryLength) {
   }
 }
 
+// End on a full field stands on its last character, on the first of its
+// cells when it is wide.
+TEST_F(InputLineTest, EndOnAFullFieldOfWideCharactersStandsOnTheLastOne) {
+  std::string full = times("\xE6\x97\xA5", kInputLineLength);
+  place(full.c_str());
+  handOn({kEnd});
+  EXPECT_EQ(editor.column, 2 * (kInputLineLength - 1));
+  handOn({kDel});
+  EXPECT_EQ(std::string(editor.currentText()), times("\xE6\x97\xA5", kInputLineLength - 1));
+}
+
 // No cut splits a character as the cursor steps: a letter with its mark
 // stays out whole when only the letter would fit.
 TEST_F(InputLineTest, TheLimitNeverCutsACharacter) {
