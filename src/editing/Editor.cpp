@@ -500,8 +500,7 @@ void Editor::revealCursor() {
     top = current;
     stepLines(top, -(y2 - y1));
   }
-  if (column > leftColumn + (x2 - x1)) leftColumn = column - (x2 - x1);
-  if (column < leftColumn) leftColumn = column;
+  revealColumn();
   lineNumber = lineNumberOf(current);
   clampColumn();
   placeCursor();
@@ -866,7 +865,7 @@ int Editor::moveBlockInPlace(LineBuffer& copy) {
   deleteBlock();
   if (shift > 0) {
     column = static_cast<int32_t>(target);
-    if (column < leftColumn) leftColumn = column;
+    revealColumn();
     placeCursor();
   }
   return typeLines(copy);

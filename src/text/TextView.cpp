@@ -317,8 +317,6 @@ void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
 
 void TextView::lineDrawn() {}
 
-void TextView::unused() {}
-
 int TextView::draw() {
   if (drawingHeld) {
     heldDraw = 1;
@@ -477,26 +475,14 @@ int TextView::canMoveRight() { return column < maxColumn(); }
 int TextView::columnRight() {
   if (!canMoveRight()) return 0;
   ++column;
-  if (cursorX == x2) {
-    ++leftColumn;
-    invalidate();
-  } else {
-    ++cursorX;
-    showCursor();
-  }
+  revealColumn();
   return 1;
 }
 
 int TextView::columnLeft() {
   if (column == 0) return 0;
   --column;
-  if (cursorX == x1) {
-    --leftColumn;
-    invalidate();
-  } else {
-    --cursorX;
-    showCursor();
-  }
+  revealColumn();
   return 1;
 }
 
@@ -517,70 +503,42 @@ int TextView::goToIndex(int charIndex) {
   int target = columnOfIndex(current->text, charIndex, static_cast<int>(lineLength(current)));
   if (target == -1) return 0;
   column = static_cast<int32_t>(target);
-  int width = x2 - x1;
-  if (column > leftColumn + width) {
-    leftColumn = static_cast<int32_t>(column - width);
-    invalidate();
-  }
-  if (column < leftColumn) {
-    leftColumn = column;
-    invalidate();
-  }
-  cursorX = static_cast<int16_t>(x1 + column - leftColumn);
-  showCursor();
+  revealColumn();
   return 1;
 }
 
 int TextView::lineStart() {
   column = 0;
-  cursorX = x1;
-  if (leftColumn > 0) {
-    leftColumn = 0;
-    invalidate();
-  } else {
-    showCursor();
-  }
+  revealColumn();
   return 1;
 }
 
 int TextView::lineEnd() {
   column = static_cast<int32_t>(endColumnOfLine() + 1);
   if (isLineFull()) --column;
-  int width = x2 - x1;
-  if (column > leftColumn + width) {
-    cursorX = x2;
-    leftColumn = static_cast<int32_t>(column - width);
-    invalidate();
-  } else {
-    if (column < leftColumn) {
-      leftColumn = column;
-      invalidate();
-    }
-    cursorX = static_cast<int16_t>(x1 + column - leftColumn);
-    showCursor();
-  }
+  revealColumn();
   return 1;
 }
 
 int TextView::clampColumn() {
   int limit = maxColumn();
   if (column <= limit) return 1;
-  int shrink = column - limit;
   column = static_cast<int32_t>(limit);
-  int width = x2 - x1;
-  if (leftColumn > limit) {
-    leftColumn = static_cast<int32_t>(limit);
-    cursorX = x1;
-    invalidate();
-  } else if (limit > leftColumn + width) {
-    leftColumn = static_cast<int32_t>(limit - width);
-    cursorX = x2;
-    invalidate();
-  } else {
-    cursorX = static_cast<int16_t>(cursorX - shrink);
-    showCursor();
-  }
+  revealColumn();
   return 1;
+}
+
+void TextView::revealColumn() {
+  int width = x2 - x1;
+  if (column < leftColumn) {
+    leftColumn = column;
+    invalidate();
+  } else if (column > leftColumn + width) {
+    leftColumn = static_cast<int32_t>(column - width);
+    invalidate();
+  }
+  cursorX = static_cast<int16_t>(x1 + column - leftColumn);
+  showCursor();
 }
 
 // ---- line moves -------------------------------------------------------------
@@ -681,9 +639,7 @@ int TextView::goToLine(Line* line, int displayColumn) {
   column = static_cast<int32_t>(displayColumn);
   top = line;
   stepLines(top, -((y2 - y1) / 2));
-  int width = x2 - x1;
-  if (column < leftColumn) leftColumn = column;
-  if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
+  revealColumn();
   placeCursor();
   clampColumn();
   syncCursor();

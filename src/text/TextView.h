@@ -131,7 +131,6 @@ class TextView : public FileBuffer {
   // Called once a row of drawLine is drawn (its text may go on past the
   // right edge).
   virtual void lineDrawn();
-  virtual void unused();  // an empty slot that nothing calls
   virtual int redraw();
   virtual void prefixKey(uint16_t key);
   virtual void movementKey(uint16_t key);
@@ -148,6 +147,9 @@ class TextView : public FileBuffer {
   virtual int maxColumn();
   virtual int isLineFull();
   virtual int clampColumn();
+  // Scrolls sideways as little as shows the cursor column, and puts the
+  // screen cursor's column on it.
+  void revealColumn();
   virtual void beginPrefix();
   virtual void endPrefix();
   virtual void showCursor();
