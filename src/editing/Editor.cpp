@@ -662,13 +662,11 @@ int Editor::typeUtf8(const char* bytes, int count, int insert) {
     position = length + blanks;
     length = position;
   }
-  // In typeover the whole character under the cursor goes, a stray byte
-  // being one of its own.
+  // In typeover the whole character under the cursor goes: a letter with
+  // its marks, a stray byte being one of its own.
   int replaced = 0;
   if (!insert && position < length) {
-    uint32_t codePoint;
-    replaced = decodeUtf8(buffer + position, static_cast<size_t>(length - position), codePoint);
-    if (replaced <= 0) replaced = 1;
+    replaced = textUnitAt(buffer + position, static_cast<size_t>(length - position)).length;
   }
   if (length - replaced + count > lineLimit) return 0;
   std::memmove(buffer + position + count, buffer + position + replaced,

@@ -287,8 +287,9 @@ TextUnit textUnitAt(const char* text, size_t count) {
   unit.length = length;
   unit.shown = first;
   if (first < 0x80) {
-    // Plain ASCII, unless marks follow.
-    if (first < 0x20 || count < 2 || static_cast<uint8_t>(text[1]) < 0x80) return unit;
+    // Plain ASCII, unless marks follow a printable character (a control is
+    // drawn as its PC glyph and takes none).
+    if (first < 0x20 || first == 0x7F || count < 2 || static_cast<uint8_t>(text[1]) < 0x80) return unit;
   } else if (first == kByteOrderMark) {
     unit.width = 0;
     return unit;

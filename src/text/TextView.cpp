@@ -19,19 +19,45 @@ namespace {
 constexpr int kTabWidth = 8;
 
 const char kTabCells[] = "        ";
-// A zero byte of the text shows as a small square, and a piece of a long
-// line ends in an arrow, both in the marked colour.
+// A zero byte of the text shows as a small square (in a UTF-8 text as the
+// symbol for NUL, the square standing in for it in the PC byte), and a piece
+// of a long line ends in an arrow, both in the marked colour.
 const char kZeroGlyph[] = "\xFE";
+constexpr uint32_t kZeroSymbol = 0x2400;
 constexpr uint8_t kContinuedGlyph = 0x10;
 
 // The width of a character on the screen: the length of its expandChar.
 int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
 
 // Whether the byte at text[index] begins more than one byte of screen: a
-// multi-byte character, a stray byte, or an ASCII letter with marks after it.
+// multi-byte character, a stray byte, or a printable ASCII character with
+// marks after it. A tab, a zero byte and the other controls are one byte
+// each, drawn by the PC rules, whatever follows them.
 inline bool startsUnit(const char* text, int32_t length, int32_t index) {
-  return static_cast<uint8_t>(text[index]) >= 0x80 ||
-         (index + 1 < length && static_cast<uint8_t>(text[index + 1]) >= 0x80);
+  uint8_t byte = static_cast<uint8_t>(text[index]);
+  return byte >= 0x80 ||
+         (byte >= 0x20 && byte < 0x7F && index + 1 < length && static_cast<uint8_t>(text[index + 1]) >= 0x80);
+}
+
+// The bytes of the character at text[index] of a UTF-8 text: a grapheme
+// cluster, or one byte.
+inline int32_t unitLength(const char* text, int32_t length, int32_t index) {
+  if (!startsUnit(text, length, index)) return 1;
+  return textUnitAt(text + index, static_cast<size_t>(length - index)).length;
+}
+
+// Where the character before the one at index (a character's start) begins
+// in a UTF-8 text. The walk starts at the nearest ASCII byte before it,
+// which always begins a character: nothing below U+0300 joins the one
+// before.
+int32_t startBefore(const char* text, int32_t length, int32_t index) {
+  int32_t from = index - 1;
+  while (from > 0 && static_cast<uint8_t>(text[from]) >= 0x80) --from;
+  for (;;) {
+    int32_t next = from + unitLength(text, length, from);
+    if (next >= index) return from;
+    from = next;
+  }
 }
 
 #if defined(__SSE2__)
@@ -121,6 +147,7 @@ void TextView::clear() {
   FileBuffer::clear();
   top = nullptr;
   matchLine = nullptr;
+  aimLine = nullptr;
 }
 
 int TextView::load(const char* path, uint16_t& mode, FileTime& time) {
@@ -348,11 +375,12 @@ int TextView::draw() {
         continue;
       }
       uint8_t cellAttr = character == 0 ? markedAttribute() : textAttr;
+      uint32_t shown = character == 0 && utf8 ? kZeroSymbol : 0;
       for (const char* cell = expandChar(character); *cell; ++cell) {
         if (drawColumn >= leftColumn && drawColumn <= lastVisible) {
           outPos[0] = static_cast<uint8_t>(*cell);
           outPos[1] = cellAttr;
-          planeBase[(outPos - screenBase) / 2] = 0;
+          planeBase[(outPos - screenBase) / 2] = shown;
           outPos += 2;
         }
         ++drawColumn;
@@ -473,27 +501,50 @@ void TextView::syncCursor() {
 int TextView::canMoveRight() { return column < maxColumn(); }
 
 int TextView::columnRight() {
-  if (!canMoveRight()) return 0;
-  ++column;
+  int32_t target = column + 1;
+  // Past the second cell of a wide character to the next start.
+  if (characterStart(target) != target) ++target;
+  if (target > maxColumn()) return 0;
+  column = target;
   revealColumn();
   return 1;
 }
 
 int TextView::columnLeft() {
   if (column == 0) return 0;
-  --column;
+  column = characterStart(column - 1);
   revealColumn();
   return 1;
 }
 
+int32_t TextView::characterStart(int32_t displayColumn) {
+  if (charSet != CharSet::kUtf8 || current == nullptr) return displayColumn;
+  const char* text = current->text;
+  int32_t length = static_cast<int32_t>(lineLength(current));
+  int32_t at = 0;
+  int32_t start = 0;
+  passColumns(text, length, at, start, displayColumn, true);
+  // The cells of a tab are all places of the cursor.
+  if (at >= length || start == displayColumn || text[at] == '\t') return displayColumn;
+  return start;
+}
+
 int TextView::charRight() {
   int charIndex = cursorIndex();
-  if (charIndex >= 0 && goToIndex(charIndex + 1)) return 1;
+  if (charIndex >= 0) {
+    int step = charSet == CharSet::kUtf8
+                   ? unitLength(current->text, static_cast<int32_t>(lineLength(current)), charIndex)
+                   : 1;
+    if (goToIndex(charIndex + step)) return 1;
+  }
   return columnRight();
 }
 
 int TextView::charLeft() {
   int charIndex = cursorIndex();
+  if (charIndex > 0 && charSet == CharSet::kUtf8) {
+    charIndex = startBefore(current->text, static_cast<int32_t>(lineLength(current)), charIndex) + 1;
+  }
   if (goToIndex(charIndex - 1)) return 1;
   return columnLeft();
 }
@@ -515,17 +566,35 @@ int TextView::lineStart() {
 
 int TextView::lineEnd() {
   column = static_cast<int32_t>(endColumnOfLine() + 1);
-  if (isLineFull()) --column;
+  // A full line: on its last character.
+  if (isLineFull()) column = characterStart(column - 1);
   revealColumn();
   return 1;
 }
 
 int TextView::clampColumn() {
   int limit = maxColumn();
-  if (column <= limit) return 1;
-  column = static_cast<int32_t>(limit);
+  int32_t target = characterStart(column <= limit ? column : static_cast<int32_t>(limit));
+  if (target == column) return 1;
+  column = target;
   revealColumn();
   return 1;
+}
+
+int32_t TextView::aimedColumn() const {
+  return current != nullptr && current == aimLine && column == aimTaken ? aimWanted : column;
+}
+
+void TextView::settleColumn(int32_t wanted) {
+  int limit = maxColumn();
+  if (wanted > limit) wanted = static_cast<int32_t>(limit);
+  int32_t target = characterStart(wanted);
+  aimLine = target != wanted ? current : nullptr;
+  aimWanted = wanted;
+  aimTaken = target;
+  if (target == column) return;
+  column = target;
+  revealColumn();
 }
 
 void TextView::revealColumn() {
@@ -553,6 +622,7 @@ int halfWindow(int height) { return height / 2 > 0 ? height / 2 : 1; }
 
 int TextView::lineUp() {
   if (!current || !current->prev) return 0;
+  int32_t wanted = aimedColumn();
   --lineNumber;
   current = current->prev;
   if (cursorY == y1) {
@@ -567,12 +637,13 @@ int TextView::lineUp() {
     --cursorY;
     showCursor();
   }
-  clampColumn();
+  settleColumn(wanted);
   return 1;
 }
 
 int TextView::lineDown() {
   if (!current || !current->next) return 0;
+  int32_t wanted = aimedColumn();
   ++lineNumber;
   current = current->next;
   if (cursorY == y2) {
@@ -587,28 +658,30 @@ int TextView::lineDown() {
     ++cursorY;
     showCursor();
   }
-  clampColumn();
+  settleColumn(wanted);
   return 1;
 }
 
 int TextView::pageDown() {
   if (!current) return 0;
+  int32_t wanted = aimedColumn();
   int32_t moved = stepLines(current, y2 - y1);
   stepLines(top, moved);
   lineNumber += moved;
   placeCursor();
-  clampColumn();
+  settleColumn(wanted);
   invalidate();
   return 1;
 }
 
 int TextView::pageUp() {
   if (!current) return 0;
+  int32_t wanted = aimedColumn();
   int32_t moved = stepLines(current, -(y2 - y1));
   lineNumber += moved;
   stepLines(top, moved);
   placeCursor();
-  clampColumn();
+  settleColumn(wanted);
   invalidate();
   return 1;
 }
@@ -756,6 +829,8 @@ void TextView::prefixKey(uint16_t key) {
 }
 
 void TextView::handleKey(uint16_t key) {
+  // The column a vertical move gave up lives until another key.
+  if (key != kUp && key != kDown && key != kPgUp && key != kPgDn) aimLine = nullptr;
   if (prefixState == kNoPrefix) {
     movementKey(key);
   } else if (prefixState == kViewPrefix) {
