@@ -503,7 +503,7 @@ int TextView::canMoveRight() { return column < maxColumn(); }
 int TextView::columnRight() {
   int32_t target = column + 1;
   // Past the second cell of a wide character to the next start.
-  if (characterStart(target) != target) ++target;
+  if (characterStart(current, target) != target) ++target;
   if (target > maxColumn()) return 0;
   column = target;
   revealColumn();
@@ -512,15 +512,15 @@ int TextView::columnRight() {
 
 int TextView::columnLeft() {
   if (column == 0) return 0;
-  column = characterStart(column - 1);
+  column = characterStart(current, column - 1);
   revealColumn();
   return 1;
 }
 
-int32_t TextView::characterStart(int32_t displayColumn) {
-  if (charSet != CharSet::kUtf8 || current == nullptr) return displayColumn;
-  const char* text = current->text;
-  int32_t length = static_cast<int32_t>(lineLength(current));
+int32_t TextView::characterStart(const Line* line, int32_t displayColumn) {
+  if (charSet != CharSet::kUtf8 || line == nullptr) return displayColumn;
+  const char* text = line->text;
+  int32_t length = static_cast<int32_t>(lineLength(line));
   int32_t at = 0;
   int32_t start = 0;
   passColumns(text, length, at, start, displayColumn, true);
@@ -567,14 +567,14 @@ int TextView::lineStart() {
 int TextView::lineEnd() {
   column = static_cast<int32_t>(endColumnOfLine() + 1);
   // A full line: on its last character.
-  if (isLineFull()) column = characterStart(column - 1);
+  if (isLineFull()) column = characterStart(current, column - 1);
   revealColumn();
   return 1;
 }
 
 int TextView::clampColumn() {
   int limit = maxColumn();
-  int32_t target = characterStart(column <= limit ? column : static_cast<int32_t>(limit));
+  int32_t target = characterStart(current, column <= limit ? column : static_cast<int32_t>(limit));
   if (target == column) return 1;
   column = target;
   revealColumn();
@@ -588,7 +588,7 @@ int32_t TextView::aimedColumn() const {
 void TextView::settleColumn(int32_t wanted) {
   int limit = maxColumn();
   if (wanted > limit) wanted = static_cast<int32_t>(limit);
-  int32_t target = characterStart(wanted);
+  int32_t target = characterStart(current, wanted);
   aimLine = target != wanted ? current : nullptr;
   aimWanted = wanted;
   aimTaken = target;

@@ -151,11 +151,11 @@ class TextView : public FileBuffer {
   // Brings the cursor column back to what the line can take and, in a
   // UTF-8 text, off the second cell of a wide character.
   virtual int clampColumn();
-  // In a UTF-8 text, the first column of the character on the cursor line
-  // whose cells hold displayColumn when it is the second cell of a wide
-  // one; otherwise displayColumn (a cell of a tab, of a one-cell character,
-  // or beyond the text).
-  int32_t characterStart(int32_t displayColumn);
+  // In a UTF-8 text, the first column of the character of line whose cells
+  // hold displayColumn when it is the second cell of a wide one; otherwise
+  // displayColumn (a cell of a tab, of a one-cell character, or beyond the
+  // text).
+  int32_t characterStart(const Line* line, int32_t displayColumn);
   // Scrolls sideways as little as shows the cursor column, and puts the
   // screen cursor's column on it.
   void revealColumn();
