@@ -400,6 +400,8 @@ int Editor::typeRun(const char* text, int length) {
 bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
   scratch.textLineEnd = textLineEnd;
   scratch.lineLimit = lineLimit;
+  // Columns mean characters of the text's own set there too.
+  scratch.charSet = charSet;
   for (Line* line = from;; line = line->next) {
     if (scratch.appendLine(line->text, static_cast<uint16_t>(lineLength(line) + 1)) == nullptr) return false;
     if (line == to) break;
