@@ -344,3 +344,31 @@ TextUnit textUnitAt(const char* text, size_t count) {
   unit.length = static_cast<int>(at);
   return unit;
 }
+
+size_t characterCut(const char* text, size_t count, size_t limit) {
+  if (count <= limit || limit == 0) return count <= limit ? count : limit;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  // An ASCII byte always begins a character: nothing below U+0300 joins the
+  // one before it.
+  if (bytes[limit] < 0x80) return limit;
+  size_t from = limit > kCutLookBack ? limit - kCutLookBack : 0;
+  size_t ascii = limit;
+  while (ascii > from && bytes[ascii - 1] >= 0x80) --ascii;
+  if (ascii > from) {
+    from = ascii - 1;  // the walk begins at that ASCII byte
+  } else {
+    while (from < limit && (bytes[from] & 0xC0) == 0x80) ++from;  // a code point's start at least
+  }
+  size_t cut = from;
+  while (cut < limit) {
+    size_t length = static_cast<size_t>(textUnitAt(text + cut, count - cut).length);
+    if (cut + length > limit) break;
+    cut += length;
+  }
+  if (cut > 0) return cut;
+  // One character from the start past the limit: cut it where a code point
+  // begins, or at the limit when none does.
+  cut = limit;
+  while (cut > 0 && (bytes[cut] & 0xC0) == 0x80) --cut;
+  return cut > 0 ? cut : limit;
+}

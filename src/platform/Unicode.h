@@ -58,3 +58,13 @@ struct TextUnit {
   bool marked = false;
 };
 TextUnit textUnitAt(const char* text, size_t count);
+
+// Where a long line of a UTF-8 text may be cut so that a piece of at most
+// limit bytes ends where a character ends: not inside a multi-byte form, nor
+// between a letter and its marks or inside an emoji sequence. count bytes
+// are readable (those after limit tell whether a character goes on). The
+// answer looks back at most kCutLookBack bytes; a character longer than
+// that is cut where one of its code points begins, and a cut never gives an
+// empty piece. count itself when it is at most limit.
+constexpr size_t kCutLookBack = 64;
+size_t characterCut(const char* text, size_t count, size_t limit);

@@ -116,3 +116,30 @@ TEST(UnicodeTest, DecodesAndEncodesEveryLength) {
 }
 
 }  // namespace
+
+// A long line is cut where a character ends: never inside a multi-byte
+// form, between a letter and its marks or inside an emoji sequence.
+TEST(UnicodeTest, CharacterCutEndsAPieceWhereACharacterEnds) {
+  std::string marks;
+  for (int i = 0; i < 100; ++i) marks += "\xCC\x81";
+  const struct {
+    const char* name;
+    std::string text;
+    size_t limit;
+    size_t cut;
+  } cases[] = {
+      {"short enough", "abc", 10, 3},
+      {"ASCII at the limit", std::string(10, 'a') + "b", 10, 10},
+      {"an accent across the limit", std::string(9, 'a') + "\xC3\xA9", 10, 9},
+      {"a mark after the limit", std::string(9, 'a') + "e\xCC\x81", 10, 9},
+      {"an emoji across the limit", std::string(8, 'a') + "\xF0\x9F\x98\x80", 10, 8},
+      {"an emoji and its modifier", std::string(7, 'a') + "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 10, 7},
+      {"wide characters only", "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 10, 9},
+      {"stray bytes are characters", std::string(9, 'a') + "\xFF\xFF", 10, 10},
+      {"a form the limit leaves open", std::string(9, 'a') + "\xC3" + "b", 10, 10},
+      {"a cluster longer than the look-back", "e" + marks, 50, 49},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(characterCut(c.text.data(), c.text.size(), c.limit), c.cut) << c.name;
+  }
+}
