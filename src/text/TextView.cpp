@@ -30,13 +30,15 @@ constexpr uint8_t kContinuedGlyph = 0x10;
 int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
 
 // Whether the byte at text[index] begins more than one byte of screen: a
-// multi-byte character, a stray byte, or a printable ASCII character with
-// marks after it. A tab, a zero byte and the other controls are one byte
-// each, drawn by the PC rules, whatever follows them.
+// multi-byte character, a stray byte, or a printable ASCII character that
+// marks may follow (the next byte begins a code point from U+0300 on: the
+// lead bytes below 0xCC begin none that joins the one before). A tab, a
+// zero byte and the other controls are one byte each, drawn by the PC
+// rules, whatever follows them.
 inline bool startsUnit(const char* text, int32_t length, int32_t index) {
   uint8_t byte = static_cast<uint8_t>(text[index]);
   return byte >= 0x80 ||
-         (byte >= 0x20 && byte < 0x7F && index + 1 < length && static_cast<uint8_t>(text[index + 1]) >= 0x80);
+         (byte >= 0x20 && byte < 0x7F && index + 1 < length && static_cast<uint8_t>(text[index + 1]) >= 0xCC);
 }
 
 // The bytes of the character at text[index] of a UTF-8 text: a grapheme
@@ -81,6 +83,17 @@ int tabCount(const char* text) {
 }
 #endif
 
+// The tabs among the length bytes at text.
+int32_t tabsIn(const char* text, int32_t length) {
+  int32_t tabs = 0;
+  for (const char* at = text;
+       (at = static_cast<const char*>(std::memchr(at, '\t', static_cast<size_t>(text + length - at)))) !=
+       nullptr;
+       ++at)
+    ++tabs;
+  return tabs;
+}
+
 // Steps index and column (the character's first column) over the characters
 // of text, length bytes, that end before column `until`: 64 bytes at a time
 // where the processor allows, so a long line is passed over quickly. In a
@@ -102,15 +115,37 @@ void passColumns(const char* text, int32_t length, int32_t& index, int32_t& colu
   while (index < length) {
     int width = charWidth(static_cast<uint8_t>(text[index]));
     int bytes = 1;
+    uint32_t letter;
     if (utf8 && startsUnit(text, length, index)) {
-      TextUnit unit = textUnitAt(text + index, static_cast<size_t>(length - index));
-      width = unit.width;
-      bytes = unit.length;
+      if (latinLetterAt(text + index, static_cast<size_t>(length - index), letter)) {
+        bytes = 2;
+      } else {
+        TextUnit unit = textUnitAt(text + index, static_cast<size_t>(length - index));
+        width = unit.width;
+        bytes = unit.length;
+      }
     }
     if (column + width > until) break;
     column += width;
     index += bytes;
   }
+}
+
+// The PC byte that stands in a cell for a character the plane shows: its
+// own PC glyph, or '?'. The last characters asked for are kept, since a
+// redraw asks for the same few again and again.
+uint8_t pcStandIn(uint32_t codePoint) {
+  struct Known {
+    uint32_t codePoint = 0;
+    uint8_t character = 0;
+  };
+  static Known known[64];
+  Known& slot = known[codePoint & 63];
+  if (slot.codePoint != codePoint) {
+    int pc = unicodeToCp437(codePoint);
+    slot = {codePoint, static_cast<uint8_t>(pc > 0 ? pc : '?')};
+  }
+  return slot.character;
 }
 
 }  // namespace
@@ -333,8 +368,7 @@ void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
       outPos[0] = static_cast<uint8_t>(text[0]);  // a stray byte: its PC glyph
       entry = 0;
     } else {
-      int pc = unicodeToCp437(unit.shown);
-      outPos[0] = static_cast<uint8_t>(pc > 0 ? pc : '?');
+      outPos[0] = pcStandIn(unit.shown);
       entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
     }
     outPos += 2;
@@ -366,12 +400,33 @@ int TextView::draw() {
     // every other byte one), and drawing stops at the right edge: a long
     // line costs little more than what it shows.
     bool utf8 = charSet == CharSet::kUtf8;
-    passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8);
+    if (leftColumn > 0) {
+      // No character takes more cells than it has bytes, but a tab: a line
+      // that ends left of the view whatever its widths is passed over whole,
+      // without asking what its characters are.
+      if (utf8 && length < leftColumn && length + (kTabWidth - 1) * tabsIn(text, length) < leftColumn) {
+        drawIndex = length;
+      } else {
+        passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8);
+      }
+    }
     for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
       uint8_t character = static_cast<uint8_t>(text[drawIndex]);
       charAttribute(character);
       if (utf8 && startsUnit(text, length, drawIndex)) {
-        drawUnit(text + drawIndex, length - drawIndex, lastVisible);
+        // A letter of one cell, left of which nothing is hidden, is drawn
+        // here; every other character by drawUnit.
+        uint32_t letter;
+        if (latinLetterAt(text + drawIndex, static_cast<size_t>(length - drawIndex), letter)) {
+          outPos[0] = pcStandIn(letter);
+          outPos[1] = textAttr;
+          planeBase[(outPos - screenBase) / 2] = letter;
+          outPos += 2;
+          ++drawColumn;
+          ++drawIndex;
+        } else {
+          drawUnit(text + drawIndex, length - drawIndex, lastVisible);
+        }
         continue;
       }
       uint8_t cellAttr = character == 0 ? markedAttribute() : textAttr;
