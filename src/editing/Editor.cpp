@@ -151,6 +151,7 @@ UndoView Editor::viewState() {
   view.beginColumn = beginColumn;
   view.endLine = blockEnd != nullptr ? lineNumberOf(blockEnd) : -1;
   view.endColumn = endColumn;
+  view.charSet = charSet;
   return view;
 }
 
@@ -165,6 +166,7 @@ void Editor::restoreView(const UndoView& view) {
   top = lineAt(view.topLine);
   setBegin(lineAt(view.beginLine), view.beginColumn);
   setEnd(lineAt(view.endLine), view.endColumn);
+  charSet = view.charSet;
   matchLine = nullptr;
   revealCursor();
 }
@@ -347,7 +349,96 @@ int Editor::insertText(const char* text, size_t size) {
     if (stop == end) break;
     start = stop + 1;
   }
-  return report(placeLines(incoming));
+  // The terminal's text is UTF-8 (all of it valid).
+  incoming.charSet = CharSet::kUtf8;
+  return report(placeLines(incoming, PcConversion::kTyped));
+}
+
+int Editor::takeReadLines(Line* after, Line* stop, CharSet set) {
+  Line* from = after != nullptr ? static_cast<Line*>(after->next) : first;
+  if (set == charSet || set == CharSet::kUnset || from == stop) return 1;
+  if (charSet == CharSet::kUnset) {
+    charSet = set;
+    return 1;
+  }
+  return report(convertLines(*this, from, stop, set, PcConversion::kExact));
+}
+
+Editor::BlockResult Editor::takeIncoming(LineBuffer& source, PcConversion rule, CharSet& becomes) {
+  becomes = charSet;
+  if (source.charSet == charSet || source.charSet == CharSet::kUnset) return kBlockDone;
+  if (charSet == CharSet::kUnset) {
+    // All ASCII, the text stays without a set.
+    for (Line* line = source.first; line != nullptr; line = line->next) {
+      if (!isAsciiText(line->text, lineLength(line))) {
+        becomes = source.charSet;
+        break;
+      }
+    }
+    return kBlockDone;
+  }
+  if (charSet == CharSet::kPc && takesAnySet() && !fitsPcSet(source)) {
+    BlockResult widened = becomeUtf8();
+    if (widened != kBlockDone) return widened;
+    becomes = CharSet::kUtf8;
+    return kBlockDone;
+  }
+  BlockResult result = convertLines(source, source.first, nullptr, source.charSet, rule);
+  if (result == kBlockDone) source.charSet = charSet;
+  return result;
+}
+
+// Every PC character has its UTF-8 form, so only a line grown too long or
+// memory can stop it. The converted lines are made as copies first and take
+// the old ones' places only when all of them are there, so the text is
+// never part in one set and part in the other.
+Editor::BlockResult Editor::becomeUtf8() {
+  if (first != nullptr) {
+    Scratch scratch;
+    Line* oldFirst = first;
+    Line* oldLast = last;
+    int32_t topNumber = lineNumberOf(top);
+    if (!loadScratch(scratch, oldFirst, oldLast)) return kBlockNoMemory;
+    BlockResult result = convertLines(scratch, scratch.first, nullptr, CharSet::kPc, PcConversion::kExact);
+    if (result != kBlockDone) return result;
+    Copies made;
+    if (!insertCopies(oldLast, scratch, made, lineEndOf(oldLast))) return kBlockNoMemory;
+    removeLines(oldFirst, oldLast);
+    adopt(scratch, made, true);
+    top = topNumber >= 0 ? lineWithNumber(topNumber) : nullptr;
+  }
+  charSet = CharSet::kUtf8;
+  return kBlockDone;
+}
+
+bool Editor::fitsPcSet(const LineBuffer& text) {
+  LineWorkBuffer buffer;
+  for (Line* line = text.first; line != nullptr; line = line->next) {
+    size_t length = lineLength(line);
+    if (!isAsciiText(line->text, length) && utf8ToPc(line->text, length, buffer, PcConversion::kExact) < 0)
+      return false;
+  }
+  return true;
+}
+
+Editor::BlockResult Editor::convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set,
+                                         PcConversion rule) {
+  LineWorkBuffer buffer;
+  for (Line* line = from; line != stop;) {
+    Line* next = line->next;
+    size_t length = lineLength(line);
+    if (!isAsciiText(line->text, length)) {
+      long converted = set == CharSet::kPc
+                           ? pcToUtf8(line->text, length, buffer, static_cast<size_t>(lineLimit))
+                           : utf8ToPc(line->text, length, buffer, rule);
+      if (converted < 0) return set == CharSet::kPc ? kBlockTooLong : kBlockNotInPcSet;
+      buffer[converted] = '\0';
+      if (text.replaceLine(line, buffer, static_cast<uint16_t>(converted + 1)) == nullptr)
+        return kBlockNoMemory;
+    }
+    line = next;
+  }
+  return kBlockDone;
 }
 
 int Editor::typeLines(LineBuffer& source) {
@@ -400,7 +491,6 @@ int Editor::typeRun(const char* text, int length) {
 bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
   scratch.textLineEnd = textLineEnd;
   scratch.lineLimit = lineLimit;
-  // Columns mean characters of the text's own set there too.
   scratch.charSet = charSet;
   for (Line* line = from;; line = line->next) {
     if (scratch.appendLine(line->text, static_cast<uint16_t>(lineLength(line) + 1)) == nullptr) return false;
@@ -512,22 +602,31 @@ void Editor::revealCursor() {
 int Editor::report(BlockResult result) {
   if (result == kBlockTooLong) postEvent(evError, 0, kBlockTooLongMessage);
   if (result == kBlockNoMemory) postEvent(evError, 0, kNotEnoughMemoryMessage);
+  if (result == kBlockNotInPcSet) postEvent(evError, 0, kNotInPcSetMessage);
   return result == kBlockDone;
 }
 
 // The cursor line is typed into in a scratch copy and then replaced by what
 // came of it.
-Editor::BlockResult Editor::placeLines(LineBuffer& source) {
+Editor::BlockResult Editor::placeLines(LineBuffer& source, PcConversion rule) {
   trimIncoming(source);
+  CharSet from = source.charSet;
+  CharSet becomes;
+  BlockResult taken = takeIncoming(source, rule, becomes);
+  if (taken != kBlockDone) return taken;
   BlockProgress progress(source.lineCount());
   Scratch scratch;
   if (current != nullptr && !loadScratch(scratch, current, current)) return kBlockNoMemory;
+  scratch.charSet = becomes;
   if (!scratch.typeLines(source)) return scratch.failure();
   Line* old = current;
   Copies made;
   if (!insertCopies(old, scratch, made, old != nullptr ? lineEndOf(old) : LineEnd::kNothing))
     return kBlockNoMemory;
   if (old != nullptr) removeLines(old, old);
+  // Set after the lines went in, so the history's step begins before it.
+  charSet = becomes;
+  tookBlock(from);
   adopt(scratch, made, true);
   revealCursor();
   return kBlockDone;
@@ -785,6 +884,7 @@ int Editor::undeleteLine() {
 int Editor::copyBlockHere() {
   if (!hasBlock()) return 0;
   LineBuffer copy;
+  copy.charSet = charSet;
   BlockResult result = copyBlock(copy) ? placeLines(copy) : kBlockNoMemory;
   invalidate();
   return report(result);
@@ -967,6 +1067,12 @@ int Editor::cutBlock() {
 Editor::BlockResult Editor::cutInto(Editor& target) {
   LineBuffer copy;
   if (!copyBlock(copy)) return kBlockNoMemory;
+  BlockResult marked = markOutgoing(copy);
+  if (marked != kBlockDone) return marked;
+  CharSet from = copy.charSet;
+  CharSet becomes;
+  BlockResult taken = target.takeIncoming(copy, PcConversion::kExact, becomes);
+  if (taken != kBlockDone) return taken;
   BlockProgress progress(copy.lineCount());
   Scratch removal;
   Scratch insertion;
@@ -979,6 +1085,7 @@ Editor::BlockResult Editor::cutInto(Editor& target) {
   if (removal.outOfMemory) return kBlockNoMemory;
   Line* place = target.current;
   if (place != nullptr && !target.loadScratch(insertion, place, place)) return kBlockNoMemory;
+  insertion.charSet = becomes;
   if (!insertion.typeLines(copy)) return insertion.failure();
   Copies removed;
   Copies inserted;
@@ -989,6 +1096,8 @@ Editor::BlockResult Editor::cutInto(Editor& target) {
     return kBlockNoMemory;
   }
   if (place != nullptr) target.removeLines(place, place);
+  target.charSet = becomes;
+  target.tookBlock(from);
   target.adopt(insertion, inserted, true);
   target.revealCursor();
   removeLines(begin, end);
@@ -1002,7 +1111,8 @@ int Editor::extractBlock() {
   Editor* target = clipboard();
   if (target == nullptr || !hasBlock()) return 0;
   LineBuffer copy;
-  BlockResult result = copyBlock(copy) ? target->placeLines(copy) : kBlockNoMemory;
+  BlockResult result = copyBlock(copy) ? markOutgoing(copy) : kBlockNoMemory;
+  if (result == kBlockDone) result = target->placeLines(copy);
   invalidate();
   return report(result);
 }
@@ -1011,7 +1121,8 @@ int Editor::pasteBlock() {
   Editor* source = clipboard();
   if (source == nullptr || !source->hasBlock()) return 0;
   LineBuffer copy;
-  BlockResult result = source->copyBlock(copy) ? placeLines(copy) : kBlockNoMemory;
+  BlockResult result = source->copyBlock(copy) ? source->markOutgoing(copy) : kBlockNoMemory;
+  if (result == kBlockDone) result = placeLines(copy);
   invalidate();
   return report(result);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/CharSetConversion.h"
 #include "text/BlockView.h"
 #include "text/Line.h"
 #include "text/UndoHistory.h"
@@ -34,14 +35,24 @@ class Editor : public BlockView, public UndoHistory::Owner {
 
   // Inserts source at the cursor as if every character were typed (always
   // inserting) with a line break after each line that has a successor, and
-  // marks what was inserted as the block. All or nothing: returns 1, or 0
-  // with the text unchanged when a line would grow past the limit or memory
-  // runs out (the block commands say which).
+  // marks what was inserted as the block. Lines of the other character set
+  // are converted into the text's (source.charSet tells theirs). All or
+  // nothing: returns 1, or 0 with the text unchanged when a line would grow
+  // past the limit, a PC text lacks a character or memory runs out (the
+  // block commands say which).
   virtual int insertLines(LineBuffer& source);
-  // A pasted text (lines ended by LF) inserted at the cursor as insertLines
-  // inserts lines: a line longer than a line holds comes in as pieces, as a
-  // file's does. Says why when it changes nothing.
+  // A pasted text (lines ended by LF, UTF-8) inserted at the cursor as
+  // insertLines inserts lines: a line longer than a line holds comes in as
+  // pieces, as a file's does. A PC text takes the PC bytes typing would give
+  // and refuses the paste whole when the set lacks a character. Says why
+  // when it changes nothing.
   virtual int insertText(const char* text, size_t size);
+  // The lines after `after` (at the start of the text when null) up to, not
+  // including, `stop`, just read from a file of the set `set`, taken into
+  // this text's set as a block is (a text without a set takes the file's).
+  // 1, or 0 when they cannot be (said why; the lines are as they were read,
+  // for the caller to take out again).
+  int takeReadLines(Line* after, Line* stop, CharSet set);
   virtual void toggleInsert();
   virtual void setReplaceText(const char* text);
   virtual int joinNextLine();
@@ -104,7 +115,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
 
  protected:
   // How a block command ended.
-  enum BlockResult { kBlockDone, kBlockTooLong, kBlockNoMemory };
+  enum BlockResult { kBlockDone, kBlockTooLong, kBlockNoMemory, kBlockNotInPcSet };
 
   // The typing that insertLines stands for, done on the text itself (a
   // scratch): it stops at the first line refused, leaving that line's part
@@ -117,6 +128,24 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // Called with the lines a paste, a copy or insertLines is about to place,
   // which it may cut down; an editor takes them all.
   virtual void trimIncoming(LineBuffer&) {}
+  // A PC text refuses a block with a character its set lacks; one that
+  // takes any set becomes a UTF-8 text instead (its own text converted) and
+  // takes the block.
+  virtual bool takesAnySet() const { return false; }
+  // The lines just placed as the block came from a text of the set from.
+  virtual void tookBlock(CharSet) {}
+  // A copy of the block made to be placed elsewhere: its set is this
+  // text's. A failure refuses the command (the copy is thrown away).
+  virtual BlockResult markOutgoing(LineBuffer& copy) {
+    copy.charSet = charSet;
+    return kBlockDone;
+  }
+  // Converts the lines from `from` up to, not including, `stop` of text
+  // from the set `set` into the other one, or says why it cannot; the lines
+  // before the one it stopped at are converted then.
+  BlockResult convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set, PcConversion rule);
+  // Whether every line of the UTF-8 text converts into the PC set exactly.
+  static bool fitsPcSet(const LineBuffer& text);
 
  private:
   class Scratch;
@@ -129,7 +158,13 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // The line replaced by the text of length bytes (terminated): a zero byte
   // among them makes a line that carries its length.
   Line* replaceText(Line* line, const char* text, int length);
-  BlockResult placeLines(LineBuffer& source);
+  BlockResult placeLines(LineBuffer& source, PcConversion rule = PcConversion::kExact);
+  // Brings source, whose lines are in source.charSet, into this text's set:
+  // converted where the sets differ, unchanged where they agree or the lines
+  // are all ASCII. becomes is the set this text has once they are in it.
+  BlockResult takeIncoming(LineBuffer& source, PcConversion rule, CharSet& becomes);
+  // This PC text converted whole into a UTF-8 one, or left as it was.
+  BlockResult becomeUtf8();
   BlockResult moveApart();
   BlockResult moveWithin();
   BlockResult cutInto(Editor& target);
@@ -154,6 +189,8 @@ inline constexpr char kLineTooLongMessage[] = "Line too long for this replacemen
 inline constexpr char kNotEnoughMemoryMessage[] = "Not enough Memory!";
 // A block command that would make a line longer than a line holds.
 inline constexpr char kBlockTooLongMessage[] = "Line too long for this block";
+// Text for a PC text holding a character the PC set lacks.
+inline constexpr char kNotInPcSetMessage[] = "Character not in the PC set";
 // A change that could not be recorded: it was made, but nothing before it
 // can be undone now.
 inline constexpr char kUndoLostMessage[] = "Not enough Memory to undo this change";

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/CodePage437.h"
+#include "platform/Unicode.h"
 #include "text/Line.h"
 
 namespace {
@@ -39,9 +41,20 @@ int InputLine::typeChar(uint8_t c, int insert) {
   return Editor::typeChar(c, insert);
 }
 
+// A paste comes as UTF-8; a field holds PC characters, and takes those the
+// set has as typing them would.
 int InputLine::insertText(const char* text, size_t size) {
-  for (size_t i = 0; i < size && text[i] != '\n'; ++i) {
-    if (!typeChar(static_cast<uint8_t>(text[i]), 1)) break;
+  for (size_t i = 0; i < size && text[i] != '\n';) {
+    uint32_t codePoint = static_cast<uint8_t>(text[i]);
+    int length = 1;
+    if (codePoint >= 0x80) {
+      length = decodeUtf8(text + i, size - i, codePoint);
+      if (length <= 0) length = 1;
+    }
+    i += static_cast<size_t>(length);
+    int pc = unicodeToCp437(codePoint);
+    if (pc < 0) continue;
+    if (!typeChar(static_cast<uint8_t>(pc), 1)) break;
   }
   update();
   return 1;

@@ -1,6 +1,9 @@
 #include "editwin/ClipboardWindow.h"
 
 #include "core/EventQueue.h"
+#include "platform/CharSetConversion.h"
+#include "text/Line.h"
+#include "text/LineBuffer.h"
 
 namespace {
 
@@ -49,6 +52,32 @@ int ClipboardWindow::closeRequest() {
   unlinkWindow();
   postEvent(evWindow, wvClosed, self);
   return 1;
+}
+
+namespace {
+
+// Whether each line of a PC text stays within limit bytes as UTF-8.
+bool fitsAsUtf8(const LineBuffer& text, int limit) {
+  LineWorkBuffer buffer;
+  for (Line* line = text.first; line != nullptr; line = line->next) {
+    if (pcToUtf8(line->text, lineLength(line), buffer, static_cast<size_t>(limit)) < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A block edited in the clipboard since may no longer fit its origin's set:
+// it then goes out in the clipboard's. Only memory can stop the conversion.
+Editor::BlockResult ClipboardWindow::markOutgoing(LineBuffer& copy) {
+  Editor::markOutgoing(copy);
+  if (blockOrigin == CharSet::kUnset || blockOrigin == charSet || charSet == CharSet::kUnset)
+    return kBlockDone;
+  bool fits = blockOrigin == CharSet::kPc ? fitsPcSet(copy) : fitsAsUtf8(copy, lineLimit);
+  if (!fits) return kBlockDone;
+  BlockResult result = convertLines(copy, copy.first, nullptr, charSet, PcConversion::kExact);
+  if (result == kBlockDone) copy.charSet = blockOrigin;
+  return result;
 }
 
 ClipboardWindow* clipboardWindow() { return theClipboardWindow; }

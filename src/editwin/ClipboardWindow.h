@@ -26,6 +26,19 @@ class ClipboardWindow : public EditWindow {
   // Hides the window: closes it, frees its save area, leaves the list and
   // posts evWindow 2 as any closed window does.
   int closeRequest() override;
+
+ protected:
+  // The clipboard takes blocks of every set: it becomes a UTF-8 text rather
+  // than refuse one its PC set lacks, and gives its block back in the set of
+  // the text it came from where that set still holds it (a PC text's box
+  // drawing stays PC text even in a UTF-8 clipboard).
+  bool takesAnySet() const override { return true; }
+  void tookBlock(CharSet from) override { blockOrigin = from; }
+  BlockResult markOutgoing(LineBuffer& copy) override;
+
+ private:
+  // The set of the text the block came from; none for ASCII text.
+  CharSet blockOrigin = CharSet::kUnset;
 };
 
 // The clipboard window; null until it is built and after it is destroyed.

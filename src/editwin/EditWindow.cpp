@@ -25,7 +25,6 @@
 namespace {
 
 // A key typed into a PC text that the PC set has no character for.
-constexpr char kNotInPcSet[] = "Character not in the PC set";
 
 }  // namespace
 
@@ -422,7 +421,7 @@ void EditWindow::handleEvent() {
   // are, by handleKey).
   uint16_t code = currentEvent.code;
   bool change = code == evFileChosen || code == evReplace || code == evYes || code == evNo || code == evCut ||
-                code == evCopy || code == evPaste;
+                code == evCopy || code == evPaste || code == evPastedText;
   if (change) beginChange();
   switch (currentEvent.code) {
     case evKey: {
@@ -437,7 +436,7 @@ void EditWindow::handleEvent() {
         break;
       }
       if (codePoint != 0 && (value & 0xFF) == 0 && charSet == CharSet::kPc) {
-        showStatusMessage(kNotInPcSet);
+        showStatusMessage(kNotInPcSetMessage);
         break;
       }
       keyCodePoint = codePoint;
@@ -682,7 +681,9 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   pushStatus(kReadingHint);
   int result = readFile(name, mode, time, before, following);
   popStatus();
-  if (result == kReadOk) {
+  // A file of another set is converted into the text's, or not taken.
+  bool taken = result == kReadOk && takeReadLines(before, following, FileBuffer::lastReadCharSet());
+  if (taken) {
     takeIncludedLines(before, following);
   } else {
     // A file is included whole or not at all: the lines read before the

@@ -7,6 +7,7 @@
 #include "platform/ClipboardSequence.h"
 #include "platform/CodePage437.h"
 #include "platform/Console.h"
+#include "platform/Unicode.h"
 #include "text/BlockView.h"
 #include "text/Line.h"
 #include "text/LineBuffer.h"
@@ -14,6 +15,23 @@
 namespace {
 
 bool fits(size_t textBytes) { return clipboardSequenceLength(textBytes) <= kClipboardSequenceLimit; }
+
+// A UTF-8 text's line goes out as its bytes; a stray byte in it, which no
+// terminal could read, as the PC glyph it is shown as.
+void appendUtf8Line(const char* text, size_t length, std::string& out) {
+  char glyph[3];
+  for (size_t i = 0; i < length;) {
+    uint32_t codePoint;
+    int size = static_cast<uint8_t>(text[i]) < 0x80 ? 1 : decodeUtf8(text + i, length - i, codePoint);
+    if (size > 0) {
+      out.append(text + i, static_cast<size_t>(size));
+      i += static_cast<size_t>(size);
+    } else {
+      out.append(glyph, static_cast<size_t>(cp437ToUtf8(static_cast<uint8_t>(text[i]), glyph)));
+      ++i;
+    }
+  }
+}
 
 }  // namespace
 
@@ -31,6 +49,7 @@ int copyToSystemClipboard(BlockView& source) {
   }
   LineBuffer copy;
   if (!source.copyBlock(copy)) return 1;
+  copy.charSet = source.charSet;
   // The terminal's copy is a convenience beside the program's own clipboard,
   // which already holds the block: when memory runs out for it, it is left
   // out and nothing else changes.
@@ -38,7 +57,11 @@ int copyToSystemClipboard(BlockView& source) {
     std::string text;
     for (Line* line = copy.first; line != nullptr; line = line->next) {
       // The pieces of a long line go out joined, as the line they are.
-      appendTextAsUtf8(line->text, lineLength(line), text);
+      if (copy.charSet == CharSet::kUtf8) {
+        appendUtf8Line(line->text, lineLength(line), text);
+      } else {
+        appendTextAsUtf8(line->text, lineLength(line), text);
+      }
       if (line->next != nullptr && !continuesInNext(line)) text += '\n';
       if (!fits(text.size())) return 0;
     }

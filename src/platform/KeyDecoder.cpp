@@ -7,6 +7,7 @@
 #include "platform/CodePage437.h"
 #include "platform/Geometry.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 
 // Decisions where terminals disagree or a byte string has two readings:
 // - LF outside a paste is Ctrl-J: in raw mode the Enter key sends CR.
@@ -436,6 +437,12 @@ void KeyDecoder::appendPasted(char c) {
   }
   pasteRefused = true;
   std::string().swap(pasteText);
+}
+
+void KeyDecoder::appendPastedCharacter(uint32_t codePoint) {
+  char bytes[4];
+  int length = encodeUtf8(codePoint, bytes);
+  for (int i = 0; i < length; ++i) appendPasted(bytes[i]);
 }
 
 void KeyDecoder::finishPaste() {

@@ -48,8 +48,8 @@ class KeyDecoder {
   // kMaxPasteBytes (or more than memory allowed): nothing of it is kept.
   uint16_t popKey();
   // The text of the oldest paste not yet taken: each line end (CR LF, LF or
-  // a lone CR) as LF, tabs kept, characters as the keys would give them,
-  // other control bytes dropped. Empty when none is waiting.
+  // a lone CR) as LF, tabs kept, other characters as UTF-8 (a malformed form
+  // left out), other control bytes dropped. Empty when none is waiting.
   std::string popPaste();
   // Takes the first key word equal to key out of the buffer; whether there
   // was one.
@@ -94,13 +94,19 @@ class KeyDecoder {
   void push(uint16_t key, uint32_t flags = 0, uint32_t codePoint = 0) {
     if (key == 0 && codePoint == 0) return;
     if (pasting) {
-      // A paste keeps the PC bytes; a character the PC set lacks is left out.
-      if (key != 0) appendPasted(static_cast<char>(key & 0xFF));
+      // A paste keeps its characters as UTF-8: the text it goes into takes
+      // them in its own set.
+      if (codePoint >= 0x80) {
+        appendPastedCharacter(codePoint);
+      } else if (key != 0) {
+        appendPasted(static_cast<char>(key & 0xFF));
+      }
     } else {
       keys.push_back({key, flags, codePoint});
     }
   }
   void appendPasted(char c);
+  void appendPastedCharacter(uint32_t codePoint);
   // Ends the paste in progress and queues it (or its refusal).
   void finishPaste();
   // A key without a character, with Shift kept as a flag where the word

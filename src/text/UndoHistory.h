@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Unicode.h"
 #include "text/Line.h"
 
 class LineBuffer;
 
-// Where a view stood, by line numbers (-1: no line) and display columns.
+// Where a view stood, by line numbers (-1: no line) and display columns,
+// and the text's character set then: a step that gave a text without a set
+// its set takes it back.
 struct UndoView {
   int32_t cursorLine = 0;
   int32_t column = 0;
@@ -17,6 +20,7 @@ struct UndoView {
   int32_t beginColumn = 0;
   int32_t endLine = -1;
   int32_t endColumn = 0;
+  CharSet charSet = CharSet::kUnset;
   bool operator==(const UndoView&) const = default;
 };
 

@@ -471,4 +471,59 @@ TEST_F(BlockCommandsTest, BlockIsDrawnInItsColourAndGoneAfterDelete) {
   EXPECT_EQ(console.attributeAt(2, 1), 0x07);
 }
 
+// A clipboard that takes any set becomes a UTF-8 text to take a block its
+// PC set lacks. However early memory runs out, its text is then wholly in
+// one set or the other, never a mixture: what could not be converted is
+// converted back.
+TEST_F(BlockCommandsTest, AClipboardBecomesUtf8WholeOrNotAtAll) {
+  class AnySet : public Editor {
+   public:
+    bool takesAnySet() const override { return true; }
+  };
+  AnySet any;
+  any.setBounds(0, 12, 39, 20);
+  setClipboard(&any);
+  const Text pc = {"\xC9", "a\xCD", "\xBB"};
+  const Text utf8 = {"\xE2\x95\x94", "a\xE2\x95\x90", "\xE2\x95\x97"};
+  bool done = false;
+  for (long limit = 0; !done && limit < 40; ++limit) {
+    SCOPED_TRACE("lines for " + std::to_string(limit));
+    load(any, pc);
+    any.charSet = CharSet::kPc;
+    load({"\xE6\x97\xA5"});
+    editor.charSet = CharSet::kUtf8;
+    mark({0, 0}, {0, 2});
+    drainQueue();
+    setLineAllocationLimit(limit);
+    press({kCtrlB, printableKey('t')});
+    setLineAllocationLimit(-1);
+    done = drainQueue().empty();
+    Text held = textOf(any);
+    if (done) {
+      EXPECT_EQ(held, Text({"\xE6\x97\xA5\xE2\x95\x94", "a\xE2\x95\x90", "\xE2\x95\x97"}));
+    } else {
+      EXPECT_EQ(held, any.charSet == CharSet::kPc ? pc : utf8);
+    }
+  }
+  EXPECT_TRUE(done);
+  setClipboard(&board);
+}
+
+// A PC line of box drawing grows to three bytes a character in UTF-8: one
+// that would pass the line limit there is refused whole, with the message.
+TEST_F(BlockCommandsTest, APcBlockTooLongAsUtf8IsRefused) {
+  const std::string bars = repeated('\xCD', kMaxLineLength / 3 + 1);
+  load(board, {bars});
+  board.charSet = CharSet::kPc;
+  board.setBegin(board.first, 0);
+  board.setEnd(board.first, kMaxLineLength / 3 + 1);
+  load({"\xC3\xA9"});
+  editor.charSet = CharSet::kUtf8;
+  drainQueue();
+  press({kCtrlB, printableKey('g')});
+  EXPECT_EQ(drainQueue(), std::vector<Posted>({posted(evError, 0, kBlockTooLongMessage)}));
+  EXPECT_EQ(text(), Text({"\xC3\xA9"}));
+  EXPECT_EQ(editor.charSet, CharSet::kUtf8);
+}
+
 }  // namespace

@@ -478,7 +478,11 @@ TEST(KeyDecoderTest, BracketedPasteIsOneTextWhereverTheReadsSplitIt) {
       // marker keys are keys again, in their order with the paste.
       {"x\x1b[200~\x1b[A\x1bx\x1b[201~x", "2D78 paste[[Ax] 2D78 "},
       {"\x1b[200~\x03\x7f\x08\x1b[201~", ""},  // control bytes only: nothing
-      {"\x1b[200~\xc3\xa9\x1b[201~\x1b[A", "paste[\\x82] 4800 "},
+      // A paste is UTF-8, whatever the PC set has; a malformed form is left
+      // out (here a form cut short by a plain byte).
+      {"\x1b[200~\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\x1b[201~\x1b[A",
+       "paste[\\xc3\\xa9\\xe6\\x97\\xa5\\xf0\\x9f\\x98\\x80] 4800 "},
+      {"\x1b[200~a\xe6\x97!\x1b[201~", "paste[a!] "},
       {"\x1b[200~\x1b[201x\x1b[201~", "paste[[201x] "},
       {"\x1b[200~a\x1b[201~\x1b[200~b\x1b[201~", "paste[a] paste[b] "},
   };

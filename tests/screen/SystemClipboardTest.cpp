@@ -73,6 +73,23 @@ TEST(SystemClipboardTest, CutAndExtractOfATwoLineBlockSendItsTextAsUtf8) {
   EXPECT_EQ(runOn(session, dir, "caf\x82 \xB3\r\n\ttwo\r\nrest\r\n"), 0);
 }
 
+// A UTF-8 text's block goes out as its own bytes; a stray byte in it as the
+// PC glyph it shows.
+TEST(SystemClipboardTest, AUtf8TextsBlockIsSentAsItsBytes) {
+  ScratchDirectory dir;
+  ScreenSession session;
+  MemoryConsole& console = session.console;
+  std::string characters = "caf\xC3\xA9 ";
+  for (int i = 0; i < 10; ++i) characters += "\xE6\x97\xA5";
+  session.keys({kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('t')});
+  session.then([&] {
+    EXPECT_EQ(console.clipboardSets, 1);
+    EXPECT_EQ(console.clipboardText, characters + " \xC2\xA0\n");
+    console.pushKeys({kAltX, printableKey('n')});
+  });
+  EXPECT_EQ(runOn(session, dir, characters + " \xFF\nrest\n"), 0);
+}
+
 // A file line longer than a line holds is two lines in the text; the
 // terminal gets it back as the one line it is.
 TEST(SystemClipboardTest, ThePiecesOfALongLineAreSentAsOneLine) {
