@@ -331,11 +331,12 @@ int Editor::insertText(const char* text, size_t size) {
   for (const char* start = text;;) {
     const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
     if (stop == nullptr) stop = end;
-    // Cut into pieces that each fill a line, the last holding the rest.
+    // Cut into pieces that each fill a line as far as a character ends, the
+    // last holding the rest.
     do {
       size_t length = static_cast<size_t>(stop - start);
       bool piece = length > static_cast<size_t>(lineLimit);
-      if (piece) length = static_cast<size_t>(lineLimit);
+      if (piece) length = characterCut(start, length, static_cast<size_t>(lineLimit));
       LineWorkBuffer buffer;
       std::memcpy(buffer, start, length);
       buffer[length] = '\0';

@@ -292,6 +292,19 @@ TEST_F(EditorTest, InsertLinesTypesTextAndMarksIt) {
   EXPECT_EQ(editor.endColumn, 1);
 }
 
+// A pasted line longer than a line holds comes in as pieces cut where a
+// character ends, as a file's long line loads.
+TEST_F(EditorTest, APastedLongLineIsCutWhereACharacterEnds) {
+  const std::string pasted = fullButOne + "\xC3\xA9" + "b";
+  load({""});
+  editor.charSet = CharSet::kUtf8;
+  ASSERT_EQ(editor.insertText(pasted.data(), pasted.size()), 1);
+  EXPECT_EQ(text(), Text({fullButOne,
+                          "\xC3\xA9"
+                          "b"}));
+  EXPECT_TRUE(continuesInNext(lineAt(0)));
+}
+
 TEST_F(EditorTest, InsertLinesIntoALineWithoutRoomChangesNothing) {
   LineBuffer source;
   source.appendString("xyz");
