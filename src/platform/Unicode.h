@@ -60,10 +60,10 @@ struct TextUnit {
 TextUnit textUnitAt(const char* text, size_t count);
 
 // Whether text begins with the usual letter of a European text: two bytes,
-// from U+00A0 to U+02FF (one cell, no mark, no control), that what follows
-// cannot join (ASCII, or another character below U+0300). Such a character
-// is its own unit of length 2 and width 1, shown as codePoint; no table
-// need be asked.
+// from U+00A0 to U+02FF (one cell, no mark, no control), which what follows
+// cannot join (ASCII, or another character below U+0300). Such a letter is a
+// unit of its own, of length 2 and width 1, shown as codePoint: no table need
+// be asked.
 inline bool latinLetterAt(const char* text, size_t count, uint32_t& codePoint) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
   if (count < 2 || bytes[0] < 0xC2 || bytes[0] > 0xCB || (bytes[1] & 0xC0) != 0x80) return false;

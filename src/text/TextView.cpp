@@ -86,11 +86,12 @@ int tabCount(const char* text) {
 // The tabs among the length bytes at text.
 int32_t tabsIn(const char* text, int32_t length) {
   int32_t tabs = 0;
-  for (const char* at = text;
-       (at = static_cast<const char*>(std::memchr(at, '\t', static_cast<size_t>(text + length - at)))) !=
-       nullptr;
-       ++at)
+  const char* end = text + length;
+  const char* at = text;
+  while ((at = static_cast<const char*>(std::memchr(at, '\t', static_cast<size_t>(end - at)))) != nullptr) {
     ++tabs;
+    ++at;
+  }
   return tabs;
 }
 
@@ -414,8 +415,8 @@ int TextView::draw() {
       uint8_t character = static_cast<uint8_t>(text[drawIndex]);
       charAttribute(character);
       if (utf8 && startsUnit(text, length, drawIndex)) {
-        // A letter of one cell, left of which nothing is hidden, is drawn
-        // here; every other character by drawUnit.
+        // The usual letter of a European text is drawn here, in its one
+        // cell; every other character by drawUnit.
         uint32_t letter;
         if (latinLetterAt(text + drawIndex, static_cast<size_t>(length - drawIndex), letter)) {
           outPos[0] = pcStandIn(letter);
@@ -556,10 +557,10 @@ void TextView::syncCursor() {
 int TextView::canMoveRight() { return column < maxColumn(); }
 
 int TextView::columnRight() {
+  if (!canMoveRight()) return 0;
   int32_t target = column + 1;
   // Past the second cell of a wide character to the next start.
-  if (characterStart(current, target) != target) ++target;
-  if (target > maxColumn()) return 0;
+  if (characterStart(current, target) != target && ++target > maxColumn()) return 0;
   column = target;
   revealColumn();
   return 1;
