@@ -193,7 +193,8 @@ void EditorApplication::doCommand(int command) {
     case cmSaveAs:
       // Only a file window can take the name: with the clipboard or a dialog
       // on top the name would go nowhere.
-      if (dynamic_cast<FileWindow*>(currentWindow)) openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply, current);
+      if (dynamic_cast<FileWindow*>(currentWindow))
+        openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply, current);
       break;
     case cmUserScreen:
       postEvent(evUserScreen, 0, uintptr_t{0});

@@ -101,8 +101,6 @@ CommandLine readCommandLine(int argc, char** argv) {
   return line;
 }
 
-const char* usageText() { return kUsage; }
-
 int programMain(int argc, char** argv) {
   CommandLine line = readCommandLine(argc, argv);
   if (line.action == CommandLine::help) {

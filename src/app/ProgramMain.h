@@ -16,8 +16,6 @@ struct CommandLine {
   std::vector<char*> arguments;
 };
 CommandLine readCommandLine(int argc, char** argv);
-// The --help text.
-const char* usageText();
 
 // The main routine: --help and --version answer on standard output and
 // end with status 0 (1 when that output fails); otherwise it opens the terminal (without one: a one-line

@@ -2,6 +2,7 @@
 
 #include "core/EventQueue.h"
 #include "platform/Console.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
@@ -70,8 +71,8 @@ bool Button::pressedBy(uint16_t keyWord) const {
   if (keyWord == key) return true;
   uint8_t character = static_cast<uint8_t>(keyWord & 0xFF);
   if (hotLetter == 0 || character == 0) return false;
-  if (character == hotLetter) return true;
-  return hotLetter >= 'A' && hotLetter <= 'Z' && character == hotLetter - 'A' + 'a';
+  return character == hotLetter ||
+         (hotLetter >= 'A' && hotLetter <= 'Z' && asciiUpper(character) == hotLetter);
 }
 
 bool Button::covers(uintptr_t position) const {

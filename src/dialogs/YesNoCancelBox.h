@@ -10,7 +10,7 @@
 // on it, and the box closes on it. Every box ends with exactly one answer: a
 // box that goes away unanswered (close box, failed presentation) sends
 // evCancel from its destructor.
-class YesNoCancelBox : public virtual MessageWindow {
+class YesNoCancelBox : public MessageWindow {
  public:
   YesNoCancelBox();
   ~YesNoCancelBox() override;

@@ -78,8 +78,6 @@ int removeAt(char* buffer, int length, int start, int end) {
   return length - (end - start);
 }
 
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
-
 }  // namespace
 
 Editor* clipboard() { return theClipboard; }
@@ -230,7 +228,7 @@ void Editor::movementKey(uint16_t key) {
 void Editor::cursorOn() { setCursorShape(insertMode ? kCursorNormal : kCursorBlock); }
 
 void Editor::blockPrefixKey(uint16_t key) {
-  switch (upper(static_cast<uint8_t>(key & 0xFF))) {
+  switch (asciiUpper(static_cast<uint8_t>(key & 0xFF))) {
     case 'V':
       moveBlockHere();
       break;
@@ -524,6 +522,7 @@ bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
 // copy is made, or none stays.
 bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made, LineEnd lastEnd) {
   made = {};
+  made.modifiedBefore = modifiedMark();
   Line* prev = after;
   for (Line* line = source.first; line != nullptr; line = line->next) {
     Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : first;
@@ -553,6 +552,7 @@ void Editor::removeCopies(Copies& made) {
     deleteLine(line);
     line = next;
   }
+  restoreModifiedMark(made.modifiedBefore);
   made = {};
 }
 
@@ -663,15 +663,28 @@ int Editor::joinNextLine() {
     setLineEnd(joined, end);
     return deleteLine(joined->next);
   }
-  LineWorkBuffer old;
-  copyText(old, current);
-  Line* joined = replaceText(current, buffer, length + taken);
-  if (joined == nullptr) return 0;
-  if (replaceText(joined->next, joined->next->text + taken, nextLength - taken) == nullptr) {
-    // The taken characters would stand twice; put the line back as it was.
-    replaceText(joined, old, length);
+  // What stays of the next line goes into a line of its own before the
+  // current line takes the joined text, so that memory running out at either
+  // step leaves the text as it was: the new line goes again without any,
+  // where putting a replaced line back would need more.
+  LineEnd end = lineEndOf(next);
+  Line* oldBegin = blockBegin;
+  Line* oldEnd = blockEnd;
+  int32_t oldBeginColumn = beginColumn;
+  int32_t oldEndColumn = endColumn;
+  int mark = modifiedMark();
+  Line* rest = insertLine(current, next, next->text + taken, static_cast<uint16_t>(nextLength - taken + 1));
+  if (rest == nullptr) return 0;
+  if (replaceText(current, buffer, length + taken) == nullptr) {
+    deleteLine(rest);
+    restoreModifiedMark(mark);
     return 0;
   }
+  deleteLine(next);
+  setLineEnd(rest, end);
+  // A block end on the next line stays on what is left of it.
+  if (oldBegin == next) setBegin(rest, oldBeginColumn);
+  if (oldEnd == next) setEnd(rest, oldEndColumn);
   return 1;
 }
 
@@ -683,6 +696,7 @@ int Editor::splitLine(int position) {
   const char* tail = line->text + position;
   // Taken first: a line added after the last one changes the end before it.
   LineEnd end = lineEndOf(line);
+  int mark = modifiedMark();
   Line* rest = insertLine(line, line->next, tail, static_cast<uint16_t>(textLength(line) - position + 1));
   if (rest == nullptr) return 0;
   setLineEnd(rest, end);
@@ -692,6 +706,7 @@ int Editor::splitLine(int position) {
   Line* head = replaceText(line, buffer, position);
   if (head == nullptr) {
     deleteLine(rest);
+    restoreModifiedMark(mark);
     return 0;
   }
   setLineEnd(head, textLineEnd);

@@ -93,6 +93,11 @@ class Editor : public BlockView, public UndoHistory::Owner {
   virtual int redoChange();
   // After an undo or redo moved the text to another state.
   virtual void historyMoved() {}
+  // The note a window keeps of whether its text changed since it was last
+  // written (0 from an editor that keeps none). A change taken back for want
+  // of memory puts the note back as it was before the change.
+  virtual int modifiedMark() const { return 0; }
+  virtual void restoreModifiedMark(int) {}
   UndoView viewState() override;
   // Puts the cursor, the block and, where it still shows the cursor, the
   // first shown line where the view says.
@@ -152,6 +157,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
   struct Copies {
     Line* first = nullptr;
     int32_t count = 0;
+    int modifiedBefore = 0;  // the modified mark before the first copy went in
   };
 
   int padAndAppend(uint8_t c);

@@ -17,6 +17,7 @@
 #include "platform/Console.h"
 #include "platform/Geometry.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "text/Line.h"
 #include "windows/Messages.h"
@@ -42,8 +43,6 @@ constexpr uint16_t kLeftButton = 1;
 constexpr int64_t kDragScrollMilliseconds = 50;
 constexpr int kWheelLines = 3;
 constexpr int kTitleReserve = 13;
-
-uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 // The question box stays clear of the match: below the cursor row in the
 // upper part of the screen, above it in the lower part (from the desktop's
@@ -329,7 +328,7 @@ void EditWindow::showCursor() {
 
 void EditWindow::prefixKey(uint16_t key) {
   TextView::prefixKey(key);
-  uint8_t character = upper(static_cast<uint8_t>(key & 0xFF));
+  uint8_t character = asciiUpper(static_cast<uint8_t>(key & 0xFF));
   if (character == 'F' || key == kCtrlF) {
     openSearchDialog();
   } else if (character == 'R' || key == kCtrlR) {

@@ -116,8 +116,9 @@ FileWindow::FileWindow() = default;
 FileWindow::~FileWindow() = default;
 
 Line* FileWindow::insertLine(Line* before, Line* after, const char* text, uint16_t size) {
-  modified = 1;
-  return EditWindow::insertLine(before, after, text, size);
+  Line* line = EditWindow::insertLine(before, after, text, size);
+  if (line != nullptr) modified = 1;
+  return line;
 }
 
 int FileWindow::deleteLine(Line* line) {

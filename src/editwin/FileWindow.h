@@ -90,13 +90,15 @@ class FileWindow : public EditWindow {
   FileWindow();
   ~FileWindow() override;
 
-  // Every change of a line marks the text modified; replacing and loading go
-  // through insertLine.
+  // Every change of a line marks the text modified (a line that could not be
+  // made changed nothing); replacing and loading go through insertLine.
   Line* insertLine(Line* before, Line* after, const char* text, uint16_t size) override;
   int deleteLine(Line* line) override;
   int openWithName(const char* name) override;
   // Back at the text as last written, the window is unchanged.
   void historyMoved() override;
+  int modifiedMark() const override { return modified; }
+  void restoreModifiedMark(int mark) override { modified = static_cast<uint16_t>(mark); }
   void handleEvent() override;
   void includeFile(uint16_t dialogId, const char* name) override;
   // Signal-handler safe: stats, opens, writes and closes, nothing else.

@@ -250,8 +250,6 @@ int createForWriting(const char* path, uint16_t mode, int translation) {
   return fd < 0 ? -1 : claimHandle(fd, translation);
 }
 
-int reserveSpace(const char* path, int64_t bytes) { return reserveRoom(path, bytes) != kNoRoom ? 1 : 0; }
-
 int openForSaving(const char* path, uint16_t mode, int64_t bytes) {
   if (!fitsPath(path)) return -1;
   mode_t permissions = (mode & kModeWritable) ? 0666 : 0444;

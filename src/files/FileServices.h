@@ -102,16 +102,6 @@ int openForReading(const char* path, int translation = kTextMode);
 // path that names anything but a regular file fails with kErrorNotAFile.
 int createForWriting(const char* path, uint16_t mode, int translation = kTextMode);
 
-// Whether the existing regular file at path can be rewritten with a text
-// of bytes bytes, asked before it is truncated, so that a write that cannot
-// fit fails while the file still holds its old contents: 0 with
-// kErrorDiskFull when the text is larger than the process's file size limit
-// or the file system cannot give the file room for it (the room is asked
-// for without changing the file's size or contents); 1 otherwise, also when
-// there is no such file or the file system cannot tell. Only system calls,
-// so the emergency save may use it.
-int reserveSpace(const char* path, int64_t bytes);
-
 // Opens path for a save of a text of bytes bytes, so that no failure of the
 // save leaves the only good copy of a file partial. A file that does not
 // exist is created as createForWriting does; with kCreateNew in mode it is

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Unicode.h"
+
 namespace {
 
-unsigned char folded(unsigned char c, int caseSensitive) {
-  return (!caseSensitive && c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
-}
+unsigned char folded(unsigned char c, int caseSensitive) { return caseSensitive ? c : asciiUpper(c); }
 
 // The matcher. A star takes the longest run that lets the rest match, so a
 // star group tries the text positions from the end backwards and the first

@@ -1,12 +1,11 @@
 #include "menus/MenuText.h"
 
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 
 namespace {
 
 constexpr char kHotMarker = '|';
-
-uint8_t foldCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 }  // namespace
 
@@ -47,5 +46,5 @@ uint8_t drawMenuText(int x1, int y, int x2, uint8_t normalAttr, uint8_t hotAttr,
 int hotLetterMatches(uint16_t key, uint8_t hotLetter) {
   uint8_t c = static_cast<uint8_t>(key & 0xFF);
   if (hotLetter == 0 || c >= 128 || hotLetter >= 128) return 0;
-  return foldCase(c) == foldCase(hotLetter);
+  return asciiUpper(c) == asciiUpper(hotLetter);
 }

@@ -71,8 +71,6 @@ class Renderer {
   // sequence starting from the default rendition ("0;97;44", "0;1;4").
   std::string renditionOf(uint8_t attribute) const;
 
-  bool isColour() const { return colour; }
-
   // Whether the terminal understands cursor shape requests; without them
   // only the cursor's position and visibility are sent.
   void setCursorShapes(bool supported) { cursorShapes = supported; }

@@ -29,55 +29,78 @@ inline const uint8_t* skipAscii(const uint8_t* from, const uint8_t* end) {
 }
 
 #if defined(__x86_64__)
+// The lookup method's tables: the classes of errors that a pair of adjacent
+// bytes can show, looked up by the first byte's high and low nibbles and
+// the second byte's high nibble; a pair is wrong where all three agree.
+constexpr uint8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
+                  kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6,
+                  kTwoConts = 1 << 7, kCarry = kTooShort | kTooLong | kTwoConts;
+alignas(16) constexpr uint8_t kByte1High[16] = {kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTooLong,
+                                                kTwoConts,
+                                                kTwoConts,
+                                                kTwoConts,
+                                                kTwoConts,
+                                                kTooShort | kOverlong2,
+                                                kTooShort,
+                                                kTooShort | kOverlong3 | kSurrogate,
+                                                kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+alignas(16) constexpr uint8_t kByte1Low[16] = {kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+                                               kCarry | kOverlong2,
+                                               kCarry,
+                                               kCarry,
+                                               kCarry | kTooLarge,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+                                               kCarry | kTooLarge | kTooLarge1000,
+                                               kCarry | kTooLarge | kTooLarge1000};
+alignas(16) constexpr uint8_t kByte2High[16] = {
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort};
+
 // Whether bytes[0, count) is valid UTF-8 as a whole, and if so the number of
 // multi-byte characters in it. SSSE3: the lookup method, three table looks
 // per 16 bytes classify each pair of adjacent bytes, and a check of the bytes
 // two and three back finds missing or extra continuation bytes.
 __attribute__((target("ssse3,popcnt"))) bool validUtf8Ssse3(const char* text, size_t count, uint64_t& leads) {
-  constexpr uint8_t kTooShort = 1 << 0, kTooLong = 1 << 1, kOverlong3 = 1 << 2, kTooLarge = 1 << 3,
-                    kSurrogate = 1 << 4, kOverlong2 = 1 << 5, kTooLarge1000 = 1 << 6, kOverlong4 = 1 << 6,
-                    kTwoConts = 1 << 7, kCarry = kTooShort | kTooLong | kTwoConts;
-  const __m128i byte1High = _mm_setr_epi8(
-      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, (char)kTwoConts,
-      (char)kTwoConts, (char)kTwoConts, (char)kTwoConts, kTooShort | kOverlong2, kTooShort,
-      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
-  const __m128i byte1Low = _mm_setr_epi8(
-      (char)(kCarry | kOverlong3 | kOverlong2 | kOverlong4), (char)(kCarry | kOverlong2), (char)kCarry,
-      (char)kCarry, (char)(kCarry | kTooLarge), (char)(kCarry | kTooLarge | kTooLarge1000),
-      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000),
-      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000),
-      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000),
-      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000 | kSurrogate),
-      (char)(kCarry | kTooLarge | kTooLarge1000), (char)(kCarry | kTooLarge | kTooLarge1000));
-  const __m128i byte2High =
-      _mm_setr_epi8(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
-                    (char)(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4),
-                    (char)(kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge),
-                    (char)(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge),
-                    (char)(kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge), kTooShort, kTooShort,
-                    kTooShort, kTooShort);
+  const __m128i byte1High = _mm_load_si128(reinterpret_cast<const __m128i*>(kByte1High));
+  const __m128i byte1Low = _mm_load_si128(reinterpret_cast<const __m128i*>(kByte1Low));
+  const __m128i byte2High = _mm_load_si128(reinterpret_cast<const __m128i*>(kByte2High));
   const __m128i nibble = _mm_set1_epi8(0x0F);
   const __m128i leadBits = _mm_set1_epi8(static_cast<char>(0xC0));
   __m128i previous = _mm_setzero_si128();
   __m128i error = _mm_setzero_si128();
   uint64_t found = 0;
   const char* end = text + count;
-  char last[16];
-  for (const char* at = text; at < end; at += 16) {
-    __m128i input;
-    if (end - at >= 16) {
-      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    } else {
-      std::memset(last, 0, sizeof last);
-      std::memcpy(last, at, static_cast<size_t>(end - at));
-      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
-    }
-    if (_mm_movemask_epi8(_mm_or_si128(input, previous)) == 0) {
-      previous = input;
-      continue;
-    }
-    found += static_cast<uint64_t>(__builtin_popcount(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(input, leadBits), leadBits)))));
+  // One 16-byte piece checked against the one before it.
+  auto check = [&](__m128i input) __attribute__((target("ssse3,popcnt"))) {
     __m128i prev1 = _mm_alignr_epi8(input, previous, 15);
     __m128i special = _mm_and_si128(
         _mm_and_si128(_mm_shuffle_epi8(byte1High, _mm_and_si128(_mm_srli_epi16(prev1, 4), nibble)),
@@ -90,6 +113,45 @@ __attribute__((target("ssse3,popcnt"))) bool validUtf8Ssse3(const char* text, si
     __m128i must23 = _mm_and_si128(_mm_or_si128(third, fourth), _mm_set1_epi8(static_cast<char>(0x80)));
     error = _mm_or_si128(error, _mm_xor_si128(must23, special));
     previous = input;
+  };
+  auto leadsIn = [&](__m128i input) __attribute__((target("ssse3,popcnt"))) {
+    return static_cast<uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(input, leadBits), leadBits))));
+  };
+  const char* at = text;
+  // 64 bytes at a time: passed over when they and the piece before them
+  // are ASCII, the bulk of most texts; otherwise all four pieces are
+  // checked, which costs less than a guess per piece that goes wrong in a
+  // text where ASCII and other characters alternate.
+  for (; end - at >= 64; at += 64) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 48));
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)), previous);
+    if (_mm_movemask_epi8(any) == 0) {
+      previous = d;
+      continue;
+    }
+    found += static_cast<uint64_t>(
+        __builtin_popcountll(leadsIn(a) | leadsIn(b) << 16 | leadsIn(c) << 32 | leadsIn(d) << 48));
+    check(a);
+    check(b);
+    check(c);
+    check(d);
+  }
+  char last[16];
+  for (; at < end; at += 16) {
+    __m128i input;
+    if (end - at >= 16) {
+      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    } else {
+      std::memset(last, 0, sizeof last);
+      std::memcpy(last, at, static_cast<size_t>(end - at));
+      input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last));
+    }
+    found += static_cast<uint64_t>(__builtin_popcountll(leadsIn(input)));
+    check(input);
   }
   // A form still open at the end: the last bytes expect more.
   const __m128i maxTail =
@@ -99,10 +161,85 @@ __attribute__((target("ssse3,popcnt"))) bool validUtf8Ssse3(const char* text, si
   return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
 }
 
-bool haveSsse3() {
-  static const bool have =
-      (__builtin_cpu_init(), __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt"));
-  return have;
+// The same with AVX2, 32 bytes a step; the tables are looked up in each
+// 16-byte half, and the bytes before each piece come across the halves.
+__attribute__((target("avx2,popcnt"))) bool validUtf8Avx2(const char* text, size_t count, uint64_t& leads) {
+  const __m256i byte1High =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByte1High)));
+  const __m256i byte1Low =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByte1Low)));
+  const __m256i byte2High =
+      _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kByte2High)));
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i leadBits = _mm256_set1_epi8(static_cast<char>(0xC0));
+  __m256i previous = _mm256_setzero_si256();
+  __m256i error = _mm256_setzero_si256();
+  uint64_t found = 0;
+  const char* end = text + count;
+  auto check = [&](__m256i input) __attribute__((target("avx2"))) {
+    __m256i before = _mm256_permute2x128_si256(previous, input, 0x21);
+    __m256i prev1 = _mm256_alignr_epi8(input, before, 15);
+    __m256i special = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(byte1High, _mm256_and_si256(_mm256_srli_epi16(prev1, 4), nibble)),
+            _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, nibble))),
+        _mm256_shuffle_epi8(byte2High, _mm256_and_si256(_mm256_srli_epi16(input, 4), nibble)));
+    __m256i prev2 = _mm256_alignr_epi8(input, before, 14);
+    __m256i prev3 = _mm256_alignr_epi8(input, before, 13);
+    __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    __m256i must23 =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    error = _mm256_or_si256(error, _mm256_xor_si256(must23, special));
+    previous = input;
+  };
+  auto leadsIn = [&](__m256i input) __attribute__((target("avx2"))) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(input, leadBits), leadBits))));
+  };
+  const char* at = text;
+  for (; end - at >= 64; at += 64) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+    if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(a, b), previous)) == 0) {
+      previous = b;
+      continue;
+    }
+    found += static_cast<uint64_t>(__builtin_popcountll(leadsIn(a) | leadsIn(b) << 32));
+    check(a);
+    check(b);
+  }
+  char last[32];
+  for (; at < end; at += 32) {
+    __m256i input;
+    if (end - at >= 32) {
+      input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    } else {
+      std::memset(last, 0, sizeof last);
+      std::memcpy(last, at, static_cast<size_t>(end - at));
+      input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last));
+    }
+    found += static_cast<uint64_t>(__builtin_popcountll(leadsIn(input)));
+    check(input);
+  }
+  // A form still open at the end: the last bytes expect more.
+  const __m256i maxTail =
+      _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                       -1, -1, -1, -1, -1, -1, -1, (char)0xEF, (char)0xDF, (char)0xBF);
+  error = _mm256_or_si256(error, _mm256_subs_epu8(previous, maxTail));
+  leads = found;
+  return _mm256_testz_si256(error, error) != 0;
+}
+
+// The widest check the processor has (32, 16 or 0 bytes), unless a test
+// has asked for a narrower one.
+int checkWidthAsked = -1;
+int checkWidth() {
+  static const int widest = (__builtin_cpu_init(), !__builtin_cpu_supports("popcnt") ? 0
+                                                   : __builtin_cpu_supports("avx2")  ? 32
+                                                   : __builtin_cpu_supports("ssse3") ? 16
+                                                                                     : 0);
+  return checkWidthAsked >= 0 && checkWidthAsked < widest ? checkWidthAsked : widest;
 }
 #endif
 
@@ -212,14 +349,16 @@ void CharSetTally::feed(const char* text, size_t count) {
     heldCount = 0;
   }
 #if defined(__x86_64__)
-  // Valid UTF-8, the usual case, is checked sixteen bytes at a time and its
+  // Valid UTF-8, the usual case, is checked 16 or 32 bytes at a time and its
   // characters counted by their lead bytes; only a piece with stray bytes is
   // walked form by form.
-  if (from < end && haveSsse3()) {
+  int width = from < end ? checkWidth() : 0;
+  if (width > 0) {
     auto rest = static_cast<size_t>(end - from);
     size_t tail = openTail(reinterpret_cast<const char*>(from), rest);
     uint64_t leads = 0;
-    if (validUtf8Ssse3(reinterpret_cast<const char*>(from), rest - tail, leads)) {
+    const char* start = reinterpret_cast<const char*>(from);
+    if (width == 32 ? validUtf8Avx2(start, rest - tail, leads) : validUtf8Ssse3(start, rest - tail, leads)) {
       multiByte += leads;
       heldCount = static_cast<int>(tail);
       std::memcpy(held, end - tail, tail);
@@ -400,4 +539,43 @@ size_t characterCut(const char* text, size_t count, size_t limit) {
   cut = limit;
   while (cut > 0 && (bytes[cut] & 0xC0) == 0x80) --cut;
   return cut > 0 ? cut : limit;
+}
+
+void setUtf8CheckWidthForTests(int width) {
+#if defined(__x86_64__)
+  checkWidthAsked = width;
+#else
+  (void)width;
+#endif
+}
+
+uint32_t foldCase(uint32_t codePoint) {
+  if (codePoint < 0x80) return codePoint >= 'A' && codePoint <= 'Z' ? codePoint + 32 : codePoint;
+  if (codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return codePoint;
+  utf8proc_int32_t folded[4];
+  utf8proc_int32_t boundClass = 0;
+  utf8proc_ssize_t count = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(codePoint), folded, 4,
+                                                   UTF8PROC_CASEFOLD, &boundClass);
+  if (count == 1) return static_cast<uint32_t>(folded[0]);
+  auto lower = static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(codePoint)));
+  return lower >= 0x80 ? lower : codePoint;
+}
+
+bool isLetterOrDigit(uint32_t codePoint) {
+  if (codePoint < 0x80) {
+    return (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z') ||
+           (codePoint >= '0' && codePoint <= '9');
+  }
+  if (codePoint > 0x10FFFF) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(codePoint))) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+      return true;
+    default:
+      return false;
+  }
 }

@@ -3,6 +3,21 @@
 #include <cstddef>
 #include <cstdint>
 
+// a-z as A-Z, every other byte as it is: the case rule of key letters, hot
+// letters, file names and the PC set's search.
+inline uint8_t asciiUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
+
+// The simple case folding of a code point (one code point for one, so a
+// folded text keeps its characters): the lower case of a letter for most,
+// and one form for the letters that have several (Σ, σ and ς fold to σ; the
+// Kelvin sign to k). A letter whose only folding is several code points
+// (ß to ss) folds to its lower case, or stays itself when that is ASCII (İ
+// stays, and so does not meet i). Values past U+10FFFF are kept.
+uint32_t foldCase(uint32_t codePoint);
+
+// Whether a code point is a letter or a decimal digit of any script.
+bool isLetterOrDigit(uint32_t codePoint);
+
 // The character set of a text. An all-ASCII text has none yet (kUnset) and
 // takes the set of the first non-ASCII text that arrives in it.
 enum class CharSet : uint8_t { kUnset, kUtf8, kPc };
@@ -37,6 +52,11 @@ class CharSetTally {
   char held[4] = {};
   int heldCount = 0;
 };
+
+// For tests: the widest vector check of valid UTF-8 that CharSetTally may
+// use, in bytes (32, 16, or 0 for the walk form by form alone); -1, the
+// start's value, for the widest the processor has.
+void setUtf8CheckWidthForTests(int width);
 
 // The set of one whole text.
 CharSet detectCharSet(const char* bytes, size_t count);

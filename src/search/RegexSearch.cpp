@@ -11,6 +11,8 @@ namespace {
 pcre2_code* codeOf(void* p) { return static_cast<pcre2_code*>(p); }
 pcre2_match_data* dataOf(void* p) { return static_cast<pcre2_match_data*>(p); }
 
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 }  // namespace
 
 RegexSearch::~RegexSearch() {
@@ -18,10 +20,10 @@ RegexSearch::~RegexSearch() {
   pcre2_code_free(codeOf(code));
 }
 
-bool RegexSearch::prepare(const char* pattern, bool caseSensitive) {
+bool RegexSearch::prepare(const char* pattern, bool caseSensitive, bool utf8) {
   if (pattern == nullptr) pattern = "";
   matchFailed = false;
-  if (code != nullptr && compiled[0] != 0 && caseSensitive == compiledCaseSensitive &&
+  if (code != nullptr && compiled[0] != 0 && caseSensitive == compiledCaseSensitive && utf8 == compiledUtf8 &&
       std::strcmp(pattern, compiled) == 0) {
     return true;
   }
@@ -34,6 +36,9 @@ bool RegexSearch::prepare(const char* pattern, bool caseSensitive) {
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
   uint32_t options = caseSensitive ? 0 : PCRE2_CASELESS;
+  // A UTF-8 text may hold stray bytes: the library passes over them instead
+  // of refusing the line.
+  if (utf8) options |= PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | PCRE2_UCP;
   pcre2_code* made = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, options,
                                    &errorCode, &errorOffset, nullptr);
   if (made == nullptr) {
@@ -56,6 +61,7 @@ bool RegexSearch::prepare(const char* pattern, bool caseSensitive) {
   code = made;
   matchData = data;
   compiledCaseSensitive = caseSensitive;
+  compiledUtf8 = utf8;
   if (std::strlen(pattern) < sizeof compiled) std::strcpy(compiled, pattern);
   return true;
 }
@@ -93,12 +99,14 @@ bool RegexSearch::find(const char* text, int length, int start, int& matchStart,
 bool RegexSearch::findLast(const char* text, int length, int limit, int& matchStart, int& matchEnd) {
   if (limit < 0 || limit > length) limit = length;
   // The text is cut at the limit, so no match reaches past it; each match
-  // found is tried again one byte after its start, and the last one wins.
+  // found is tried again one character after its start, and the last one
+  // wins.
   uint32_t options = limit < length ? PCRE2_NOTEOL : 0;
   int foundStart = -1;
   int foundEnd = -1;
   int saved[2 * kRegexGroups];
-  for (int from = 0; from < limit && match(text, limit, from, options); from = groupStart[0] + 1) {
+  for (int from = 0; from < limit && match(text, limit, from, options);
+       from = nextStart(text, limit, groupStart[0])) {
     foundStart = groupStart[0];
     foundEnd = groupEnd[0];
     std::memcpy(saved, groupStart, sizeof groupStart);
@@ -110,6 +118,16 @@ bool RegexSearch::findLast(const char* text, int length, int limit, int& matchSt
   matchStart = foundStart;
   matchEnd = foundEnd;
   return true;
+}
+
+int RegexSearch::nextStart(const char* text, int length, int index) const {
+  ++index;
+  // Continuation bytes after a lead byte belong to its character; a stray
+  // one is passed over as the library passes over it.
+  if (compiledUtf8) {
+    while (index < length && isContinuation(text[index])) ++index;
+  }
+  return index;
 }
 
 int RegexSearch::expand(const char* replacement, const char* text, char* out, int capacity) const {

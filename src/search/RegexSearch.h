@@ -6,9 +6,13 @@
 // to \9.
 constexpr int kRegexGroups = 10;
 
-// One regular expression (Perl syntax, bytes as they are) compiled for line
-// searches, kept compiled while its text and case rule stay the same, with
-// the groups of its last match. A match is never empty: an expression that
+// One regular expression (Perl syntax) compiled for line searches, kept
+// compiled while its text, case rule and character rule stay the same, with
+// the groups of its last match. For a PC text it works on bytes as they
+// are; for a UTF-8 text on characters: `.` and classes take a whole code
+// point, case-blind matching and \w, \d, \b cover every script, and a
+// stray byte in the text matches nothing (not even `.`) without making the
+// line fail. A match is never empty: an expression that
 // can match nothing (x*) finds only the places where it matches something.
 class RegexSearch {
  public:
@@ -18,11 +22,11 @@ class RegexSearch {
   RegexSearch& operator=(const RegexSearch&) = delete;
 
   // Compiles the pattern unless it is the one compiled last with the same
-  // case rule. false when it is no valid expression (or memory ran out);
-  // error() then tells why, with the offset in the pattern where the
-  // library stopped.
+  // rules; utf8 for a UTF-8 text, whose pattern is UTF-8 too. false when it
+  // is no valid expression (or memory ran out); error() then tells why, with
+  // the offset in the pattern where the library stopped.
   // Also forgets that a match failed.
-  bool prepare(const char* pattern, bool caseSensitive);
+  bool prepare(const char* pattern, bool caseSensitive, bool utf8 = false);
   const char* error() const { return message; }
   // Whether a match since prepare could not be decided (the library's limit
   // of work or memory was reached); error() then says which. Such a line
@@ -47,6 +51,9 @@ class RegexSearch {
 
  private:
   bool match(const char* text, int length, int start, uint32_t options);
+  // Where the character after the one at index begins (bytes for a PC
+  // text).
+  int nextStart(const char* text, int length, int index) const;
 
   void* code = nullptr;       // pcre2_code_8, or null
   void* matchData = nullptr;  // pcre2_match_data_8 for code
@@ -54,6 +61,7 @@ class RegexSearch {
   // compiled again each time.
   char compiled[256] = {};
   bool compiledCaseSensitive = true;
+  bool compiledUtf8 = false;
   char message[160] = {};
   bool matchFailed = false;
   // Offsets of the groups of the last match; -1 for a group without a match.

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-// The line search and the small string operations that change a line in a
-// work buffer. Texts are NUL-terminated byte strings; a line holds at most
-// kMaxLineLength characters (text/Line.h, a library above this one), so a
-// buffer of kLineBufferSize bytes holds any line with its terminator; the
-// editor checks that the two agree. Nothing here keeps state or touches the
-// screen.
+// The line search. Texts are NUL-terminated byte strings; a line holds at
+// most kMaxLineLength characters (text/Line.h, a library above this one), so
+// a buffer of kLineBufferSize bytes holds any line with its terminator; the
+// editor checks that the two agree. Nothing here touches the screen, and
+// the only state kept is the last pattern of a character search, prepared
+// for the next line.
 constexpr std::size_t kLineBufferSize = 32001;
 
 // Looks for pattern in text at or after index start. Plain: two bytes are
@@ -19,35 +19,23 @@ constexpr std::size_t kLineBufferSize = 32001;
 // matchEnd) set to the match, else 0 (the out values untouched). The text is
 // length bytes and a terminator (a zero byte among them is a character no
 // pattern holds), or ends at its first zero byte when length is negative.
+//
+// With utf8, text and pattern are UTF-8 and compared by characters, a
+// character being what the cursor steps over (a letter with its combining
+// marks, an emoji sequence, a stray byte on its own): `?` takes one, a match
+// never begins or ends inside one, and with caseSensitive 0 the code points
+// are compared after foldCase (platform/Unicode.h), so É finds é and ς finds
+// Σ. A start inside a character begins at the next one. Nothing is found
+// when memory runs out for a pattern of over 256 bytes or a line longer
+// than kLineBufferSize.
 int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
-               int& matchStart, int& matchEnd, int length = -1);
+               int& matchStart, int& matchEnd, int length = -1, bool utf8 = false);
 
 // The last match of pattern that lies wholly before index limit (a negative
 // limit: the whole text), compared as findInLine compares; a `*` reaches at
 // most to the limit. Returns 1 with [matchStart, matchEnd) set, else 0.
 int findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,
-                   int& matchStart, int& matchEnd, int length = -1);
+                   int& matchStart, int& matchEnd, int length = -1, bool utf8 = false);
 
 // 1 when text is null, empty, or holds only spaces, TABs and newlines.
 int isBlank(const char* text);
-
-// Removes the characters from start up to, not including, end, moving the
-// rest with its terminator down. Indices beyond the text are taken as its
-// end; nothing happens when end <= start.
-void removeRange(char* buffer, int start, int end);
-
-// Removes leading and trailing spaces (TABs stay).
-void trimSpaces(char* buffer);
-
-// Inserts c before index (also at the end of the text). 0, and nothing
-// changed, when index is beyond the text length or the text already fills a
-// buffer of size bytes; else 1.
-int insertCharAt(char* buffer, int index, char c, std::size_t size = kLineBufferSize);
-
-// Removes the character at index; 0 when none stands there, else 1.
-int deleteCharAt(char* buffer, int index);
-
-// Writes c at every index from first to last inclusive (nothing when last <
-// first). The terminator's place of a buffer of size bytes is never written:
-// 0, and nothing written, when last or first is outside 0 .. size - 2; else 1.
-int fillRange(char* buffer, int first, int last, char c, std::size_t size = kLineBufferSize);

@@ -49,10 +49,20 @@ char* findBreak(char* from, char* end) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi8('\n');
+  auto breaks = [&](const char* at) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, lf)))));
+  };
+  // Most lines are longer than 16 bytes: 64 at a time, one test for all.
+  for (; end - from >= 64; from += 64) {
+    uint64_t found =
+        breaks(from) | breaks(from + 16) << 16 | breaks(from + 32) << 32 | breaks(from + 48) << 48;
+    if (found != 0) return from + __builtin_ctzll(found);
+  }
   for (; end - from >= 16; from += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    int found = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, zero), _mm_cmpeq_epi8(bytes, lf)));
-    if (found != 0) return from + __builtin_ctz(static_cast<unsigned>(found));
+    uint64_t found = breaks(from);
+    if (found != 0) return from + __builtin_ctzll(found);
   }
 #endif
   while (from < end && *from != 0 && *from != '\n') ++from;
@@ -137,7 +147,14 @@ int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
       --length;
       lineEndHere = LineEnd::kCrLf;
     }
-    if (pending.count == 0 && length <= kMaxLineLength) {
+    if (pending.count == 0 && length <= kMaxLineLength && prev == last && prev != nullptr &&
+        next == nullptr && history == nullptr) {
+      // The common case of a load: a line after the last.
+      bytes[length] = 0;
+      prev = appendRead(bytes, static_cast<uint16_t>(length), lineEndHere, zero);
+      if (prev == nullptr) return 0;
+      if (pending.firstEnd == LineEnd::kNothing) pending.firstEnd = lineEndHere;
+    } else if (pending.count == 0 && length <= kMaxLineLength) {
       zeroHint = zero ? kHoldsZero : kNoZero;
       Line* taken = takeLine(prev, next, bytes, static_cast<uint16_t>(length), lineEndHere);
       zeroHint = kScanForZero;

@@ -55,6 +55,16 @@ class LineLink {
   }
   Line* operator->() const { return *this; }
 
+  // Sets address and tag together, without reading the old bytes: a new
+  // line's links are written this way, so that the first reads of them are
+  // served by the stores just made instead of by memory not yet in the cache.
+  void set(Line* line, unsigned tag) {
+    uint64_t address = reinterpret_cast<uintptr_t>(line);
+    assert(address >> 48 == 0 && (address & kTagMask) == 0);
+    address |= tag & kTagMask;
+    std::memcpy(bytes, &address, sizeof bytes);
+  }
+
   unsigned tag() const { return bytes[0] & kTagMask; }
   void setTag(unsigned tag) {
     bytes[0] = static_cast<unsigned char>((bytes[0] & ~kTagMask) | (tag & kTagMask));

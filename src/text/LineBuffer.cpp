@@ -1,8 +1,10 @@
 #include "text/LineBuffer.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Unicode.h"
 #include "text/LinePool.h"
 #include "text/UndoHistory.h"
 
@@ -27,10 +29,9 @@ Line* allocateLine(uint16_t size, bool packed, bool counted) {
 
 // Byte order of insertSorted: unsigned bytes, a-z folded to A-Z only.
 int compareFolded(const char* a, const char* b) {
-  auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
   for (;; ++a, ++b) {
-    int ca = fold(static_cast<unsigned char>(*a));
-    int cb = fold(static_cast<unsigned char>(*b));
+    int ca = asciiUpper(static_cast<uint8_t>(*a));
+    int cb = asciiUpper(static_cast<uint8_t>(*b));
     if (ca != cb) return ca - cb;
     if (ca == 0) return 0;
   }
@@ -68,14 +69,12 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
   if (size == 0) line->text[0] = 0;
   if (prev != nullptr) prev->next = line;
   if (next != nullptr) next->prev = line;
-  line->prev = prev;
-  line->next = next;
-  line->prev.setTag(counted ? kCountedTag : 0);
+  line->prev.set(prev, counted ? kCountedTag : 0);
+  line->next.set(next, static_cast<unsigned>(next == nullptr ? LineEnd::kNothing : textLineEnd));
   if (counted) {
     uint32_t length = size > 0 ? size - 1u : 0u;
     std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &length, kCountSize);
   }
-  setLineEnd(line, next == nullptr ? LineEnd::kNothing : textLineEnd);
   if (last == prev || last == nullptr) last = line;
   if (first == next || first == nullptr) first = line;
   if (current == nullptr) current = line;
@@ -83,7 +82,7 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
     index.replaced(replacing, line);
     replacing = nullptr;
   } else {
-    index.added(line);
+    index.added(line, prev, next);
   }
   return line;
 }
@@ -97,6 +96,26 @@ Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t 
   Line* line = counted ? makeLine(prev, next, size, true) : newLine(prev, next, size);
   if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
   if (line != nullptr && told) history->inserted(*this, line, prevEnd);
+  return line;
+}
+
+Line* LineBuffer::appendRead(const char* text, uint16_t length, LineEnd end, bool counted) {
+  assert(last != nullptr && history == nullptr && replacing == nullptr && text[length] == 0);
+  if (!index.reserve()) return nullptr;
+  auto size = static_cast<uint16_t>(length + 1);
+  Line* line = allocateLine(size, packLines, counted);
+  if (line == nullptr) return nullptr;
+  Line* prev = last;
+  prev->next = line;
+  line->prev.set(prev, counted ? kCountedTag : 0);
+  line->next.set(nullptr, static_cast<unsigned>(end));
+  if (counted) {
+    uint32_t count = length;
+    std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &count, kCountSize);
+  }
+  std::memcpy(line->text, text, size);
+  last = line;
+  index.added(line, prev, nullptr);
   return line;
 }
 

@@ -113,6 +113,12 @@ class LineBuffer {
   // While set, the caller sets the end of every line it adds (a reader), and
   // adding a line after the last one leaves the old last line's end alone.
   bool endsGiven = false;
+  // A reader's line after the last one, which exists: what insertLine(last,
+  // nullptr, text, length + 1) makes with endsGiven set and no history, its
+  // end set to end, in one step. text[length] must be zero; counted tells
+  // whether text holds a zero byte. Not through insertLine: an override
+  // sees only the first line of a read.
+  Line* appendRead(const char* text, uint16_t length, LineEnd end, bool counted);
 
  private:
   void freeLine(Line* line);

@@ -58,9 +58,7 @@ void LineIndex::freeGroup(uint32_t g) {
   stale = true;
 }
 
-void LineIndex::added(Line* line) {
-  Line* prev = line->prev;
-  Line* next = line->next;
+void LineIndex::added(Line* line, Line* prev, Line* next) {
   uint32_t g = kNoGroup;
   if (prev != nullptr && prev->group != kNoGroup) {
     g = prev->group;

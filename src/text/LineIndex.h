@@ -53,7 +53,10 @@ class LineIndex {
   // The line was just linked between two adjacent lines of the buffer (its
   // prev and next set, or null at an end); `reserve` must have succeeded
   // since the last call. Never fails.
-  void added(Line* line);
+  void added(Line* line) { added(line, line->prev, line->next); }
+  // The same, with the line's neighbours as its links hold them: a line
+  // just made need not read back the links it was given.
+  void added(Line* line, Line* prev, Line* next);
   // The line is about to be unlinked; its links are still intact.
   void removed(Line* line);
   // The new line took the place of the old one in the list.

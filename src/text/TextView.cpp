@@ -9,6 +9,7 @@
 #include "platform/CodePage437.h"
 #include "platform/Console.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "search/SearchEngine.h"
 
@@ -778,28 +779,50 @@ int TextView::goToLine(Line* line, int displayColumn) {
 
 // ---- word moves -------------------------------------------------------------
 
-bool isWordCharacter(uint32_t character) {
-  return (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ||
-         (character >= '0' && character <= '9') || character == '_';
-}
+bool isWordCharacter(uint32_t character) { return character == '_' || isLetterOrDigit(character); }
 
 namespace {
 
-bool wordAt(const char* text, int index) { return isWordCharacter(static_cast<uint8_t>(text[index])); }
+// The bytes of the character at text[index] (index < length), and whether it
+// belongs to a word. In a UTF-8 text a character is what the cursor steps
+// over, and its first code point decides (a letter with its accents is a
+// letter; a stray byte is no letter); in a PC text a byte, by the character
+// the PC set has for it.
+int characterAt(const char* text, int length, int index, bool utf8, bool& word) {
+  auto byte = static_cast<uint8_t>(text[index]);
+  if (!utf8 || !startsUnit(text, length, index)) {
+    word = isWordCharacter(byte < 0x80 ? byte : cp437ToUnicode(byte));
+    return 1;
+  }
+  uint32_t first = 0;
+  word = decodeUtf8(text + index, static_cast<size_t>(length - index), first) > 0 && isWordCharacter(first);
+  return textUnitAt(text + index, static_cast<size_t>(length - index)).length;
+}
 
 }  // namespace
 
 int TextView::wordRight() {
   if (!current) return 0;
   const char* text = current->text;
-  int length = static_cast<int>(std::strlen(text));
+  int length = static_cast<int>(lineLength(current));
+  bool utf8 = charSet == CharSet::kUtf8;
   int at = cursorIndex();
   if (at < 0 || at >= length) {
     if (!lineDown()) return 0;
     return lineStart();
   }
-  while (at < length && wordAt(text, at)) ++at;
-  while (at < length && !wordAt(text, at)) ++at;
+  // Over the rest of the word the cursor stands in, then up to the next.
+  bool word = false;
+  int bytes = characterAt(text, length, at, utf8, word);
+  while (word) {
+    at += bytes;
+    if (at >= length) break;
+    bytes = characterAt(text, length, at, utf8, word);
+  }
+  while (at < length && !word) {
+    at += bytes;
+    if (at < length) bytes = characterAt(text, length, at, utf8, word);
+  }
   goToIndex(at);
   return clampColumn();
 }
@@ -807,7 +830,7 @@ int TextView::wordRight() {
 int TextView::wordLeft() {
   if (!current) return 0;
   const char* text = current->text;
-  int length = static_cast<int>(std::strlen(text));
+  int length = static_cast<int>(lineLength(current));
   int at = cursorIndex();
   if (at < 0) at = length;
   if (at == 0) {
@@ -816,9 +839,20 @@ int TextView::wordLeft() {
     if (!lineUp()) return 0;
     return lineEnd();
   }
-  while (at > 0 && !wordAt(text, at - 1)) --at;
-  while (at > 0 && wordAt(text, at - 1)) --at;
-  return goToIndex(at);
+  // The start of the last word that begins before the cursor, found from
+  // the line's start: a character's start is known only from those before
+  // it.
+  bool utf8 = charSet == CharSet::kUtf8;
+  int wordStart = 0;
+  bool previousWord = false;
+  for (int p = 0; p < at;) {
+    bool word = false;
+    int bytes = characterAt(text, length, p, utf8, word);
+    if (word && !previousWord) wordStart = p;
+    previousWord = word;
+    p += bytes;
+  }
+  return goToIndex(wordStart);
 }
 
 // ---- keys -------------------------------------------------------------------
@@ -876,10 +910,10 @@ void TextView::movementKey(uint16_t key) {
 
 void TextView::prefixKey(uint16_t key) {
   endPrefix();
-  uint8_t character = static_cast<uint8_t>(key & 0xFF);
-  if (character == 'T' || character == 't' || key == kCtrlT) {
+  uint8_t character = asciiUpper(static_cast<uint8_t>(key & 0xFF));
+  if (character == 'T' || key == kCtrlT) {
     textStart();
-  } else if (character == 'B' || character == 'b' || key == kCtrlB) {
+  } else if (character == 'B' || key == kCtrlB) {
     textEnd();
   }
 }
@@ -917,6 +951,8 @@ int TextView::findNext() {
 int TextView::findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd) {
   const bool expression = (searchFlags & kSearchRegex) != 0;
+  // An all-ASCII text is searched as bytes, which is the same there.
+  const bool utf8 = charSet == CharSet::kUtf8;
   for (Line* line = start; line; line = upwards ? line->prev : line->next) {
     int matchFrom = 0;
     int matchTo = 0;
@@ -927,9 +963,9 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
                       : regex.find(line->text, length, charIndex, matchFrom, matchTo);
     } else {
       found = upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom,
-                                       matchTo, length)
+                                       matchTo, length, utf8)
                       : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo,
-                                   length);
+                                   length, utf8);
     }
     if (found) {
       foundLine = line;
@@ -944,7 +980,7 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
 
 int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
   searchError = nullptr;
-  if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0)) {
+  if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0, charSet == CharSet::kUtf8)) {
     searchError = regex.error();
     return 0;
   }

@@ -22,9 +22,8 @@ constexpr uint16_t kBlockPrefix = 2;  // after Ctrl-B
 // Longest search text, without its terminator.
 constexpr int kSearchTextLength = 39;
 
-// Whether a character belongs to a word for the word moves: letters, digits
-// and underscore. The one place that decides it, so that a wider alphabet
-// needs only this function to change.
+// Whether a character (a code point) belongs to a word for the word moves:
+// the letters and digits of every script, and underscore.
 bool isWordCharacter(uint32_t character);
 
 // A text buffer shown in a screen rectangle, with a cursor, a first shown line

@@ -82,6 +82,76 @@ TEST_F(SearchDialogTest, SearchDialogShowsItsFieldAndFiveBoxesAndSendsUnshownBit
   EXPECT_EQ(screenBytes(console), before);
 }
 
+// Every cell of each dialog as it opens: the frame, the fields, the boxes and
+// their colours.
+TEST_F(SearchDialogTest, EachDialogOpensWithItsFieldsAndBoxesInTheirColours) {
+  const Legend legend = {{'f', attr(LightGray, Red)},   {'.', attr(LightGray, Blue)},
+                         {'l', attr(Blue, LightGreen)}, {'x', attr(Blue, LightRed)},
+                         {'s', attr(Blue, White)},      {'m', attr(LightGray, Black)},
+                         {'_', attr(Black, LightGray)}, {'b', attr(Cyan, Blue)}};
+  openSearch("needle", kSearchCaseSensitive | kSearchPromptOnReplace);
+  EXPECT_TRUE(screenMatches(console, 20, 8, 60, 17, R"(
+#=(x)==========SEARCH TEXT==============#
+H                                       H
+H needle                                H
+H                                       H
+H  [ ] Search from cursor               H
+H  [ ] Search upwards                   H
+H  [X] Case sensitive search            H
+H  [ ] Wildcards in search string       H
+H  [ ] Regular expressions              H
+#=======================================#
+)",
+                            R"(
+fflxlffffffffffffffffffffffffffffffffffff
+f.......................................f
+f.ssssss_______________________________.f
+f.......................................f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+fffffffffffffffffffffffffffffffffffffffff
+)",
+                            legend));
+  dialog->closeNow();
+
+  openReplace("old", kSearchWildcards | kSearchPromptOnReplace);
+  type("new");
+  EXPECT_TRUE(screenMatches(console, 20, 7, 60, 19, R"(
+#=(x)======SEARCH/REPLACE TEXT==========#
+H                                       H
+H new                                   H
+H                                       H
+H old                                   H
+H                                       H
+H  [ ] Search from cursor               H
+H  [ ] Search upwards                   H
+H  [ ] Case sensitive search            H
+H  [X] Wildcards in search string       H
+H  [X] Prompt on replace                H
+H  [ ] Regular expressions              H
+#=======================================#
+)",
+                            R"(
+fflxlffffffffffffffffffffffffffffffffffff
+f.......................................f
+f._____________________________________.f
+f.......................................f
+f.mmm__________________________________.f
+f.......................................f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+f.bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb.f
+fffffffffffffffffffffffffffffffffffffffff
+)",
+                            legend));
+}
+
 TEST_F(SearchDialogTest, SearchDialogTabSwitchesBetweenTextAndOptions) {
   openSearch("abc", 0);
   key(kTab);

@@ -7,6 +7,7 @@
 #include "editing/Editor.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
+#include "text/LineBuffer.h"
 
 namespace {
 
@@ -415,7 +416,7 @@ TEST_F(EditorTest, ExhaustedMemoryLeavesTheTextUnchanged) {
 }
 
 TEST_F(EditorTest, JoinThatFailsHalfwayLosesNothing) {
-  // The second replacement fails: the first is undone.
+  // The second step fails: the first is taken back.
   load({fullButFour, "bcdefgh"}, {0, L - 4});
   FailingAllocator::failAfter(1);
   int result = editor.joinNextLine();
@@ -425,6 +426,50 @@ TEST_F(EditorTest, JoinThatFailsHalfwayLosesNothing) {
   std::string all;
   for (const std::string& line : now) all += line;
   EXPECT_EQ(all, fullButFour + "bcdefgh");
+}
+
+// Memory that runs out for good at any point of an edit of two lines leaves
+// the text either edited or as it was, never a line's characters twice.
+TEST_F(EditorTest, MemoryRunningOutForGoodLeavesASplitOrJoinWholeOrUndone) {
+  struct Case {
+    const char* name;
+    Text before;
+    Spot at;
+    uint16_t key;
+    Text after;
+  } cases[] = {
+      {"Enter in the middle", {"abcd", "e"}, {0, 2}, kEnter, {"ab", "cd", "e"}},
+      {"Del joining", {"ab", "cd"}, {0, 2}, kDel, {"abcd"}},
+      {"Del joining part", {fullButFour, "bcdefgh"}, {0, L - 4}, kDel, {fullButFour + "bcde", "fgh"}},
+      {"Backspace joining part", {fullButFour, "bcdefgh"}, {1, 0}, kBackspace, {fullButFour + "bcde", "fgh"}},
+  };
+  for (const Case& c : cases) {
+    bool done = false;
+    for (long limit = 0; !done && limit < 10; ++limit) {
+      SCOPED_TRACE(std::string(c.name) + ", lines for " + std::to_string(limit));
+      load(c.before, c.at);
+      setLineAllocationLimit(limit);
+      editor.handleKey(c.key);
+      setLineAllocationLimit(-1);
+      done = text() == c.after;
+      if (!done) {
+        EXPECT_EQ(text(), c.before);
+      }
+    }
+    EXPECT_TRUE(done) << c.name;
+  }
+}
+
+TEST_F(EditorTest, AJoinThatTakesPartOfTheNextLineKeepsTheBlockOnIt) {
+  load({fullButFour, "bcdefgh", "z"}, {0, L - 4});
+  editor.setBegin(lineAt(1), 1);
+  editor.setEnd(lineAt(1), 3);
+  editor.handleKey(kDel);
+  ASSERT_EQ(text(), Text({fullButFour + "bcde", "fgh", "z"}));
+  EXPECT_EQ(editor.blockBegin, lineAt(1));
+  EXPECT_EQ(editor.beginColumn, 1);
+  EXPECT_EQ(editor.blockEnd, lineAt(1));
+  EXPECT_EQ(editor.endColumn, 3);
 }
 
 }  // namespace

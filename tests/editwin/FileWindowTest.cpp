@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "ConsoleFixture.h"
+#include "LineTexts.h"
 #include "OpenWindows.h"
 #include "PrivateMount.h"
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
+#include "editing/Editor.h"
 #include "editwin/FileWindow.h"
 #include "platform/KeyWords.h"
 #include "text/LineBuffer.h"
@@ -475,6 +477,96 @@ TEST_F(FileWindowTest, CloseUntitledAsksForAName) {
   EXPECT_EQ(seen.back(), (Seen{evWindow, wvCloseRefused}));
   EXPECT_NE(editWindowList, nullptr);
   EXPECT_EQ(w->modified, 1);
+}
+
+// A block command that runs out of memory part way takes back what it had
+// done, so the window counts as modified after it only if it did before:
+// at every point memory can run out, for each command that changes the
+// window's text, from a text as saved and from one changed since.
+TEST_F(FileWindowTest, ABlockCommandTakenBackLeavesTheModifiedFlagAsItWas) {
+  write("b.txt", "ab\ncd\nef\nXYZ\n");
+  Editor board;
+  setClipboard(&board);
+  for (char command : {'c', 'v', 'k', 'g'}) {
+    for (bool changedBefore : {false, true}) {
+      bool done = false;
+      for (long limit = 0; !done && limit < 40; ++limit) {
+        SCOPED_TRACE(std::string(1, command) + (changedBefore ? ", changed" : ", as saved") + ", lines for " +
+                     std::to_string(limit));
+        board.clear();
+        board.appendString("123");
+        board.setBegin(board.first, 1);
+        board.setEnd(board.first, 2);
+        FileWindow* w = load("b.txt");
+        run();
+        if (changedBefore) {
+          // A change, and the end of the line made again.
+          w->handleKey(printableKey('x'));
+          w->handleKey(kDel);
+        }
+        const std::vector<std::string> before = lineTexts(*w);
+        ASSERT_EQ(before, (std::vector<std::string>{changedBefore ? "xb" : "ab", "cd", "ef", "XYZ", ""}));
+        ASSERT_EQ(w->modified, changedBefore ? 1 : 0);
+        w->setBegin(w->first, 1);
+        w->setEnd(w->first->next->next, 1);
+        Line* target = w->first;
+        w->stepLines(target, 3);
+        w->goToLine(target, 1);
+        setLineAllocationLimit(limit);
+        w->handleKey(kCtrlB);
+        w->handleKey(printableKey(static_cast<uint8_t>(command)));
+        setLineAllocationLimit(-1);
+        std::vector<std::string> failures = errors(run());
+        if (failures.empty()) {
+          done = true;
+          EXPECT_EQ(w->modified, 1);
+        } else {
+          EXPECT_EQ(failures, std::vector<std::string>{kNotEnoughMemoryMessage});
+          EXPECT_EQ(lineTexts(*w), before);
+          EXPECT_EQ(w->modified, changedBefore ? 1 : 0);
+        }
+        w->modified = 0;  // closes without a question
+        w->close();
+        delete w;
+      }
+      EXPECT_TRUE(done);
+    }
+  }
+  setClipboard(nullptr);
+}
+
+// Likewise a split or a join of lines that runs out of memory after its
+// first step.
+TEST_F(FileWindowTest, ASplitOrJoinTakenBackLeavesTheModifiedFlagAsItWas) {
+  const std::string longLine = std::string(kMaxLineLength - 4, 'a');
+  write("j.txt", longLine + "\nbcdefgh\n");
+  struct Case {
+    const char* name;
+    int line, column;
+    uint16_t key;
+  } cases[] = {{"Enter in the middle", 1, 2, kEnter}, {"Del joining what fits", 0, kMaxLineLength - 4, kDel}};
+  for (const Case& c : cases) {
+    bool done = false;
+    for (long limit = 0; !done && limit < 10; ++limit) {
+      SCOPED_TRACE(std::string(c.name) + ", lines for " + std::to_string(limit));
+      FileWindow* w = load("j.txt");
+      run();
+      const std::vector<std::string> before = lineTexts(*w);
+      Line* line = w->first;
+      w->stepLines(line, c.line);
+      w->goToLine(line, c.column);
+      setLineAllocationLimit(limit);
+      w->handleKey(c.key);
+      setLineAllocationLimit(-1);
+      run();
+      done = lineTexts(*w) != before;
+      EXPECT_EQ(w->modified, done ? 1 : 0);
+      w->modified = 0;  // closes without a question
+      w->close();
+      delete w;
+    }
+    EXPECT_TRUE(done);
+  }
 }
 
 // Failures that lose nothing: the text stays, still modified, and closing

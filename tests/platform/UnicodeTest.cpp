@@ -14,6 +14,14 @@ std::string repeat(const std::string& piece, int times) {
   return out;
 }
 
+// The widths of the vector check of valid UTF-8, 0 for the walk form by
+// form alone: each gives the same counts (where the processor has it; a
+// narrower one runs otherwise).
+constexpr int kCheckWidths[] = {32, 16, 0};
+struct CheckWidthReset {
+  ~CheckWidthReset() { setUtf8CheckWidthForTests(-1); }
+};
+
 struct DetectionCase {
   const char* name;
   std::string bytes;
@@ -41,8 +49,12 @@ TEST(UnicodeTest, DetectsTheCharacterSet) {
       {"one bad byte after 1 MB of UTF-8", mega + "\x82", CharSet::kUtf8},
       {"one bad byte after 1 MB of ASCII", std::string(1 << 20, 'a') + "\x82", CharSet::kPc},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(detectCharSet(c.bytes.data(), c.bytes.size()), c.expected) << c.name;
+  CheckWidthReset reset;
+  for (int width : kCheckWidths) {
+    setUtf8CheckWidthForTests(width);
+    for (const auto& c : cases) {
+      EXPECT_EQ(detectCharSet(c.bytes.data(), c.bytes.size()), c.expected) << c.name << ", width " << width;
+    }
   }
 }
 
@@ -64,25 +76,31 @@ TEST(UnicodeTest, TallyAcrossPiecesMatchesTheWhole) {
 // Random texts of valid and broken forms, whole and in pieces, counted as a
 // plain walk form by form counts them.
 TEST(UnicodeTest, TallyCountsAsAWalkFormByForm) {
-  const char* const forms[] = {"a",
-                               "\xC3\xA9",
-                               "\xE2\x80\x94",
-                               "\xF0\x9F\x98\x80",
-                               "\xED\xA0\x80",
-                               "\xC0\xAF",
-                               "\xE0\x80\xAF",
-                               "\x80",
-                               "\xFF",
-                               "\xE2\x82",
-                               "\xDF\xBF",
-                               "\xF4\x8F\xBF\xBF",
-                               "\xF4\x90\x80",
-                               "\xE0\xA0\x80",
-                               "\xC2"};
+  const char* const forms[] = {"a", "\xC3\xA9", "\xE2\x80\x94", "\xF0\x9F\x98\x80", "\xED\xA0\x80",
+                               "\xC0\xAF", "\xE0\x80\xAF", "\x80", "\xFF", "\xE2\x82", "\xDF\xBF",
+                               "\xF4\x8F\xBF\xBF", "\xF4\x90\x80", "\xE0\xA0\x80", "\xC2",
+                               // ASCII runs long enough to be passed over
+                               // whole, before and after every other form.
+                               "the quick brown fox jumps over the lazy dog",
+                               "\t0123456789012345678901234567890123456789012345678901234567890123456789"};
+  auto valid = [](const std::string& text) {
+    CharSetTally tally;
+    tally.feed(text.data(), text.size());
+    tally.finish();
+    return tally.stray == 0;
+  };
+  CheckWidthReset reset;
   std::mt19937 random(7);
-  for (int round = 0; round < 20000; ++round) {
+  for (int round = 0; round < 30000; ++round) {
+    setUtf8CheckWidthForTests(kCheckWidths[round % 3]);
+    // Every other text of valid forms only, which the vector check counts
+    // by itself.
+    bool validOnly = round / 3 % 2 == 0;
     std::string text;
-    for (int n = static_cast<int>(random() % 24); n > 0; --n) text += forms[random() % std::size(forms)];
+    for (int n = static_cast<int>(random() % 24); n > 0; --n) {
+      std::string form = forms[random() % std::size(forms)];
+      if (!validOnly || valid(form)) text += form;
+    }
     uint64_t multiByte = 0, stray = 0;
     for (size_t at = 0; at < text.size();) {
       uint32_t codePoint;
@@ -96,8 +114,8 @@ TEST(UnicodeTest, TallyCountsAsAWalkFormByForm) {
     tally.feed(text.data(), cut);
     tally.feed(text.data() + cut, text.size() - cut);
     tally.finish();
-    ASSERT_EQ(tally.multiByte, multiByte) << round;
-    ASSERT_EQ(tally.stray, stray) << round;
+    ASSERT_EQ(tally.multiByte, multiByte) << round << ", width " << kCheckWidths[round % 3];
+    ASSERT_EQ(tally.stray, stray) << round << ", width " << kCheckWidths[round % 3];
   }
 }
 
@@ -179,4 +197,25 @@ TEST(UnicodeTest, TextUnitsAreGraphemeClusters) {
     EXPECT_EQ(unit.shown, c.shown) << c.name;
     EXPECT_EQ(unit.marked, c.marked) << c.name;
   }
+}
+
+TEST(UnicodeTest, FoldsCaseOneCodePointForOne) {
+  const struct {
+    uint32_t codePoint, folded;
+  } cases[] = {
+      {'A', 'a'},     {'z', 'z'},         {'[', '['},       {0xC9, 0xE9},    // É
+      {0xC4, 0xE4},   {0x3A3, 0x3C3},     {0x3C2, 0x3C3},   {0x3C3, 0x3C3},  // Σ ς σ
+      {0x212A, 'k'},  {0x17F, 's'},       {0x1E9E, 0xDF},   {0xDF, 0xDF},    // K ſ ẞ ß
+      {0x130, 0x130}, {0x10400, 0x10428}, {0x65E5, 0x65E5}, {0x110041, 0x110041},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(foldCase(c.codePoint), c.folded) << std::hex << c.codePoint;
+  }
+}
+
+TEST(UnicodeTest, LettersAndDigitsOfEveryScript) {
+  const uint32_t words[] = {'a', 'Z', '7', 0xE9, 0x3A3, 0x65E5, 0x0661 /* Arabic-Indic one */, 0x3042};
+  const uint32_t others[] = {'_', ' ', '-', 0xA0, 0x2014, 0x3002, 0x301, 0x1F600, 0x110000};
+  for (uint32_t c : words) EXPECT_TRUE(isLetterOrDigit(c)) << std::hex << c;
+  for (uint32_t c : others) EXPECT_FALSE(isLetterOrDigit(c)) << std::hex << c;
 }

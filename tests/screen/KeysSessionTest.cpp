@@ -175,6 +175,52 @@ TEST_F(KeysSessionTest, WordMovesStopAtWordStartsAndLineEnds) {
   EXPECT_EQ(seen, expected);
 }
 
+// In a UTF-8 text the letters and digits of every script are word
+// characters, and a move steps by whole characters: a letter with a
+// combining accent, a wide character, a dash, a tab.
+TEST_F(KeysSessionTest, WordMovesGoOverTheWordsOfAUtf8Text) {
+  std::vector<std::pair<int, int>> seen;
+  // A tab before a letter outside ASCII is as wide as any other.
+  then([&] {
+    EXPECT_NE(s->console.rowShown(3).find("║        Über_1 «x»"), std::string::npos)
+        << s->console.rowShown(3);
+  });
+  for (uint16_t key : {kCtrlRight, kCtrlLeft}) {
+    for (int i = 0; i < 8; ++i) {
+      keys({key});
+      then([&] { seen.push_back(cursor()); });
+    }
+  }
+  closeUnsaved();
+  runOn("naïve cafe\u0301—日本語, Σοφία\r\n\tÜber_1 «x»\r\nend");
+  const std::vector<std::pair<int, int>> expected = {
+      {1, 6},  {1, 11}, {1, 19}, {1, 24}, {2, 0},  {2, 8},  {2, 16}, {2, 18},  // right
+      {2, 16}, {2, 8},  {2, 0},  {1, 24}, {1, 19}, {1, 11}, {1, 6},  {1, 0}};  // left
+  EXPECT_EQ(seen, expected);
+}
+
+// In a PC text a byte is a character, a letter when the PC set has a letter
+// there (0x82 is é, 0xC4 a line of a box).
+TEST_F(KeysSessionTest, WordMovesInAPcTextTakeTheLettersOfItsSet) {
+  std::vector<std::pair<int, int>> seen;
+  for (int i = 0; i < 2; ++i) {
+    keys({kCtrlRight});
+    then([&] { seen.push_back(cursor()); });
+  }
+  closeUnsaved();
+  runOn("caf\x82x \xC4y");
+  EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 7}, {1, 8}}));
+}
+
+TEST_F(KeysSessionTest, ShiftWithAWordMoveMarksWholeUtf8Words) {
+  shifted({kCtrlRight, kCtrlRight});
+  then([&] { EXPECT_EQ(block(), (std::vector<int>{1, 0, 1, 11})); });
+  keys({kCtrlEnd, kEnd, kCtrlB, printableKey('C')});
+  then([&] { EXPECT_EQ(lines().back(), "endnaïve cafe\u0301—"); });
+  closeUnsaved();
+  runOn("naïve cafe\u0301—日本語\r\nend");
+}
+
 TEST_F(KeysSessionTest, ShiftMovementsGrowAndShrinkOneBlock) {
   const struct {
     const char* name;
@@ -314,6 +360,89 @@ TEST_F(KeysSessionTest, RegularExpressionSearchesFindAndReport) {
     });
     closeUnsaved();
     runOn("Hello\r\nhello world\r\nla 12 345 ll");
+  }
+}
+
+// A UTF-8 text is searched by characters: an accented letter folds without
+// case, `?` and the expression's `.` take all of é, and a match never ends
+// inside a letter with its accent (the third line's é is e and a combining
+// accent). The cursor stands after the match.
+TEST_F(KeysSessionTest, SearchesInAUtf8TextGoByCharacters) {
+  const struct {
+    const char* name;
+    const char* pattern;
+    std::vector<uint16_t> options;  // from the first option box
+    std::pair<int, int> found;      // {0, 0}: nothing found
+  } cases[] = {
+      {"an accented word without case", "été", {}, {1, 6}},
+      {"no match ends inside é", "CAFE", {}, {0, 0}},
+      {"? takes é", "caf?", {kUp, kUp, kSpace}, {2, 4}},
+      {"? takes e and its accent", "caf? n", {kUp, kUp, kSpace}, {3, 9}},
+      {"a regular expression's . takes é", "CAF. ", {kUp, kSpace}, {2, 5}},
+      {"and \\w every script", "\\w{4} ", {kUp, kSpace}, {2, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s = std::make_unique<ScreenSession>();
+    keys({kCtrlT, printableKey('F')});
+    then([&] {
+      s->console.pushText(c.pattern);
+      s->console.pushKey(kTab);
+      for (uint16_t key : c.options) s->console.pushKey(key);
+      s->console.pushKey(kEnter);
+    });
+    then([&] {
+      if (c.found.first == 0) {
+        EXPECT_EQ(statusLine(), kNotFound);
+      } else {
+        EXPECT_TRUE(shows("Match found. Continue search?"));
+        EXPECT_EQ(cursor(), c.found);
+        s->console.pushKey(printableKey('n'));
+      }
+    });
+    closeUnsaved();
+    runOn("Un ÉTÉ à Paris\r\ncafé crème\r\nla cafe\u0301 noir");
+  }
+}
+
+TEST_F(KeysSessionTest, ReplacesInAUtf8TextByCharacters) {
+  const struct {
+    const char* name;
+    const char* search;
+    const char* replacement;
+    std::vector<uint16_t> options;  // from the first option box; Prompt on replace goes off
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"groups of words of every script",
+       "(\\w+) (\\w+)",
+       "\\2 \\1",
+       {kUp, kSpace, kUp, kSpace},
+       {"café été", "Ωμέγα Σοφία", "cafe\u0301 thé"}},
+      {"a case-blind expression",
+       "É",
+       "e",
+       {kUp, kSpace, kUp, kSpace},
+       {"ete cafe", "Σοφία Ωμέγα", "cafe\u0301 the"}},
+      {"wildcards", "caf?", "tea", {kUp, kUp, kSpace, kUp, kSpace}, {"été tea", "Σοφία Ωμέγα", "tea thé"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s = std::make_unique<ScreenSession>();
+    keys({kCtrlT, printableKey('R')});
+    then([&] {
+      s->console.pushText(c.search);
+      s->console.pushKey(kTab);
+      s->console.pushText(c.replacement);
+      s->console.pushKey(kTab);
+      for (uint16_t key : c.options) s->console.pushKey(key);
+      s->console.pushKey(kEnter);
+    });
+    then([&] {
+      EXPECT_FALSE(shows("Match found"));
+      EXPECT_EQ(lines(), c.lines);
+    });
+    closeUnsaved();
+    runOn("été café\r\nΣοφία Ωμέγα\r\ncafe\u0301 thé");
   }
 }
 

@@ -67,6 +67,47 @@ TEST(RegexSearchTest, FindsForwardsAndTheLastMatchBeforeALimit) {
   }
 }
 
+// For a UTF-8 text the expression works on characters: `.` takes all of é,
+// case-blind matching and \w cover every script, and a stray byte matches
+// nothing without failing the line. For a PC text the same bytes are
+// characters of their own.
+TEST(RegexSearchTest, AUtf8TextIsMatchedByCharacters) {
+  const struct {
+    const char* pattern;
+    bool caseSensitive;
+    bool utf8;
+    const char* text;
+    int from;  // start forwards, limit backwards (-1: the whole text)
+    bool backward;
+    Found found;
+  } cases[] = {
+      {"caf.", true, true, "café!", 0, false, {0, 5}},
+      {"caf.", true, false, "café!", 0, false, {0, 4}},
+      {"caf.!", true, false, "café!", 0, false, {-1, -1}},
+      {"ÉTÉ", false, true, "un été", 0, false, {3, 8}},
+      {"ÉTÉ", false, false, "un été", 0, false, {-1, -1}},
+      {"Σ+", false, true, "xσς", 0, false, {1, 5}},
+      {"\\w+", true, true, "«日本»", 0, false, {2, 8}},
+      {"\\w+", true, false, "«日本»", 0, false, {-1, -1}},
+      {"a.b", true, true, "a\377b aéb", 0, false, {4, 8}},  // past a stray byte
+      {"b", true, true, "a\377b", 0, false, {2, 3}},
+      {".", true, true, "日本", -1, true, {3, 6}},
+      {"日.?", true, true, "日本日", 6, true, {0, 6}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " in " + c.text + (c.utf8 ? " (UTF-8)" : " (PC)"));
+    RegexSearch regex;
+    ASSERT_TRUE(regex.prepare(c.pattern, c.caseSensitive, c.utf8)) << regex.error();
+    EXPECT_EQ(c.backward ? backwards(regex, c.text, c.from) : forwards(regex, c.text, c.from), c.found);
+    EXPECT_FALSE(regex.failed()) << regex.error();
+  }
+  // The same pattern is compiled again for the other set.
+  RegexSearch regex;
+  ASSERT_TRUE(regex.prepare("caf.", true, false));
+  ASSERT_TRUE(regex.prepare("caf.", true, true));
+  EXPECT_EQ(forwards(regex, "café", 0), (Found{0, 5}));
+}
+
 TEST(RegexSearchTest, AnInvalidPatternGivesTheLibrarysMessageAndOffset) {
   RegexSearch regex;
   EXPECT_FALSE(regex.prepare("a(b", true));

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "FailingAllocator.h"
 #include "search/SearchEngine.h"
 #include "text/Line.h"
 
@@ -140,6 +141,96 @@ TEST(SearchEngineTest, SearchesGoPastAZeroByteOfATextWithALength) {
   EXPECT_EQ(findInLine(text, "b\x01", 0, 1, 1, start, end, length), 0);
 }
 
+// In a UTF-8 text the search goes by characters: what the cursor steps
+// over, so `?` takes a letter with its marks or a whole emoji sequence, and
+// no match begins or ends inside one; without case, letters of every script
+// fold, also where the two forms differ in length.
+TEST(SearchEngineTest, Utf8TextsAreSearchedByCharacters) {
+  const struct {
+    const char* text;
+    const char* pattern;
+    int from;  // the start, or the limit when last
+    bool last;
+    int wildcards;
+    int caseSensitive;
+    int expectedStart;  // -1: no match
+    int expectedEnd;
+  } cases[] = {
+      {"x CAFÉ", "café", 0, false, 0, 0, 2, 7},
+      {"été", "ÉTÉ", 0, false, 0, 0, 0, 5},
+      {"été", "ÉTÉ", 0, false, 0, 1, -1, 0},
+      {"Bär", "BÄR", 0, false, 0, 0, 0, 4},
+      {"ΟΔΟΣ", "οδος", 0, false, 0, 0, 0, 8},
+      {"σς", "ΣΣ", 0, false, 0, 0, 0, 4},
+      {"\u212Aelvin", "kelvin", 0, false, 0, 0, 0, 8},  // the Kelvin sign, 3 bytes, is k
+      {"Straße", "STRAẞE", 0, false, 0, 0, 0, 7},       // ß, 2 bytes, is ẞ, 3
+      {"miſs", "MISS", 0, false, 0, 0, 0, 5},           // the long s
+      {"miſs", "SS", 0, false, 0, 0, 2, 5},
+      {"é\251x", "\251X", 0, false, 0, 0, 2, 4},  // a stray byte after é, read backwards
+      {"é\251x", "É\251X", 0, false, 0, 0, 0, 4},
+      {"Ça va", "VA", 0, false, 0, 0, 4, 6},         // ASCII in accented text
+      {"a日b", "a?b", 0, false, 1, 1, 0, 5},         // ? over three bytes
+      {"ce\u0301d", "c?d", 0, false, 1, 1, 0, 5},    // over e and its accent
+      {"x👩\u200D👧y", "x?y", 0, false, 1, 1, 0, 13},  // over an emoji sequence
+      {"a\377b", "A?B", 0, false, 1, 0, 0, 3},       // a stray byte is one
+      {"日本", "日*", 0, false, 1, 1, 0, 6},
+      {"cafe\u0301", "cafe", 0, false, 0, 1, -1, 0},  // would end inside é
+      {"cafe\u0301", "CAF?", 0, false, 1, 0, 0, 6},
+      {"cafe\u0301!", "e?", 0, false, 1, 1, -1, 0},
+      {"e\u0301", "\u0301", 0, false, 0, 1, -1, 0},  // would begin inside
+      {"éé", "é", 1, false, 0, 1, 2, 4},             // a start inside one
+      {"été été", "ÉTÉ", -1, true, 0, 0, 6, 11},
+      {"a日b日", "日", 5, true, 0, 1, 1, 4},
+      {"日本", "?", -1, true, 1, 1, 3, 6},
+      {"日本語", "日*", 6, true, 1, 1, 0, 6},
+      {"cafe\u0301 cafe", "CAFE", -1, true, 0, 0, 7, 11},
+      {"cafe cafe\u0301", "CAFE", -1, true, 0, 0, 0, 4},
+  };
+  for (const auto& c : cases) {
+    int start = -7;
+    int end = -7;
+    int found =
+        c.last ? findLastInLine(c.text, c.pattern, c.from, c.wildcards, c.caseSensitive, start, end, -1, true)
+               : findInLine(c.text, c.pattern, c.from, c.wildcards, c.caseSensitive, start, end, -1, true);
+    SCOPED_TRACE(std::string("text '") + c.text + "' pattern '" + c.pattern + "'");
+    EXPECT_EQ(found, c.expectedStart >= 0 ? 1 : 0);
+    EXPECT_EQ(start, c.expectedStart >= 0 ? c.expectedStart : -7);
+    if (c.expectedStart >= 0) {
+      EXPECT_EQ(end, c.expectedEnd);
+    }
+  }
+}
+
+// The same bytes in a PC text are single characters, compared as bytes.
+TEST(SearchEngineTest, APcTextIsSearchedByBytes) {
+  int start = -1;
+  int end = -1;
+  EXPECT_EQ(findInLine("ce\u0301d", "c?d", 0, 1, 1, start, end), 0);
+  EXPECT_EQ(findInLine("ce\u0301d", "c???d", 0, 1, 1, start, end), 1);
+  EXPECT_EQ(findInLine("cafe\u0301", "cafe", 0, 0, 1, start, end), 1);
+  EXPECT_EQ(findInLine("été", "ÉTÉ", 0, 0, 0, start, end), 0);
+}
+
+// A pattern too long to be kept made is made for each line; when memory for
+// it runs out the line holds no match, and nothing else goes wrong.
+TEST(SearchEngineTest, ALongUtf8PatternIsFoundAndOneWithoutMemoryIsNot) {
+  std::string pattern;
+  for (int i = 0; i < 200; ++i) pattern += "É";
+  std::string text = "x";
+  for (int i = 0; i < 200; ++i) text += "é";
+  int start = -1;
+  int end = -1;
+  EXPECT_EQ(findInLine(text.c_str(), pattern.c_str(), 0, 0, 0, start, end, -1, true), 1);
+  EXPECT_EQ(start, 1);
+  EXPECT_EQ(end, 401);
+  FailingAllocator::failAllAfter(0);
+  int found = findInLine(text.c_str(), pattern.c_str(), 0, 0, 0, start, end, -1, true);
+  long failures = FailingAllocator::failures();
+  FailingAllocator::reset();
+  EXPECT_EQ(found, 0);
+  EXPECT_GT(failures, 0);
+}
+
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
   std::string line(kMaxLineLength, 'a');
   int start = 0;
@@ -155,76 +246,6 @@ TEST(SearchEngineTest, IsBlank) {
   EXPECT_EQ(isBlank(" \t\n  \t"), 1);
   EXPECT_EQ(isBlank("  x "), 0);
   EXPECT_EQ(isBlank("\r"), 0);
-}
-
-TEST(SearchEngineTest, RemoveRangeAndTrimSpaces) {
-  struct Case {
-    const char* text;
-    int start;
-    int end;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"abcdef", 1, 3, "adef"},   {"abcdef", 0, 6, ""},       {"abcdef", 4, 99, "abcd"},
-      {"abcdef", 3, 3, "abcdef"}, {"abcdef", 4, 2, "abcdef"},
-  };
-  for (const Case& c : cases) {
-    char buffer[kLineBufferSize];
-    std::strcpy(buffer, c.text);
-    removeRange(buffer, c.start, c.end);
-    EXPECT_STREQ(buffer, c.expected) << c.text << " " << c.start << ".." << c.end;
-  }
-  const char* trims[][2] = {{"  ", ""}, {"\tx ", "\tx"}, {"  a b  ", "a b"}, {"", ""}, {"x", "x"}};
-  for (auto& t : trims) {
-    char buffer[kLineBufferSize];
-    std::strcpy(buffer, t[0]);
-    trimSpaces(buffer);
-    EXPECT_STREQ(buffer, t[1]) << "'" << t[0] << "'";
-  }
-}
-
-TEST(SearchEngineTest, InsertAndDeleteChar) {
-  char buffer[kLineBufferSize] = "ac";
-  EXPECT_EQ(insertCharAt(buffer, 1, 'b'), 1);
-  EXPECT_STREQ(buffer, "abc");
-  EXPECT_EQ(insertCharAt(buffer, 3, 'd'), 1);  // at the end
-  EXPECT_STREQ(buffer, "abcd");
-  EXPECT_EQ(insertCharAt(buffer, 5, 'x'), 0);  // beyond the text
-  EXPECT_STREQ(buffer, "abcd");
-  EXPECT_EQ(deleteCharAt(buffer, 0), 1);
-  EXPECT_STREQ(buffer, "bcd");
-  EXPECT_EQ(deleteCharAt(buffer, 2), 1);
-  EXPECT_STREQ(buffer, "bc");
-  EXPECT_EQ(deleteCharAt(buffer, 2), 0);  // on the terminator
-  EXPECT_EQ(deleteCharAt(buffer, -1), 0);
-  EXPECT_STREQ(buffer, "bc");
-
-  // A full line takes no more characters: the buffer would overflow.
-  char full[kLineBufferSize + 1];
-  std::memset(full, 'x', kMaxLineLength);
-  full[kMaxLineLength] = 0;
-  full[kLineBufferSize] = '#';
-  EXPECT_EQ(insertCharAt(full, 0, 'y'), 0);
-  EXPECT_EQ(full[0], 'x');
-  EXPECT_EQ(full[kLineBufferSize], '#');
-  full[kMaxLineLength - 1] = 0;
-  EXPECT_EQ(insertCharAt(full, 0, 'y'), 1);
-  EXPECT_EQ(std::strlen(full), kMaxLineLength);
-}
-
-TEST(SearchEngineTest, FillRange) {
-  char buffer[kLineBufferSize + 1] = "abcdef";
-  EXPECT_EQ(fillRange(buffer, 1, 3, '-'), 1);
-  EXPECT_STREQ(buffer, "a---ef");
-  EXPECT_EQ(fillRange(buffer, 4, 3, '*'), 1);  // last before first: nothing
-  EXPECT_STREQ(buffer, "a---ef");
-  // Never onto the terminator's place of the line buffer, nor past it.
-  buffer[kLineBufferSize - 1] = '#';
-  EXPECT_EQ(fillRange(buffer, 250, kMaxLineLength, ' '), 0);
-  EXPECT_EQ(buffer[kLineBufferSize - 1], '#');
-  EXPECT_EQ(fillRange(buffer, 6, kMaxLineLength - 1, ' '), 1);
-  EXPECT_EQ(buffer[kMaxLineLength - 1], ' ');
-  EXPECT_EQ(buffer[kLineBufferSize - 1], '#');
 }
 
 }  // namespace

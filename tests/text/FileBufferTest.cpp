@@ -98,6 +98,14 @@ void expectKeptBytes(const std::string& in, const std::string& out, const std::s
 // bytes, encoding or line lengths.
 TEST_F(FileBufferTest, FilesSaveBackByteForByte) {
   const std::string limit(kMaxLineLength, 'x');
+  // Line ends and zero bytes at every distance from a line's start up to
+  // well past the 64 bytes the loader looks at in one step.
+  std::string everyLength;
+  for (std::size_t length = 0; length < 200; ++length) {
+    std::string line(length, static_cast<char>('a' + length % 26));
+    if (length % 3 == 1) line[length * 7 % length] = '\0';
+    everyLength += line + (length % 2 == 0 ? "\n" : "\r\n");
+  }
   const std::vector<std::string> files = {
       "a\nb\n",
       "a\r\nb\r\n",
@@ -131,6 +139,7 @@ TEST_F(FileBufferTest, FilesSaveBackByteForByte) {
         while (wide.size() < 100000) wide += "\xE6\x97\xA5";
         return wide;
       }(),
+      everyLength,
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(printable(file));

@@ -67,8 +67,7 @@ TEST_F(ClockViewTest, HidingGivesTheRowBackExactly) {
   pass();
   clock.toggle();
   EXPECT_FALSE(clock.isActive());
-  EXPECT_EQ(std::vector<uint8_t>(console.screenMemory(), console.screenMemory() + screenWidth() * 2),
-            before);
+  EXPECT_EQ(std::vector<uint8_t>(console.screenMemory(), console.screenMemory() + screenWidth() * 2), before);
 }
 
 class ShellRunnerTest : public ConsoleFixture {};

@@ -1,0 +1,121 @@
+#include "dialogs/SearchDialogBase.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/EventQueue.h"
+#include "platform/Geometry.h"
+#include "platform/KeyWords.h"
+#include "screen/Screen.h"
+#include "text/TextView.h"
+
+void SearchDialogBase::handleEvent() {
+  // The window's handling may delete the dialog, but never for a key.
+  bool isKey = currentEvent.code == evKey;
+  Window::handleEvent();
+  if (currentEvent.code == evPastedText) {
+    const auto* text = paramAs<const std::string>(currentEvent.param);
+    if (InputLine* focused = focusedField()) focused->insertText(text->data(), text->size());
+    return;
+  }
+  if (!isKey || currentEvent.value == 0) return;
+  uint16_t key = currentEvent.value;
+  if (key == kTab) {
+    nextField();
+  } else if (key == kEnter) {
+    accept();
+  } else if (InputLine* focused = focusedField()) {
+    focused->handleKey(key);
+  } else {
+    options.handleKey(key);
+  }
+}
+
+void SearchDialogBase::shiftBy(int dx, int dy) {
+  Window::shiftBy(dx, dy);
+  for (int i = 0; InputLine* each = field(i); ++i) each->shiftBy(dx, dy);
+  options.shiftBy(dx, dy);
+}
+
+void SearchDialogBase::activate() {
+  Window::activate();
+  if (InputLine* focused = focusedField()) focused->activate();
+}
+
+void SearchDialogBase::deactivate() {
+  if (InputLine* focused = focusedField()) focused->deactivate();
+  Window::deactivate();
+}
+
+void SearchDialogBase::nextField() {
+  if (InputLine* focused = focusedField()) {
+    focused->deactivate();
+  } else {
+    options.unfocus();
+  }
+  focus = static_cast<uint16_t>(focus < fieldCount() ? focus + 1 : 0);
+  if (InputLine* focused = focusedField()) {
+    focused->activate();
+  } else {
+    options.focus();
+  }
+}
+
+void SearchDialogBase::closeNow() {
+  Window* asker = accepted ? openWindowOf(replyTarget) : nullptr;
+  Window::closeNow();  // deletes this
+  if (asker) asker->select();
+}
+
+int SearchDialogBase::openForm(const Form& form, const char* initialText, uint16_t optionBits,
+                               const void* target) {
+  const int dx = boxColumnOffset(), dy = boxRowOffset();
+  const int fields = fieldCount();
+  const int boxesTop = form.top + 2 * (fields + 1);
+  if (!setBounds(dx + 20, dy + form.top, dx + 60, dy + boxesTop + form.boxes)) return 0;
+  replyTarget = target;
+  setTitle(form.title);
+  frameAttr = attr(LightGray, Red);
+  interiorAttr = attr(LightGray, Blue);
+  field(0)->setBlockColour(attr(Blue, White));
+  options.setBits(optionBits);
+  options.boxBits = form.boxBits;
+  Window::open();
+  options.place(dx + 22, dy + boxesTop, dx + 58, form.boxes, form.labels);
+  // From the last field up, so that the first, placed last, has the cursor.
+  for (int i = fields - 1; i >= 0; --i) {
+    const int row = dy + form.top + 2 * (i + 1);
+    field(i)->place(dx + 22, row, dx + 58, row, i == fields - 1 ? initialText : "");
+  }
+  return 1;
+}
+
+int SearchDialogBase::sendResults(char* const buffers[]) {
+  for (int i = 0; InputLine* each = field(i); ++i) {
+    std::strncpy(buffers[i], each->currentText(), kSearchTextLength);
+    buffers[i][kSearchTextLength] = '\0';
+  }
+  postEvent(evWindow, wvCloseNow, self);
+  // A search for a window that is gone is for nobody.
+  if (!openWindowOf(replyTarget)) return 0;
+  accepted = 1;
+  postEvent(evSearchOptions, options.bits, uintptr_t{0});
+  postEvent(evSearchText, 0, buffers[0]);
+  return 1;
+}
+
+int SearchDialogBase::fieldCount() {
+  int count = 0;
+  while (field(count)) ++count;
+  return count;
+}
+
+int openNewDialog(SearchDialogBase* dialog, const char* initialText, uint16_t optionBits,
+                  const void* target) {
+  if (!dialog || !dialog->open(initialText, optionBits, target)) {
+    delete dialog;
+    postEvent(evError, 0, kSearchDialogNoMemory);
+    return 0;
+  }
+  return 1;
+}
