@@ -69,7 +69,7 @@ void deliver(MemoryConsole& console, const std::string& bytes) {
   }
 }
 
-FileWindow* window() { return dynamic_cast<FileWindow*>(currentWindow); }
+FileWindow* window() { return dynamic_cast<FileWindow*>(windowRing.currentWindow); }
 
 // Empties the window as a new one starts and forgets the change, so that the
 // next round starts from the same text and the program ends without asking.
@@ -102,13 +102,13 @@ void runWithWindow(benchmark::State& state, const std::function<bool(MemoryConso
     if (pendingEvents() > 0) return;
     if (!window() || !onIdle(console)) {
       quitting = true;
-      postEvent(evQuit, 0, uintptr_t{0});
+      postOrDrop(evQuit, 0, uintptr_t{0});
     }
   };
   clearEventQueue();
-  currentEvent = Event{};
-  statusText = nullptr;
-  statusDepth = 0;
+  dispatch.currentEvent = Event{};
+  statusLine.text = nullptr;
+  statusLine.depth = 0;
   std::vector<char*> argv = {const_cast<char*>("tiva"), name.data(), nullptr};
   runProgram(console, 2, argv.data(), nullptr);
   std::remove(name.c_str());

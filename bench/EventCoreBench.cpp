@@ -12,7 +12,7 @@ void BM_PostAndFetch(benchmark::State& state) {
   clearEventQueue();
   Event e;
   for (auto _ : state) {
-    postEvent(evKey, 0x1E61, uintptr_t{0});
+    postOrDrop(evKey, 0x1E61, uintptr_t{0});
     fetchEvent(e);
     benchmark::DoNotOptimize(e);
   }
@@ -22,7 +22,7 @@ BENCHMARK(BM_PostAndFetch);
 class Idle : public EventHandler {
  public:
   Idle() { activate(); }
-  void handleEvent() override { benchmark::DoNotOptimize(currentEvent.value); }
+  void handleEvent() override { benchmark::DoNotOptimize(dispatch.currentEvent.value); }
 };
 
 // One pass over a chain of the usual size.
@@ -30,7 +30,7 @@ void BM_DispatchPass(benchmark::State& state) {
   std::vector<std::unique_ptr<Idle>> chain;
   for (int i = 0; i < state.range(0); ++i) chain.push_back(std::make_unique<Idle>());
   for (auto _ : state) {
-    fetchEvent(currentEvent);
+    fetchEvent(dispatch.currentEvent);
     dispatchCurrentEvent();
   }
   while (!chain.empty()) chain.pop_back();

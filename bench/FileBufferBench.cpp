@@ -99,7 +99,7 @@ int main() {
   }
   std::fclose(out);
   FileStatus status;
-  pathStatus(text.c_str(), status);
+  if (!pathStatus(text.c_str(), status)) status = FileStatus{};
   double size = static_cast<double>(status.time.size);
   std::printf("file: %d lines, %.1f MB\n", kLines, size / 1e6);
 
@@ -156,7 +156,11 @@ int main() {
       FileBuffer buffer;
       uint16_t mode;
       FileTime time;
-      buffer.load(text.c_str(), mode, time);
+      // A failed load would time the save of an empty text.
+      if (buffer.load(text.c_str(), mode, time) != kReadOk) {
+        f.result = -1;
+        return f;
+      }
       long before = peakKilobytes();
       double start = seconds();
       f.result = buffer.save(saved.c_str(), 0x8180, time);

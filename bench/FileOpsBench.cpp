@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(what, "save") == 0 && argc == 3) {
     char backup[kPathSize];
     std::snprintf(backup, sizeof backup, "%s", path);
-    if (replaceExtension(backup, "BAK") != 1) appendExtension(backup, "BAK");
-    count = copyFile(path, backup) && editor.save(path, mode, stamp) == kSaveOk;
+    bool named = replaceExtension(backup, "BAK") == 1 || appendExtension(backup, "BAK") == 1;
+    count = named && copyFile(path, backup) && editor.save(path, mode, stamp) == kSaveOk;
   } else {
     return usage();
   }

@@ -21,7 +21,7 @@ constexpr char kPressAnyKey[] = "~PRESS ANY KEY TO CONTINUE~";
 
 }  // namespace
 
-Application::Application() { currentEvent.code = evNothing; }
+Application::Application() { dispatch.currentEvent.code = evNothing; }
 
 Application::~Application() {
   delete desktop;
@@ -31,9 +31,9 @@ Application::~Application() {
 }
 
 void Application::handleEvent() {
-  if (currentEvent.code == evError) {
+  if (dispatch.currentEvent.code == evError) {
     showError();
-  } else if (currentEvent.code == evQuit) {
+  } else if (dispatch.currentEvent.code == evQuit) {
     stop();
   }
 }
@@ -43,7 +43,7 @@ void Application::run() { EventLoop::run(); }
 void Application::showError() {
   // In the call's own storage: this must work when the heap is exhausted.
   ErrorBox box;
-  box.presentError(paramAs<const char>(currentEvent.param));
+  box.presentError(paramAs<const char>(dispatch.currentEvent.param));
   pushStatus(kPressAnyKey);
   waitForKey(true);
   popStatus();
@@ -63,9 +63,9 @@ void Application::followTerminalSize() {
   int oldRows = screenHeight();
   // The menu's boxes and the clock are drawn over the windows and the bar;
   // they go first and come back last.
-  if (theMenuBar) theMenuBar->beforeResize();
-  bool clockShown = theClock && theClock->shown;
-  if (clockShown) theClock->hide();
+  if (windowRing.menuBar) windowRing.menuBar->beforeResize();
+  bool clockShown = windowRing.clock && windowRing.clock->shown;
+  if (clockShown) windowRing.clock->hide();
   peelWindows();
   try {
     console->resizeScreen(columns, rows);
@@ -79,11 +79,11 @@ void Application::followTerminalSize() {
   redrawStatusLine();
   relayoutWindows(oldColumns, oldRows);
   // The bar's row lies above every window.
-  if (theMenuBar) theMenuBar->afterResize();
+  if (windowRing.menuBar) windowRing.menuBar->afterResize();
   if (clockShown) {
-    theClock->lastTime = 0;
-    theClock->show();
-    theClock->update();
+    windowRing.clock->lastTime = 0;
+    windowRing.clock->show();
+    windowRing.clock->update();
   }
 }
 

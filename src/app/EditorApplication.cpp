@@ -54,13 +54,13 @@ constexpr char kSaveAsTitle[] = " Save as... ";
 void showAbout() {
   MessageBox* box = new (std::nothrow) MessageBox;
   if (!box) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   box->setTitle(kAboutTitle);
   if (!box->present(aboutText())) {
     delete box;
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
   }
 }
 
@@ -86,55 +86,58 @@ EditorApplication::~EditorApplication() {
   if (!menus) return;
   // The boxes must be closed before they go, and the bar must not keep
   // pointers to them.
-  if (theMenuBar) {
-    theMenuBar->leave();
-    theMenuBar->firstTitle = theMenuBar->lastTitle = theMenuBar->currentTitle = nullptr;
+  if (windowRing.menuBar) {
+    windowRing.menuBar->leave();
+    windowRing.menuBar->firstTitle = windowRing.menuBar->lastTitle = windowRing.menuBar->currentTitle =
+        nullptr;
   }
-  destroyMenus(menus);
 }
 
 void EditorApplication::handleEvent() {
   Application::handleEvent();
-  switch (currentEvent.code) {
+  switch (dispatch.currentEvent.code) {
     case evNothing:
       // With no window the menu is always entered: at start-up and after the
       // last window has gone.
-      if (!currentWindow && theMenuBar) theMenuBar->enter();
+      if (!windowRing.currentWindow && windowRing.menuBar) windowRing.menuBar->enter();
       break;
     case evKey:
-      handleKey(currentEvent.value);
+      handleKey(dispatch.currentEvent.value);
       break;
     case evWindow:
-      if (currentEvent.value == wvClosed) {
-        if (quitting && currentEvent.param == paramOf(closing)) {
-          if (currentWindow) {
-            closing = currentWindow->self;
-            postEvent(evWindow, wvCloseRequest, currentWindow->self);
-          } else {
-            postEvent(evQuit, 0, uintptr_t{0});
+      if (dispatch.currentEvent.value == wvClosed) {
+        if (quitting && dispatch.currentEvent.param == paramOf(closing)) {
+          // A step of the quit that finds the queue full ends the quit, so
+          // that Exit can be given again.
+          if (windowRing.currentWindow) {
+            closing = windowRing.currentWindow->self;
+            if (!postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self)) quitting = 0;
+          } else if (!postEvent(evQuit, 0, uintptr_t{0})) {
+            quitting = 0;
           }
         }
-      } else if (currentEvent.value == wvCloseRefused) {
+      } else if (dispatch.currentEvent.value == wvCloseRefused) {
         quitting = 0;
       }
       break;
     case evCommand:
-      doCommand(static_cast<int16_t>(currentEvent.value));
+      doCommand(static_cast<int16_t>(dispatch.currentEvent.value));
       break;
     case evHelp:
-      showHelp(static_cast<HelpContext>(currentEvent.value), paramAs<const char>(currentEvent.param));
+      showHelp(static_cast<HelpContext>(dispatch.currentEvent.value),
+               paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evInputDone:
-      inputDone(currentEvent.value, paramAs<const char>(currentEvent.param));
+      inputDone(dispatch.currentEvent.value, paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evFileChosen:
-      fileChosen(currentEvent.value, paramAs<const char>(currentEvent.param));
+      fileChosen(dispatch.currentEvent.value, paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evOpenFile:
-      openFileByName(paramAs<const char>(currentEvent.param));
+      openFileByName(paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evOpenPattern:
-      openFileDialog(kOpenTitle, paramAs<const char>(currentEvent.param), kOpenFileReply);
+      openFileDialog(kOpenTitle, paramAs<const char>(dispatch.currentEvent.param), kOpenFileReply);
       break;
     default:
       break;
@@ -143,8 +146,8 @@ void EditorApplication::handleEvent() {
 
 void EditorApplication::run() {
   enableAllCommands(&commandSet);
-  menus = buildEditorMenus();
-  if (theMenuBar) theMenuBar->setup(&commandSet, menus);
+  menus.reset(buildEditorMenus());
+  if (windowRing.menuBar) windowRing.menuBar->setup(&commandSet, menus.get());
   setStatusText(kBaseStatusText);
   Application::run();
 }
@@ -157,7 +160,7 @@ void EditorApplication::init() {
 void EditorApplication::doCommand(int command) {
   // Commands for one window go to the current one; with none open they are
   // posted with a null param and nobody takes them.
-  const Window* current = currentWindow ? currentWindow->self : nullptr;
+  const Window* current = windowRing.currentWindow ? windowRing.currentWindow->self : nullptr;
   switch (command) {
     case cmExit:
       quitRequest();
@@ -182,43 +185,43 @@ void EditorApplication::doCommand(int command) {
       break;
     case cmShellCommand:
       if (!inputDialog(kShellPrompt, "", kShellWidth, kShellCommandReply))
-        postEvent(evError, 0, kOutOfMemory);
+        postOrDrop(evError, 0, kOutOfMemory);
       break;
     case cmOpen:
       openFileDialog(kOpenTitle, kAllNames, kOpenFileReply);
       break;
     case cmSave:
-      postEvent(evSave, 0, current);
+      postOrDrop(evSave, 0, current);
       break;
     case cmSaveAs:
       // Only a file window can take the name: with the clipboard or a dialog
       // on top the name would go nowhere.
-      if (dynamic_cast<FileWindow*>(currentWindow))
+      if (dynamic_cast<FileWindow*>(windowRing.currentWindow))
         openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply, current);
       break;
     case cmUserScreen:
-      postEvent(evUserScreen, 0, uintptr_t{0});
+      postOrDrop(evUserScreen, 0, uintptr_t{0});
       break;
     case cmCut:
-      postEvent(evCut, 0, current);
+      postOrDrop(evCut, 0, current);
       break;
     case cmExtract:
-      postEvent(evCopy, 0, current);
+      postOrDrop(evCopy, 0, current);
       break;
     case cmPaste:
-      postEvent(evPaste, 0, current);
+      postOrDrop(evPaste, 0, current);
       break;
     case cmUndo:
-      postEvent(evUndo, 0, current);
+      postOrDrop(evUndo, 0, current);
       break;
     case cmRedo:
-      postEvent(evRedo, 0, current);
+      postOrDrop(evRedo, 0, current);
       break;
     case cmClipboard:
       showClipboard();
       break;
     case cmZoom:
-      postEvent(evZoom, 0, current);
+      postOrDrop(evZoom, 0, current);
       break;
     default:
       break;
@@ -226,9 +229,9 @@ void EditorApplication::doCommand(int command) {
 }
 
 void EditorApplication::handleKey(uint16_t key) {
-  if (key == kF10 && theMenuBar && theMenuBar->enter()) currentEvent.value = 0;
+  if (key == kF10 && windowRing.menuBar && windowRing.menuBar->enter()) dispatch.currentEvent.value = 0;
   if (key == kF1) {
-    currentEvent.value = 0;
+    dispatch.currentEvent.value = 0;
     helpRequest();
   }
 }
@@ -236,17 +239,17 @@ void EditorApplication::handleKey(uint16_t key) {
 // The help of the place F1 was pressed in, with the hint shown there. The
 // menu is left first, so that its hint goes before the help window's comes.
 void EditorApplication::helpRequest() {
-  const char* hint = statusText;
-  if (theMenuBar && theMenuBar->menuMode) {
+  const char* hint = statusLine.text;
+  if (windowRing.menuBar && windowRing.menuBar->menuMode) {
     closeAllMenus();
-    postEvent(evMenuClose, 0, uintptr_t{0});
-    postEvent(evHelp, kHelpMenu, hint);
-  } else if (dynamic_cast<HelpWindow*>(currentWindow)) {
+    postOrDrop(evMenuClose, 0, uintptr_t{0});
+    postOrDrop(evHelp, kHelpMenu, hint);
+  } else if (dynamic_cast<HelpWindow*>(windowRing.currentWindow)) {
     // Already reading it.
-  } else if (dynamic_cast<EditWindow*>(currentWindow)) {
+  } else if (dynamic_cast<EditWindow*>(windowRing.currentWindow)) {
     showHelp(kHelpEditor, hint);
   } else {
-    showHelp(currentWindow ? kHelpDialog : kHelpDesktop, hint);
+    showHelp(windowRing.currentWindow ? kHelpDialog : kHelpDesktop, hint);
   }
 }
 
@@ -261,25 +264,24 @@ void EditorApplication::fileChosen(uint16_t dialog, const char* name) {
     // The file window that is current takes the pair: the first arms it, the
     // second delivers the name. The dialog brought the window that asked for
     // the name to the front as it closed.
-    postEvent(evSaveAs, 0, currentWindow ? currentWindow->self : nullptr);
-    postEvent(evSaveAs, 1, name);
+    postOrDrop(evSaveAs, 0, windowRing.currentWindow ? windowRing.currentWindow->self : nullptr);
+    postOrDrop(evSaveAs, 1, name);
   }
 }
 
 void EditorApplication::quitRequest() {
-  if (!currentWindow) {
-    postEvent(evQuit, 0, uintptr_t{0});
+  if (!windowRing.currentWindow) {
+    postOrDrop(evQuit, 0, uintptr_t{0});
   } else if (!quitting) {
-    quitting = 1;
-    closing = currentWindow->self;
-    postEvent(evWindow, wvCloseRequest, currentWindow->self);
+    closing = windowRing.currentWindow->self;
+    quitting = postEvent(evWindow, wvCloseRequest, windowRing.currentWindow->self) ? 1 : 0;
   }
 }
 
 void newFileWindow() {
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   // A window that could not open has reported why.
@@ -291,7 +293,7 @@ void openFileByName(const char* name) {
   if (selectWindowByName(name)) return;
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   if (!window->loadFile(name)) delete window;

@@ -23,7 +23,7 @@ class EditorApplication : public Application {
   // Prints the banner to standard output while the terminal still shows the
   // user's own screen, so that it stays there after the program ends.
   EditorApplication();
-  // Frees the menus built by run.
+  // Takes the menus built by run off the bar before they go.
   ~EditorApplication() override;
 
   void handleEvent() override;
@@ -55,8 +55,8 @@ class EditorApplication : public Application {
   const void* closing = nullptr;
   // Every command enabled, for the whole run; the menu bar keeps a pointer.
   CommandSet commandSet = {};
-  // The first title of the menus built by run; null before.
-  MenuTitle* menus = nullptr;
+  // The menus built by run, from their first title; empty before.
+  MenuTitles menus;
 };
 
 // The two banner lines, each with its line end.

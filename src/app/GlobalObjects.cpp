@@ -4,9 +4,9 @@ GlobalObjects::GlobalObjects() {
   menuBar.emplace();
   clipboard.emplace();
   fileDialog.emplace();
-  theFileDialog = &*fileDialog;
+  windowRing.fileDialog = &*fileDialog;
   clock.emplace();
-  theClock = &*clock;
+  windowRing.clock = &*clock;
   screen.emplace();
   mousePoller.emplace();
   keyboardPoller.emplace();
@@ -15,9 +15,9 @@ GlobalObjects::GlobalObjects() {
 GlobalObjects::~GlobalObjects() {
   menuBar.reset();
   clipboard.reset();
-  theFileDialog = nullptr;
+  windowRing.fileDialog = nullptr;
   fileDialog.reset();
-  theClock = nullptr;
+  windowRing.clock = nullptr;
   clock.reset();
   screen.reset();
   mousePoller.reset();

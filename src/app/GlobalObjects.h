@@ -15,6 +15,18 @@
 // and the menu bar last) and destroyed in that same order, menu bar first and
 // keyboard poller last. None of the first four draws or reads the palette
 // while it is built. The console must be active before they are built.
+//
+// The state these objects and every other part share is grouped, one object
+// per group, in the library that owns it: dispatch (core/Dispatch.h: the
+// queue, the handler chain, the current event), screenState with the palette
+// (screen/Screen.h), windowRing (windows/WindowRing.h: the open windows and
+// the pointers to the objects built here) and statusLine (the hints). They
+// are not members here because they must outlive these objects at both ends:
+// each handler links itself into the chain as it is built, and a hint or a
+// window may be pushed or opened before them (by a test) and unlinked after
+// them. So they have static storage with constant initialisation, which
+// leaves no order of initialisation open; the Screen built here fills in the
+// screen state, and each has one reset with which the tests start clean.
 class GlobalObjects {
  public:
   GlobalObjects();

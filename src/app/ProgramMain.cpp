@@ -46,9 +46,9 @@ bool isPattern(const char* argument) { return std::strpbrk(argument, "*?") != nu
 void postArguments(int argc, char** argv) {
   for (int i = 1; i < argc && i <= kMaxArguments; ++i) {
     if (isPattern(argv[i])) {
-      postEvent(evOpenPattern, kOpenDialogReply, argv[i]);
+      postOrDrop(evOpenPattern, kOpenDialogReply, argv[i]);
     } else {
-      postEvent(evOpenFile, 0, argv[i]);
+      postOrDrop(evOpenFile, 0, argv[i]);
     }
   }
 }

@@ -3,28 +3,57 @@
 #include "core/EventQueue.h"
 #include "platform/Console.h"
 
-EventHandler* chainHead = nullptr;
-EventHandler* nextToVisit = nullptr;
+constinit Dispatch dispatch;
+
+namespace {
+
+void freeRetired() {
+  while (EventHandler* h = dispatch.retired) delete h;  // the destructor unlinks it
+}
+
+}  // namespace
 
 EventHandler::EventHandler() {
-  next = chainHead;
-  if (chainHead) chainHead->prev = this;
-  chainHead = this;
+  next = dispatch.chainHead;
+  if (dispatch.chainHead) dispatch.chainHead->prev = this;
+  dispatch.chainHead = this;
 }
 
 EventHandler::~EventHandler() {
   if (prev) prev->next = next;
   if (next) next->prev = prev;
-  if (nextToVisit == this) nextToVisit = next;
-  if (chainHead == this) chainHead = next;
+  if (dispatch.nextToVisit == this) dispatch.nextToVisit = next;
+  if (dispatch.chainHead == this) dispatch.chainHead = next;
+  if (retiredFlag) {
+    // Deleted before its safe point came, by whoever else held it.
+    EventHandler** link = &dispatch.retired;
+    while (*link != this) link = &(*link)->retiredNext;
+    *link = retiredNext;
+  }
+}
+
+void retire(EventHandler* handler) {
+  if (!handler || handler->retiredFlag) return;
+  if (dispatch.handlersRunning == 0) {
+    delete handler;
+    return;
+  }
+  // Freed in the order given up; the list is never more than a few long.
+  handler->retiredFlag = true;
+  EventHandler** link = &dispatch.retired;
+  while (*link) link = &(*link)->retiredNext;
+  *link = handler;
 }
 
 void dispatchCurrentEvent() {
-  for (EventHandler* h = chainHead; h; h = nextToVisit) {
-    nextToVisit = h->next;
-    if (h->active) h->handleEvent();
+  for (EventHandler* h = dispatch.chainHead; h; h = dispatch.nextToVisit) {
+    dispatch.nextToVisit = h->next;
+    if (!h->active) continue;
+    ++dispatch.handlersRunning;
+    h->handleEvent();
+    if (--dispatch.handlersRunning == 0 && dispatch.retired) freeRetired();
   }
-  nextToVisit = nullptr;
+  dispatch.nextToVisit = nullptr;
 }
 
 void EventLoop::run() {
@@ -37,7 +66,7 @@ void EventLoop::run() {
   int repeatingIdlePasses = 0;
   while (running) {
     if (Console* console = activeConsole(); console && console->screenNeedsResize()) followTerminalSize();
-    bool idle = !fetchEvent(currentEvent);
+    bool idle = !fetchEvent(dispatch.currentEvent);
     dispatchCurrentEvent();
     Console* console = activeConsole();
     if (!idle || !running || !console) continue;

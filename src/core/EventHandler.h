@@ -2,11 +2,14 @@
 
 #include <cstdint>
 
+#include "core/Dispatch.h"
+
 // Every object that reacts to events. Handlers form one global chain, newest
-// first: a handler is linked in front of chainHead when it is built and
+// first: a handler is linked in front of dispatch.chainHead when it is built and
 // unlinked when it is destroyed, whatever the order. The dispatch loop reads
-// nextToVisit before it calls a handler, and the destructor advances it, so a
-// handler may destroy itself or any other handler inside handleEvent.
+// dispatch.nextToVisit before it calls a handler, and the destructor advances it, so a
+// handler may destroy any other handler inside handleEvent. A handler that
+// is done with itself hands itself to retire instead.
 class EventHandler {
  public:
   EventHandler();
@@ -22,10 +25,18 @@ class EventHandler {
   EventHandler* next = nullptr;  // built before this one; null at the tail
   EventHandler* prev = nullptr;  // built after this one; null at the head
   uint8_t active = 0;            // a new handler is inactive
+  // The next handler given up after this one; meaningful only while this
+  // one is retired and not yet freed.
+  EventHandler* retiredNext = nullptr;
+  bool retiredFlag = false;
 };
 
-extern EventHandler* chainHead;
-extern EventHandler* nextToVisit;
+// Takes a handler made with new that is done (closed, its work finished) and
+// deletes it at the next safe point: at once when no handler is running,
+// else as soon as the outermost handler call in progress has returned, so
+// that no code of the handler (or of one that called it) runs on freed
+// memory. Until then it stays in the chain as it is. Needs no memory.
+void retire(EventHandler* handler);
 
 // The dispatch loop; also a handler in the chain.
 class EventLoop : public EventHandler {
@@ -44,6 +55,6 @@ class EventLoop : public EventHandler {
   uint8_t running = 0;
 };
 
-// Offers currentEvent to every active handler in chain order. One pass of the
+// Offers dispatch.currentEvent to every active handler in chain order. One pass of the
 // loop, also used by tests.
 void dispatchCurrentEvent();

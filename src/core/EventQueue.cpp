@@ -1,38 +1,41 @@
 #include "core/EventQueue.h"
 
-Event currentEvent;
+#include <cstdio>
 
 namespace {
-
-Event slots[kQueueSlots];
-int readIndex = 0;
-int writeIndex = 0;
 
 int successor(int i) { return i + 1 == kQueueSlots ? 0 : i + 1; }
 
 }  // namespace
 
 int postEvent(int16_t code, uint16_t value, uintptr_t param) {
-  int next = successor(writeIndex);
-  if (next == readIndex) return 0;
-  slots[writeIndex] = Event{code, value, param};
-  writeIndex = next;
+  int next = successor(dispatch.writeIndex);
+  if (next == dispatch.readIndex) {
+#ifndef NDEBUG
+    // The param is not read: only the poster knows what it points to.
+    if (code == evError)
+      std::fprintf(stderr, "tiva: event queue full, an error (value %u) is not shown\n", value);
+#endif
+    return 0;
+  }
+  dispatch.slots[dispatch.writeIndex] = Event{code, value, param};
+  dispatch.writeIndex = next;
   return 1;
 }
 
 int fetchEvent(Event& destination) {
-  if (readIndex == writeIndex) {
+  if (dispatch.readIndex == dispatch.writeIndex) {
     destination.code = evNothing;
     return 0;
   }
-  destination = slots[readIndex];
-  readIndex = successor(readIndex);
+  destination = dispatch.slots[dispatch.readIndex];
+  dispatch.readIndex = successor(dispatch.readIndex);
   return 1;
 }
 
 int pendingEvents() {
-  int n = writeIndex - readIndex;
+  int n = dispatch.writeIndex - dispatch.readIndex;
   return n < 0 ? n + kQueueSlots : n;
 }
 
-void clearEventQueue() { readIndex = writeIndex = 0; }
+void clearEventQueue() { dispatch.readIndex = dispatch.writeIndex = 0; }

@@ -1,20 +1,25 @@
 #pragma once
 
+#include "core/Dispatch.h"
 #include "core/Event.h"
 
-// The one event queue: a ring of 20 slots with read and write indices, empty
-// when they are equal and full when the write index's successor is the read
-// index, so at most 19 events are ever pending.
-constexpr int kQueueSlots = 20;
-
-// The event of the pass in progress. Handlers read it and may change it to
-// keep later handlers of the same pass from acting on it.
-extern Event currentEvent;
+// The queue lives in dispatch (core/Dispatch.h).
 
 // Queues an event; returns 1, or 0 (and changes nothing) when 19 are pending.
-int postEvent(int16_t code, uint16_t value, uintptr_t param);
-inline int postEvent(int16_t code, uint16_t value, const void* param) {
+// An evError that finds the queue full is lost to the user: a debug build
+// says so on stderr.
+[[nodiscard]] int postEvent(int16_t code, uint16_t value, uintptr_t param);
+[[nodiscard]] inline int postEvent(int16_t code, uint16_t value, const void* param) {
   return postEvent(code, value, paramOf(param));
+}
+
+// The same for a poster that has nothing better to do when the queue is
+// full than to let the event go: a notice, a pick, an error message.
+inline void postOrDrop(int16_t code, uint16_t value, uintptr_t param) {
+  static_cast<void>(postEvent(code, value, param));
+}
+inline void postOrDrop(int16_t code, uint16_t value, const void* param) {
+  static_cast<void>(postEvent(code, value, paramOf(param)));
 }
 
 // Takes the oldest event into destination and returns 1; with an empty queue

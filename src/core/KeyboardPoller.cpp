@@ -9,18 +9,18 @@ KeyboardPoller::KeyboardPoller() { activate(); }
 KeyboardPoller::~KeyboardPoller() = default;
 
 void KeyboardPoller::handleEvent() {
-  if (currentEvent.code != evNothing) return;
+  if (dispatch.currentEvent.code != evNothing) return;
   uint16_t key = readKey();
   if (key == kNoKey) return;
   if (key == kPasteRefusedKey) {
-    postEvent(evError, 0, kPasteTooBigMessage);
+    postOrDrop(evError, 0, kPasteTooBigMessage);
   } else if (key == kPasteKey) {
     pasted = readPaste();
-    if (!pasted.empty()) postEvent(evPastedText, 0, &pasted);
+    if (!pasted.empty()) postOrDrop(evPastedText, 0, &pasted);
   } else {
     // The param: the key's flags and its Unicode character beside them.
     Console* console = activeConsole();
     uint32_t character = console ? console->keyCodePoint() : 0;
-    postEvent(evKey, key, uintptr_t{keyFlags() | character});
+    postOrDrop(evKey, key, uintptr_t{keyFlags() | character});
   }
 }

@@ -2,20 +2,18 @@
 
 #include "platform/Console.h"
 
-uint16_t mousePresent = 0;
-
 namespace {
 
 // The console's driver, or null when there is no mouse to talk to.
-Console* mouseDriver() { return mousePresent ? activeConsole() : nullptr; }
+Console* mouseDriver() { return dispatch.mousePresent ? activeConsole() : nullptr; }
 
 }  // namespace
 
 int mouseReset() {
   Console* console = activeConsole();
-  mousePresent = console && console->mouseReset() ? 1 : 0;
-  if (mousePresent) mouseSetPosition(0, 0);
-  return mousePresent;
+  dispatch.mousePresent = console && console->mouseReset() ? 1 : 0;
+  if (dispatch.mousePresent) mouseSetPosition(0, 0);
+  return dispatch.mousePresent;
 }
 
 void mouseShow() {

@@ -2,15 +2,17 @@
 
 #include <cstdint>
 
+#include "core/Dispatch.h"
+
 // The mouse driver on the active console. Positions are in 1/8 cell. Every
-// primitive does nothing while mousePresent is 0, so the program works the
+// primitive does nothing while dispatch.mousePresent is 0, so the program works the
 // same from the keyboard alone.
 
-// 1 when the driver answered the last mouseReset, else 0.
-extern uint16_t mousePresent;
+// dispatch.mousePresent (core/Dispatch.h) is 1 when the driver answered the
+// last mouseReset, else 0.
 
-// Resets the driver and sets mousePresent; with a mouse, moves it to cell
-// (0, 0). Returns mousePresent (0 with no console).
+// Resets the driver and sets dispatch.mousePresent; with a mouse, moves it to cell
+// (0, 0). Returns dispatch.mousePresent (0 with no console).
 int mouseReset();
 
 // Show and hide the mouse cursor; the driver counts them, so every hide is

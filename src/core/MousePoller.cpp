@@ -14,25 +14,25 @@ MousePoller::MousePoller() {
 }
 
 MousePoller::~MousePoller() {
-  if (mousePresent) mouseHide();
+  if (dispatch.mousePresent) mouseHide();
 }
 
 void MousePoller::handleEvent() {
-  if (currentEvent.code != evNothing) return;
+  if (dispatch.currentEvent.code != evNothing) return;
   Console* console = activeConsole();
   if (!console) return;
   MouseState state = console->mouseState();
   uint8_t held = static_cast<uint8_t>(state.buttons & 0xFF);
   uintptr_t position = packPosition(state.x / 8, state.y / 8);
   if (state.wheel != 0) {
-    postEvent(evMouseWheel, static_cast<uint16_t>(state.wheel), position);
+    postOrDrop(evMouseWheel, static_cast<uint16_t>(state.wheel), position);
   } else if (held) {
     uint16_t value = held;
     if (held & ~buttons) value |= kMousePressed;
     buttons = held;
-    postEvent(evMouseDown, value, position);
+    postOrDrop(evMouseDown, value, position);
   } else if (buttons) {
-    postEvent(evMouseUp, buttons, position);
+    postOrDrop(evMouseUp, buttons, position);
     buttons = 0;
   }
 }

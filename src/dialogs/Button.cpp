@@ -15,7 +15,9 @@ constexpr int kPressedMilliseconds = 100;
 }  // namespace
 
 Button::Button(Window* shownIn)
-    : normalColour(attr(Cyan, Blue)), pressedColour(attr(Cyan, Yellow)), window(shownIn) {}
+    : normalColour(attr(palette.cyan, palette.blue)),
+      pressedColour(attr(palette.cyan, palette.yellow)),
+      window(shownIn) {}
 
 void Button::setColours(uint8_t normal, uint8_t pressed) {
   normalColour = normal;
@@ -38,9 +40,9 @@ int Button::place(int column, int row, const char* text, uint16_t keyWord, uint8
 }
 
 void Button::handleEvent() {
-  switch (currentEvent.code) {
+  switch (dispatch.currentEvent.code) {
     case evKey:
-      if (!pressedBy(currentEvent.value)) return;
+      if (!pressedBy(dispatch.currentEvent.value)) return;
       draw(pressedColour);
       if (Console* console = activeConsole()) {
         // The pressed look must reach the terminal before the pause.
@@ -51,14 +53,14 @@ void Button::handleEvent() {
       fire();
       return;
     case evMouseDown:
-      if (covers(currentEvent.param)) {
+      if (covers(dispatch.currentEvent.param)) {
         draw(pressedColour);
       } else if (shownPressed) {
         draw(normalColour);
       }
       return;
     case evMouseUp:
-      if (!covers(currentEvent.param)) return;
+      if (!covers(dispatch.currentEvent.param)) return;
       draw(normalColour);
       fire();
       return;
@@ -83,9 +85,9 @@ bool Button::covers(uintptr_t position) const {
 void Button::draw(uint8_t colour) {
   // Behind another window (or under the menu) the label's cells are not the
   // button's; the width measured when it was placed stays.
-  if (window && (window != currentWindow || !window->isActive())) return;
+  if (window && (window != windowRing.currentWindow || !window->isActive())) return;
   width = static_cast<int16_t>(printMarked(x, y, label, colour));
   shownPressed = colour == pressedColour && colour != normalColour;
 }
 
-void Button::fire() { postEvent(eventCode, eventValue, eventParam); }
+void Button::fire() { postOrDrop(eventCode, eventValue, eventParam); }

@@ -14,7 +14,7 @@ const char* const findOptionLabels[kFindOptionCount] = {"Search from cursor", "S
                                                         "Regular expressions"};
 const uint8_t findOptionBits[kFindOptionCount] = {0, 1, 2, 3, 5};
 
-CheckBoxGroup::CheckBoxGroup() : colour(attr(Cyan, Blue)) {}
+CheckBoxGroup::CheckBoxGroup() : colour(attr(palette.cyan, palette.blue)) {}
 
 void CheckBoxGroup::moveUp() {
   if (count <= 0) return;
@@ -50,7 +50,7 @@ void CheckBoxGroup::draw() {
 }
 
 void CheckBoxGroup::showCursor() {
-  if (count > 0) fillAttr(y + current, x, right, attr(Cyan, Black));
+  if (count > 0) fillAttr(y + current, x, right, attr(palette.cyan, palette.black));
 }
 
 void CheckBoxGroup::hideCursor() {

@@ -23,7 +23,7 @@ const char kNoReply[] = "";
 }  // namespace
 
 InputDialog::~InputDialog() {
-  if (!accepted) postEvent(evInputCancelled, replyValue, kNoReply);
+  if (!accepted) postOrDrop(evInputCancelled, replyValue, kNoReply);
 }
 
 void InputDialog::activate() {
@@ -39,18 +39,18 @@ void InputDialog::deactivate() {
 
 void InputDialog::handleWindowEvent() {
   // The window's handling may delete the dialog, but never for a key.
-  bool isKey = currentEvent.code == evKey;
+  bool isKey = dispatch.currentEvent.code == evKey;
   Window::handleEvent();
-  if (currentEvent.code == evPastedText) {
-    const auto* text = paramAs<const std::string>(currentEvent.param);
+  if (dispatch.currentEvent.code == evPastedText) {
+    const auto* text = paramAs<const std::string>(dispatch.currentEvent.param);
     insertText(text->data(), text->size());
     return;
   }
-  if (!isKey || currentEvent.value == 0) return;
-  if (currentEvent.value == kEnter) {
+  if (!isKey || !isKeyEvent(dispatch.currentEvent.value, dispatch.currentEvent.param)) return;
+  if (dispatch.currentEvent.value == kEnter) {
     accept();
   } else {
-    handleKey(currentEvent.value);
+    handleKey(dispatch.currentEvent.value);
   }
 }
 
@@ -58,15 +58,15 @@ void InputDialog::accept() {
   accepted = 1;
   std::strncpy(resultBuffer, currentText(), kResultSize - 1);
   resultBuffer[kResultSize - 1] = '\0';
-  postEvent(evWindow, wvCloseNow, self);
-  postEvent(evInputDone, replyValue, resultBuffer);
+  postOrDrop(evWindow, wvCloseNow, self);
+  postOrDrop(evInputDone, replyValue, resultBuffer);
 }
 
 int InputDialog::open(const char* prompt, const char* initialText, int width, uint16_t value) {
   // Kept first: a dialog that fails to open still answers with it.
   replyValue = value;
-  frameAttr = attr(LightGray, Red);
-  interiorAttr = attr(LightGray, Blue);
+  frameAttr = attr(palette.lightGray, palette.red);
+  interiorAttr = attr(palette.lightGray, palette.blue);
   int left = centredLeft(kBoxCentreColumn, width);
   int right = left + width + 4;
   int topRow = boxRowOffset() + kTopRow;

@@ -35,7 +35,7 @@ class InputDialog : public InputLine, public Window {
   using Window::open;
   // Rows 10 to 13, width + 5 columns around kBoxCentreColumn; returns 0 when the
   // save area cannot be had.
-  virtual int open(const char* prompt, const char* initialText, int width, uint16_t value);
+  [[nodiscard]] virtual int open(const char* prompt, const char* initialText, int width, uint16_t value);
 
   uint16_t accepted = 0;
   uint16_t replyValue = 0;

@@ -12,7 +12,7 @@ class MessageBox : public MessageWindow {
 
   // Shows the text centred on row 12, at least five columns wide, with Ok on
   // the row after its last line. Returns 0 when the save area cannot be had.
-  virtual int present(const char* text);
+  [[nodiscard]] virtual int present(const char* text);
   void shiftBy(int dx, int dy) override {
     MessageWindow::shiftBy(dx, dy);
     ok.shiftBy(dx, dy);

@@ -1,22 +1,27 @@
 #include "dialogs/MessageWindow.h"
 
+#include <cstring>
+
 #include "platform/Geometry.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "windows/StatusLine.h"
 
 int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   if (!text) text = "";
-  int lines = 1;
+  // Each line is measured and drawn by its cells: a question may name a
+  // file, whose name is UTF-8 where it is valid.
+  int lines = 0;
   int width = 0;
-  int run = 0;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '\n') {
-      ++lines;
-      run = 0;
-    } else if (++run > width) {
-      width = run;
-    }
+  for (const char* line = text;; ++lines) {
+    const char* end = std::strchr(line, '\n');
+    std::size_t length = end ? static_cast<std::size_t>(end - line) : std::strlen(line);
+    int cells = textWidth(line, length);
+    if (cells > width) width = cells;
+    if (!end) break;
+    line = end + 1;
   }
+  ++lines;
   if (width < minimumWidth) width = minimumWidth;
 
   int left = centredLeft(kBoxCentreColumn, width);
@@ -26,19 +31,18 @@ int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   if (top + lines + 4 > desktopBottom()) top = desktopBottom() - (lines + 4);
   if (top < desktopTop()) top = desktopTop();
   if (!setBounds(left, top, left + width + 3, top + lines + 4)) return 0;
-  frameAttr = attr(LightGray, Green);
-  interiorAttr = attr(Blue, Yellow);
+  frameAttr = attr(palette.lightGray, palette.green);
+  interiorAttr = attr(palette.blue, palette.yellow);
   open();
 
   setTextAttr(interiorAttr);
   int row = y1 + 2;
-  gotoXY(x1 + 2, row);
-  for (const char* p = text; *p; ++p) {
-    if (*p == '\n') {
-      gotoXY(x1 + 2, ++row);
-    } else {
-      putChar(static_cast<uint8_t>(*p));
-    }
+  for (const char* line = text;; ++row) {
+    const char* end = std::strchr(line, '\n');
+    std::size_t length = end ? static_cast<std::size_t>(end - line) : std::strlen(line);
+    writeUtf8(x1 + 2, row, x2 - 2, line, length);
+    if (!end) break;
+    line = end + 1;
   }
   return 1;
 }

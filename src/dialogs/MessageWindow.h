@@ -14,5 +14,5 @@ class MessageWindow : public Window {
   // needed to stay between the menu bar and the status line. Lines are broken
   // at '\n' only; nothing is wrapped or clipped, so the caller keeps the text
   // small enough for the screen. Returns 0 when the save area cannot be had.
-  int showText(int centreRow, int minimumWidth, const char* text);
+  [[nodiscard]] int showText(int centreRow, int minimumWidth, const char* text);
 };

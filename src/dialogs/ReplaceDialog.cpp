@@ -16,8 +16,8 @@ char replacementBuffer[kSearchTextLength + 1];
 void ReplaceDialog::accept() {
   char* const buffers[] = {searchBuffer, replacementBuffer};
   if (!sendResults(buffers)) return;
-  postEvent(evReplaceText, 0, replacementBuffer);
-  postEvent(evReplace, 0, replyTarget);
+  postOrDrop(evReplaceText, 0, replacementBuffer);
+  postOrDrop(evReplace, 0, replyTarget);
 }
 
 int ReplaceDialog::open(const char* initialText, uint16_t optionBits, const void* target) {

@@ -14,7 +14,7 @@ char searchBuffer[kSearchTextLength + 1];
 
 void SearchDialog::accept() {
   char* const buffers[] = {searchBuffer};
-  if (sendResults(buffers)) postEvent(evFind, 0, replyTarget);
+  if (sendResults(buffers)) postOrDrop(evFind, 0, replyTarget);
 }
 
 int SearchDialog::open(const char* initialText, uint16_t optionBits, const void* target) {

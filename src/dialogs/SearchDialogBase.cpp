@@ -11,15 +11,15 @@
 
 void SearchDialogBase::handleEvent() {
   // The window's handling may delete the dialog, but never for a key.
-  bool isKey = currentEvent.code == evKey;
+  bool isKey = dispatch.currentEvent.code == evKey;
   Window::handleEvent();
-  if (currentEvent.code == evPastedText) {
-    const auto* text = paramAs<const std::string>(currentEvent.param);
+  if (dispatch.currentEvent.code == evPastedText) {
+    const auto* text = paramAs<const std::string>(dispatch.currentEvent.param);
     if (InputLine* focused = focusedField()) focused->insertText(text->data(), text->size());
     return;
   }
-  if (!isKey || currentEvent.value == 0) return;
-  uint16_t key = currentEvent.value;
+  if (!isKey || !isKeyEvent(dispatch.currentEvent.value, dispatch.currentEvent.param)) return;
+  uint16_t key = dispatch.currentEvent.value;
   if (key == kTab) {
     nextField();
   } else if (key == kEnter) {
@@ -63,7 +63,7 @@ void SearchDialogBase::nextField() {
 
 void SearchDialogBase::closeNow() {
   Window* asker = accepted ? openWindowOf(replyTarget) : nullptr;
-  Window::closeNow();  // deletes this
+  Window::closeNow();  // retires this
   if (asker) asker->select();
 }
 
@@ -75,9 +75,9 @@ int SearchDialogBase::openForm(const Form& form, const char* initialText, uint16
   if (!setBounds(dx + 20, dy + form.top, dx + 60, dy + boxesTop + form.boxes)) return 0;
   replyTarget = target;
   setTitle(form.title);
-  frameAttr = attr(LightGray, Red);
-  interiorAttr = attr(LightGray, Blue);
-  field(0)->setBlockColour(attr(Blue, White));
+  frameAttr = attr(palette.lightGray, palette.red);
+  interiorAttr = attr(palette.lightGray, palette.blue);
+  field(0)->setBlockColour(attr(palette.blue, palette.white));
   options.setBits(optionBits);
   options.boxBits = form.boxBits;
   Window::open();
@@ -92,15 +92,14 @@ int SearchDialogBase::openForm(const Form& form, const char* initialText, uint16
 
 int SearchDialogBase::sendResults(char* const buffers[]) {
   for (int i = 0; InputLine* each = field(i); ++i) {
-    std::strncpy(buffers[i], each->currentText(), kSearchTextLength);
-    buffers[i][kSearchTextLength] = '\0';
+    copySearchText(buffers[i], each->currentText());
   }
-  postEvent(evWindow, wvCloseNow, self);
+  postOrDrop(evWindow, wvCloseNow, self);
   // A search for a window that is gone is for nobody.
   if (!openWindowOf(replyTarget)) return 0;
   accepted = 1;
-  postEvent(evSearchOptions, options.bits, uintptr_t{0});
-  postEvent(evSearchText, 0, buffers[0]);
+  postOrDrop(evSearchOptions, options.bits, uintptr_t{0});
+  postOrDrop(evSearchText, 0, buffers[0]);
   return 1;
 }
 
@@ -114,7 +113,7 @@ int openNewDialog(SearchDialogBase* dialog, const char* initialText, uint16_t op
                   const void* target) {
   if (!dialog || !dialog->open(initialText, optionBits, target)) {
     delete dialog;
-    postEvent(evError, 0, kSearchDialogNoMemory);
+    postOrDrop(evError, 0, kSearchDialogNoMemory);
     return 0;
   }
   return 1;

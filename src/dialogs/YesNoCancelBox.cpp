@@ -22,13 +22,13 @@ constexpr uint16_t kCancelKey = 0x0063;
 YesNoCancelBox::YesNoCancelBox() : yes(this), no(this), cancel(this) {}
 
 YesNoCancelBox::~YesNoCancelBox() {
-  if (!answered) postEvent(evCancel, questionId, replyTarget);
+  if (!answered) postOrDrop(evCancel, questionId, replyTarget);
 }
 
 bool YesNoCancelBox::isOwnAnswer() const {
-  int16_t code = currentEvent.code;
-  return (code == evYes || code == evNo || code == evCancel) && currentEvent.value == questionId &&
-         currentEvent.param == paramOf(replyTarget);
+  int16_t code = dispatch.currentEvent.code;
+  return (code == evYes || code == evNo || code == evCancel) && dispatch.currentEvent.value == questionId &&
+         dispatch.currentEvent.param == paramOf(replyTarget);
 }
 
 void YesNoCancelBox::handleEvent() {
@@ -41,7 +41,7 @@ void YesNoCancelBox::handleEvent() {
 }
 
 int YesNoCancelBox::closeRequest() {
-  postEvent(evWindow, wvClosed, self);
+  postOrDrop(evWindow, wvClosed, self);
   closeAndDestroy();
   return 1;
 }
@@ -51,7 +51,7 @@ void YesNoCancelBox::closeAndDestroy() {
   // asked, which must be current to take it.
   Window* asker = openWindowOf(replyTarget);
   close();
-  delete this;
+  retire(this);
   if (asker) asker->select();
 }
 
@@ -72,7 +72,7 @@ void YesNoCancelBox::AnswerButton::handleEvent() {
   // until it is left, and then activates the current window itself. Its keys
   // are not answers, and closing the box now would activate the window
   // beneath behind its back, pushing that window's hint over the menu's.
-  if (currentWindow && !currentWindow->isActive()) return;
+  if (windowRing.currentWindow && !windowRing.currentWindow->isActive()) return;
   if (box->isOwnAnswer() && !box->isActive()) {
     // Only the current window may be closed, so the box comes up first.
     box->select();
@@ -82,14 +82,15 @@ void YesNoCancelBox::AnswerButton::handleEvent() {
   }
   // Behind another window the buttons cannot be seen, so a click on their
   // cells is meant for that window.
-  bool mouse = currentEvent.code == evMouseDown || currentEvent.code == evMouseUp;
+  bool mouse = dispatch.currentEvent.code == evMouseDown || dispatch.currentEvent.code == evMouseUp;
   if (mouse && !box->isActive()) return;
   // A key that answers the box while another window is in front of it is
   // the answer and nothing more: passed on, it would be typed into that
   // window, whose text the answer may be about to save.
-  bool answersFromBehind = currentEvent.code == evKey && !box->isActive() && pressedBy(currentEvent.value);
+  bool answersFromBehind =
+      dispatch.currentEvent.code == evKey && !box->isActive() && pressedBy(dispatch.currentEvent.value);
   Button::handleEvent();
-  if (answersFromBehind) currentEvent.value = 0;
+  if (answersFromBehind) dispatch.currentEvent.value = 0;
 }
 
 int askQuestion(int centreRow, const char* text, uint16_t id, const void* target) {

@@ -32,14 +32,14 @@ class YesNoCancelBox : public MessageWindow {
   // with evWindow closed, so that an Exit that began with the box on top
   // goes on with the windows below it.
   int closeRequest() override;
-  // Closes and deletes the box, then brings the window that asked (when the
+  // Closes and retires the box, then brings the window that asked (when the
   // reply target is an open window) to the front, where its answer reaches it.
   virtual void closeAndDestroy();
 
   // Shows the text centred on centreRow, at least 28 columns wide, with the
   // three buttons on the last interior row. Returns 0 when the save area
   // cannot be had; the caller then destroys the box, which answers Cancel.
-  virtual int present(int centreRow, const char* text, uint16_t id, const void* target);
+  [[nodiscard]] virtual int present(int centreRow, const char* text, uint16_t id, const void* target);
 
   // A button of this box. The box sees its answer only while it is the
   // current window, but its buttons react to their keys also while another

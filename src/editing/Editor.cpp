@@ -6,6 +6,7 @@
 
 #include "core/EventQueue.h"
 #include "core/Progress.h"
+#include "platform/CharSetConversion.h"
 #include "platform/KeyWords.h"
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
@@ -36,7 +37,9 @@ void blockLineDone() {
 class BlockProgress {
  public:
   explicit BlockProgress(int32_t lines)
-      : run(2 * static_cast<uint64_t>(lines > 0 ? lines : 0)), outer(blockProgress), outerDone(blockLinesDone) {
+      : run(2 * static_cast<uint64_t>(lines > 0 ? lines : 0)),
+        outer(blockProgress),
+        outerDone(blockLinesDone) {
     blockProgress = &run;
     blockLinesDone = 0;
   }
@@ -134,7 +137,7 @@ void Editor::endChange() {
   Editor* board = clipboard();
   bool lost = undoHistory.failedToRecord();
   if (board != nullptr && board != this && board->undoHistory.failedToRecord()) lost = true;
-  if (lost) postEvent(evError, 0, kUndoLostMessage);
+  if (lost) postOrDrop(evError, 0, kUndoLostMessage);
 }
 
 UndoView Editor::viewState() {
@@ -179,7 +182,7 @@ int Editor::stepHistory(bool forward) {
   int result = forward ? undoHistory.redo(*this, view) : undoHistory.undo(*this, view);
   if (result == 0) return 0;
   restoreView(view);
-  if (result < 0) postEvent(evError, 0, kNotEnoughMemoryMessage);
+  if (result < 0) postOrDrop(evError, 0, kNotEnoughMemoryMessage);
   historyMoved();
   return 1;
 }
@@ -601,9 +604,9 @@ void Editor::revealCursor() {
 }
 
 int Editor::report(BlockResult result) {
-  if (result == kBlockTooLong) postEvent(evError, 0, kBlockTooLongMessage);
-  if (result == kBlockNoMemory) postEvent(evError, 0, kNotEnoughMemoryMessage);
-  if (result == kBlockNotInPcSet) postEvent(evError, 0, kNotInPcSetMessage);
+  if (result == kBlockTooLong) postOrDrop(evError, 0, kBlockTooLongMessage);
+  if (result == kBlockNoMemory) postOrDrop(evError, 0, kNotEnoughMemoryMessage);
+  if (result == kBlockNotInPcSet) postOrDrop(evError, 0, kNotInPcSetMessage);
   return result == kBlockDone;
 }
 
@@ -639,8 +642,17 @@ void Editor::toggleInsert() {
 }
 
 void Editor::setReplaceText(const char* text) {
-  std::strncpy(replacement, text, sizeof replacement - 1);
-  replacement[sizeof replacement - 1] = '\0';
+  // Cut, if at all, after a whole character.
+  std::size_t length = fittingLength(text, std::strlen(text), INT32_MAX, sizeof replacement - 1);
+  std::memcpy(replacement, text, length);
+  replacement[length] = '\0';
+}
+
+long Editor::replacementInSet(char* out) {
+  std::size_t length = std::strlen(replacement);
+  if (charSet == CharSet::kPc) return utf8ToPc(replacement, length, out, PcConversion::kTyped);
+  std::memcpy(out, replacement, length);
+  return static_cast<long>(length);
 }
 
 // When the two lines hold more than a line can, the current line takes what
@@ -1151,16 +1163,23 @@ int Editor::replaceMatch() {
   int end = matchEnd;
   // A regular expression's replacement takes the groups of its match; one
   // longer than a line is as refused as a line grown too long.
+  char inSet[sizeof replacement];
+  long converted = replacementInSet(inSet);
+  if (converted < 0) {
+    postOrDrop(evError, 0, kReplacementNotInPcSet);
+    return 0;
+  }
+  inSet[converted] = '\0';
   LineWorkBuffer expanded;
-  const char* inserted = replacement;
-  int size = static_cast<int>(std::strlen(replacement));
+  const char* inserted = inSet;
+  int size = static_cast<int>(converted);
   if (searchFlags & kSearchRegex) {
-    size = regex.expand(replacement, current->text, expanded, static_cast<int>(sizeof expanded));
+    size = regex.expand(inSet, current->text, expanded, static_cast<int>(sizeof expanded));
     inserted = expanded;
   }
   if (size < 0 || start < 0 || end < start || length < start || length < end ||
       length + size - (end - start) > lineLimit) {
-    postEvent(evError, 0, kLineTooLongMessage);
+    postOrDrop(evError, 0, kLineTooLongMessage);
     return 0;
   }
   std::memmove(buffer + start + size, buffer + end, static_cast<size_t>(length - end) + 1);
@@ -1168,7 +1187,7 @@ int Editor::replaceMatch() {
   replacedLength = size;
   Line* replaced = replaceText(current, buffer, length + size - (end - start));
   if (replaced == nullptr) {
-    postEvent(evError, 0, kNotEnoughMemoryMessage);
+    postOrDrop(evError, 0, kNotEnoughMemoryMessage);
     return 0;
   }
   // The line still holds the match, replaced: an upward search goes on

@@ -79,7 +79,13 @@ class Editor : public BlockView, public UndoHistory::Owner {
   virtual int cutBlock();
   virtual int extractBlock();
   virtual int pasteBlock();
+  // The match replaced by the replacement text, which is UTF-8: a PC text
+  // takes the PC characters it names, and refuses it with its message,
+  // changing nothing, when the PC set lacks one.
   virtual int replaceMatch();
+  // The replacement as this text takes it into out (room for its length):
+  // its length, or -1 when a PC text cannot hold it.
+  long replacementInSet(char* out);
   void forgetDeletedLine();
 
   // From now on the text's changes are recorded.
@@ -115,7 +121,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // there is none.
   char* deletedLine;
   int32_t deletedLength = 0;   // its length (it may hold zero bytes)
-  char replacement[40] = {};   // used by replaceMatch
+  char replacement[40] = {};   // used by replaceMatch, in UTF-8
   int32_t replacedLength = 0;  // bytes the last replaceMatch put in
 
  protected:
@@ -192,6 +198,8 @@ void setClipboard(Editor* editor);
 
 // Messages of replaceMatch; the memory message also of the block commands.
 inline constexpr char kLineTooLongMessage[] = "Line too long for this replacement";
+// A replacement text, typed in UTF-8, that a PC text cannot hold.
+inline constexpr char kReplacementNotInPcSet[] = "Replacement not in the PC set";
 inline constexpr char kNotEnoughMemoryMessage[] = "Not enough Memory!";
 // A block command that would make a line longer than a line holds.
 inline constexpr char kBlockTooLongMessage[] = "Line too long for this block";

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/CodePage437.h"
+#include "core/EventQueue.h"
+#include "platform/KeyWords.h"
 #include "platform/Unicode.h"
 #include "text/Line.h"
 
@@ -10,12 +11,33 @@ namespace {
 
 // Keeps a proposed text within what the field can hold.
 const char* fitted(const char* text, char* buffer) {
-  std::strncpy(buffer, text != nullptr ? text : "", kInputLineLength);
-  buffer[kInputLineLength] = '\0';
+  if (text == nullptr) text = "";
+  std::size_t length = fittedLength(text);
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
   return buffer;
 }
 
 }  // namespace
+
+size_t fittedLength(const char* text) {
+  std::size_t length = std::strlen(text);
+  if (length <= kInputLineLength) return length;
+  return fittingLength(text, length, INT32_MAX, kInputLineLength);
+}
+
+void InputLine::handleKey(uint16_t key) {
+  uint32_t codePoint = 0;
+  if (dispatch.currentEvent.code == evKey && dispatch.currentEvent.value == key) {
+    codePoint = static_cast<uint32_t>(dispatch.currentEvent.param) & kKeyCodePointMask;
+    if (codePoint < 0x80 || codePoint > 0x10FFFF) codePoint = 0;
+  }
+  keyCodePoint = codePoint;
+  Editor::handleKey(key);
+  keyCodePoint = 0;
+  // Typing never makes the field a PC text.
+  charSet = CharSet::kUtf8;
+}
 
 void InputLine::setCursorPos(int x, int y) {
   dropSelection(1);
@@ -27,34 +49,35 @@ void InputLine::resetView() {
   Editor::resetView();
 }
 
-// Typing over a selection replaces it: the block goes, and the character
-// lands where the block began.
+void InputLine::removeSelection() {
+  if (!hasBlock()) return;
+  int32_t lines = distance(first, blockBegin);
+  int startColumn = beginColumn;
+  deleteBlock();
+  Line* line = first;
+  stepLines(line, lines);
+  goToLine(line, startColumn);
+}
+
 int InputLine::typeChar(uint8_t c, int insert) {
-  if (hasBlock()) {
-    int32_t lines = distance(first, blockBegin);
-    int startColumn = beginColumn;
-    deleteBlock();
-    Line* line = first;
-    stepLines(line, lines);
-    goToLine(line, startColumn);
-  }
+  removeSelection();
   return Editor::typeChar(c, insert);
 }
 
-// A paste comes as UTF-8; a field holds PC characters, and takes those the
-// set has as typing them would.
+int InputLine::typeUtf8(const char* bytes, int count, int insert) {
+  removeSelection();
+  return Editor::typeUtf8(bytes, count, insert);
+}
+
 int InputLine::insertText(const char* text, size_t size) {
-  for (size_t i = 0; i < size && text[i] != '\n';) {
-    uint32_t codePoint = static_cast<uint8_t>(text[i]);
-    int length = 1;
-    if (codePoint >= 0x80) {
-      length = decodeUtf8(text + i, size - i, codePoint);
-      if (length <= 0) length = 1;
-    }
-    i += static_cast<size_t>(length);
-    int pc = unicodeToCp437(codePoint);
-    if (pc < 0) continue;
-    if (!typeChar(static_cast<uint8_t>(pc), 1)) break;
+  const char* end = static_cast<const char*>(std::memchr(text, '\n', size));
+  if (end != nullptr) size = static_cast<size_t>(end - text);
+  // A zero byte ends a field's text.
+  size = strnlen(text, size);
+  for (size_t at = 0; at < size;) {
+    int length = textUnitAt(text + at, size - at).length;
+    if (!typeUtf8(text + at, length, 1)) break;
+    at += static_cast<size_t>(length);
   }
   update();
   return 1;
@@ -69,8 +92,37 @@ void InputLine::trimIncoming(LineBuffer& source) {
   }
 }
 
-int InputLine::columnRight() { return dropSelection(Editor::columnRight()); }
-int InputLine::columnLeft() { return dropSelection(Editor::columnLeft()); }
+int InputLine::columnRight() {
+  int moved = Editor::columnRight();
+  if (moved && insideCharacter()) Editor::columnRight();
+  return dropSelection(moved);
+}
+
+int InputLine::columnLeft() {
+  int moved = Editor::columnLeft();
+  if (moved && insideCharacter()) Editor::columnLeft();
+  return dropSelection(moved);
+}
+
+int InputLine::charLeft() {
+  int at = cursorIndex();
+  if (at <= 0) return Editor::charLeft();
+  const char* text = current->text;
+  int length = static_cast<int>(lineLength(current));
+  int previous = 0;
+  for (int next = 0; next < at;) {
+    previous = next;
+    next += textUnitAt(text + next, static_cast<size_t>(length - next)).length;
+  }
+  return goToIndex(previous);
+}
+
+bool InputLine::insideCharacter() {
+  int at = cursorIndex();
+  if (at < 0) return false;
+  int length = static_cast<int>(lineLength(current));
+  return columnOfIndex(current->text, at, length) != column;
+}
 int InputLine::goToIndex(int position) { return dropSelection(Editor::goToIndex(position)); }
 int InputLine::lineUp() { return dropSelection(Editor::lineUp()); }
 int InputLine::lineDown() { return dropSelection(Editor::lineDown()); }
@@ -81,17 +133,7 @@ int InputLine::lineStart() { return dropSelection(Editor::lineStart()); }
 int InputLine::textEnd() { return dropSelection(Editor::textEnd()); }
 int InputLine::textStart() { return dropSelection(Editor::textStart()); }
 
-void InputLine::place(int left, int row, int right, int bottom, const char* text) {
-  char buffer[kInputLineSize];
-  clear();
-  appendString(fitted(text, buffer));
-  setBounds(left, row, right, bottom);
-  resetView();
-}
-
-const char* InputLine::currentText() { return current != nullptr ? current->text : ""; }
-
-void InputLine::setText(const char* text) {
+void InputLine::show(const char* text) {
   char buffer[kInputLineSize];
   fitted(text, buffer);
   if (current != nullptr) {
@@ -99,6 +141,20 @@ void InputLine::setText(const char* text) {
   } else {
     appendString(buffer);
   }
+  charSet = CharSet::kUtf8;
+}
+
+void InputLine::place(int left, int row, int right, int bottom, const char* text) {
+  clear();
+  show(text);
+  setBounds(left, row, right, bottom);
+  resetView();
+}
+
+const char* InputLine::currentText() { return current != nullptr ? current->text : ""; }
+
+void InputLine::setText(const char* text) {
+  show(text);
   selectAll();
   draw();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "editing/Editor.h"
@@ -7,25 +8,40 @@
 // The one-line text field of the dialogs. It starts with its whole text
 // selected as the block: the first typed character replaces the proposed
 // text, while any cursor movement keeps the text and drops the selection.
-// Longest text of an input field, in characters; a buffer of
-// kInputLineSize bytes holds it with its terminator.
+// Its text is UTF-8, whatever the set of the text it is for: the cursor,
+// Del, Backspace and typeover step over whole characters, and a wide one
+// takes two cells.
+// Longest text of an input field, in bytes; no character is ever cut to
+// keep within it. A buffer of kInputLineSize bytes holds it with its
+// terminator.
 constexpr int kInputLineLength = 254;
 constexpr int kInputLineSize = kInputLineLength + 1;
+// The bytes of text a field takes: all of it, or as many whole characters
+// as kInputLineLength bytes hold.
+size_t fittedLength(const char* text);
 
 class InputLine : public Editor {
  public:
   InputLine() { lineLimit = kInputLineLength; }
   ~InputLine() override = default;
 
+  // A key handed on from the event being handled types the character its
+  // param carries, as a key in a text does.
+  void handleKey(uint16_t key) override;
   void setCursorPos(int x, int y) override;
   void resetView() override;
   int typeChar(uint8_t c, int insert) override;
-  // Types the first line of a paste, as far as the field takes it.
+  int typeUtf8(const char* bytes, int count, int insert) override;
+  // Types the first line of a paste (UTF-8), character by character, as
+  // far as the field takes whole characters.
   int insertText(const char* text, size_t size) override;
 
   // Every move of the cursor drops the selection; moves that fail keep it.
   int columnRight() override;
   int columnLeft() override;
+  // To the start of the whole character before the cursor (Backspace
+  // comes here), however many bytes it has.
+  int charLeft() override;
   int goToIndex(int position) override;
   int lineUp() override;
   int lineDown() override;
@@ -51,4 +67,12 @@ class InputLine : public Editor {
  private:
   void selectAll();
   int dropSelection(int moved);
+  // The cursor stands on the second cell of a wide character, where a
+  // column move must not stop.
+  bool insideCharacter();
+  // Typing over a selection replaces it: the block goes, and the cursor
+  // stands where it began.
+  void removeSelection();
+  // The text and the field's character set, which a clear forgets.
+  void show(const char* text);
 };

@@ -50,7 +50,7 @@ int ClipboardWindow::closeRequest() {
   close();
   releaseSaveArea();
   unlinkWindow();
-  postEvent(evWindow, wvClosed, self);
+  postOrDrop(evWindow, wvClosed, self);
   return 1;
 }
 

@@ -29,9 +29,6 @@ namespace {
 
 }  // namespace
 
-EditWindow* editWindowList = nullptr;
-uint8_t positionDisplay = 1;
-
 namespace {
 
 // Windows are staggered by one column and one row, repeating after ten.
@@ -91,31 +88,33 @@ EditWindow::~EditWindow() {
 void EditWindow::linkWindow() {
   if (isLinked()) return;
   int i = 1;
-  for (EditWindow* w = editWindowList; w != nullptr;) {
+  for (EditWindow* w = windowRing.editWindowList; w != nullptr;) {
     if (w->number == i) {
       ++i;
-      w = editWindowList;
+      w = windowRing.editWindowList;
     } else {
       w = w->nextEditWindow;
     }
   }
   number = static_cast<uint16_t>((i - 1) % kMaxWindowNumber + 1);
-  nextEditWindow = editWindowList;
+  nextEditWindow = windowRing.editWindowList;
   previousEditWindow = nullptr;
-  if (editWindowList) editWindowList->previousEditWindow = this;
-  editWindowList = this;
+  if (windowRing.editWindowList) windowRing.editWindowList->previousEditWindow = this;
+  windowRing.editWindowList = this;
 }
 
 void EditWindow::unlinkWindow() {
   if (!isLinked()) return;
   if (previousEditWindow) previousEditWindow->nextEditWindow = nextEditWindow;
   if (nextEditWindow) nextEditWindow->previousEditWindow = previousEditWindow;
-  if (editWindowList == this) editWindowList = nextEditWindow;
+  if (windowRing.editWindowList == this) windowRing.editWindowList = nextEditWindow;
   nextEditWindow = nullptr;
   previousEditWindow = nullptr;
 }
 
-bool EditWindow::isLinked() const { return editWindowList == this || previousEditWindow != nullptr; }
+bool EditWindow::isLinked() const {
+  return windowRing.editWindowList == this || previousEditWindow != nullptr;
+}
 
 // ---- opening and placing ----------------------------------------------------
 
@@ -130,14 +129,14 @@ int EditWindow::createWindow(const char* name) {
   reset();
   std::strncpy(fileName, name ? name : "", kWindowFileNameSize - 1);
   fileName[kWindowFileNameSize - 1] = 0;
-  frameAttr = attr(Blue, White);
-  interiorAttr = attr(Black, Cyan);
+  frameAttr = attr(palette.blue, palette.white);
+  interiorAttr = attr(palette.black, palette.cyan);
   return 1;
 }
 
 int EditWindow::openWithName(const char* name) {
   if (!createWindow(name)) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return 0;
   }
   open();
@@ -206,9 +205,9 @@ void EditWindow::activate() {
   pushStatus(kEditHint);
   // A Ctrl-T prefix left pending at deactivation shows its hint again.
   if (prefixState == kViewPrefix) pushStatus(kViewHint);
-  frameAttr = attr(Blue, White);
-  interiorAttr = attr(Black, Cyan);
-  setColour(attr(Black, Cyan));
+  frameAttr = attr(palette.blue, palette.white);
+  interiorAttr = attr(palette.black, palette.cyan);
+  setColour(attr(palette.black, palette.cyan));
   FramedView::activate();
   TextView::activate();
   update();
@@ -217,8 +216,8 @@ void EditWindow::activate() {
 void EditWindow::deactivate() {
   if (!isActive()) return;
   TextView::deactivate();
-  frameAttr = attr(Blue, LightGray);
-  interiorAttr = attr(Blue, LightGray);
+  frameAttr = attr(palette.blue, palette.lightGray);
+  interiorAttr = attr(palette.blue, palette.lightGray);
   if (inBlockPrefix()) endBlockPrefix();
   // A pending Ctrl-T prefix stays pending, but both its hint and the main
   // one go: activate pushes both again, so the stack stays balanced however
@@ -231,10 +230,10 @@ void EditWindow::deactivate() {
 // ---- the mouse ----------------------------------------------------------------
 
 void EditWindow::mouseDown() {
-  int x = positionColumn(currentEvent.param);
-  int y = positionRow(currentEvent.param);
-  bool left = (currentEvent.value & 0xFF) == kLeftButton;
-  if (currentEvent.value & kMousePressed) {
+  int x = positionColumn(dispatch.currentEvent.param);
+  int y = positionRow(dispatch.currentEvent.param);
+  bool left = (dispatch.currentEvent.value & 0xFF) == kLeftButton;
+  if (dispatch.currentEvent.value & kMousePressed) {
     dragging = false;
     if (!left || x < TextView::x1 || x > TextView::x2 || y < TextView::y1 || y > TextView::y2) return;
     // A press is a command of its own: a prefix waiting for its second key
@@ -279,10 +278,10 @@ void EditWindow::dragTo(int x, int y) {
 }
 
 void EditWindow::mouseWheel() {
-  int x = positionColumn(currentEvent.param);
-  int y = positionRow(currentEvent.param);
+  int x = positionColumn(dispatch.currentEvent.param);
+  int y = positionRow(dispatch.currentEvent.param);
   if (!covers(x, y)) return;
-  int16_t notches = static_cast<int16_t>(currentEvent.value);
+  int16_t notches = static_cast<int16_t>(dispatch.currentEvent.value);
   if (notches == 0) return;
   scrollLines(notches * kWheelLines);
   update();
@@ -322,7 +321,7 @@ void EditWindow::endBlockPrefix() {
 
 void EditWindow::showCursor() {
   if (!isActive()) return;
-  if (positionDisplay) drawPosition();
+  if (windowRing.positionDisplay) drawPosition();
   TextView::showCursor();
 }
 
@@ -352,14 +351,14 @@ void EditWindow::toggleInsert() {
 }
 
 void EditWindow::togglePosition() {
-  positionDisplay = positionDisplay ? 0 : 1;
+  windowRing.positionDisplay = windowRing.positionDisplay ? 0 : 1;
   drawFrame();
 }
 
 // ---- the frame --------------------------------------------------------------
 
 void EditWindow::drawFrame() {
-  if (!isActive() && currentWindow != this) return;
+  if (!isActive() && windowRing.currentWindow != this) return;
   drawFrameNow();
 }
 
@@ -367,19 +366,19 @@ void EditWindow::drawFrameNow() {
   int width = View::x2 - View::x1 - kTitleReserve;
   if (width > kWindowTitleSize) width = kWindowTitleSize;
   if (width >= 1) {
-    shortenPath(titleText, fileName, width);
+    shortenPath(titleText, fileName, width, sizeof titleText);
   } else {
     titleText[0] = 0;
   }
   setTitle(titleText);
   ZoomWindow::drawFrame();
   if (isActive()) {
-    setTextAttr(attr(Blue, LightGreen));
+    setTextAttr(attr(palette.blue, palette.lightGreen));
     gotoXY(View::x2 - 3, View::y1);
     printAt("%02d", number);
   }
   if (!insertMode) drawTypeover();
-  if (positionDisplay) drawPosition();
+  if (windowRing.positionDisplay) drawPosition();
   showCursor();
 }
 
@@ -408,29 +407,29 @@ void EditWindow::drawTypeover() {
 // ---- events -----------------------------------------------------------------
 
 void EditWindow::handleEvent() {
-  if (currentEvent.code == evWindow) {
+  if (dispatch.currentEvent.code == evWindow) {
     // May close and delete this window.
     ZoomWindow::handleEvent();
     return;
   }
   ZoomWindow::handleEvent();
-  bool forMe = currentEvent.param == paramOf(self);
-  uint16_t value = currentEvent.value;
+  bool forMe = dispatch.currentEvent.param == paramOf(self);
+  uint16_t value = dispatch.currentEvent.value;
   // Each event that may change the text is one step of the history (keys
   // are, by handleKey).
-  uint16_t code = currentEvent.code;
+  uint16_t code = dispatch.currentEvent.code;
   bool change = code == evFileChosen || code == evReplace || code == evYes || code == evNo || code == evCut ||
                 code == evCopy || code == evPaste || code == evPastedText;
   if (change) beginChange();
-  switch (currentEvent.code) {
+  switch (dispatch.currentEvent.code) {
     case evKey: {
       // A key's param holds its flags and its Unicode character; a
       // non-ASCII one that the PC set lacks has no PC byte in its word.
-      uint32_t codePoint = static_cast<uint32_t>(currentEvent.param) & kKeyCodePointMask;
+      uint32_t codePoint = static_cast<uint32_t>(dispatch.currentEvent.param) & kKeyCodePointMask;
       if (codePoint < 0x80 || codePoint > 0x10FFFF) codePoint = 0;
       if (value == 0 && codePoint == 0) break;
       clearStatusMessage();
-      if (currentEvent.param & kKeyShift) {
+      if (dispatch.currentEvent.param & kKeyShift) {
         extendBlock(value);
         break;
       }
@@ -445,7 +444,7 @@ void EditWindow::handleEvent() {
     }
     case evPastedText: {
       clearStatusMessage();
-      const auto* text = paramAs<const std::string>(currentEvent.param);
+      const auto* text = paramAs<const std::string>(dispatch.currentEvent.param);
       insertText(text->data(), text->size());
       update();
       break;
@@ -454,13 +453,13 @@ void EditWindow::handleEvent() {
       setSearchFlags(value);
       break;
     case evSearchText:
-      setSearchText(paramAs<const char>(currentEvent.param));
+      setSearchText(paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evReplaceText:
-      setReplaceText(paramAs<const char>(currentEvent.param));
+      setReplaceText(paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evFileChosen:
-      includeFile(value, paramAs<const char>(currentEvent.param));
+      includeFile(value, paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evFind:
       if (forMe) {
@@ -473,7 +472,12 @@ void EditWindow::handleEvent() {
       break;
     case evReplace:
       if (forMe) {
-        if (findAgain()) {
+        // A replacement this text cannot hold is refused before anything
+        // is looked for.
+        char inSet[sizeof replacement];
+        if (replacementInSet(inSet) < 0) {
+          postOrDrop(evError, 0, kReplacementNotInPcSet);
+        } else if (findAgain()) {
           askReplace();
         } else {
           reportNothingFound();
@@ -483,7 +487,7 @@ void EditWindow::handleEvent() {
     case evInputDone:
       if (value == kGoToLineReply && awaitingLineNumber) {
         awaitingLineNumber = false;
-        goToLineNumber(paramAs<const char>(currentEvent.param));
+        goToLineNumber(paramAs<const char>(dispatch.currentEvent.param));
       }
       break;
     case evInputCancelled:
@@ -505,7 +509,7 @@ void EditWindow::handleEvent() {
     case evMouseUp:
       // The release may come from elsewhere than the last report held.
       if (dragging && (value & 0xFF) == kLeftButton)
-        dragTo(positionColumn(currentEvent.param), positionRow(currentEvent.param));
+        dragTo(positionColumn(dispatch.currentEvent.param), positionRow(dispatch.currentEvent.param));
       dragging = false;
       break;
     case evMouseWheel:
@@ -626,7 +630,7 @@ int EditWindow::findAfterReplacement() {
 // nothing only says so until the next key.
 void EditWindow::reportNothingFound() {
   if (searchError != nullptr) {
-    postEvent(evError, 0, searchError);
+    postOrDrop(evError, 0, searchError);
   } else {
     showStatusMessage(kNotFound);
   }
@@ -640,18 +644,18 @@ void EditWindow::openIncludeDialog() {
   openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply, self);
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
-  currentEvent.code = evNothing;
+  dispatch.currentEvent.code = evNothing;
 }
 
 void EditWindow::openGoToLineDialog() {
   if (!inputDialog(kGoToLinePrompt, "", kLineNumberWidth, kGoToLineReply)) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   awaitingLineNumber = true;
   // The dialog comes after this window in the chain: it must not take the
   // key as typing.
-  currentEvent.code = evNothing;
+  dispatch.currentEvent.code = evNothing;
 }
 
 void EditWindow::goToLineNumber(const char* text) {
@@ -697,9 +701,9 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   redraw();
   // Stopped by the user, it says nothing more.
   if (result == kReadTooBig) {
-    postEvent(evError, 0, kFileTooBigMessage);
+    postOrDrop(evError, 0, kFileTooBigMessage);
   } else if (result != kReadOk && result != kReadStopped) {
-    postEvent(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
+    postOrDrop(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
   }
 }
 
@@ -737,7 +741,7 @@ int selectWindowByName(const char* name) {
   static char candidate[kPathSize];
   if (!currentDirectory(base)) base[0] = 0;
   if (!fullPathOf(wanted, base, name)) return 0;
-  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) {
+  for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) {
     if (fullPathOf(candidate, base, w->fileName) && compareFileNames(candidate, wanted) == 0) {
       return w->select();
     }
@@ -746,5 +750,5 @@ int selectWindowByName(const char* name) {
 }
 
 void saveAllForEmergency() {
-  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->emergencySave();
+  for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) w->emergencySave();
 }

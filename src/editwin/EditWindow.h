@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "editing/Editor.h"
+#include "files/Paths.h"
 #include "windows/ZoomWindow.h"
 
 // Question ids of the search loop and the reply value of the include dialog.
@@ -85,7 +86,7 @@ class EditWindow : public Editor, public ZoomWindow {
 
   // Takes the staggered place of the window's number (a save area), resets
   // the text and takes the name; 0 when the save area cannot be had.
-  virtual int createWindow(const char* name);
+  [[nodiscard]] virtual int createWindow(const char* name);
   // createWindow, then open; "Out of Memory!" is posted when it fails.
   virtual int openWithName(const char* name);
   // Keeps the window at least 26 columns by 5 rows and the cursor inside it.
@@ -150,12 +151,12 @@ class EditWindow : public Editor, public ZoomWindow {
   void unlinkWindow();
   bool isLinked() const;
 
-  EditWindow* nextEditWindow = nullptr;      // towards older windows
-  EditWindow* previousEditWindow = nullptr;  // towards the head
-  uint16_t number = 0;                       // 1 to 99 while linked
-  char fileName[kWindowFileNameSize] = {};   // full path, or the clipboard's title
-  char titleText[kWindowTitleSize] = {};     // fileName shortened; title points here
-  int positionWidth = 0;                     // cells the last position text covered
+  EditWindow* nextEditWindow = nullptr;                  // towards older windows
+  EditWindow* previousEditWindow = nullptr;              // towards the head
+  uint16_t number = 0;                                   // 1 to 99 while linked
+  char fileName[kWindowFileNameSize] = {};               // full path, or the clipboard's title
+  char titleText[shortPathSize(kWindowTitleSize)] = {};  // fileName shortened; title points here
+  int positionWidth = 0;                                 // cells the last position text covered
 
  private:
   void copyToTerminal();
@@ -167,10 +168,9 @@ class EditWindow : public Editor, public ZoomWindow {
   bool awaitingLineNumber = false;
 };
 
-// The most recently linked edit window, null when there is none.
-extern EditWindow* editWindowList;
-// Whether edit windows show the cursor position; shared by all, initially 1.
-extern uint8_t positionDisplay;
+// The edit windows are listed from windowRing.editWindowList (the most
+// recently linked first); windowRing.positionDisplay says whether they show
+// the cursor position.
 
 // Brings the edit window whose file is `name` to the top of the ring and
 // returns the result of its select; 0 when none has it open. Both names are

@@ -9,6 +9,7 @@
 #include "dialogs/YesNoCancelBox.h"
 #include "filedialog/FileDialog.h"
 #include "files/Paths.h"
+#include "platform/Unicode.h"
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
@@ -33,7 +34,7 @@ constexpr int kMaxEmergencyNumber = 999;
 
 // The text of the question being asked. A box shows its text when it opens
 // and never again, so one buffer serves every question.
-char questionText[200];
+char questionText[400];
 
 inline constexpr char kSavedAsText[] = " was saved as ";
 inline constexpr char kNotSavedText[] = " could not be saved\n";
@@ -52,6 +53,41 @@ void appendReport(const char* text) {
   savedReport.length += length;
 }
 
+// Appends a file name as the terminal may show it: UTF-8 as it is, and
+// each byte that fits no UTF-8 form, or that forms a control character
+// (C0, DEL, C1, a direction override, a line or paragraph separator), as
+// \xNN, so that no name can send the terminal a sequence of its own.
+// Signal-safe.
+void appendReportName(const char* name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t length = std::strlen(name);
+  for (std::size_t at = 0; at < length;) {
+    uint32_t codePoint = 0;
+    int bytes = decodeUtf8(name + at, length - at, codePoint);
+    bool control = bytes <= 0 || codePoint < 0x20 || (codePoint >= 0x7F && codePoint < 0xA0) ||
+                   (codePoint >= 0x202A && codePoint <= 0x202E) ||
+                   (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0x2028 || codePoint == 0x2029;
+    if (bytes <= 0) bytes = 1;
+    char form[4 * 4 + 1];
+    std::size_t made = 0;
+    if (control) {
+      for (int i = 0; i < bytes; ++i) {
+        uint8_t byte = static_cast<uint8_t>(name[at + static_cast<std::size_t>(i)]);
+        form[made++] = '\\';
+        form[made++] = 'x';
+        form[made++] = kHex[byte >> 4];
+        form[made++] = kHex[byte & 15];
+      }
+    } else {
+      std::memcpy(form, name + at, static_cast<std::size_t>(bytes));
+      made = static_cast<std::size_t>(bytes);
+    }
+    form[made] = 0;
+    appendReport(form);
+    at += static_cast<std::size_t>(bytes);
+  }
+}
+
 bool copyName(char* field, const char* name) {
   std::size_t length = std::strlen(name);
   if (length >= kWindowFileNameSize) return false;
@@ -60,7 +96,7 @@ bool copyName(char* field, const char* name) {
 }
 
 // A name too long for the window's fields is refused, never cut short.
-void reportNameTooLong() { postEvent(evError, kErrorPathNotFound, kCannotSave); }
+void reportNameTooLong() { postOrDrop(evError, kErrorPathNotFound, kCannotSave); }
 
 // What a path names when it is not a regular file: kIsADirectory,
 // kNotARegularFile, or null for a regular file or nothing at all.
@@ -142,11 +178,11 @@ bool FileWindow::isOwnIdentity(uintptr_t param) const { return param == paramOf(
 
 void FileWindow::handleEvent() {
   // After a window event the object may be gone.
-  if (currentEvent.code == evWindow) {
+  if (dispatch.currentEvent.code == evWindow) {
     EditWindow::handleEvent();
     return;
   }
-  Event event = currentEvent;
+  Event event = dispatch.currentEvent;
   EditWindow::handleEvent();
   bool mine = isOwnIdentity(event.param);
   switch (event.code) {
@@ -170,7 +206,7 @@ void FileWindow::handleEvent() {
       if (!mine) break;
       switch (event.value) {
         case kSaveChangesQuestion:
-          postEvent(evWindow, saveFile() ? wvCloseNow : wvCloseRefused, self);
+          postOrDrop(evWindow, saveFile() ? wvCloseNow : wvCloseRefused, self);
           break;
         case kReplaceFileQuestion:
           renameAndWrite(pendingName);
@@ -194,11 +230,11 @@ void FileWindow::handleEvent() {
       break;
     case evNo:
       if (!mine) break;
-      if (event.value == kSaveChangesQuestion) postEvent(evWindow, wvCloseNow, self);
+      if (event.value == kSaveChangesQuestion) postOrDrop(evWindow, wvCloseNow, self);
       if (event.value == kForeignChangeQuestion) showMessage(kForeignChangeAdvice);
       break;
     case evCancel:
-      if (mine && event.value == kSaveChangesQuestion) postEvent(evWindow, wvCloseRefused, self);
+      if (mine && event.value == kSaveChangesQuestion) postOrDrop(evWindow, wvCloseRefused, self);
       break;
   }
 }
@@ -210,30 +246,30 @@ void FileWindow::includeFile(uint16_t dialogId, const char* name) {
 
 int FileWindow::loadFile(const char* name) {
   if (std::strlen(name) >= kWindowFileNameSize) {
-    postEvent(evError, kErrorPathNotFound, kCannotReadFile);
+    postOrDrop(evError, kErrorPathNotFound, kCannotReadFile);
     return 0;
   }
   pushStatus(kReadingHint);
   int result = FileBuffer::load(name, mode, time);
   popStatus();
-  if (result == kReadOk && !(mode & kModeWritable)) postEvent(evError, 0, kReadOnlyWarning);
+  if (result == kReadOk && !(mode & kModeWritable)) postOrDrop(evError, 0, kReadOnlyWarning);
   switch (result) {
     case kReadStopped:
       // Stopped by the user: no window, and the lines read go at once.
       clear();
       return 0;
     case kReadNoMemory:
-      postEvent(evError, 0, kOutOfMemory);
+      postOrDrop(evError, 0, kOutOfMemory);
       return 0;
     case kReadTooBig:
-      postEvent(evError, 0, kFileTooBigMessage);
+      postOrDrop(evError, 0, kFileTooBigMessage);
       return 0;
     case kReadFailed:
-      postEvent(evError, 0, kCannotReadFile);
+      postOrDrop(evError, 0, kCannotReadFile);
       return 0;
     case kReadAccessDenied: {
       const char* what = notAFile(name, kIsADirectory, kNotARegularFile);
-      postEvent(evError, 0, what != nullptr ? what : kNotAllowedToRead);
+      postOrDrop(evError, 0, what != nullptr ? what : kNotAllowedToRead);
       return 0;
     }
     case kReadCannotOpen:
@@ -278,12 +314,12 @@ int FileWindow::saveFile() {
 
 int FileWindow::closeRequest() {
   if (!modified) {
-    postEvent(evWindow, wvCloseNow, self);
+    postOrDrop(evWindow, wvCloseNow, self);
     return 1;
   }
   if (!ask(kSaveChangesQuestion, kSaveChangesText, fileName, kNameWidth)) {
-    postEvent(evError, 0, kOutOfMemory);
-    postEvent(evWindow, wvCloseRefused, self);
+    postOrDrop(evError, 0, kOutOfMemory);
+    postOrDrop(evWindow, wvCloseRefused, self);
     return 0;
   }
   return 1;
@@ -320,7 +356,7 @@ int FileWindow::writeAndTake(const char* name, bool withBackup) {
 int FileWindow::write(const char* name, bool withBackup) {
   // A directory or a FIFO is never written, and has no backup to ask about.
   if (const char* what = notAFile(name, kSaveIsADirectory, kSaveNotAFile)) {
-    postEvent(evError, kErrorNotAFile, what);
+    postOrDrop(evError, kErrorNotAFile, what);
     return 0;
   }
   pushStatus(kSavingHint);
@@ -379,14 +415,14 @@ int FileWindow::write(const char* name, bool withBackup) {
       if (sameFile(name, fileName)) time = status.time;
     }
   }
-  postEvent(evError, static_cast<uint16_t>(error), saveFailureText(error, name));
+  postOrDrop(evError, static_cast<uint16_t>(error), saveFailureText(error, name));
   return 0;
 }
 
 int FileWindow::overrideAccess() {
   const char* target = questionTarget[0] != 0 ? questionTarget : fileName;
   if (!changePermission(target, mode | kModeWritable)) {
-    postEvent(evError, static_cast<uint16_t>(fileError()), kCannotChangeAccess);
+    postOrDrop(evError, static_cast<uint16_t>(fileError()), kCannotChangeAccess);
     return 0;
   }
   mode |= kModeWritable;
@@ -421,8 +457,8 @@ void FileWindow::setQuestionTarget(const char* name) {
 }
 
 int FileWindow::ask(uint16_t id, const char* format, const char* name, int width) {
-  char shortName[kNameWidth + 1];
-  shortenPath(shortName, name, width);
+  char shortName[shortPathSize(kNameWidth)];
+  shortenPath(shortName, name, width, sizeof shortName);
   std::snprintf(questionText, sizeof questionText, format, shortName);
   return askQuestion(questionText, id, self);
 }
@@ -477,7 +513,7 @@ void FileWindow::emergencySave() {
   if (!saved && emergencyDirectory[0] != 0) saved = saveNewCopy(emergencyDirectory, stem, copy) != 0;
   if (!saved) {
     ++savedReport.lost;
-    appendReport(fileName);
+    appendReportName(fileName);
     appendReport(kNotSavedText);
     return;
   }
@@ -495,9 +531,9 @@ void FileWindow::emergencySave() {
     }
   }
   ++savedReport.moved;
-  appendReport(fileName);
+  appendReportName(fileName);
   appendReport(kSavedAsText);
-  appendReport(copy);
+  appendReportName(copy);
   appendReport("\n");
 }
 

@@ -33,7 +33,8 @@ constexpr uint16_t kEmergencyMode = 0x1C0 | kCreateNew;
 // under the plain emergency name, how many elsewhere (a numbered or shortened
 // name, the home directory), and how many could not be written anywhere;
 // text holds a line for each of the last two kinds ("<file> was saved as
-// <copy>", "<file> could not be saved").
+// <copy>", "<file> could not be saved"), each name in UTF-8 where it is
+// valid and a byte that is not, or that is a control character, as \xNN.
 struct EmergencyReport {
   int saved = 0;
   int moved = 0;

@@ -21,14 +21,14 @@ bool appendHelpLine(void* data, const char* text) {
 
 int HelpWindow::openHelp(HelpContext context, const char* hint) {
   if (!createWindow(kHelpTitle)) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return 0;
   }
   // The new text's one empty line goes; the help's lines take its place.
   clear();
   if (!layOutHelp(context, hint, kHelpWidth, appendHelpLine, this)) {
     clear();
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return 0;
   }
   reset();
@@ -44,14 +44,14 @@ void HelpWindow::activate() {
 }
 
 void HelpWindow::handleEvent() {
-  switch (currentEvent.code) {
+  switch (dispatch.currentEvent.code) {
     case evKey:
-      if (currentEvent.value == kEsc) {
-        currentEvent.value = 0;
-        postEvent(evWindow, wvCloseRequest, self);
+      if (dispatch.currentEvent.value == kEsc) {
+        dispatch.currentEvent.value = 0;
+        postOrDrop(evWindow, wvCloseRequest, self);
         return;
       }
-      if (!isBlockMovementKey(currentEvent.value)) {
+      if (!isBlockMovementKey(dispatch.currentEvent.value)) {
         // Neither typing nor a prefix: the key stays for the program.
         ZoomWindow::handleEvent();
         return;
@@ -69,7 +69,7 @@ void HelpWindow::handleEvent() {
 int showHelp(HelpContext context, const char* hint) {
   HelpWindow* window = new (std::nothrow) HelpWindow;
   if (window == nullptr) {
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
     return 0;
   }
   if (!window->openHelp(context, hint)) {

@@ -7,6 +7,7 @@
 #include "core/EventQueue.h"
 #include "files/Paths.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "windows/Messages.h"
 
@@ -54,7 +55,10 @@ int searchPass(DirList& list, const char* searchPath, uint8_t mask, bool directo
     if (directories) {
       std::snprintf(entry, sizeof entry, "/%s", data.name);
     } else {
-      std::snprintf(entry, sizeof entry, " %-12s %10" PRId64, data.name, data.size);
+      // The name padded to twelve cells, not bytes, so that the sizes of
+      // UTF-8 names line up with the others'.
+      int pad = 12 - textWidth(data.name, std::strlen(data.name));
+      std::snprintf(entry, sizeof entry, " %s%*s %10" PRId64, data.name, pad > 0 ? pad : 0, "", data.size);
     }
     if (!list.insertSorted(entry)) {
       findClose(data);
@@ -96,30 +100,45 @@ void DirList::drawLongEntries() {
   for (int row = y1; line && row <= y2; ++row, line = line->next) {
     char name[kNameSize];
     bool isDirectory = false;
-    if (std::strlen(line->text) <= kEntryColumns || !entryName(line->text, name, isDirectory) ||
-        isDirectory) {
+    std::size_t entryLength = std::strlen(line->text);
+    if (textWidth(line->text, entryLength) <= static_cast<int>(kEntryColumns) ||
+        !entryName(line->text, name, isDirectory) || isDirectory) {
       continue;
     }
     const char* size = std::strrchr(line->text, ' ') + 1;
     std::size_t sizeLength = std::strlen(size);
     if (sizeLength + 2 + 5 > kEntryColumns) continue;  // more digits than any file size has
-    std::size_t room = kEntryColumns - 2 - sizeLength;
+    int room = static_cast<int>(kEntryColumns - 2 - sizeLength);
     std::size_t length = std::strlen(name);
-    if (length > room) {
-      // The start and the end of the name, which tell names apart best.
-      std::size_t head = (room - 2) / 2;
-      std::size_t tail = room - 3 - head;
-      std::memcpy(name + head, "...", 3);
-      std::memmove(name + head + 3, name + length - tail, tail + 1);
-      length = room;
-    }
     // " name", blanks, " size": the size ends where the short entries' do.
-    char shown[kListWidth + 1];
-    std::memset(shown, ' ', kListWidth);
-    shown[kListWidth] = 0;
-    std::memcpy(shown + 1, name, length);
-    std::memcpy(shown + 2 + room, size, sizeLength);
-    writeString(x1, row, x2, shown);
+    // Cells are counted, and no character is cut.
+    char shown[kEntrySize + 8];
+    std::size_t at = 0;
+    shown[at++] = ' ';
+    int cells = textWidth(name, length);
+    if (cells > room) {
+      // The start and the end of the name, which tell names apart best.
+      int headCells = (room - 2) / 2;
+      int tailCells = room - 3 - headCells;
+      std::size_t head = fittingLength(name, length, headCells);
+      std::size_t tail = fittingTail(name, length, tailCells);
+      std::memcpy(shown + at, name, head);
+      at += head;
+      std::memcpy(shown + at, "...", 3);
+      at += 3;
+      std::memcpy(shown + at, name + tail, length - tail);
+      at += length - tail;
+      cells = textWidth(name, head) + 3 + textWidth(name + tail, length - tail);
+    } else {
+      std::memcpy(shown + at, name, length);
+      at += length;
+    }
+    for (; cells < room + 1; ++cells) shown[at++] = ' ';
+    std::memcpy(shown + at, size, sizeLength);
+    at += sizeLength;
+    shown[at++] = ' ';
+    shown[at] = 0;
+    writeUtf8(x1, row, x2, shown);
   }
 }
 
@@ -145,7 +164,7 @@ void DirList::showCursor() {
   if (!active) return;
   if (barShown && barRow != cursorY) unhighlight();
   if (!barShown) {
-    fillAttr(cursorY, x1, x2, attr(LightGray, Blue));
+    fillAttr(cursorY, x1, x2, attr(palette.lightGray, palette.blue));
     barRow = cursorY;
     barShown = 1;
   }
@@ -158,7 +177,7 @@ void DirList::unhighlight() {
 
 int DirList::open(int x, int y, int n, const char* pathOrPattern) {
   if (!currentDirectory(directory, sizeof directory)) directory[0] = 0;
-  setColour(attr(Blue, White));
+  setColour(attr(palette.blue, palette.white));
   setBounds(x, y, x + kListWidth - 1, y + n);
   if (n >= 0) clearRect(x1, y1, x2, y2, 0, colour);
   return setPath(pathOrPattern) > 0 ? 1 : 0;
@@ -208,7 +227,7 @@ int DirList::setPath(const char* pathOrPattern) {
   std::strcpy(pattern, oldPattern);
   clear();
   resetView();
-  postEvent(evError, 0, result == -2 ? kNotEnoughMemory : kPathCouldNotBeRead);
+  postOrDrop(evError, 0, result == -2 ? kNotEnoughMemory : kPathCouldNotBeRead);
   return -1;
 }
 
@@ -223,6 +242,9 @@ int DirList::readDirectory() {
   }
   int shown = showHint(kReadingDirectoryHint);
   clear();
+  // Names are shown as UTF-8; a byte of a name that fits no UTF-8 form
+  // shows as its PC glyph in the marked colour.
+  charSet = CharSet::kUtf8;
   // The search cannot tell a missing directory from an empty one; a missing
   // one must not look like a place where a new file could be made.
   int result = -1;
@@ -261,12 +283,12 @@ int DirList::openSelected() {
   std::strcpy(oldPattern, pattern);
   if (std::strcmp(name, "..") == 0) {
     if (!parentDirectory(directory) && !joinPath(directory, "..")) {
-      postEvent(evError, 0, kPathCouldNotBeRead);
+      postOrDrop(evError, 0, kPathCouldNotBeRead);
       return -1;
     }
   } else if (std::strcmp(name, ".") != 0) {
     if (!joinPath(directory, name)) {
-      postEvent(evError, 0, kPathCouldNotBeRead);
+      postOrDrop(evError, 0, kPathCouldNotBeRead);
       return -1;
     }
   }

@@ -12,8 +12,6 @@
 #include "windows/ErrorBox.h"
 #include "windows/StatusLine.h"
 
-FileDialog* theFileDialog = nullptr;
-
 namespace {
 
 constexpr int kDialogLeft = 27;
@@ -48,33 +46,33 @@ bool listsNothing(const DirList& list) {
 }  // namespace
 
 FileDialog::FileDialog() : list(*this) {
-  if (!theFileDialog) theFileDialog = this;
+  if (!windowRing.fileDialog) windowRing.fileDialog = this;
 }
 
 FileDialog::~FileDialog() {
   if (flags & kViewShown) close();
-  if (theFileDialog == this) theFileDialog = nullptr;
+  if (windowRing.fileDialog == this) windowRing.fileDialog = nullptr;
 }
 
 void FileDialog::handleEvent() {
   // The dialog lives for the whole run: a request to close it at once only
   // takes it off the screen.
-  if (currentEvent.code == evWindow && currentEvent.param == paramOf(self) &&
-      currentEvent.value == wvCloseNow) {
+  if (dispatch.currentEvent.code == evWindow && dispatch.currentEvent.param == paramOf(self) &&
+      dispatch.currentEvent.value == wvCloseNow) {
     closeRequest();
     return;
   }
   Window::handleEvent();
-  if (currentEvent.code == evPastedText && (flags & kViewShown) && focus == kFocusPath) {
-    const auto* text = paramAs<const std::string>(currentEvent.param);
+  if (dispatch.currentEvent.code == evPastedText && (flags & kViewShown) && focus == kFocusPath) {
+    const auto* text = paramAs<const std::string>(dispatch.currentEvent.param);
     pathField.insertText(text->data(), text->size());
     return;
   }
-  if (currentEvent.code != evKey || !(flags & kViewShown)) return;
-  uint16_t key = currentEvent.value;
+  if (dispatch.currentEvent.code != evKey || !(flags & kViewShown)) return;
+  uint16_t key = dispatch.currentEvent.value;
   switch (key) {
     case kEsc:
-      postEvent(evWindow, wvCloseRequest, self);
+      postOrDrop(evWindow, wvCloseRequest, self);
       break;
     case kTab:
       toggleFocus();
@@ -97,7 +95,7 @@ void FileDialog::handleEvent() {
       }
       break;
   }
-  currentEvent.value = 0;
+  dispatch.currentEvent.value = 0;
 }
 
 void FileDialog::activate() {
@@ -128,7 +126,7 @@ int FileDialog::closeRequest() {
   if (!(flags & kViewShown)) return 1;
   close();
   releaseSaveArea();
-  postEvent(evWindow, wvClosed, self);
+  postOrDrop(evWindow, wvClosed, self);
   if (chosen) {
     chosen = 0;
     if (Window* asker = openWindowOf(replyTarget)) asker->select();
@@ -162,7 +160,7 @@ void FileDialog::setFocus(int which) {
     }
   } else if (noSingleName) {
     list.deactivate();
-    postEvent(evError, 0, kNoMatchingFiles);
+    postOrDrop(evError, 0, kNoMatchingFiles);
     pathField.activate();
   } else {
     choose(list.pattern);
@@ -177,14 +175,14 @@ void FileDialog::setPattern(const char* newPattern) { pattern = newPattern ? new
 int FileDialog::choose(const char* name) {
   std::strcpy(result, list.directory);
   if (!joinPath(result, name, sizeof result)) {
-    postEvent(evError, 0, kPathCouldNotBeRead);
+    postOrDrop(evError, 0, kPathCouldNotBeRead);
     return 0;
   }
-  postEvent(evWindow, wvCloseRequest, self);
+  postOrDrop(evWindow, wvCloseRequest, self);
   // A choice for a window that is gone is for nobody.
   if (replyTarget && !openWindowOf(replyTarget)) return 1;
   chosen = 1;
-  postEvent(evFileChosen, replyValue, result);
+  postOrDrop(evFileChosen, replyValue, result);
   return 1;
 }
 
@@ -192,10 +190,10 @@ void FileDialog::drawPath() {
   // The dialog's places are the layout's, moved with the dialog.
   const int dx = x1 - kDialogLeft, dy = y1 - kDialogTop;
   clearRect(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, dy + kDirectoryRow, 0, interiorAttr);
-  char shown[kDirectoryWidth];
-  shortenPath(shown, list.directory, kDirectoryWidth);
+  char shown[shortPathSize(kDirectoryWidth)];
+  shortenPath(shown, list.directory, kDirectoryWidth, sizeof shown);
   setTextAttr(interiorAttr);
-  writeString(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, shown);
+  writeUtf8(dx + kInnerLeft, dy + kDirectoryRow, dx + kInnerRight, shown);
   list.showCursor();
 }
 
@@ -232,8 +230,8 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   replyValue = newReplyValue;
   replyTarget = newReplyTarget;
   chosen = 0;
-  frameAttr = attr(Cyan, Red);
-  interiorAttr = attr(Cyan, Black);
+  frameAttr = attr(palette.cyan, palette.red);
+  interiorAttr = attr(palette.cyan, palette.black);
   setPattern(newPattern);
   Window::open();
   printMarked(dx + kInnerLeft, dy + kPathLabelRow, kPathLabel, interiorAttr);
@@ -244,8 +242,10 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   list.open(dx + kInnerLeft, dy + kListRow, kListHeight, pattern);
   bool listFailed = list.readResult == -2;
   pathField.place(dx + kInnerLeft, dy + kPathRow, dx + kInnerRight, dy + kPathRow, pattern);
-  bool fieldFailed =
-      !pathField.first || std::strncmp(pathField.currentText(), pattern, kInputLineLength) != 0;
+  // The field holds the pattern, or as much of it as it takes whole.
+  std::size_t kept = fittedLength(pattern);
+  bool fieldFailed = !pathField.first || std::strlen(pathField.currentText()) != kept ||
+                     std::strncmp(pathField.currentText(), pattern, kept) != 0;
   if (listFailed || fieldFailed) {
     close();
     releaseSaveArea();
@@ -256,5 +256,5 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
 }
 
 int openFileDialog(const char* title, const char* pattern, uint16_t replyValue, const void* replyTarget) {
-  return theFileDialog ? theFileDialog->open(title, pattern, replyValue, replyTarget) : 0;
+  return windowRing.fileDialog ? windowRing.fileDialog->open(title, pattern, replyValue, replyTarget) : 0;
 }

@@ -76,8 +76,7 @@ class FileDialog : public Window {
 // The program's one file dialog: built (not open) with the other objects
 // that live for the whole run, third after the menu bar and the clipboard
 // window. The first dialog built sets this pointer and clears it when it is
-// destroyed; null before and after.
-extern FileDialog* theFileDialog;
+// destroyed; null before and after: windowRing.fileDialog.
 
 // open on the program's file dialog; 0 when there is none yet.
 int openFileDialog(const char* title, const char* pattern, uint16_t replyValue,

@@ -92,7 +92,7 @@ struct FileStatus {
 // the error number set. Anything that is not a regular file (a directory, a
 // FIFO, a device) is never read and fails with kErrorAccessDenied; opening
 // never waits.
-int openForReading(const char* path, int translation = kTextMode);
+[[nodiscard]] int openForReading(const char* path, int translation = kTextMode);
 
 // Opens a file for writing, truncating it when it exists (it is written in
 // place: owner, permissions and links stay) and creating it when it does not.
@@ -100,7 +100,7 @@ int openForReading(const char* path, int translation = kTextMode);
 // permission when mode lacks kModeWritable, and none for group and others when
 // mode holds kOwnerOnly. Returns a handle or -1 with the error number set; a
 // path that names anything but a regular file fails with kErrorNotAFile.
-int createForWriting(const char* path, uint16_t mode, int translation = kTextMode);
+[[nodiscard]] int createForWriting(const char* path, uint16_t mode, int translation = kTextMode);
 
 // Opens path for a save of a text of bytes bytes, so that no failure of the
 // save leaves the only good copy of a file partial. A file that does not
@@ -115,14 +115,14 @@ int createForWriting(const char* path, uint16_t mode, int translation = kTextMod
 // Returns a handle for writeBlock, or -1 with the error number set; the
 // handle is ended by finishSave or abandonSave, never by closeFile. Only
 // system calls when the file is made new, so the emergency save may use it.
-int openForSaving(const char* path, uint16_t mode, int64_t bytes);
+[[nodiscard]] int openForSaving(const char* path, uint16_t mode, int64_t bytes);
 // Whether the save writes into the file itself (a failure then leaves it as
 // far as it was written) rather than into a new file.
 bool savesInPlace(int handle);
 // Completes a save: the file is closed and, when it was written beside, its
 // contents are flushed to the disk and it takes the file's name. 1, or 0 with
 // the error number set and the new file removed.
-int finishSave(int handle);
+[[nodiscard]] int finishSave(int handle);
 // Ends a failed save: the handle is closed and a file made new for it (beside
 // the file, or under kCreateNew) is removed. The error number is kept.
 void abandonSave(int handle);
@@ -131,7 +131,7 @@ void abandonSave(int handle);
 // own (".tiva-" and six characters), owner-only, never through a link, for a
 // text that takes path's name once complete. temporary receives its name
 // (kPathSize bytes). Returns a handle, or -1 with the error number set.
-int createBeside(const char* path, char* temporary, int translation = kBinaryMode);
+[[nodiscard]] int createBeside(const char* path, char* temporary, int translation = kBinaryMode);
 // Removes every file still open that was made new for a save or a copy and
 // is not complete (the program is ending). Only system calls, for the
 // emergency exit.
@@ -141,22 +141,22 @@ void removeUnfinishedFiles();
 // the owner's write permission with ownerWrite) and gives it source's group;
 // where that group may not be given, the group gets no permission at all.
 // 1, or 0 with the error number set.
-int takePermissions(int handle, const char* source, bool ownerWrite);
+[[nodiscard]] int takePermissions(int handle, const char* source, bool ownerWrite);
 
 // Replaces the file at to by the file at from (a link at to is replaced
 // itself, never followed); 1, or 0 with the error number set.
-int renameOnto(const char* from, const char* to);
+[[nodiscard]] int renameOnto(const char* from, const char* to);
 // Removes the name; 1, or 0 with the error number set.
 int removeFile(const char* path);
 
 // Reads up to count bytes (after the text-mode translation); returns how many,
 // 0 at the end of the file, -1 on an error.
-int readBlock(int handle, void* buffer, std::size_t count);
+[[nodiscard]] int readBlock(int handle, void* buffer, std::size_t count);
 
 // Writes count bytes (before the text-mode translation) and returns how many
 // of them were written completely; fewer than count means failure, with the
 // error number set (a full disk, a file size limit, an I/O error).
-int writeBlock(int handle, const void* buffer, std::size_t count);
+[[nodiscard]] int writeBlock(int handle, const void* buffer, std::size_t count);
 
 // Closes the handle; returns 1, or 0 when closing failed (the error number
 // set; a delayed write error can show here).
@@ -172,12 +172,12 @@ uint64_t availableMemory();
 // Makes availableMemory answer bytes (0: ask the system again); for tests.
 void setAvailableMemoryForTests(uint64_t bytes);
 
-int fileStatus(int handle, FileStatus& status);
-int pathStatus(const char* path, FileStatus& status);
+[[nodiscard]] int fileStatus(int handle, FileStatus& status);
+[[nodiscard]] int pathStatus(const char* path, FileStatus& status);
 
 // With kModeWritable in mode adds the owner's write permission, without it
 // takes every write permission away; 1, or 0 with the error number set.
-int changePermission(const char* path, uint16_t mode);
+[[nodiscard]] int changePermission(const char* path, uint16_t mode);
 
 // DOS attribute bits of directory entries and search masks.
 constexpr uint8_t kAttrReadOnly = 0x01;
@@ -212,13 +212,13 @@ struct FindData {
 // found. Returns 1 with the first entry in data, or 0 with the error number
 // set: kErrorNoMoreFiles when nothing matches, the directory is empty or does
 // not exist, kErrorAccessDenied when it may not be read.
-int findFirst(const char* patternPath, uint8_t mask, FindData& data);
+[[nodiscard]] int findFirst(const char* patternPath, uint8_t mask, FindData& data);
 // The next entry: 1, or 0 with kErrorNoMoreFiles at the end (or another error
 // number for a failed read); the search is closed then.
-int findNext(FindData& data);
+[[nodiscard]] int findNext(FindData& data);
 // Ends a search early; harmless on a closed one.
 void findClose(FindData& data);
 
 // The current working directory into out (size bytes); 1, or 0 with the
 // error number set and out empty (for instance when it does not fit).
-int currentDirectory(char* out, std::size_t size = kPathSize);
+[[nodiscard]] int currentDirectory(char* out, std::size_t size = kPathSize);

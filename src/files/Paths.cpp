@@ -248,22 +248,32 @@ int appendExtension(char* name, const char* extension, std::size_t size) {
   return 1;
 }
 
-void shortenPath(char* out, const char* path, int width) {
-  if (width <= 0) return;
-  std::size_t room = static_cast<std::size_t>(width);
+void shortenPath(char* out, const char* path, int width, std::size_t size) {
+  if (width <= 0 || size == 0) return;
   std::size_t length = std::strlen(path);
-  if (length < room) {
+  if (textWidth(path, length) < width && length < size) {
     std::memmove(out, path, length + 1);
   } else if (width >= 9) {
+    std::size_t head = fittingLength(path, length, 4, size - 1);
+    std::size_t tailStart = fittingTail(path, length, width - 8);
+    // A tail whose bytes do not fit loses characters from its front.
+    while (tailStart < length && head + 3 + (length - tailStart) >= size) {
+      tailStart += static_cast<std::size_t>(textUnitAt(path + tailStart, length - tailStart).length);
+    }
+    std::size_t tail = length - tailStart;
+    if (head + 3 + tail >= size) {
+      out[0] = 0;
+      return;
+    }
     // Tail first, so that out may be the path's own buffer.
-    std::size_t tail = room - 8;
-    std::memmove(out + 7, path + length - tail, tail);
-    out[7 + tail] = 0;
-    std::memmove(out, path, 4);
-    std::memcpy(out + 4, "...", 3);
+    std::memmove(out + head + 3, path + tailStart, tail);
+    out[head + 3 + tail] = 0;
+    std::memmove(out, path, head);
+    std::memcpy(out + head, "...", 3);
   } else {
-    std::memmove(out, path, room - 1);
-    out[room - 1] = 0;
+    std::size_t head = fittingLength(path, length, width - 1, size - 1);
+    std::memmove(out, path, head);
+    out[head] = 0;
   }
 }
 

@@ -43,7 +43,7 @@ bool isAbsolutePath(const char* path);
 // or `~/...` is taken under the home directory, anything else is joined to
 // base. Nothing is looked up on the disk; `.` and `..` stay. Returns 1, or 0
 // when the result does not fit (out is then empty).
-int makeFullPath(char* out, const char* base, const char* path, std::size_t size = kPathSize);
+[[nodiscard]] int makeFullPath(char* out, const char* base, const char* path, std::size_t size = kPathSize);
 
 // Splits path at its last `/` into the directory before it (`/` itself when
 // that slash is the first character) and the name after it; a path without
@@ -66,22 +66,27 @@ bool parentDirectory(char* directory);
 // Appends name to directory, with a `/` between them unless directory is
 // empty or already ends with one. Returns 1, or 0 (nothing changed) when the
 // result would not fit.
-int joinPath(char* directory, const char* name, std::size_t size = kPathSize);
+[[nodiscard]] int joinPath(char* directory, const char* name, std::size_t size = kPathSize);
 
 // Replaces what follows the last `.` of the last component by extension; a
 // dot that begins the component does not start an extension (".profile" has
 // none). Returns 1 when replaced, 0 when the name has no extension (nothing
 // changed), -1 when the result would not fit (nothing changed).
-int replaceExtension(char* name, const char* extension, std::size_t size = kPathSize);
+[[nodiscard]] int replaceExtension(char* name, const char* extension, std::size_t size = kPathSize);
 
 // Appends `.` and extension. Returns 1, or 0 (nothing changed) when the
 // result would not fit.
-int appendExtension(char* name, const char* extension, std::size_t size = kPathSize);
+[[nodiscard]] int appendExtension(char* name, const char* extension, std::size_t size = kPathSize);
 
-// Fits a path into width - 1 characters for display: the path itself when it
-// is shorter than width, else its first 4 characters, "..." and its last
-// width - 8 (width 9 or more), else its first width - 1. out holds width bytes.
-void shortenPath(char* out, const char* path, int width);
+// Fits a path (UTF-8 where it is valid) into width - 1 cells for display:
+// the path itself when it takes fewer than width, else its first 4 cells,
+// "..." and its last width - 8 (width 9 or more), else its first width - 1;
+// no character is cut, so a wide one at a cut may leave a cell over. out
+// holds size bytes, a part that would not fit in them is cut shorter; out
+// may be the path's own buffer.
+void shortenPath(char* out, const char* path, int width, std::size_t size);
+// Room for a path shortened to width cells, most characters' forms whole.
+constexpr std::size_t shortPathSize(int width) { return static_cast<std::size_t>(width) * 4 + 1; }
 
 // Compares exactly, byte by byte (names keep their case on this file
 // system); 0 when equal, otherwise the difference of the first unequal pair.
@@ -97,4 +102,4 @@ bool fileExists(const char* path);
 // group included. True only when every byte was written; false when a file
 // cannot be opened, a read or a write fails, or both names are the same file,
 // and the destination is then left as it was.
-bool copyFile(const char* source, const char* destination);
+[[nodiscard]] bool copyFile(const char* source, const char* destination);

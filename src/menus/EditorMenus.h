@@ -28,5 +28,6 @@ enum EditorCommand : int {
 // Builds the editor's four menus (system, File, Edit, Window), each list
 // from its last element to its first, and returns the first title for
 // MenuBar::setup. Without memory a list ends where the allocation failed;
-// null when not even the first title could be made.
-MenuTitle* buildEditorMenus();
+// null when not even the first title could be made. The caller owns the
+// list: it holds it in a MenuTitles.
+[[nodiscard]] MenuTitle* buildEditorMenus();

@@ -11,8 +11,6 @@
 
 const char* const kMenuHint = "|Alt-X| Exit |Return/Down| Pick option |<-| Previous menu |->| Next menu";
 
-MenuBar* theMenuBar = nullptr;
-
 namespace {
 
 constexpr int kFirstTitleColumn = 2;
@@ -28,22 +26,23 @@ int highlightWidth(const MenuTitle* title) {
 
 MenuBar::MenuBar() {
   active = 1;
-  theMenuBar = this;
+  windowRing.menuBar = this;
 }
 
 MenuBar::~MenuBar() {
-  if (theMenuBar == this) theMenuBar = nullptr;
+  if (windowRing.menuBar == this) windowRing.menuBar = nullptr;
 }
 
 void MenuBar::setup(const CommandSet* set, MenuTitle* first) {
   commandSet = set;
-  clearRect(0, menuRow(), rightColumn(), menuRow(), 0, attr(LightGray, Blue));
+  clearRect(0, menuRow(), rightColumn(), menuRow(), 0, attr(palette.lightGray, palette.blue));
   firstTitle = first;
   lastTitle = nullptr;
   nextX = kFirstTitleColumn;
   for (MenuTitle* title = first; title; title = title->next) {
     int end = nextX + menuTextLength(title->text) + 1;
-    title->hotLetter = drawMenuText(nextX, 0, end, attr(LightGray, Blue), attr(LightGray, Red), title->text);
+    title->hotLetter = drawMenuText(nextX, 0, end, attr(palette.lightGray, palette.blue),
+                                    attr(palette.lightGray, palette.red), title->text);
     if (title->box && !title->box->layout(title->firstItem, nextX, 1, set)) {
       delete title->box;
       title->box = nullptr;
@@ -58,11 +57,12 @@ void MenuBar::setup(const CommandSet* set, MenuTitle* first) {
 void MenuBar::beforeResize() { closeAllMenus(); }
 
 void MenuBar::afterResize() {
-  clearRect(0, menuRow(), rightColumn(), menuRow(), 0, attr(LightGray, Blue));
+  clearRect(0, menuRow(), rightColumn(), menuRow(), 0, attr(palette.lightGray, palette.blue));
   int x = kFirstTitleColumn;
   for (MenuTitle* title = firstTitle; title; title = title->next) {
     int end = x + menuTextLength(title->text) + 1;
-    drawMenuText(x, 0, end, attr(LightGray, Blue), attr(LightGray, Red), title->text);
+    drawMenuText(x, 0, end, attr(palette.lightGray, palette.blue), attr(palette.lightGray, palette.red),
+                 title->text);
     x = end;
   }
   if (!menuMode) return;
@@ -74,7 +74,7 @@ void MenuBar::highlightTitle() {
   if (!currentTitle) return;
   int last = titleX + highlightWidth(currentTitle) - 1;
   saveRect(titleX, 0, last, 0, titleSave);
-  fillAttr(0, titleX, last, attr(Red, Yellow));
+  fillAttr(0, titleX, last, attr(palette.red, palette.yellow));
 }
 
 void MenuBar::removeTitleHighlight() {
@@ -92,7 +92,7 @@ void MenuBar::computeTitleX() {
 
 bool MenuBar::enter() {
   if (menuMode) return false;
-  if (currentWindow) currentWindow->deactivate();
+  if (windowRing.currentWindow) windowRing.currentWindow->deactivate();
   pushStatus(kMenuHint);
   highlightTitle();
   activate();
@@ -107,7 +107,7 @@ void MenuBar::leave() {
   popStatus();
   menuMode = 0;
   removeTitleHighlight();
-  if (currentWindow) currentWindow->activate();
+  if (windowRing.currentWindow) windowRing.currentWindow->activate();
 }
 
 void MenuBar::pullDown() {
@@ -145,12 +145,12 @@ MenuTitle* MenuBar::titleAt(int column) {
 }
 
 void MenuBar::keyEvent() {
-  uint16_t key = currentEvent.value;
+  uint16_t key = dispatch.currentEvent.value;
   if (key == 0) return;  // used by a handler ahead of the bar
   if (menuMode) {
     if (key == kEsc) {
       // An open box has handled Esc itself.
-      if (!pulledDown) postEvent(evMenuClose, 0, uintptr_t{0});
+      if (!pulledDown) postOrDrop(evMenuClose, 0, uintptr_t{0});
     } else if (key == kEnter || key == kDown) {
       pullDown();
     } else if (key == kLeft) {
@@ -160,7 +160,7 @@ void MenuBar::keyEvent() {
     } else if ((key & 0xFF) >= 0x20 && (key & 0xFF) <= 0x7F) {
       for (MenuTitle* title = firstTitle; title; title = title->next) {
         if (hotLetterMatches(key, title->hotLetter)) {
-          currentEvent.value = 0;
+          dispatch.currentEvent.value = 0;
           selectTitle(title);
           pullDown();
           break;
@@ -170,7 +170,7 @@ void MenuBar::keyEvent() {
   } else {
     for (MenuTitle* title = firstTitle; title; title = title->next) {
       if (title->altKey == key) {
-        currentEvent.value = 0;
+        dispatch.currentEvent.value = 0;
         currentTitle = title;
         computeTitleX();
         if (enter()) pullDown();
@@ -178,7 +178,7 @@ void MenuBar::keyEvent() {
       }
     }
   }
-  if (currentEvent.value == 0) return;
+  if (dispatch.currentEvent.value == 0) return;
   // Shortcuts work in and out of the menu; the key stays unused for later
   // handlers, of which there are none.
   for (MenuTitle* title = firstTitle; title; title = title->next) {
@@ -186,16 +186,16 @@ void MenuBar::keyEvent() {
     if (!title->box || !title->box->findShortcut(key, command)) continue;
     if (menuMode) {
       closeAllMenus();
-      postEvent(evMenuClose, 0, uintptr_t{0});
+      postOrDrop(evMenuClose, 0, uintptr_t{0});
     }
-    postEvent(evCommand, static_cast<uint16_t>(command), uintptr_t{0});
+    postOrDrop(evCommand, static_cast<uint16_t>(command), uintptr_t{0});
     break;
   }
 }
 
 void MenuBar::mouseDown() {
-  int column = positionColumn(currentEvent.param);
-  int row = positionRow(currentEvent.param);
+  int column = positionColumn(dispatch.currentEvent.param);
+  int row = positionRow(dispatch.currentEvent.param);
   if (row != 0) {
     // An open box handles presses below the bar itself.
     if (menuMode && !pulledDown) leave();
@@ -214,18 +214,18 @@ void MenuBar::mouseDown() {
 }
 
 void MenuBar::handleEvent() {
-  switch (currentEvent.code) {
+  switch (dispatch.currentEvent.code) {
     case evKey:
       keyEvent();
       break;
     case evMenuPick:
       // First in, first out: the menu is left before the command runs.
-      postEvent(evMenuClose, 0, uintptr_t{0});
-      postEvent(evCommand, currentEvent.value, uintptr_t{0});
+      postOrDrop(evMenuClose, 0, uintptr_t{0});
+      postOrDrop(evCommand, dispatch.currentEvent.value, uintptr_t{0});
       break;
     case evMenuCancel:
       pulledDown = 0;
-      postEvent(evMenuClose, 0, uintptr_t{0});
+      postOrDrop(evMenuClose, 0, uintptr_t{0});
       break;
     case evMenuClose:
       leave();

@@ -7,6 +7,7 @@
 #include "menus/MenuItem.h"
 #include "menus/MenuText.h"
 #include "screen/Screen.h"
+#include "windows/WindowRing.h"
 
 // The hint shown while the menu is entered.
 extern const char* const kMenuHint;
@@ -19,7 +20,7 @@ extern const char* const kMenuHint;
 // only a dismissed menu (evMenuCancel) clears it.
 class MenuBar : public EventHandler {
  public:
-  // Becomes theMenuBar.
+  // Becomes windowRing.menuBar.
   MenuBar();
   ~MenuBar() override;
 
@@ -62,5 +63,4 @@ class MenuBar : public EventHandler {
   void mouseDown();
 };
 
-// The one menu bar; null while none exists.
-extern MenuBar* theMenuBar;
+// The one menu bar is windowRing.menuBar; null while none exists.

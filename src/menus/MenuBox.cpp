@@ -5,15 +5,13 @@
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 
-MenuBox* currentMenuBox = nullptr;
-
 void closeAllMenus() {
-  while (currentMenuBox) currentMenuBox->close();
+  while (windowRing.currentMenuBox) windowRing.currentMenuBox->close();
 }
 
 MenuBox::MenuBox() {
-  frameAttr = attr(Cyan, Red);
-  interiorAttr = attr(Cyan, Black);
+  frameAttr = attr(palette.cyan, palette.red);
+  interiorAttr = attr(palette.cyan, palette.black);
 }
 
 MenuBox::~MenuBox() { releaseSaveArea(); }
@@ -55,7 +53,7 @@ void MenuBox::open() {
   // Opening a shown box again would save its own picture as what it covers.
   if (flags & kViewShown) return;
   if (parent) parent->deactivate();
-  currentMenuBox = this;
+  windowRing.currentMenuBox = this;
   FramedView::open();
   int row = y1 + 1;
   for (MenuItem* item = firstItem; item; item = item->next) drawItem(item, row++);
@@ -65,16 +63,16 @@ void MenuBox::open() {
 int MenuBox::close() {
   int wasShown = FramedView::close();
   if (parent) parent->activate();
-  currentMenuBox = parent;
+  windowRing.currentMenuBox = parent;
   return wasShown;
 }
 
 void MenuBox::drawItem(MenuItem* item, int row) {
-  uint8_t normal = attr(Cyan, DarkGray);
+  uint8_t normal = attr(palette.cyan, palette.darkGray);
   uint8_t hot = normal;
   if (isCommandEnabled(commandSet, item->command)) {
-    normal = attr(Cyan, Black);
-    hot = attr(Cyan, Yellow);
+    normal = attr(palette.cyan, palette.black);
+    hot = attr(palette.cyan, palette.yellow);
   }
   item->hotLetter = drawMenuText(x1 + 1, row, x2, normal, hot, item->text);
 }
@@ -83,8 +81,8 @@ void MenuBox::highlight() {
   if (!currentItem) return;
   highlightRow = static_cast<uint8_t>(y1 + currentIndex);
   saveRect(x1 + 1, highlightRow, x2 - 1, highlightRow, highlightSave);
-  uint8_t bar =
-      isCommandEnabled(commandSet, currentItem->command) ? attr(Blue, Yellow) : attr(Blue, LightGray);
+  uint8_t bar = isCommandEnabled(commandSet, currentItem->command) ? attr(palette.blue, palette.yellow)
+                                                                   : attr(palette.blue, palette.lightGray);
   fillAttr(highlightRow, x1 + 1, x2 - 1, bar);
 }
 
@@ -134,12 +132,12 @@ void MenuBox::pick() {
     // The submenu may stand later in the chain than this box; it must not
     // take the key or release that opened it as its own (a release on this
     // box's row lies outside the submenu and would close it again).
-    currentEvent.code = evNothing;
+    dispatch.currentEvent.code = evNothing;
     return;
   }
   int command = currentItem->command;
   closeAllMenus();
-  postEvent(evMenuPick, static_cast<uint16_t>(command), uintptr_t{0});
+  postOrDrop(evMenuPick, static_cast<uint16_t>(command), uintptr_t{0});
 }
 
 int MenuBox::findShortcut(uint16_t key, int& command) {
@@ -155,17 +153,17 @@ int MenuBox::findShortcut(uint16_t key, int& command) {
 }
 
 void MenuBox::handleEvent() {
-  switch (currentEvent.code) {
+  switch (dispatch.currentEvent.code) {
     case evKey: {
-      uint16_t key = currentEvent.value;
+      uint16_t key = dispatch.currentEvent.value;
       if (key == 0) return;  // used by a handler ahead of this box
       if (key == kEsc) {
         // Not consumed: in a submenu only this box goes; at the top the
         // whole menu is left.
         close();
-        if (!currentMenuBox) postEvent(evMenuCancel, 0, uintptr_t{0});
+        if (!windowRing.currentMenuBox) postOrDrop(evMenuCancel, 0, uintptr_t{0});
       } else if (key == kEnter) {
-        currentEvent.value = 0;
+        dispatch.currentEvent.value = 0;
         pick();
       } else if (key == kUp) {
         selectPrevious();
@@ -184,8 +182,8 @@ void MenuBox::handleEvent() {
       break;
     }
     case evMouseDown: {
-      int column = positionColumn(currentEvent.param);
-      int row = positionRow(currentEvent.param);
+      int column = positionColumn(dispatch.currentEvent.param);
+      int row = positionRow(dispatch.currentEvent.param);
       if (column <= x1 || column >= x2) return;
       int index = row - y1;
       if (index < 1 || index > itemCount || index == currentIndex) return;
@@ -195,13 +193,13 @@ void MenuBox::handleEvent() {
       break;
     }
     case evMouseUp: {
-      int column = positionColumn(currentEvent.param);
-      int row = positionRow(currentEvent.param);
+      int column = positionColumn(dispatch.currentEvent.param);
+      int row = positionRow(dispatch.currentEvent.param);
       if (x1 < column && column < x2 && y1 < row && row < y2) {
         pick();
       } else if (row != 0) {
         close();
-        if (!currentMenuBox) postEvent(evMenuCancel, 0, uintptr_t{0});
+        if (!windowRing.currentMenuBox) postOrDrop(evMenuCancel, 0, uintptr_t{0});
       }
       break;
     }

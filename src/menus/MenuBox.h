@@ -7,6 +7,7 @@
 #include "menus/MenuText.h"
 #include "screen/Screen.h"
 #include "windows/FramedView.h"
+#include "windows/WindowRing.h"
 
 // One pull-down: a framed column of items with a highlight bar on the
 // current one. A box receives events only while it is open and no submenu
@@ -23,7 +24,7 @@ class MenuBox : public FramedView {
   void handleEvent() override;
   // The items cover the whole interior.
   void clearInterior() override {}
-  // Deactivates the parent, becomes currentMenuBox, saves what it covers,
+  // Deactivates the parent, becomes windowRing.currentMenuBox, saves what it covers,
   // draws its frame and items and highlights the current item.
   void open() override;
   // Puts back what it covered; the parent is active and current again.
@@ -57,8 +58,7 @@ class MenuBox : public FramedView {
   MenuBox* parent = nullptr;  // the box that opens this one; null at the top
 };
 
-// The innermost open box; null when none is open.
-extern MenuBox* currentMenuBox;
+// The innermost open box is windowRing.currentMenuBox.
 
-// Closes currentMenuBox until none is open.
+// Closes windowRing.currentMenuBox until none is open.
 void closeAllMenus();

@@ -20,16 +20,20 @@ MenuTitle* makeMenuTitle(const char* text, uint16_t altKey, MenuItem* firstItem,
   return title;
 }
 
+void destroyMenuItems(MenuItem* first) {
+  while (first) {
+    MenuItem* item = first;
+    first = first->next;
+    destroyMenus(item->submenu);
+    delete item;
+  }
+}
+
 void destroyMenus(MenuTitle* first) {
   while (first) {
     MenuTitle* title = first;
     first = first->next;
-    for (MenuItem* item = title->firstItem; item;) {
-      MenuItem* following = item->next;
-      destroyMenus(item->submenu);
-      delete item;
-      item = following;
-    }
+    destroyMenuItems(title->firstItem);
     delete title->box;
     delete title;
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class MenuBox;
 struct MenuTitle;
@@ -32,12 +33,28 @@ struct MenuTitle {
 };
 
 // Null when memory is exhausted; the caller's list then simply ends there.
-MenuItem* makeMenuItem(const char* text, uint16_t key, int command, MenuTitle* submenu, MenuItem* next);
+[[nodiscard]] MenuItem* makeMenuItem(const char* text, uint16_t key, int command, MenuTitle* submenu,
+                                     MenuItem* next);
 // Also builds the title's box, unlaid and inactive; without memory for the
 // box the title is made with a null box, like one whose layout failed.
-MenuTitle* makeMenuTitle(const char* text, uint16_t altKey, MenuItem* firstItem, MenuTitle* next);
+[[nodiscard]] MenuTitle* makeMenuTitle(const char* text, uint16_t altKey, MenuItem* firstItem,
+                                       MenuTitle* next);
 
 // Destroys the boxes and frees the records of a title list, submenus
-// included. The boxes must be closed. The program keeps its menus to the
-// end; this is for whoever builds menus of shorter life.
+// included. The boxes must be closed. The owners below call it.
 void destroyMenus(MenuTitle* first);
+// Frees an item list and what hangs from it (submenus and their boxes).
+void destroyMenuItems(MenuItem* first);
+
+// The owners of a whole list, from its first record on: whoever holds one
+// holds every record after it, and the list goes with its owner. They need
+// no memory of their own, so a list half built when memory ran out is
+// given back by the same owner that holds a whole one.
+struct MenuItemsDeleter {
+  void operator()(MenuItem* first) const { destroyMenuItems(first); }
+};
+struct MenuTitlesDeleter {
+  void operator()(MenuTitle* first) const { destroyMenus(first); }
+};
+using MenuItems = std::unique_ptr<MenuItem, MenuItemsDeleter>;
+using MenuTitles = std::unique_ptr<MenuTitle, MenuTitlesDeleter>;

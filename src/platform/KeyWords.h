@@ -65,6 +65,11 @@ constexpr uint16_t kCtrlPgUp = 0x8400;
 constexpr uint32_t kKeyShift = 0x01000000;
 // The bits of evKey's param below the flags: the key's Unicode character.
 constexpr uint32_t kKeyCodePointMask = 0x001FFFFF;
+// Whether an evKey event is a key at all: a word, or a character the PC set
+// lacks (word 0, the character in its param).
+inline bool isKeyEvent(uint16_t value, uintptr_t param) {
+  return value != 0 || (static_cast<uint32_t>(param) & kKeyCodePointMask) != 0;
+}
 
 // Ctrl-letter: the letter key's scan code and 1 to 26.
 constexpr uint16_t kCtrlA = 0x1E01;

@@ -579,3 +579,36 @@ bool isLetterOrDigit(uint32_t codePoint) {
       return false;
   }
 }
+
+int textWidth(const char* text, size_t count) {
+  int width = 0;
+  for (size_t at = 0; at < count;) {
+    TextUnit unit = textUnitAt(text + at, count - at);
+    width += unit.width;
+    at += static_cast<size_t>(unit.length);
+  }
+  return width;
+}
+
+size_t fittingLength(const char* text, size_t count, int width, size_t limit) {
+  size_t at = 0;
+  int used = 0;
+  while (at < count) {
+    TextUnit unit = textUnitAt(text + at, count - at);
+    if (used + unit.width > width || at + static_cast<size_t>(unit.length) > limit) break;
+    used += unit.width;
+    at += static_cast<size_t>(unit.length);
+  }
+  return at;
+}
+
+size_t fittingTail(const char* text, size_t count, int width) {
+  int excess = textWidth(text, count) - width;
+  size_t at = 0;
+  while (at < count && excess > 0) {
+    TextUnit unit = textUnitAt(text + at, count - at);
+    excess -= unit.width;
+    at += static_cast<size_t>(unit.length);
+  }
+  return at;
+}

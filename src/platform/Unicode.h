@@ -102,3 +102,16 @@ inline bool latinLetterAt(const char* text, size_t count, uint32_t& codePoint) {
 // empty piece. count itself when it is at most limit.
 constexpr size_t kCutLookBack = 64;
 size_t characterCut(const char* text, size_t count, size_t limit);
+
+// The cells a UTF-8 text of count bytes takes, each character measured as
+// textUnitAt measures it (a stray byte, a control character one cell).
+int textWidth(const char* text, size_t count);
+
+// The bytes of the longest start of text (count bytes) that ends at the end
+// of a character and takes at most width cells and at most limit bytes: what
+// is kept when a text is cut to fit.
+size_t fittingLength(const char* text, size_t count, int width, size_t limit = SIZE_MAX);
+
+// Where the longest end of text (count bytes) that begins at the start of a
+// character and takes at most width cells begins.
+size_t fittingTail(const char* text, size_t count, int width);

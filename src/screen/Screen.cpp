@@ -9,18 +9,9 @@
 #include "core/Mouse.h"
 #include "platform/CodePage437.h"
 #include "platform/Console.h"
+#include "platform/Unicode.h"
 
-uint8_t* screenBase = nullptr;
-int colourScreen = 0;
-uint8_t cursorStart = 11;
-uint8_t cursorEnd = 12;
-int cursorShape = kCursorNormal;
-uint8_t textAttr = 7;
-uint8_t* outPos = nullptr;
-uint32_t* planeBase = nullptr;
-
-uint8_t Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGray = 7,
-        DarkGray = 8, LightBlue = 9, LightGreen = 10, LightRed = 12, Yellow = 14, White = 15;
+constinit ScreenState screenState;
 
 namespace {
 
@@ -38,17 +29,17 @@ int rowBytes() { return screenWidth() * 2; }
 
 void pointAtScreenMemory() {
   if (Console* console = activeConsole()) {
-    screenBase = console->screenMemory();
-    planeBase = console->screenPlane();
+    screenState.screenBase = console->screenMemory();
+    screenState.planeBase = console->screenPlane();
   } else {
     detachedScreen.assign(static_cast<std::size_t>(screenCells()) * 2, 0);
     detachedPlane.assign(static_cast<std::size_t>(screenCells()), 0);
-    screenBase = detachedScreen.data();
-    planeBase = detachedPlane.data();
+    screenState.screenBase = detachedScreen.data();
+    screenState.planeBase = detachedPlane.data();
   }
   if (scratchRow.size() < static_cast<std::size_t>(rowBytes())) scratchRow.resize(rowBytes());
   if (scratchPlane.size() < static_cast<std::size_t>(screenWidth())) scratchPlane.resize(screenWidth());
-  outPos = screenBase;
+  screenState.outPos = screenState.screenBase;
 }
 
 // Keeps the mouse cursor off the cells while screen memory is touched.
@@ -60,11 +51,13 @@ class MouseHidden {
   MouseHidden& operator=(const MouseHidden&) = delete;
 };
 
-uint8_t* cellAt(int column, int row) { return screenBase + row * rowBytes() + column * 2; }
+uint8_t* cellAt(int column, int row) { return screenState.screenBase + row * rowBytes() + column * 2; }
 
-bool onScreen(const uint8_t* cell) { return cell >= screenBase && cell < screenBase + screenCells() * 2; }
+bool onScreen(const uint8_t* cell) {
+  return cell >= screenState.screenBase && cell < screenState.screenBase + screenCells() * 2;
+}
 
-uint32_t* planeOf(const uint8_t* cell) { return planeBase + (cell - screenBase) / 2; }
+uint32_t* planeOf(const uint8_t* cell) { return screenState.planeBase + (cell - screenState.screenBase) / 2; }
 
 // The plane of a save area: after its cells, one entry of 4 bytes (not
 // aligned) per cell.
@@ -75,17 +68,12 @@ const uint8_t* areaPlane(const uint8_t* area, int width, int height) {
   return area + kSaveAreaHeader + width * height * 2;
 }
 
-void setColourPalette() {
-  Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGray = 7;
-  DarkGray = 8, LightBlue = 9, LightGreen = 10, LightRed = 12, Yellow = 14, White = 15;
-}
-
 void setMonochromePalette() {
-  Black = 0, LightGray = 7, DarkGray = 8, White = 15;
-  Blue = Brown = Black;
-  Green = Red = DarkGray;
-  Cyan = Magenta = LightGray;
-  LightBlue = LightGreen = LightRed = Yellow = White;
+  Palette& p = screenState.palette;
+  p.blue = p.brown = p.black;
+  p.green = p.red = p.darkGray;
+  p.cyan = p.magenta = p.lightGray;
+  p.lightBlue = p.lightGreen = p.lightRed = p.yellow = p.white;
 }
 
 // The part of a row of cells from column x on, width cells wide, that lies
@@ -109,15 +97,14 @@ RowSpan visibleSpan(int x, int row, int width) {
 
 Screen::Screen() {
   Console* console = activeConsole();
-  colourScreen = 0;
-  cursorStart = 11;
-  cursorEnd = 12;
+  // From scratch: the colour palette, the normal cursor, attribute 7.
+  screenState.reset();
   if (console) {
     int mode = console->videoMode();
     if (mode < kMonochromeTextMode) {
-      colourScreen = 1;
-      cursorStart = 6;
-      cursorEnd = 7;
+      screenState.colourScreen = 1;
+      screenState.cursorStart = 6;
+      screenState.cursorEnd = 7;
       // Only modes 2 and 3 are text of the screen's size: the 40-column text
       // modes 0 and 1 would show the cells at the wrong places, so they are switched as
       // well as the graphics modes.
@@ -131,57 +118,54 @@ Screen::Screen() {
     }
   }
   pointAtScreenMemory();
-  setColourPalette();
-  if (!colourScreen) setMonochromePalette();
-  cursorShape = kCursorNormal;
-  textAttr = 7;
-  if (console) console->setCursorScanLines(cursorStart, cursorEnd);
+  if (!screenState.colourScreen) setMonochromePalette();
+  if (console) console->setCursorScanLines(screenState.cursorStart, screenState.cursorEnd);
 }
 
 void screenResized() { pointAtScreenMemory(); }
 
-void gotoXY(int column, int row) { outPos = cellAt(column, row); }
+void gotoXY(int column, int row) { screenState.outPos = cellAt(column, row); }
 
-void setTextAttr(uint8_t attribute) { textAttr = attribute; }
+void setTextAttr(uint8_t attribute) { screenState.textAttr = attribute; }
 
 void putChar(uint8_t character) {
-  if (onScreen(outPos)) {
+  if (onScreen(screenState.outPos)) {
     MouseHidden hidden;
-    outPos[0] = character;
-    outPos[1] = textAttr;
-    *planeOf(outPos) = 0;
+    screenState.outPos[0] = character;
+    screenState.outPos[1] = screenState.textAttr;
+    *planeOf(screenState.outPos) = 0;
   }
-  outPos += 2;
+  screenState.outPos += 2;
 }
 
 void putUnicode(uint32_t codePoint, int width) {
   int shown = unicodeToCp437(codePoint);
   uint8_t byte = shown > 0 ? static_cast<uint8_t>(shown) : '?';
-  if (onScreen(outPos)) {
+  if (onScreen(screenState.outPos)) {
     MouseHidden hidden;
-    outPos[0] = byte;
-    outPos[1] = textAttr;
-    *planeOf(outPos) = codePoint;
+    screenState.outPos[0] = byte;
+    screenState.outPos[1] = screenState.textAttr;
+    *planeOf(screenState.outPos) = codePoint;
     // The second half: a blank of the same attribute to the PC screen. A
     // wide character cut by the screen's edge shows its PC byte alone.
-    uint8_t* tail = outPos + 2;
+    uint8_t* tail = screenState.outPos + 2;
     if (width == 2) {
-      if (onScreen(tail) && (tail - screenBase) / 2 % screenWidth() != 0) {
+      if (onScreen(tail) && (tail - screenState.screenBase) / 2 % screenWidth() != 0) {
         tail[0] = ' ';
-        tail[1] = textAttr;
+        tail[1] = screenState.textAttr;
         *planeOf(tail) = kWideTail;
-        *planeOf(outPos) = codePoint | kWideHead;
+        *planeOf(screenState.outPos) = codePoint | kWideHead;
       } else {
-        *planeOf(outPos) = 0;
+        *planeOf(screenState.outPos) = 0;
       }
     }
   }
-  outPos += 2 * (width == 2 ? 2 : 1);
+  screenState.outPos += 2 * (width == 2 ? 2 : 1);
 }
 
 uint32_t planeAt(int column, int row) {
   if (column < 0 || column >= screenWidth() || row < 0 || row >= screenHeight()) return 0;
-  return planeBase[row * screenWidth() + column];
+  return screenState.planeBase[row * screenWidth() + column];
 }
 
 void putCharAt(int column, int row, uint8_t character) {
@@ -197,8 +181,41 @@ void writeString(int column, int row, int lastColumn, const char* text) {
     if (column < 0) continue;
     uint8_t* cell = cellAt(column, row);
     cell[0] = static_cast<uint8_t>(*text);
-    cell[1] = textAttr;
+    cell[1] = screenState.textAttr;
     *planeOf(cell) = 0;
+  }
+}
+
+void writeUtf8(int column, int row, int lastColumn, const char* text) {
+  writeUtf8(column, row, lastColumn, text, std::strlen(text));
+}
+
+void writeUtf8(int column, int row, int lastColumn, const char* text, std::size_t count) {
+  if (row < 0 || row >= screenHeight()) return;
+  if (lastColumn >= screenWidth()) lastColumn = screenWidth() - 1;
+  MouseHidden hidden;
+  for (std::size_t at = 0; at < count && column <= lastColumn;) {
+    TextUnit unit = textUnitAt(text + at, count - at);
+    uint8_t first = static_cast<uint8_t>(text[at]);
+    at += static_cast<std::size_t>(unit.length);
+    bool whole = column + unit.width - 1 <= lastColumn;
+    for (int part = 0; part < unit.width; ++part, ++column) {
+      if (column < 0 || column > lastColumn) continue;
+      uint8_t* cell = cellAt(column, row);
+      cell[1] = unit.marked ? markedAttribute() : screenState.textAttr;
+      uint32_t entry = 0;
+      if (!whole || part == 1) {
+        cell[0] = ' ';
+        if (whole) entry = kWideTail;
+      } else if (first < 0x80 || unit.shown == 0) {
+        cell[0] = first;  // ASCII, or a stray byte: its PC glyph
+      } else {
+        int pc = unicodeToCp437(unit.shown);
+        cell[0] = static_cast<uint8_t>(pc > 0 ? pc : '?');
+        entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
+      }
+      *planeOf(cell) = entry;
+    }
   }
 }
 
@@ -208,7 +225,7 @@ void printAt(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(buffer, sizeof buffer, format, arguments);
   va_end(arguments);
-  long cell = (outPos - screenBase) / 2;
+  long cell = (screenState.outPos - screenState.screenBase) / 2;
   writeString(static_cast<int>(cell % screenWidth()), static_cast<int>(cell / screenWidth()),
               screenWidth() - 1, buffer);
 }
@@ -237,7 +254,7 @@ void getCursor(int& column, int& row) {
 }
 
 void setCursorShape(int shape) {
-  cursorShape = shape;
+  screenState.cursorShape = shape;
   Console* console = activeConsole();
   if (!console) return;
   switch (shape) {
@@ -245,17 +262,17 @@ void setCursorShape(int shape) {
       console->setCursorScanLines(0xFF, 0);
       break;
     case kCursorNormal:
-      console->setCursorScanLines(cursorStart, cursorEnd);
+      console->setCursorScanLines(screenState.cursorStart, screenState.cursorEnd);
       break;
     case kCursorBlock:
-      console->setCursorScanLines(0, cursorEnd);
+      console->setCursorScanLines(0, screenState.cursorEnd);
       break;
     default:
       break;
   }
 }
 
-int getCursorShape() { return cursorShape; }
+int getCursorShape() { return screenState.cursorShape; }
 
 int saveAreaSize(int x1, int y1, int x2, int y2) { return saveAreaBytes(x2 - x1 + 1, y2 - y1 + 1); }
 

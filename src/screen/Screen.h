@@ -1,49 +1,70 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/Geometry.h"
 
 // Direct access to the text screen (its size in platform/Geometry.h). Everything draws by writing cells
-// into screen memory at outPos with textAttr; clearing and the hardware cursor
+// into screen memory at screenState.outPos with screenState.textAttr; clearing and the hardware cursor
 // go through the (emulated) BIOS video services. There is no off-screen copy:
 // what is written is what the console shows at its next flush.
 
-extern uint8_t* screenBase;  // first cell of screen memory
-extern int colourScreen;     // 1 on a colour display
-extern uint8_t cursorStart;  // scan lines of the normal cursor
-extern uint8_t cursorEnd;
-extern int cursorShape;   // last shape set: 0 hidden, 1 normal, 2 block
-extern uint8_t textAttr;  // attribute of every character write
-extern uint8_t* outPos;   // the output position, a cell of screen memory
-// The second plane of screen memory (platform/Console.h, kWideTail): one
-// entry per cell, 0 where the cell's PC byte shows.
-extern uint32_t* planeBase;
+constexpr int kCursorHidden = 0;
+constexpr int kCursorNormal = 1;
+constexpr int kCursorBlock = 2;
 
-// The palette: remapped on a monochrome display.
-extern uint8_t Black, Blue, Green, Cyan, Red, Magenta, Brown, LightGray, DarkGray, LightBlue, LightGreen,
-    LightRed, Yellow, White;
+// The palette: fourteen colour values, remapped on a monochrome display. They
+// are variables, set by the display detection, not constants: attributes are
+// built from them where they are drawn.
+struct Palette {
+  uint8_t black = 0, blue = 1, green = 2, cyan = 3, red = 4, magenta = 5, brown = 6, lightGray = 7,
+          darkGray = 8, lightBlue = 9, lightGreen = 10, lightRed = 12, yellow = 14, white = 15;
+};
+
+// The state every drawing routine shares. Static storage with constant
+// initialisation, so that drawing before a Screen is built (or after it is
+// gone) finds null pointers rather than garbage; the Screen object, built by
+// GlobalObjects, fills it in by the display detection.
+struct ScreenState {
+  uint8_t* screenBase = nullptr;  // first cell of screen memory
+  // The second plane of screen memory (platform/Console.h, kWideTail): one
+  // entry per cell, 0 where the cell's PC byte shows.
+  uint32_t* planeBase = nullptr;
+  int colourScreen = 0;      // 1 on a colour display
+  uint8_t cursorStart = 11;  // scan lines of the normal cursor
+  uint8_t cursorEnd = 12;
+  int cursorShape = kCursorNormal;  // last shape set
+  uint8_t textAttr = 7;             // attribute of every character write
+  uint8_t* outPos = nullptr;        // the output position, a cell of screen memory
+  Palette palette;
+
+  // Back to the state before any display detection (the colour palette, no
+  // screen memory). The console the pointers pointed into may be gone.
+  void reset() { *this = ScreenState{}; }
+};
+
+extern ScreenState screenState;
+// The palette part of the screen state by its short name, as attributes are
+// written with it everywhere.
+inline constinit Palette& palette = screenState.palette;
 
 // The marked colour: what the text itself cannot show plainly (a zero byte,
 // the end of a piece of a long line) stands out in it.
 constexpr uint8_t kMarkedColour = 0x4E;      // yellow on red
 constexpr uint8_t kMarkedMonochrome = 0x70;  // reverse
-inline uint8_t markedAttribute() { return colourScreen ? kMarkedColour : kMarkedMonochrome; }
+inline uint8_t markedAttribute() { return screenState.colourScreen ? kMarkedColour : kMarkedMonochrome; }
 
 // Attribute from background and foreground palette values.
 inline uint8_t attr(uint8_t background, uint8_t foreground) {
   return static_cast<uint8_t>(background * 16 + foreground);
 }
 
-constexpr int kCursorHidden = 0;
-constexpr int kCursorNormal = 1;
-constexpr int kCursorBlock = 2;
-
 // The global screen object; its constructor runs the display detection on
 // the active console's video state (setting mode 3 page 0 or mode 7 where
-// needed), points screenBase at its screen memory, sets the palette (colour
+// needed), points screenState.screenBase at its screen memory, sets the palette (colour
 // values, then the monochrome remap on a monochrome display), the normal
-// cursor, textAttr 7, cursor shape 1 and outPos at the top-left cell.
+// cursor, screenState.textAttr 7, cursor shape 1 and screenState.outPos at the top-left cell.
 // Precondition: the console is set active (setActiveConsole) before it is
 // built; without one, drawing goes to a detached buffer and the video
 // services do nothing. Building another Screen repeats the detection from
@@ -56,7 +77,7 @@ class Screen {
   Screen& operator=(const Screen&) = delete;
 };
 
-// Points screenBase (and outPos) at the screen memory again after the
+// Points screenState.screenBase (and screenState.outPos) at the screen memory again after the
 // console resized it.
 void screenResized();
 
@@ -64,13 +85,21 @@ void gotoXY(int column, int row);
 void setTextAttr(uint8_t attribute);
 void putChar(uint8_t character);
 void putCharAt(int column, int row, uint8_t character);
-// Writes a Unicode character at outPos in textAttr, taking width cells (1 or
-// 2) and advancing outPos past them. The cells' PC bytes become its PC glyph
+// Writes a Unicode character at screenState.outPos in screenState.textAttr, taking width cells (1 or
+// 2) and advancing screenState.outPos past them. The cells' PC bytes become its PC glyph
 // (or '?' where the set has none) and a blank for the second half.
 void putUnicode(uint32_t codePoint, int width);
 // The plane entry of a cell (0 off the screen).
 uint32_t planeAt(int column, int row);
 void writeString(int column, int row, int lastColumn, const char* text);
+// Writes a UTF-8 text (a file name) as writeString writes a PC one: each
+// character at its cells, a wide one in two (blanks where lastColumn cuts
+// it), an ASCII byte as its PC glyph; a byte that fits no UTF-8 form shows
+// as its PC glyph in the marked colour, so a name that is not UTF-8 still
+// shows every byte, and none reaches the terminal raw.
+void writeUtf8(int column, int row, int lastColumn, const char* text);
+// The same for count bytes of text.
+void writeUtf8(int column, int row, int lastColumn, const char* text, std::size_t count);
 void printAt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void fillAttr(int row, int firstColumn, int lastColumn, uint8_t attribute);
 void clearRect(int x1, int y1, int x2, int y2, int lines, uint8_t attribute);
@@ -88,7 +117,7 @@ int getCursorShape();
 // cells' plane entries row by row, 4 bytes each in the machine's order.
 // allocSaveArea returns null when memory is exhausted (or the rectangle is
 // empty); freeSaveArea takes null too.
-uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);
+[[nodiscard]] uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);
 void freeSaveArea(uint8_t* area);
 int saveAreaSize(int x1, int y1, int x2, int y2);
 constexpr int kSaveAreaHeader = 4;

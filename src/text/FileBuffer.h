@@ -49,21 +49,22 @@ class FileBuffer : public LineBuffer {
   // Inserts the pending characters as a line ended by an LF (CR LF when the
   // last of them is a CR) between prev and next and advances prev to it; 1,
   // or 0 when memory is exhausted (prev is null then).
-  virtual int flushLine(Line*& prev, Line* next);
+  [[nodiscard]] virtual int flushLine(Line*& prev, Line* next);
   // Takes one character of a file being read; 1, or 0 when memory is exhausted.
-  virtual int putChar(char c, Line*& prev, Line* next);
+  [[nodiscard]] virtual int putChar(char c, Line*& prev, Line* next);
   // clear, then readFile into the empty buffer; an empty file gives one empty
   // line. textLineEnd becomes the end of the file's first line that has one,
   // charSet the set of the file's bytes (detectCharSet).
-  virtual int load(const char* path, uint16_t& mode, FileTime& time);
+  [[nodiscard]] virtual int load(const char* path, uint16_t& mode, FileTime& time);
   // Inserts the file's lines, in order, between prev and next. mode and time
   // receive the permission word and time stamp of the file as it was opened.
-  virtual int readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next);
+  [[nodiscard]] virtual int readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev,
+                                     Line* next);
   // Writes every line through openForSaving (mode: the permission word of a
   // created file and the flags of the request); time receives the new time
   // stamp. An existing file the text cannot fit (a full disk, a file size
   // limit) is left as it was: kSaveCannotCreate with kErrorDiskFull.
-  virtual int save(const char* path, uint16_t mode, FileTime& time);
+  [[nodiscard]] virtual int save(const char* path, uint16_t mode, FileTime& time);
 
   // Characters of a line being read that are not inserted yet (0 after a
   // read).
@@ -72,9 +73,9 @@ class FileBuffer : public LineBuffer {
   static CharSet lastReadCharSet();
 
  private:
-  Line* takeLine(Line*& prev, Line* next, char* text, uint16_t length, LineEnd end);
-  int takePiece(Line*& prev, Line* next);
+  [[nodiscard]] Line* takeLine(Line*& prev, Line* next, char* text, uint16_t length, LineEnd end);
+  [[nodiscard]] int takePiece(Line*& prev, Line* next);
   // The fast path of readFile: a block of file bytes, cut at its line ends.
-  int takeBlock(char* bytes, long count, Line*& prev, Line* next);
-  int takePending(const char* bytes, long count, Line*& prev, Line* next);
+  [[nodiscard]] int takeBlock(char* bytes, long count, Line*& prev, Line* next);
+  [[nodiscard]] int takePending(const char* bytes, long count, Line*& prev, Line* next);
 };

@@ -41,7 +41,7 @@ class LineBuffer {
   // A new line with an uninitialised text area of size bytes (a zero byte
   // when size is 0), linked between prev and next, which must be adjacent
   // lines of this buffer or null at an end; null when memory is exhausted.
-  virtual Line* newLine(Line* prev, Line* next, uint16_t size);
+  [[nodiscard]] virtual Line* newLine(Line* prev, Line* next, uint16_t size);
   // newLine, then exactly size bytes of text copied into it. A text that
   // holds a zero byte before its last byte makes a counted line (isCounted),
   // whose lineLength is size - 1.
@@ -51,13 +51,13 @@ class LineBuffer {
   // textLineEnd (unless endsGiven); a replaced line keeps the end it had;
   // when the last line is deleted the new last line ends in nothing. Every
   // other end is set by the caller (setLineEnd).
-  virtual Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size);
+  [[nodiscard]] virtual Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size);
   virtual Line* appendLine(const char* text, uint16_t size);
   // appendLine with the string's length + 1. A string too long for a 16-bit
   // size is refused with null, here and in the other string operations.
   virtual Line* appendString(const char* text);
   // The new line in the old one's place, or null with the old line untouched.
-  virtual Line* replaceLine(Line* line, const char* text, uint16_t size);
+  [[nodiscard]] virtual Line* replaceLine(Line* line, const char* text, uint16_t size);
   // A counted line is not replaced by a string (null, the line untouched):
   // the bytes after its first zero byte would be lost.
   virtual Line* replaceString(Line* line, const char* text);
@@ -122,7 +122,7 @@ class LineBuffer {
 
  private:
   void freeLine(Line* line);
-  Line* makeLine(Line* prev, Line* next, uint16_t size, bool counted);
+  [[nodiscard]] Line* makeLine(Line* prev, Line* next, uint16_t size, bool counted);
 
   LineIndex index;
   // The line replaceLine is replacing while its insertLine runs.

@@ -49,7 +49,7 @@ class LineIndex {
 
   // Makes sure that the next `added` finds room for a new group; false when
   // memory is exhausted (nothing changed then).
-  bool reserve();
+  [[nodiscard]] bool reserve();
   // The line was just linked between two adjacent lines of the buffer (its
   // prev and next set, or null at an end); `reserve` must have succeeded
   // since the last call. Never fails.

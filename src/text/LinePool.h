@@ -20,7 +20,7 @@
 constexpr std::size_t kLinePoolLargest = 512;
 // The alignment of every storage handed out: a line's, no more.
 constexpr std::size_t kLinePoolAlignment = 4;
-void* linePoolAllocate(std::size_t bytes);
+[[nodiscard]] void* linePoolAllocate(std::size_t bytes);
 // Whether storage came from linePoolAllocate (exact, in O(log blocks)).
 bool linePoolOwns(const void* storage);
 // Frees storage from linePoolAllocate.

@@ -6,6 +6,7 @@
 #endif
 
 #include "core/Mouse.h"
+#include "platform/CharSetConversion.h"
 #include "platform/CodePage437.h"
 #include "platform/Console.h"
 #include "platform/KeyWords.h"
@@ -354,26 +355,26 @@ void TextView::charAttribute(uint8_t) {}
 // that the view's edge cuts off shows as a blank.
 void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
   TextUnit unit = textUnitAt(text, static_cast<size_t>(count));
-  uint8_t cellAttr = unit.marked ? markedAttribute() : textAttr;
+  uint8_t cellAttr = unit.marked ? markedAttribute() : screenState.textAttr;
   bool whole = drawColumn >= leftColumn && drawColumn + unit.width - 1 <= lastVisible;
   for (int cell = 0; cell < unit.width; ++cell, ++drawColumn) {
     if (drawColumn < leftColumn || drawColumn > lastVisible) continue;
-    uint32_t& entry = planeBase[(outPos - screenBase) / 2];
-    outPos[1] = cellAttr;
+    uint32_t& entry = screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2];
+    screenState.outPos[1] = cellAttr;
     if (!whole) {
-      outPos[0] = ' ';
+      screenState.outPos[0] = ' ';
       entry = 0;
     } else if (cell == 1) {
-      outPos[0] = ' ';
+      screenState.outPos[0] = ' ';
       entry = kWideTail;
     } else if (unit.shown == 0) {
-      outPos[0] = static_cast<uint8_t>(text[0]);  // a stray byte: its PC glyph
+      screenState.outPos[0] = static_cast<uint8_t>(text[0]);  // a stray byte: its PC glyph
       entry = 0;
     } else {
-      outPos[0] = pcStandIn(unit.shown);
+      screenState.outPos[0] = pcStandIn(unit.shown);
       entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
     }
-    outPos += 2;
+    screenState.outPos += 2;
   }
   drawIndex += unit.length - 1;
 }
@@ -420,10 +421,10 @@ int TextView::draw() {
         // cell; every other character by drawUnit.
         uint32_t letter;
         if (latinLetterAt(text + drawIndex, static_cast<size_t>(length - drawIndex), letter)) {
-          outPos[0] = pcStandIn(letter);
-          outPos[1] = textAttr;
-          planeBase[(outPos - screenBase) / 2] = letter;
-          outPos += 2;
+          screenState.outPos[0] = pcStandIn(letter);
+          screenState.outPos[1] = screenState.textAttr;
+          screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = letter;
+          screenState.outPos += 2;
           ++drawColumn;
           ++drawIndex;
         } else {
@@ -431,14 +432,14 @@ int TextView::draw() {
         }
         continue;
       }
-      uint8_t cellAttr = character == 0 ? markedAttribute() : textAttr;
+      uint8_t cellAttr = character == 0 ? markedAttribute() : screenState.textAttr;
       uint32_t shown = character == 0 && utf8 ? kZeroSymbol : 0;
       for (const char* cell = expandChar(character); *cell; ++cell) {
         if (drawColumn >= leftColumn && drawColumn <= lastVisible) {
-          outPos[0] = static_cast<uint8_t>(*cell);
-          outPos[1] = cellAttr;
-          planeBase[(outPos - screenBase) / 2] = shown;
-          outPos += 2;
+          screenState.outPos[0] = static_cast<uint8_t>(*cell);
+          screenState.outPos[1] = cellAttr;
+          screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = shown;
+          screenState.outPos += 2;
         }
         ++drawColumn;
       }
@@ -447,18 +448,18 @@ int TextView::draw() {
     // A piece of a long line shows that its text goes on in the next line.
     if (drawIndex == length && continuesInNext(drawLine) && drawColumn <= lastVisible) {
       charAttribute(kContinuedGlyph);
-      outPos[0] = kContinuedGlyph;
-      outPos[1] = markedAttribute();
-      planeBase[(outPos - screenBase) / 2] = 0;
-      outPos += 2;
+      screenState.outPos[0] = kContinuedGlyph;
+      screenState.outPos[1] = markedAttribute();
+      screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = 0;
+      screenState.outPos += 2;
       ++drawColumn;
     }
     while (drawColumn <= lastVisible) {
       charAttribute(' ');
-      outPos[0] = ' ';
-      outPos[1] = textAttr;
-      planeBase[(outPos - screenBase) / 2] = 0;
-      outPos += 2;
+      screenState.outPos[0] = ' ';
+      screenState.outPos[1] = screenState.textAttr;
+      screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = 0;
+      screenState.outPos += 2;
       ++drawColumn;
     }
     lineDrawn();
@@ -505,7 +506,7 @@ void TextView::highlight(Line* line, int firstColumn, int lastColumn) {
     heldMarkLeft = static_cast<int16_t>(left);
     heldMarkRight = static_cast<int16_t>(right);
   } else {
-    fillAttr(row, left, right, attr(LightGray, Red));
+    fillAttr(row, left, right, attr(palette.lightGray, palette.red));
   }
   showCursor();
 }
@@ -521,7 +522,8 @@ void TextView::releaseDrawing() {
   drawingHeld = 0;
   if (!heldDraw) return;
   draw();
-  if (heldMarkRow >= 0) fillAttr(heldMarkRow, heldMarkLeft, heldMarkRight, attr(LightGray, Red));
+  if (heldMarkRow >= 0)
+    fillAttr(heldMarkRow, heldMarkLeft, heldMarkRight, attr(palette.lightGray, palette.red));
 }
 
 // ---- cursor placement ---------------------------------------------------
@@ -933,10 +935,14 @@ void TextView::handleKey(uint16_t key) {
 
 void TextView::setSearchFlags(uint16_t flags) { searchFlags = flags; }
 
-void TextView::setSearchText(const char* text) {
-  std::strncpy(searchText, text ? text : "", kSearchTextLength);
-  searchText[kSearchTextLength] = 0;
+void copySearchText(char* out, const char* text) {
+  if (text == nullptr) text = "";
+  std::size_t length = fittingLength(text, std::strlen(text), INT32_MAX, kSearchTextLength);
+  std::memcpy(out, text, length);
+  out[length] = 0;
 }
+
+void TextView::setSearchText(const char* text) { copySearchText(searchText, text); }
 
 int TextView::findAgain() {
   return find(searchFlags & kSearchFromCursor, (searchFlags & kSearchUpwards) != 0,
@@ -980,6 +986,17 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
 
 int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
   searchError = nullptr;
+  LineWorkBuffer pcText;
+  if (charSet == CharSet::kPc && text != nullptr) {
+    size_t length = strnlen(text, sizeof pcText - 1);
+    long made = utf8ToPc(text, length, pcText, PcConversion::kTyped);
+    if (made < 0) {
+      searchError = kSearchNotInPcSet;
+      return 0;
+    }
+    pcText[made] = 0;
+    text = pcText;
+  }
   if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0, charSet == CharSet::kUtf8)) {
     searchError = regex.error();
     return 0;

@@ -21,6 +21,11 @@ constexpr uint16_t kBlockPrefix = 2;  // after Ctrl-B
 
 // Longest search text, without its terminator.
 constexpr int kSearchTextLength = 39;
+// Copies a search or replacement text into out (kSearchTextLength + 1
+// bytes), cut, where it is longer, after a whole character.
+void copySearchText(char* out, const char* text);
+// A search text, typed in UTF-8, that a PC text cannot hold.
+inline constexpr char kSearchNotInPcSet[] = "Search text not in the PC set";
 
 // Whether a character (a code point) belongs to a word for the word moves:
 // the letters and digits of every script, and underscore.
@@ -115,7 +120,9 @@ class TextView : public FileBuffer {
                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd);
   // With kSearchRegex in searchFlags the text is a regular expression and
   // wildcards do not count; an invalid one finds nothing and leaves its
-  // message in searchError.
+  // message in searchError. The text is UTF-8; in a PC text it is looked
+  // for as the PC characters it names, and one the PC set lacks finds
+  // nothing, with kSearchNotInPcSet in searchError.
   //
   // From the cursor upwards, the search begins before the last match when
   // the cursor still stands where that search left it (at the match's end),

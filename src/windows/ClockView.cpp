@@ -6,15 +6,12 @@
 #include "platform/Console.h"
 #include "screen/Screen.h"
 
-int16_t idleCount = 0;
-ClockView* theClock = nullptr;
-
 ClockView::ClockView() { std::memset(saveArea, 0, sizeof saveArea); }
 
 void ClockView::handleEvent() {
-  if (currentEvent.code != evNothing) return;
-  int16_t n = idleCount;
-  idleCount = static_cast<int16_t>(n + 1);
+  if (dispatch.currentEvent.code != evNothing) return;
+  int16_t n = windowRing.idleCount;
+  windowRing.idleCount = static_cast<int16_t>(n + 1);
   if (n % 500 == 0) update();
 }
 
@@ -29,7 +26,7 @@ void ClockView::update() {
   struct tm local;
   if (!localtime_r(&t, &local) || !asctime_r(&local, text)) return;
   text[kClockWidth] = '\0';
-  setTextAttr(attr(Cyan, Blue));
+  setTextAttr(attr(palette.cyan, palette.blue));
   writeString(column, menuRow(), rightColumn(), text);
   shown = 1;
 }
@@ -58,5 +55,5 @@ int ClockView::toggle() {
 }
 
 void toggleClock() {
-  if (theClock) theClock->toggle();
+  if (windowRing.clock) windowRing.clock->toggle();
 }

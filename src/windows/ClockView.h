@@ -6,6 +6,7 @@
 #include "core/EventHandler.h"
 #include "platform/Geometry.h"
 #include "screen/Screen.h"
+#include "windows/WindowRing.h"
 
 // The clock's width: the 24 characters of the C library's time text.
 constexpr int kClockWidth = 24;
@@ -32,11 +33,8 @@ class ClockView : public EventHandler {
   int16_t shown = 0;
 };
 
-// Idle passes seen by the clock since start.
-extern int16_t idleCount;
-
-// The one clock; built with the other global objects.
-extern ClockView* theClock;
+// The one clock is windowRing.clock, built with the other global objects;
+// its idle passes are counted in windowRing.idleCount.
 
 // The Date & time command.
 void toggleClock();

@@ -30,13 +30,13 @@ Desktop::~Desktop() {
 }
 
 void Desktop::handleEvent() {
-  switch (currentEvent.code) {
+  switch (dispatch.currentEvent.code) {
     case evUserScreen:
       showUserScreen();
       break;
     case evShellBegin:
       toUserScreen();
-      postEvent(evShellRun, currentEvent.value, currentEvent.param);
+      postOrDrop(evShellRun, dispatch.currentEvent.value, dispatch.currentEvent.param);
       break;
     case evShellEnd:
       toAppScreen();
@@ -105,14 +105,15 @@ void Desktop::toAppScreen() {
 void Desktop::mouseToWindow() {
   // Only while the current window has the keyboard: in the menu, its bar
   // and boxes take the mouse.
-  if (!currentWindow || !currentWindow->isActive()) return;
-  int column = positionColumn(currentEvent.param);
-  int row = positionRow(currentEvent.param);
+  if (!windowRing.currentWindow || !windowRing.currentWindow->isActive()) return;
+  int column = positionColumn(dispatch.currentEvent.param);
+  int row = positionRow(dispatch.currentEvent.param);
   Window* w = windowAt(column, row);
-  if (!w || w == currentWindow) return;
-  if (currentEvent.code == evMouseWheel) {
+  if (!w || w == windowRing.currentWindow) return;
+  if (dispatch.currentEvent.code == evMouseWheel) {
     if (!w->scrollsByWheel()) return;
-  } else if ((currentEvent.value & 0xFF) != kLeftButton || !(currentEvent.value & kMousePressed)) {
+  } else if ((dispatch.currentEvent.value & 0xFF) != kLeftButton ||
+             !(dispatch.currentEvent.value & kMousePressed)) {
     return;
   }
   // The current window has seen the event and passed it by; the window
@@ -121,10 +122,10 @@ void Desktop::mouseToWindow() {
   // again: by then the wheel has no turn left and the press is a held button.
   w->select();
   w->handleEvent();
-  if (currentEvent.code == evMouseWheel) {
-    currentEvent.value = 0;
+  if (dispatch.currentEvent.code == evMouseWheel) {
+    dispatch.currentEvent.value = 0;
   } else {
-    currentEvent.value &= static_cast<uint16_t>(~kMousePressed);
+    dispatch.currentEvent.value &= static_cast<uint16_t>(~kMousePressed);
   }
 }
 
@@ -138,7 +139,7 @@ void Desktop::showUserScreen() {
 
 void Desktop::paintBackground() {
   clearRect(0, 0, rightColumn(), bottomRow(), 0, 7);
-  setTextAttr(attr(LightGray, Blue));
+  setTextAttr(attr(palette.lightGray, palette.blue));
   for (int row = desktopTop(); row <= desktopBottom(); ++row) {
     gotoXY(0, row);
     for (int column = 0; column < screenWidth(); ++column) putChar(kPattern);

@@ -39,7 +39,7 @@ class Desktop : public View {
   virtual void paintBackground();
   // Records the user's cursor, saves the whole screen, paints the
   // background and activates the desktop; 0 without memory for the save.
-  virtual int init();
+  [[nodiscard]] virtual int init();
 
   int16_t userCursorX = 0;
   int16_t userCursorY = 0;

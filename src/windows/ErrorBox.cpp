@@ -4,6 +4,7 @@
 
 #include "core/EventQueue.h"
 #include "platform/Geometry.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "windows/Messages.h"
 
@@ -34,14 +35,16 @@ void ErrorBox::drawFrame() {
 
 void ErrorBox::presentError(const char* text) {
   if (!text) text = "";
-  int length = static_cast<int>(std::strlen(text));
+  // A message may name a file: its cells count, not its bytes.
+  int length = textWidth(text, std::strlen(text));
   if (length > kLongestMessage) length = kLongestMessage;
   int left = centredLeft(kCentreColumn, length);
-  frameAttr = attr(Red, Yellow);
-  interiorAttr = attr(Red, White);
+  frameAttr = attr(palette.red, palette.yellow);
+  interiorAttr = attr(palette.red, palette.white);
   setBounds(left, boxRowOffset() + kTopRow, left + length + 3, boxRowOffset() + kBottomRow);
   open();
-  writeText(2, 2, text);
+  setTextAttr(interiorAttr);
+  writeUtf8(x1 + 2, y1 + 2, x2 - 1, text);
 }
 
-void reportNotEnoughMemory() { postEvent(evError, 0, kNotEnoughMemory); }
+void reportNotEnoughMemory() { postOrDrop(evError, 0, kNotEnoughMemory); }

@@ -3,9 +3,6 @@
 #include "platform/Geometry.h"
 #include "screen/Screen.h"
 
-uint8_t defaultActiveStyle = kDoubleFrame;
-uint8_t defaultInactiveStyle = kSingleFrame;
-
 namespace {
 
 // Per style: top-left, top, top-right, right, bottom-right, bottom,
@@ -17,7 +14,7 @@ constexpr uint8_t kFrameCharacters[2][8] = {
 
 }  // namespace
 
-FramedView::FramedView() : activeStyle(defaultActiveStyle), inactiveStyle(defaultInactiveStyle) {}
+FramedView::FramedView() : activeStyle(kDefaultActiveStyle), inactiveStyle(kDefaultInactiveStyle) {}
 
 void FramedView::activate() {
   if (isActive()) return;

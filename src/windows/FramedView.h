@@ -10,8 +10,8 @@ constexpr uint8_t kSingleFrame = 1;
 
 // The styles every new framed view copies: double while active, single
 // while not.
-extern uint8_t defaultActiveStyle;
-extern uint8_t defaultInactiveStyle;
+constexpr uint8_t kDefaultActiveStyle = kDoubleFrame;
+constexpr uint8_t kDefaultInactiveStyle = kSingleFrame;
 
 // A view with a one-character border, drawn in activeStyle while the view is
 // active and inactiveStyle while it is not. Activating or deactivating a
@@ -35,7 +35,7 @@ class FramedView : public View {
   // Moves a shown view to the new rectangle, clamped to the desktop's rows.
   // Returns 0 for an empty rectangle (nothing changes) and when the new save
   // area cannot be had (the view is shown again where it was).
-  virtual int moveResize(int newX1, int newY1, int newX2, int newY2);
+  [[nodiscard]] virtual int moveResize(int newX1, int newY1, int newX2, int newY2);
 
   uint8_t activeStyle;
   uint8_t inactiveStyle;

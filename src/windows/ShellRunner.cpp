@@ -6,10 +6,12 @@
 #include "platform/Console.h"
 
 void ShellRunner::handleEvent() {
-  if (currentEvent.code != evShellRun || currentEvent.value != kShellCommandRequester) return;
-  if (Console* console = activeConsole()) console->runCommand(paramAs<const char>(currentEvent.param));
-  postEvent(evShellEnd, 0, uintptr_t{0});
-  delete this;
+  if (dispatch.currentEvent.code != evShellRun || dispatch.currentEvent.value != kShellCommandRequester)
+    return;
+  if (Console* console = activeConsole())
+    console->runCommand(paramAs<const char>(dispatch.currentEvent.param));
+  postOrDrop(evShellEnd, 0, uintptr_t{0});
+  retire(this);
 }
 
 int ShellRunner::start(const char* text) {
@@ -22,6 +24,6 @@ int runShellCommand(const char* text) {
   ShellRunner* runner = new (std::nothrow) ShellRunner;
   if (runner && runner->start(text)) return 1;
   delete runner;
-  postEvent(evError, 0, "Out of memory!");
+  postOrDrop(evError, 0, "Out of memory!");
   return 0;
 }

@@ -4,7 +4,7 @@
 
 // Runs one shell command on the user screen. It lives for three passes of
 // the loop: it asks the desktop for the user screen, runs the command when
-// the desktop answers, asks for the application's screen back and destroys
+// the desktop answers, asks for the application's screen back and retires
 // itself.
 class ShellRunner : public EventHandler {
  public:

@@ -6,9 +6,7 @@
 #include "platform/Geometry.h"
 #include "screen/Screen.h"
 
-const char* statusText = nullptr;
-const char* statusStack[kStatusStackSize] = {};
-int statusDepth = 0;
+constinit StatusLine statusLine;
 
 namespace {
 
@@ -18,7 +16,8 @@ const char* statusMessage = nullptr;  // the message shown, or null
 
 int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
   constexpr char kMarkers[3] = {'|', '~', '&'};
-  const uint8_t highlights[3] = {attr(LightGray, Red), attr(Blue, White), attr(LightGray, Blue)};
+  const uint8_t highlights[3] = {attr(palette.lightGray, palette.red), attr(palette.blue, palette.white),
+                                 attr(palette.lightGray, palette.blue)};
   bool on[3] = {false, false, false};
   setTextAttr(baseAttr);
   gotoXY(column, row);
@@ -40,46 +39,46 @@ int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
 }
 
 void setStatusText(const char* text) {
-  statusText = text;
+  statusLine.text = text;
   statusMessage = nullptr;
   clearRect(0, statusRow(), rightColumn(), statusRow(), 0, kStatusAttr);
   printMarked(0, statusRow(), text, kStatusAttr);
 }
 
 int pushStatus(const char* text) {
-  if (statusDepth == kStatusStackSize) return 0;
-  statusStack[statusDepth++] = statusText;
+  if (statusLine.depth == kStatusStackSize) return 0;
+  statusLine.stack[statusLine.depth++] = statusLine.text;
   setStatusText(text);
   return 1;
 }
 
 int popStatus() {
-  if (statusDepth == 0) return 0;
-  setStatusText(statusStack[--statusDepth]);
+  if (statusLine.depth == 0) return 0;
+  setStatusText(statusLine.stack[--statusLine.depth]);
   return 1;
 }
 
 void showStatusMessage(const char* text) {
-  const char* hint = statusText;
+  const char* hint = statusLine.text;
   setStatusText(text);
-  statusText = hint;
+  statusLine.text = hint;
   statusMessage = text;
 }
 
 void redrawStatusLine() {
   if (statusMessage != nullptr) {
     showStatusMessage(statusMessage);
-  } else if (statusText != nullptr) {
-    setStatusText(statusText);
+  } else if (statusLine.text != nullptr) {
+    setStatusText(statusLine.text);
   }
 }
 
 void clearStatusMessage() {
-  if (statusMessage != nullptr) setStatusText(statusText);
+  if (statusMessage != nullptr) setStatusText(statusLine.text);
 }
 
 void showStatusProgress(int percent) {
-  const char* hint = statusText;
+  const char* hint = statusLine.text;
   setStatusText(hint);
   int column = printMarked(0, statusRow(), hint, kStatusAttr);
   char share[8];
@@ -87,5 +86,6 @@ void showStatusProgress(int percent) {
   // After a hint that fills the line the share takes its last columns: the
   // progress of long work always shows.
   int length = static_cast<int>(std::strlen(share));
-  printMarked(column + length <= screenWidth() ? column : screenWidth() - length, statusRow(), share, kStatusAttr);
+  printMarked(column + length <= screenWidth() ? column : screenWidth() - length, statusRow(), share,
+              kStatusAttr);
 }

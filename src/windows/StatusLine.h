@@ -10,10 +10,19 @@
 constexpr int kStatusStackSize = 20;
 constexpr uint8_t kStatusAttr = 0x70;
 
-// The text now shown; null before the first setStatusText.
-extern const char* statusText;
-extern const char* statusStack[kStatusStackSize];
-extern int statusDepth;
+// The hints: the one shown and those stacked under it. Static storage with
+// constant initialisation, so that a hint can be pushed before anything is
+// built and the stack outlives every object that pops its hint.
+struct StatusLine {
+  const char* text = nullptr;  // the text now shown; null before the first setStatusText
+  const char* stack[kStatusStackSize] = {};
+  int depth = 0;
+
+  // No hint and an empty stack, as at start.
+  void reset() { *this = StatusLine{}; }
+};
+
+extern StatusLine statusLine;
 
 // Writes a marked text at (column, row): '|', '~' and '&' are not shown but
 // each switches its own highlight (LightGray/Red, Blue/White, LightGray/Blue)

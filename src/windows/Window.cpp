@@ -4,9 +4,10 @@
 
 #include "core/EventQueue.h"
 #include "platform/Geometry.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 
-Window* currentWindow = nullptr;
+constinit WindowRing windowRing;
 
 namespace {
 
@@ -16,12 +17,12 @@ constexpr uint16_t kLeftButton = 1;
 // The shared part of Next and Previous: the ring is rotated with every
 // window off the screen, so that restacking is a plain change of the top.
 void rotateRing(bool forward) {
-  if (!currentWindow || currentWindow->next == currentWindow) return;
-  currentWindow->deactivate();
+  if (!windowRing.currentWindow || windowRing.currentWindow->next == windowRing.currentWindow) return;
+  windowRing.currentWindow->deactivate();
   peelWindows();
-  currentWindow = forward ? currentWindow->next : currentWindow->prev;
+  windowRing.currentWindow = forward ? windowRing.currentWindow->next : windowRing.currentWindow->prev;
   repaintWindows();
-  currentWindow->activate();
+  windowRing.currentWindow->activate();
 }
 
 }  // namespace
@@ -31,18 +32,19 @@ Window::Window() : self(this) {}
 Window::~Window() { releaseSaveArea(); }
 
 void Window::handleEvent() {
-  if (currentEvent.code == evWindow && currentEvent.param == paramOf(self)) {
-    if (currentEvent.value == wvCloseNow) {
+  if (dispatch.currentEvent.code == evWindow && dispatch.currentEvent.param == paramOf(self)) {
+    if (dispatch.currentEvent.value == wvCloseNow) {
       closeNow();
-    } else if (currentEvent.value == wvCloseRequest) {
+    } else if (dispatch.currentEvent.value == wvCloseRequest) {
       closeRequest();
     }
     return;
   }
-  if (currentEvent.code == evMouseUp && (currentEvent.value & 0xFF) == kLeftButton && closeBoxColumn >= 0 &&
-      closeBoxRow >= 0 && positionColumn(currentEvent.param) == closeBoxColumn &&
-      positionRow(currentEvent.param) == closeBoxRow) {
-    postEvent(evWindow, wvCloseRequest, self);
+  if (dispatch.currentEvent.code == evMouseUp && (dispatch.currentEvent.value & 0xFF) == kLeftButton &&
+      closeBoxColumn >= 0 && closeBoxRow >= 0 &&
+      positionColumn(dispatch.currentEvent.param) == closeBoxColumn &&
+      positionRow(dispatch.currentEvent.param) == closeBoxRow) {
+    postOrDrop(evWindow, wvCloseRequest, self);
   }
 }
 
@@ -57,25 +59,27 @@ int Window::setBounds(int newX1, int newY1, int newX2, int newY2) {
 
 void Window::drawFrame() {
   FramedView::drawFrame();
+  // A title (a file name: UTF-8 where it is valid) is centred by its cells.
   int width = x2 - x1 + 1;
-  int length = static_cast<int>(std::strlen(title));
+  int length = textWidth(title, std::strlen(title));
   if (length > width) length = width;
   int start = (x1 + x2) / 2 - length / 2;
   if (start < x1) start = x1;
-  writeText(start - x1, 0, title);
+  setTextAttr(frameAttr);
+  writeUtf8(start, y1, x2 - 1, title);
 
   closeBoxColumn = static_cast<int16_t>(x1 + 3);
   closeBoxRow = y1;
-  setTextAttr(attr(Blue, LightGreen));
+  setTextAttr(attr(palette.blue, palette.lightGreen));
   putCharAt(x1 + 2, y1, '(');
-  setTextAttr(attr(Blue, LightRed));
+  setTextAttr(attr(palette.blue, palette.lightRed));
   putCharAt(x1 + 3, y1, kCloseMark);
-  setTextAttr(attr(Blue, LightGreen));
+  setTextAttr(attr(palette.blue, palette.lightGreen));
   putCharAt(x1 + 4, y1, ')');
 }
 
 void Window::open() {
-  if (currentWindow) currentWindow->deactivate();
+  if (windowRing.currentWindow) windowRing.currentWindow->deactivate();
   FramedView::open();
   ringInsert(this);
 }
@@ -83,10 +87,10 @@ void Window::open() {
 int Window::close() {
   // A hidden window is not in the ring, and its links mean nothing.
   if (!(flags & kViewShown)) return 0;
-  bool wasCurrent = currentWindow == this;
+  bool wasCurrent = windowRing.currentWindow == this;
   ringRemove(this);
   int wasShown = FramedView::close();
-  if (wasCurrent && currentWindow) currentWindow->activate();
+  if (wasCurrent && windowRing.currentWindow) windowRing.currentWindow->activate();
   return wasShown;
 }
 
@@ -96,9 +100,9 @@ void Window::fillRow(int row, uint8_t character, uint8_t attribute) {
 }
 
 void Window::closeNow() {
-  postEvent(evWindow, wvClosed, self);
+  postOrDrop(evWindow, wvClosed, self);
   close();
-  delete this;
+  retire(this);
 }
 
 int Window::closeRequest() {
@@ -107,8 +111,8 @@ int Window::closeRequest() {
 }
 
 int Window::select() {
-  if (currentWindow == this) return 1;
-  if (currentWindow) currentWindow->deactivate();
+  if (windowRing.currentWindow == this) return 1;
+  if (windowRing.currentWindow) windowRing.currentWindow->deactivate();
   peelWindows();
   ringRemove(this);
   ringInsert(this);
@@ -169,18 +173,18 @@ WindowBounds keptInside(WindowBounds b) {
 }
 
 Window* windowAt(int column, int row) {
-  if (!currentWindow) return nullptr;
-  Window* w = currentWindow;
+  if (!windowRing.currentWindow) return nullptr;
+  Window* w = windowRing.currentWindow;
   do {
     if (w->covers(column, row)) return w;
     w = w->next;
-  } while (w != currentWindow);
+  } while (w != windowRing.currentWindow);
   return nullptr;
 }
 
 void relayoutWindows(int oldColumns, int oldRows) {
-  if (!currentWindow) return;
-  Window* bottom = currentWindow->prev;
+  if (!windowRing.currentWindow) return;
+  Window* bottom = windowRing.currentWindow->prev;
   Window* w = bottom;
   do {
     WindowBounds b = w->boundsAfterResize(oldColumns, oldRows);
@@ -192,7 +196,7 @@ void relayoutWindows(int oldColumns, int oldRows) {
       int dx = b.x1 - w->x1, dy = b.y1 - w->y1;
       w->shiftBy(dx, dy);
       w->swapUnder();
-      if (w == currentWindow) {
+      if (w == windowRing.currentWindow) {
         // The hardware cursor stands in the top window (in its text or
         // field) and moves with it.
         int column = 0, row = 0;
@@ -205,7 +209,7 @@ void relayoutWindows(int oldColumns, int oldRows) {
 }
 
 void ringInsert(Window* w) {
-  if (Window* c = currentWindow) {
+  if (Window* c = windowRing.currentWindow) {
     w->next = c;
     w->prev = c->prev;
     c->prev->next = w;
@@ -213,31 +217,31 @@ void ringInsert(Window* w) {
   } else {
     w->next = w->prev = w;
   }
-  currentWindow = w;
+  windowRing.currentWindow = w;
 }
 
 void ringRemove(Window* w) {
-  if (w == currentWindow && w->next == w) {
-    currentWindow = nullptr;
+  if (w == windowRing.currentWindow && w->next == w) {
+    windowRing.currentWindow = nullptr;
     return;
   }
   w->next->prev = w->prev;
   w->prev->next = w->next;
-  if (w == currentWindow) currentWindow = w->next;
+  if (w == windowRing.currentWindow) windowRing.currentWindow = w->next;
 }
 
 void peelWindows() {
-  if (!currentWindow) return;
-  Window* w = currentWindow;
+  if (!windowRing.currentWindow) return;
+  Window* w = windowRing.currentWindow;
   do {
     w->swapUnder();
     w = w->next;
-  } while (w != currentWindow);
+  } while (w != windowRing.currentWindow);
 }
 
 void repaintWindows() {
-  if (!currentWindow) return;
-  Window* bottom = currentWindow->prev;
+  if (!windowRing.currentWindow) return;
+  Window* bottom = windowRing.currentWindow->prev;
   Window* w = bottom;
   do {
     w->swapUnder();
@@ -250,15 +254,15 @@ void nextWindow() { rotateRing(true); }
 void previousWindow() { rotateRing(false); }
 
 void closeCurrentWindow() {
-  if (currentWindow) postEvent(evWindow, wvCloseRequest, currentWindow->self);
+  if (windowRing.currentWindow) postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);
 }
 
 Window* openWindowOf(const void* identity) {
-  Window* w = currentWindow;
+  Window* w = windowRing.currentWindow;
   if (!w || !identity) return nullptr;
   do {
     if (w->self == identity) return w;
     w = w->next;
-  } while (w != currentWindow);
+  } while (w != windowRing.currentWindow);
   return nullptr;
 }

@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "windows/FramedView.h"
+#include "windows/WindowRing.h"
 
 // A framed view with a title, a close box and a place in the window ring:
 // the circular list of the open windows in stacking order. The ring's first
-// member, currentWindow, is on top and is the only active window, so it
+// member, windowRing.currentWindow, is on top and is the only active window, so it
 // alone receives events. The ring restacks by taking every window off the
 // screen from the top down and putting them back from the bottom up; no
 // window is ever asked to redraw itself because another one moved.
@@ -40,8 +41,9 @@ class Window : public FramedView {
 
   // The character in every interior cell of row y1 + row.
   virtual void fillRow(int row, uint8_t character, uint8_t attribute);
-  // Tells the application (evWindow 2), closes, and deletes the window; the
-  // caller must not touch it afterwards.
+  // Tells the application (evWindow 2), closes, and retires the window
+  // (core/EventHandler.h: deleted once no handler is running); the caller
+  // must not touch it afterwards.
   virtual void closeNow();
   // Closes at once; windows that must ask first replace it.
   virtual int closeRequest();
@@ -84,8 +86,7 @@ class Window : public FramedView {
   Window* self;
 };
 
-// The top of the ring; null when no window is open.
-extern Window* currentWindow;
+// The top of the ring is windowRing.currentWindow (windows/WindowRing.h).
 
 // Links w on top of the ring and makes it current.
 void ringInsert(Window* w);

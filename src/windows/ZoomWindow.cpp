@@ -17,16 +17,16 @@ constexpr uint8_t kArrowDown = 0x1F;
 void ZoomWindow::handleEvent() {
   // A close request deletes the window inside Window::handleEvent, so nothing
   // of this object may be touched after such an event.
-  if (currentEvent.code == evWindow) {
+  if (dispatch.currentEvent.code == evWindow) {
     Window::handleEvent();
     return;
   }
   Window::handleEvent();
-  if (currentEvent.code == evZoom && currentEvent.param == paramOf(self)) {
+  if (dispatch.currentEvent.code == evZoom && dispatch.currentEvent.param == paramOf(self)) {
     toggleZoom();
-  } else if (currentEvent.code == evMouseUp && zoomArrowColumn >= 0 && zoomArrowRow >= 0 &&
-             positionColumn(currentEvent.param) == zoomArrowColumn &&
-             positionRow(currentEvent.param) == zoomArrowRow) {
+  } else if (dispatch.currentEvent.code == evMouseUp && zoomArrowColumn >= 0 && zoomArrowRow >= 0 &&
+             positionColumn(dispatch.currentEvent.param) == zoomArrowColumn &&
+             positionRow(dispatch.currentEvent.param) == zoomArrowRow) {
     toggleZoom();
   }
 }
@@ -35,11 +35,11 @@ void ZoomWindow::drawFrame() {
   Window::drawFrame();
   zoomArrowColumn = static_cast<int16_t>(x2 - 5);
   zoomArrowRow = y1;
-  setTextAttr(attr(Blue, LightGreen));
+  setTextAttr(attr(palette.blue, palette.lightGreen));
   putCharAt(x2 - 1, y2, kGripBlock);
   putChar(kGripCorner);
   putCharAt(x2, y2 - 1, kGripBlock);
-  setTextAttr(attr(LightGray, LightBlue));
+  setTextAttr(attr(palette.lightGray, palette.lightBlue));
   putCharAt(x2 - 5, y1, flags & kViewZoomed ? kArrowDown : kArrowUp);
 }
 
@@ -100,6 +100,6 @@ int ZoomWindow::toggleZoom() {
   // The failed move has drawn the frame again with the flipped arrow; the
   // window is back at its old rectangle, so it must show its old arrow too.
   if (flags & kViewShown) drawFrame();
-  postEvent(evError, 0, kOutOfMemory);
+  postOrDrop(evError, 0, kOutOfMemory);
   return 0;
 }

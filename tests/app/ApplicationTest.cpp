@@ -36,7 +36,7 @@ std::string statusAttributes(MemoryConsole& console) {
 class ApplicationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(chainHead, nullptr);
+    ASSERT_EQ(dispatch.chainHead, nullptr);
     // The user's screen before the program.
     for (int column = 0; column < 11; ++column) {
       console().screenMemory()[column * 2] = static_cast<uint8_t>("$ tiva demo"[column]);
@@ -44,7 +44,7 @@ class ApplicationTest : public ::testing::Test {
     console().setCursorPosition(0, 1);
   }
 
-  void TearDown() override { EXPECT_EQ(chainHead, nullptr) << "handlers left in the chain"; }
+  void TearDown() override { EXPECT_EQ(dispatch.chainHead, nullptr) << "handlers left in the chain"; }
 
   MemoryConsole& console() { return session.console; }
 
@@ -86,7 +86,7 @@ TEST_F(ApplicationTest, InitPaintsTheDesktopAndTheStatusLineAndTheEndGivesTheScr
 TEST_F(ApplicationTest, TheChainRunsFromTheDesktopDownThroughTheGlobalObjects) {
   std::vector<std::string> order;
   session.then([&] {
-    for (EventHandler* h = chainHead; h; h = h->next) order.push_back(typeid(*h).name());
+    for (EventHandler* h = dispatch.chainHead; h; h = h->next) order.push_back(typeid(*h).name());
   });
   testing::internal::CaptureStdout();
   session.run();
@@ -144,7 +144,7 @@ TEST_F(ApplicationTest, AnErrorOverAWindowIsModalAndLeavesTheScreenAsItWas) {
     for (int row = 1; row < 10; ++row) window->fillRow(row, 'w', 0x17);
     spy = new EventSpy;
     beforeError = screenBytes(console());
-    postEvent(evError, 0, kOutOfMemory);
+    postOrDrop(evError, 0, kOutOfMemory);
   });
   session.then([&] {
     // Up now, waiting for its key.
@@ -161,7 +161,7 @@ TEST_F(ApplicationTest, AnErrorOverAWindowIsModalAndLeavesTheScreenAsItWas) {
   });
   session.then([&] {
     EXPECT_EQ(screenBytes(console()), beforeError) << "the screen under the box was not restored";
-    EXPECT_EQ(currentWindow, window);
+    EXPECT_EQ(windowRing.currentWindow, window);
     EXPECT_TRUE(window->isActive());
     for (const Event& e : spy->seen) {
       EXPECT_NE(e.code, evKey) << "the key that closed the box reached a handler";
@@ -178,14 +178,14 @@ TEST_F(ApplicationTest, AnErrorOverAWindowIsModalAndLeavesTheScreenAsItWas) {
 TEST_F(ApplicationTest, WithoutMemoryForTheDesktopTheProgramRunsWithoutIt) {
   Application* app = nullptr;
   session.then([&] {
-    for (EventHandler* h = chainHead; h; h = h->next) {
+    for (EventHandler* h = dispatch.chainHead; h; h = h->next) {
       if (auto* a = dynamic_cast<Application*>(h)) app = a;
     }
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(app->desktop, nullptr);
     EXPECT_EQ(trimmed(console().rowText(statusRow())),
               "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu");
-    postEvent(evUserScreen, 0, uintptr_t{0});
+    postOrDrop(evUserScreen, 0, uintptr_t{0});
   });
   session.then([&] { EXPECT_EQ(console().userScreenShows, 0); });
   // The desktop is the first allocation after the banner.

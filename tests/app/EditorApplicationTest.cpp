@@ -35,7 +35,7 @@ class TestWindow : public Window {
     open();
     // Opened from a step, while the menu entered for want of a window is
     // still up: as after a pick, the menu goes.
-    theMenuBar->leave();
+    windowRing.menuBar->leave();
   }
   int closeRequest() override {
     ++requests;
@@ -43,7 +43,7 @@ class TestWindow : public Window {
     if (answer == Answer::close) {
       closeNow();
     } else if (answer == Answer::refuse) {
-      postEvent(evWindow, wvCloseRefused, self);
+      postOrDrop(evWindow, wvCloseRefused, self);
     }
     return 1;
   }
@@ -61,7 +61,7 @@ class EditorApplicationTest : public ::testing::Test {
   void TearDown() override {
     // Windows a test left open go before the next run.
     closeOpenWindows();
-    EXPECT_EQ(chainHead, &spy) << "handlers left in the chain";
+    EXPECT_EQ(dispatch.chainHead, &spy) << "handlers left in the chain";
   }
 
   int run(const std::vector<std::string>& arguments = {}) {
@@ -98,14 +98,14 @@ class EditorApplicationTest : public ::testing::Test {
 TEST_F(EditorApplicationTest, WithoutWindowsTheMenuIsEnteredAndF10DoesNothingMore) {
   int depth = -1;
   session.then([&] {
-    EXPECT_EQ(theMenuBar->menuMode, 1);
+    EXPECT_EQ(windowRing.menuBar->menuMode, 1);
     EXPECT_EQ(trimmed(session.console.rowText(statusRow())), kMenuStatus);
-    depth = statusDepth;
+    depth = statusLine.depth;
   });
   session.keys({kF10});
   session.then([&] {
-    EXPECT_EQ(theMenuBar->menuMode, 1);
-    EXPECT_EQ(statusDepth, depth) << "a second entry pushed the hint again";
+    EXPECT_EQ(windowRing.menuBar->menuMode, 1);
+    EXPECT_EQ(statusLine.depth, depth) << "a second entry pushed the hint again";
   });
   EXPECT_EQ(run(), 0);
 }
@@ -114,17 +114,17 @@ TEST_F(EditorApplicationTest, F10EntersTheMenuOverAWindowAndEscLeavesIt) {
   TestWindow* w = nullptr;
   session.then([&] {
     w = new TestWindow(5, Answer::close);
-    EXPECT_EQ(theMenuBar->menuMode, 0) << "the menu was entered with a window open";
+    EXPECT_EQ(windowRing.menuBar->menuMode, 0) << "the menu was entered with a window open";
   });
   session.keys({kF10});
   session.then([&] {
-    EXPECT_EQ(theMenuBar->menuMode, 1);
+    EXPECT_EQ(windowRing.menuBar->menuMode, 1);
     EXPECT_FALSE(w->isActive());
     EXPECT_EQ(trimmed(session.console.rowText(statusRow())), kMenuStatus);
   });
   session.keys({kEsc});
   session.then([&] {
-    EXPECT_EQ(theMenuBar->menuMode, 0);
+    EXPECT_EQ(windowRing.menuBar->menuMode, 0);
     EXPECT_TRUE(w->isActive());
     EXPECT_EQ(trimmed(session.console.rowText(statusRow())), "Alt-X Exit F10 Menu");
   });
@@ -138,7 +138,7 @@ TEST_F(EditorApplicationTest, ExitClosesUnchangedWindowsOneByOneAndEnds) {
   });
   session.keys({kAltX});
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   // The newest is on top and is asked first; evQuit only after the last.
   std::vector<std::string> expected = {"1:3", "2:3", "1:2", "2:2", "1:1", "2:1", "quit"};
   EXPECT_EQ(windowEvents(windows), expected);
@@ -157,7 +157,7 @@ TEST_F(EditorApplicationTest, ARefusalStopsTheQuitAndTheWindowsClosedBeforeStayC
   });
   session.keys({kAltX});
   session.then([&] {
-    EXPECT_EQ(currentWindow, refusing);
+    EXPECT_EQ(windowRing.currentWindow, refusing);
     EXPECT_EQ(refusing->next, windows[0]) << "the window below it is still open";
     EXPECT_EQ(refusing->requests, 1);
     std::vector<std::string> expected = {"1:3", "2:3", "1:2", "3:2"};
@@ -167,8 +167,42 @@ TEST_F(EditorApplicationTest, ARefusalStopsTheQuitAndTheWindowsClosedBeforeStayC
   });
   session.keys({kAltX});
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(refusingRequests, 2);
+}
+
+// Fills the queue to the brim when it sees the Exit command, before the
+// application does (it is newer, so it sees each event first).
+class QueueFiller : public EventHandler {
+ public:
+  QueueFiller() { activate(); }
+  void handleEvent() override {
+    if (dispatch.currentEvent.code != evCommand || dispatch.currentEvent.value != cmExit || done) return;
+    done = true;
+    while (postEvent(kUnheard, 0, uintptr_t{0})) {
+    }
+  }
+  static constexpr int16_t kUnheard = 9999;  // no handler takes it
+  bool done = false;
+};
+
+TEST_F(EditorApplicationTest, AnExitLostToAFullQueueCanBeGivenAgain) {
+  std::vector<Window*> windows;
+  QueueFiller* filler = nullptr;
+  session.then([&] {
+    windows.push_back(new TestWindow(0, Answer::close));
+    filler = new QueueFiller;
+  });
+  session.keys({kAltX});
+  session.then([&] {
+    EXPECT_EQ(windowRing.currentWindow, windows[0]) << "the close request found no room";
+    delete filler;
+  });
+  session.keys({kAltX});
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(windowRing.currentWindow, nullptr) << "the second Exit was not taken";
+  std::vector<std::string> expected = {"1:1", "2:1", "quit"};
+  EXPECT_EQ(windowEvents(windows), expected);
 }
 
 TEST_F(EditorApplicationTest, ExitWhileAQuestionIsOpenPostsNothingMore) {
@@ -190,8 +224,8 @@ TEST_F(EditorApplicationTest, ClosingTheLastWindowByHandEntersTheMenuAndTheProgr
   session.then([&] { new TestWindow(0, Answer::close); });
   session.keys({kAltF3});
   session.then([&] {
-    EXPECT_EQ(currentWindow, nullptr);
-    EXPECT_EQ(theMenuBar->menuMode, 1);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
+    EXPECT_EQ(windowRing.menuBar->menuMode, 1);
   });
   // Only the session's own evQuit, at the end of the script, ends the run.
   run();
@@ -207,11 +241,11 @@ TEST_F(EditorApplicationTest, WindowCommandsAreAddressedToTheCurrentWindow) {
   } cases[] = {{cmSave, evSave}, {cmCut, evCut}, {cmExtract, evCopy}, {cmPaste, evPaste}, {cmZoom, evZoom}};
   Window* w = nullptr;
   session.then([&] {
-    for (const auto& c : cases) postEvent(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
+    for (const auto& c : cases) postOrDrop(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
   });
   session.then([&] {
     w = new TestWindow(0, Answer::close);
-    for (const auto& c : cases) postEvent(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
+    for (const auto& c : cases) postOrDrop(evCommand, static_cast<uint16_t>(c.command), uintptr_t{0});
   });
   run();
   std::vector<uintptr_t> params[2];
@@ -238,9 +272,9 @@ TEST_F(EditorApplicationTest, ShortcutsRingUserScreenAndClock) {
     two = new TestWindow(4, Answer::close);
   });
   session.keys({kF6});
-  session.then([&] { EXPECT_EQ(currentWindow, one); });
+  session.then([&] { EXPECT_EQ(windowRing.currentWindow, one); });
   session.keys({kAltF6});
-  session.then([&] { EXPECT_EQ(currentWindow, two); });
+  session.then([&] { EXPECT_EQ(windowRing.currentWindow, two); });
   session.keys({kAltF5});
   session.then([&] {
     EXPECT_EQ(session.console.userScreenShows, 1);
@@ -249,31 +283,31 @@ TEST_F(EditorApplicationTest, ShortcutsRingUserScreenAndClock) {
   session.then([&] {
     EXPECT_FALSE(session.console.onUserScreen);
     // Date & time has no shortcut: picked from the system menu.
-    postEvent(evCommand, cmDateTime, uintptr_t{0});
+    postOrDrop(evCommand, cmDateTime, uintptr_t{0});
   });
   session.then([&] {
-    EXPECT_EQ(theClock->shown, 1);
-    postEvent(evCommand, cmDateTime, uintptr_t{0});
+    EXPECT_EQ(windowRing.clock->shown, 1);
+    postOrDrop(evCommand, cmDateTime, uintptr_t{0});
   });
   session.then([&] {
-    EXPECT_EQ(theClock->shown, 0);
+    EXPECT_EQ(windowRing.clock->shown, 0);
     // Unknown numbers do nothing.
-    postEvent(evCommand, 99, uintptr_t{0});
+    postOrDrop(evCommand, 99, uintptr_t{0});
   });
   session.keys({kAltF3});
-  session.then([&] { EXPECT_EQ(currentWindow, one); });
+  session.then([&] { EXPECT_EQ(windowRing.currentWindow, one); });
   run();
 }
 
 // The windows of the ring from the top down, by title.
 std::vector<std::string> ringTitles() {
   std::vector<std::string> titles;
-  Window* w = currentWindow;
+  Window* w = windowRing.currentWindow;
   if (!w) return titles;
   do {
     titles.push_back(w->title);
     w = w->next;
-  } while (w != currentWindow);
+  } while (w != windowRing.currentWindow);
   return titles;
 }
 
@@ -293,25 +327,25 @@ TEST_F(FileCommandTest, AFileAPatternAndAFileOpenInThatOrder) {
   session.then([&] {
     std::vector<std::string> expected = {path("b.txt"), " Open File ", path("a.txt")};
     EXPECT_EQ(ringTitles(), expected);
-    EXPECT_EQ(theMenuBar->menuMode, 0);
+    EXPECT_EQ(windowRing.menuBar->menuMode, 0);
   });
   session.keys({kAltX});
   EXPECT_EQ(run({path("a.txt"), directory + "/*.txt", path("b.txt")}), 0);
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
 }
 
 TEST_F(FileCommandTest, AFileAlreadyOpenComesToTheTopInsteadOfLoadingAgain) {
   std::string again = directory + "/./a.txt";
   session.then([&] {
     EXPECT_EQ(ringTitles().size(), 2u);
-    postEvent(evOpenFile, 0, again.c_str());
+    postOrDrop(evOpenFile, 0, again.c_str());
   });
   session.then([&] {
     std::vector<std::string> expected = {path("a.txt"), path("b.txt")};
     EXPECT_EQ(ringTitles(), expected);
     // Blank names do nothing.
-    postEvent(evOpenFile, 0, " \t");
-    postEvent(evOpenFile, 0, uintptr_t{0});
+    postOrDrop(evOpenFile, 0, " \t");
+    postOrDrop(evOpenFile, 0, uintptr_t{0});
   });
   session.then([&] { EXPECT_EQ(ringTitles().size(), 2u); });
   session.keys({kAltX});
@@ -319,27 +353,27 @@ TEST_F(FileCommandTest, AFileAlreadyOpenComesToTheTopInsteadOfLoadingAgain) {
 }
 
 TEST_F(FileCommandTest, NewOpensAnUntitledWindowAndSaveAsWantsAFileWindowOnTop) {
-  session.then([&] { postEvent(evCommand, cmClipboard, uintptr_t{0}); });
+  session.then([&] { postOrDrop(evCommand, cmClipboard, uintptr_t{0}); });
   session.then([&] {
     EXPECT_EQ(ringTitles(), std::vector<std::string>{" CLIPBOARD "});
-    postEvent(evCommand, cmSaveAs, uintptr_t{0});
+    postOrDrop(evCommand, cmSaveAs, uintptr_t{0});
   });
   session.then([&] {
     EXPECT_EQ(ringTitles(), std::vector<std::string>{" CLIPBOARD "})
         << "Save as opened a dialog for the clipboard";
-    postEvent(evCommand, cmNew, uintptr_t{0});
+    postOrDrop(evCommand, cmNew, uintptr_t{0});
   });
   session.then([&] {
     EXPECT_EQ(ringTitles(), (std::vector<std::string>{"noname.txt", " CLIPBOARD "}));
-    postEvent(evCommand, cmSaveAs, uintptr_t{0});
+    postOrDrop(evCommand, cmSaveAs, uintptr_t{0});
   });
   session.then([&] {
     EXPECT_EQ(ringTitles(), (std::vector<std::string>{" Save as... ", "noname.txt", " CLIPBOARD "}));
     // The name chosen goes to the file window, which writes itself there.
-    theFileDialog->pathField.place(theFileDialog->pathField.TextView::x1,
-                                   theFileDialog->pathField.TextView::y1,
-                                   theFileDialog->pathField.TextView::x2,
-                                   theFileDialog->pathField.TextView::y1, path("new.txt").c_str());
+    windowRing.fileDialog->pathField.place(
+        windowRing.fileDialog->pathField.TextView::x1, windowRing.fileDialog->pathField.TextView::y1,
+        windowRing.fileDialog->pathField.TextView::x2, windowRing.fileDialog->pathField.TextView::y1,
+        path("new.txt").c_str());
     session.console.pushKey(kEnter);
   });
   session.then([&] {
@@ -355,24 +389,24 @@ TEST_F(FileCommandTest, NewOpensAnUntitledWindowAndSaveAsWantsAFileWindowOnTop) 
 // closed meanwhile, nothing is saved.
 TEST_F(FileCommandTest, SaveAsGoesToTheWindowThatAskedForIt) {
   auto chooseInDialog = [&](const char* name) {
-    theFileDialog->select();
-    theFileDialog->pathField.setText(path(name).c_str());
+    windowRing.fileDialog->select();
+    windowRing.fileDialog->pathField.setText(path(name).c_str());
     session.console.pushKey(kEnter);
   };
-  session.then([&] { postEvent(evCommand, cmSaveAs, uintptr_t{0}); });
+  session.then([&] { postOrDrop(evCommand, cmSaveAs, uintptr_t{0}); });
   session.then([&] {
     ASSERT_EQ(ringTitles(), (std::vector<std::string>{" Save as... ", path("b.txt"), path("a.txt")}));
-    currentWindow->prev->select();  // a.txt comes up over the dialog
+    windowRing.currentWindow->prev->select();  // a.txt comes up over the dialog
     chooseInDialog("new.txt");
   });
   session.then([&] {
     EXPECT_EQ(ringTitles(), (std::vector<std::string>{path("new.txt"), path("a.txt")}));
     EXPECT_EQ(scratch.read("new.txt"), "b.txt\r\n");
-    postEvent(evCommand, cmSaveAs, uintptr_t{0});
+    postOrDrop(evCommand, cmSaveAs, uintptr_t{0});
   });
   session.then([&] {
-    currentWindow->next->select();
-    postEvent(evWindow, wvCloseRequest, currentWindow->self);  // new.txt, unchanged
+    windowRing.currentWindow->next->select();
+    postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);  // new.txt, unchanged
   });
   session.then([&] {
     ASSERT_EQ(ringTitles(), (std::vector<std::string>{" Save as... ", path("a.txt")}));
@@ -387,26 +421,26 @@ TEST_F(FileCommandTest, SaveAsGoesToTheWindowThatAskedForIt) {
 }
 
 TEST_F(FileCommandTest, AboutAndShellCommand) {
-  session.then([&] { postEvent(evCommand, cmAbout, uintptr_t{0}); });
+  session.then([&] { postOrDrop(evCommand, cmAbout, uintptr_t{0}); });
   session.then([&] {
-    ASSERT_NE(dynamic_cast<MessageBox*>(currentWindow), nullptr);
-    EXPECT_STREQ(currentWindow->title, " About TIVA ");
-    EXPECT_NE(session.console.rowText(currentWindow->y1 + 2).find("TIVA, the text editor"),
+    ASSERT_NE(dynamic_cast<MessageBox*>(windowRing.currentWindow), nullptr);
+    EXPECT_STREQ(windowRing.currentWindow->title, " About TIVA ");
+    EXPECT_NE(session.console.rowText(windowRing.currentWindow->y1 + 2).find("TIVA, the text editor"),
               std::string::npos);
     session.console.pushKey(kEnter);
   });
   session.then([&] {
-    EXPECT_EQ(currentWindow, nullptr);
-    postEvent(evCommand, cmShellCommand, uintptr_t{0});
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
+    postOrDrop(evCommand, cmShellCommand, uintptr_t{0});
   });
   session.then([&] {
-    ASSERT_NE(dynamic_cast<InputDialog*>(currentWindow), nullptr);
+    ASSERT_NE(dynamic_cast<InputDialog*>(windowRing.currentWindow), nullptr);
     session.console.pushText("echo hi");
     session.console.pushKey(kEnter);
   });
   session.then([&] {
     EXPECT_EQ(session.console.commandsRun, std::vector<std::string>{"echo hi"});
-    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
   });
   run();
 }

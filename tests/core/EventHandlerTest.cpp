@@ -20,7 +20,7 @@ class Probe : public EventHandler {
     if (startActive) activate();
   }
   void handleEvent() override {
-    visits.push_back(name + ":" + std::to_string(currentEvent.code));
+    visits.push_back(name + ":" + std::to_string(dispatch.currentEvent.code));
     if (action) action();
   }
   std::string name;
@@ -32,17 +32,16 @@ class Probe : public EventHandler {
 class EventHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(chainHead, nullptr);
+    ASSERT_EQ(dispatch.chainHead, nullptr);
     visits.clear();
-    clearEventQueue();
-    currentEvent = Event{};
+    dispatch.reset();
   }
   void TearDown() override {
-    EXPECT_EQ(chainHead, nullptr);
-    clearEventQueue();
+    EXPECT_EQ(dispatch.chainHead, nullptr);
+    dispatch.reset();
   }
   void pass() {
-    fetchEvent(currentEvent);
+    fetchEvent(dispatch.currentEvent);
     dispatchCurrentEvent();
   }
 };
@@ -51,7 +50,7 @@ TEST_F(EventHandlerTest, ChainRunsNewestFirstAndStaysLinkedUnderAnyDestructionOr
   auto* a = new Probe("a");
   auto* b = new Probe("b");
   auto* c = new Probe("c");
-  EXPECT_EQ(chainHead, c);
+  EXPECT_EQ(dispatch.chainHead, c);
   EXPECT_EQ(c->prev, nullptr);
   EXPECT_EQ(c->next, b);
   EXPECT_EQ(b->prev, c);
@@ -64,10 +63,10 @@ TEST_F(EventHandlerTest, ChainRunsNewestFirstAndStaysLinkedUnderAnyDestructionOr
   EXPECT_EQ(c->next, a);
   EXPECT_EQ(a->prev, c);
   delete c;  // the head
-  EXPECT_EQ(chainHead, a);
+  EXPECT_EQ(dispatch.chainHead, a);
   EXPECT_EQ(a->prev, nullptr);
   delete a;
-  EXPECT_EQ(chainHead, nullptr);
+  EXPECT_EQ(dispatch.chainHead, nullptr);
 }
 
 TEST_F(EventHandlerTest, NewHandlerIsInactiveAndAnInactiveOneSeesNothing) {
@@ -75,7 +74,7 @@ TEST_F(EventHandlerTest, NewHandlerIsInactiveAndAnInactiveOneSeesNothing) {
   EXPECT_EQ(plain.isActive(), 0);
   Probe sleeper("sleeper", false);
   Probe awake("awake");
-  postEvent(evKey, 0x1E61, uintptr_t{0});
+  postOrDrop(evKey, 0x1E61, uintptr_t{0});
   pass();
   pass();  // idle
   EXPECT_EQ(visits, (std::vector<std::string>{"awake:10", "awake:0"}));
@@ -89,6 +88,48 @@ TEST_F(EventHandlerTest, HandlerDestroyingItselfLetsThePassGoOn) {
   pass();
   pass();
   EXPECT_EQ(visits, (std::vector<std::string>{"first:0", "self:0", "last:0", "first:0", "last:0"}));
+}
+
+// A probe that records its destruction as "~name".
+class Mortal : public Probe {
+ public:
+  using Probe::Probe;
+  ~Mortal() override { visits.push_back("~" + name); }
+};
+
+TEST_F(EventHandlerTest, RetiredHandlerIsFreedOnlyOnceNoHandlerIsRunning) {
+  Probe last("last");
+  auto* self = new Mortal("self");
+  Mortal* other = new Mortal("other", false);
+  Probe first("first");
+  self->action = [&] {
+    retire(self);
+    retire(self);  // a second time changes nothing
+    retire(other);
+    // Still whole: the rest of its own call runs on live memory.
+    visits.push_back("after " + self->name);
+  };
+  pass();
+  EXPECT_EQ(visits,
+            (std::vector<std::string>{"first:0", "self:0", "after self", "~self", "~other", "last:0"}));
+
+  // Outside a pass there is nothing to wait for.
+  visits.clear();
+  retire(new Mortal("idle"));
+  EXPECT_EQ(visits, (std::vector<std::string>{"~idle"}));
+
+  // A retired handler that its holder deletes before the safe point leaves
+  // the list sound (the sanitizer build sees a double free otherwise).
+  visits.clear();
+  auto* held = new Mortal("held", false);
+  first.action = [&] {
+    retire(held);
+    delete held;
+    first.action = nullptr;
+  };
+  pass();
+  EXPECT_EQ(visits, (std::vector<std::string>{"first:0", "~held", "last:0"}));
+  EXPECT_EQ(dispatch.retired, nullptr);
 }
 
 TEST_F(EventHandlerTest, HandlerDestroyingTheNextOneSkipsIt) {
@@ -112,7 +153,7 @@ TEST_F(EventHandlerTest, HandlerBuiltDuringAPassFirstSeesTheNextPass) {
   maker.action = [&] {
     if (!made) made = new Probe("made");  // active at once
   };
-  postEvent(evKey, 1, uintptr_t{0});
+  postOrDrop(evKey, 1, uintptr_t{0});
   pass();
   EXPECT_EQ(visits, (std::vector<std::string>{"maker:10"}));
   pass();
@@ -128,7 +169,7 @@ TEST_F(EventHandlerTest, ActiveFlagIsReadAtTheMomentOfTheVisit) {
     late.activate();
     dropped.deactivate();
   };
-  postEvent(evCommand, 5, uintptr_t{0});
+  postOrDrop(evCommand, 5, uintptr_t{0});
   pass();
   EXPECT_EQ(visits, (std::vector<std::string>{"switcher:62", "late:62"}));
 }
@@ -137,9 +178,9 @@ TEST_F(EventHandlerTest, ChangedCurrentEventIsWhatLaterHandlersSee) {
   Probe after("after");
   Probe consumer("consumer");
   uint16_t seenValue = 1;
-  after.action = [&] { seenValue = currentEvent.value; };
-  consumer.action = [] { currentEvent.value = 0; };
-  postEvent(evKey, 0x3C00, uintptr_t{0});
+  after.action = [&] { seenValue = dispatch.currentEvent.value; };
+  consumer.action = [] { dispatch.currentEvent.value = 0; };
+  postOrDrop(evKey, 0x3C00, uintptr_t{0});
   pass();
   EXPECT_EQ(seenValue, 0);
 }
@@ -149,7 +190,7 @@ class TestLoop : public EventLoop {
  public:
   void handleEvent() override {
     ++passes;
-    if (currentEvent.code == evQuit) stop();
+    if (dispatch.currentEvent.code == evQuit) stop();
   }
   int passes = 0;
 };
@@ -158,9 +199,9 @@ TEST_F(EventHandlerTest, StopFinishesThePassThenRunReturnsAndDropsWhatIsQueued) 
   Probe oldest("oldest");
   TestLoop loop;
   Probe newest("newest");
-  postEvent(evKey, 1, uintptr_t{0});
-  postEvent(evQuit, 0, uintptr_t{0});
-  postEvent(evKey, 2, uintptr_t{0});
+  postOrDrop(evKey, 1, uintptr_t{0});
+  postOrDrop(evQuit, 0, uintptr_t{0});
+  postOrDrop(evKey, 2, uintptr_t{0});
   loop.run();
   EXPECT_EQ(loop.passes, 2);
   EXPECT_EQ(visits, (std::vector<std::string>{"newest:10", "oldest:10", "newest:21", "oldest:21"}));
@@ -173,10 +214,10 @@ TEST_F(EventHandlerTest, IdlePassesOfTheLoopKeepTheLastValueAndParam) {
   Probe watcher("watcher");
   std::vector<Event> seen;
   watcher.action = [&] {
-    seen.push_back(currentEvent);
-    if (seen.size() == 3) postEvent(evQuit, 0, uintptr_t{0});
+    seen.push_back(dispatch.currentEvent);
+    if (seen.size() == 3) postOrDrop(evQuit, 0, uintptr_t{0});
   };
-  postEvent(evWindow, 2, &marker);
+  postOrDrop(evWindow, 2, &marker);
   loop.run();
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0].code, evWindow);
@@ -197,13 +238,13 @@ TEST_F(EventLoopConsoleTest, FlushesAndWaitsOnlyWhenNoInputIsWaiting) {
   Probe keys("keys");
   int keysRead = 0;
   keys.action = [&] {
-    if (currentEvent.code != evNothing || !console.inputPending()) return;
+    if (dispatch.currentEvent.code != evNothing || !console.inputPending()) return;
     console.readKey();
     ++keysRead;
-    postEvent(evKey, 1, uintptr_t{0});
+    postOrDrop(evKey, 1, uintptr_t{0});
   };
   console.pushKeys({1, 2, 3});
-  console.whenIdle = [&] { postEvent(evQuit, 0, uintptr_t{0}); };
+  console.whenIdle = [&] { postOrDrop(evQuit, 0, uintptr_t{0}); };
   loop.run();
   EXPECT_EQ(keysRead, 3);
   EXPECT_EQ(console.flushes, 1);

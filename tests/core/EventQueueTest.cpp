@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "FailingAllocator.h"
 #include "core/EventQueue.h"
 
@@ -7,8 +9,8 @@ namespace {
 
 class EventQueueTest : public ::testing::Test {
  protected:
-  void SetUp() override { clearEventQueue(); }
-  void TearDown() override { clearEventQueue(); }
+  void SetUp() override { dispatch.reset(); }
+  void TearDown() override { dispatch.reset(); }
 };
 
 TEST_F(EventQueueTest, HoldsNineteenEventsAndRefusesTheTwentiethWithoutChange) {
@@ -33,6 +35,19 @@ TEST_F(EventQueueTest, HoldsNineteenEventsAndRefusesTheTwentiethWithoutChange) {
   EXPECT_EQ(fetchEvent(e), 0);
 }
 
+TEST_F(EventQueueTest, AnErrorLostToAFullQueueIsToldInADebugBuildOnly) {
+  for (int i = 0; i < kQueueSlots - 1; ++i) postOrDrop(evKey, 0, uintptr_t{0});
+  testing::internal::CaptureStderr();
+  postOrDrop(evKey, 1, uintptr_t{0});
+  postOrDrop(evError, 7, "Out of memory!");
+  std::string told = testing::internal::GetCapturedStderr();
+#ifdef NDEBUG
+  EXPECT_EQ(told, "");
+#else
+  EXPECT_EQ(told, "tiva: event queue full, an error (value 7) is not shown\n");
+#endif
+}
+
 TEST_F(EventQueueTest, DeliversInOrderAcrossManyTurnsOfTheRing) {
   uint16_t nextPosted = 0;
   uint16_t nextFetched = 0;
@@ -50,7 +65,7 @@ TEST_F(EventQueueTest, DeliversInOrderAcrossManyTurnsOfTheRing) {
 
 TEST_F(EventQueueTest, IdleFetchClearsOnlyTheCode) {
   int marker = 0;
-  postEvent(evWindow, 3, &marker);
+  postOrDrop(evWindow, 3, &marker);
   Event e;
   ASSERT_EQ(fetchEvent(e), 1);
   EXPECT_EQ(fetchEvent(e), 0);
@@ -65,8 +80,8 @@ TEST_F(EventQueueTest, PostingAndFetchingNeverAllocate) {
   Event e;
   FailingAllocator::failAllAfter(0);
   for (int i = 0; i < 50; ++i) {
-    postEvent(evKey, 1, uintptr_t{0});
-    postEvent(evKey, 2, uintptr_t{0});
+    postOrDrop(evKey, 1, uintptr_t{0});
+    postOrDrop(evKey, 2, uintptr_t{0});
     fetchEvent(e);
   }
   while (fetchEvent(e)) {

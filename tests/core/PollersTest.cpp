@@ -34,7 +34,7 @@ using PollersTest = ConsoleFixture;
 
 TEST_F(PollersTest, HeldButtonRepeatsDownWithPositionAndReleaseReportsLastButtonsOnce) {
   MousePoller poller;
-  ASSERT_EQ(mousePresent, 1);
+  ASSERT_EQ(dispatch.mousePresent, 1);
   ASSERT_TRUE(poller.isActive());
   EventSpy recorder;
   console.pushMouse(1, 10, 5);
@@ -86,7 +86,7 @@ TEST_F(PollersTest, PositionsAreCellsOfEighthCellUnits) {
 TEST_F(PollersTest, WithoutMouseNoEventsAndPrimitivesDoNothing) {
   console.hasMouse = false;
   MousePoller poller;
-  EXPECT_EQ(mousePresent, 0);
+  EXPECT_EQ(dispatch.mousePresent, 0);
   EXPECT_FALSE(poller.isActive());
   EventSpy recorder;
   console.pushMouse(1, 3, 3);
@@ -128,7 +128,7 @@ TEST_F(PollersTest, KeysAreReadOnlyOnIdlePassesOnePerPass) {
   EXPECT_TRUE(poller.isActive());
   EventSpy recorder;
   console.pushKeys({printableKey('a'), printableKey('b')});
-  for (int i = 0; i < 5; ++i) postEvent(evCommand, static_cast<uint16_t>(i), uintptr_t{0});
+  for (int i = 0; i < 5; ++i) postOrDrop(evCommand, static_cast<uint16_t>(i), uintptr_t{0});
   for (int i = 0; i < 5; ++i) pass();
   EXPECT_TRUE(console.inputPending()) << "a key was read while events were queued";
   for (int i = 0; i < 4; ++i) pass();
@@ -143,9 +143,9 @@ TEST_F(PollersTest, HandlerClearingTheCodeMakesTheRestOfThePassIdle) {
   KeyboardPoller poller;
   EventSpy recorder;
   console.pushKey(kF2);
-  postEvent(evCommand, 1, uintptr_t{0});
-  fetchEvent(currentEvent);
-  currentEvent.code = evNothing;  // as the edit window does after opening a dialog
+  postOrDrop(evCommand, 1, uintptr_t{0});
+  fetchEvent(dispatch.currentEvent);
+  dispatch.currentEvent.code = evNothing;  // as the edit window does after opening a dialog
   dispatchCurrentEvent();
   pass();
   ASSERT_EQ(recorder.seen.size(), 1u);
@@ -180,7 +180,7 @@ TEST_F(PollersTest, ReadKeyWithoutConsoleReportsNoKey) {
 class CountingLoop : public EventLoop {
  public:
   void handleEvent() override {
-    if (currentEvent.code == evMouseDown) ++mouseDowns;
+    if (dispatch.currentEvent.code == evMouseDown) ++mouseDowns;
   }
   int mouseDowns = 0;
 };

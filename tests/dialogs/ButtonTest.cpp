@@ -31,10 +31,10 @@ class ButtonTest : public DialogFixture {
     std::string cells;
     for (int column = 10; column <= 13; ++column) {
       uint8_t a = console.attributeAt(column, 5);
-      cells += a == button().normalColour    ? 'n'
-               : a == button().pressedColour ? 'p'
-               : a == attr(LightGray, Red)   ? 'h'
-                                             : '?';
+      cells += a == button().normalColour                  ? 'n'
+               : a == button().pressedColour               ? 'p'
+               : a == attr(palette.lightGray, palette.red) ? 'h'
+                                                           : '?';
     }
     return cells;
   }
@@ -51,8 +51,8 @@ TEST_F(ButtonTest, PlacingDrawsTheMarkedLabelAndMeasuresIt) {
   EXPECT_EQ(text(5, 10, 14), "[Ok] ");
   EXPECT_EQ(button().width, 4);
   EXPECT_EQ(look(), "nhnn");
-  EXPECT_EQ(button().normalColour, attr(Cyan, Blue));
-  EXPECT_EQ(button().pressedColour, attr(Cyan, Yellow));
+  EXPECT_EQ(button().normalColour, attr(palette.cyan, palette.blue));
+  EXPECT_EQ(button().pressedColour, attr(palette.cyan, palette.yellow));
 }
 
 TEST_F(ButtonTest, KeyWordOrHotLetterPressesWithAVisiblePause) {
@@ -90,9 +90,9 @@ TEST_F(ButtonTest, KeyWordOrHotLetterPressesWithAVisiblePause) {
 
 TEST_F(ButtonTest, TheKeyIsNotConsumed) {
   placeOk();
-  postEvent(evKey, kEnter, uintptr_t{0});
+  postOrDrop(evKey, kEnter, uintptr_t{0});
   pass();
-  EXPECT_EQ(currentEvent.value, kEnter);
+  EXPECT_EQ(dispatch.currentEvent.value, kEnter);
 }
 
 TEST_F(ButtonTest, MouseShowsPressedWhileHeldOverTheLabelAndPostsOnReleaseThere) {

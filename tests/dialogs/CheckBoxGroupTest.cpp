@@ -24,7 +24,7 @@ class CheckBoxGroupTest : public ConsoleFixture {
       char seen = '?';
       for (int column = 22; column <= 40; ++column) {
         uint8_t a = console.attributeAt(column, row);
-        char c = a == attr(Cyan, Black) ? 'C' : a == group.colour ? 'g' : '?';
+        char c = a == attr(palette.cyan, palette.black) ? 'C' : a == group.colour ? 'g' : '?';
         if (column > 22 && c != seen) c = '?';
         seen = c;
       }
@@ -49,8 +49,8 @@ TEST_F(CheckBoxGroupTest, PlacingDrawsCutLabelsAndMarksAndKeepsBitsWithoutBoxes)
             " [ ] Search upwards \n"
             " [ ] Case sensitive \n"
             " [ ] Wildcards in s \n");
-  EXPECT_EQ(console.attributeAt(22, 12), attr(Cyan, Blue));
-  EXPECT_EQ(console.attributeAt(40, 13), attr(Cyan, Blue));
+  EXPECT_EQ(console.attributeAt(22, 12), attr(palette.cyan, palette.blue));
+  EXPECT_EQ(console.attributeAt(40, 13), attr(palette.cyan, palette.blue));
   EXPECT_EQ(bar(), "gggg");  // no cursor bar until focused
   EXPECT_EQ(group.bottom, 15);
   EXPECT_EQ(group.bits, 0x11);
@@ -83,7 +83,7 @@ TEST_F(CheckBoxGroupTest, SpaceTogglesTheCurrentBoxOnly) {
   EXPECT_EQ(marks(), " X  ");
   // The rewritten mark is in the group colour, under the bar.
   EXPECT_EQ(console.attributeAt(24, 13), group.colour);
-  EXPECT_EQ(console.attributeAt(23, 13), attr(Cyan, Black));
+  EXPECT_EQ(console.attributeAt(23, 13), attr(palette.cyan, palette.black));
   group.handleKey(kSpace);
   EXPECT_EQ(group.bits, 0x10);
   EXPECT_EQ(marks(), "    ");

@@ -17,7 +17,7 @@ class InputDialogTest : public DialogFixture {
   void open(const char* initial = "") {
     before = screenBytes(console);
     ASSERT_EQ(inputDialog("Shell Command:", initial, 60, kShell), 1);
-    dialog = currentWindow;
+    dialog = windowRing.currentWindow;
   }
   void type(const std::string& s) {
     for (char c : s) key(printableKey(static_cast<uint8_t>(c)));
@@ -41,9 +41,9 @@ TEST_F(InputDialogTest, ShellCommandDialogLiesOnRowsTenToThirteen) {
   EXPECT_EQ(console.characterAt(8, 12), ' ');
   EXPECT_EQ(console.characterAt(70, 12), ' ');
   EXPECT_EQ(console.characterAt(71, 12), 0xBA);
-  EXPECT_EQ(console.attributeAt(7, 10), attr(LightGray, Red));
-  EXPECT_EQ(console.attributeAt(9, 11), attr(LightGray, Blue));
-  EXPECT_EQ(console.attributeAt(70, 12), attr(LightGray, Blue));
+  EXPECT_EQ(console.attributeAt(7, 10), attr(palette.lightGray, palette.red));
+  EXPECT_EQ(console.attributeAt(9, 11), attr(palette.lightGray, palette.blue));
+  EXPECT_EQ(console.attributeAt(70, 12), attr(palette.lightGray, palette.blue));
   // The proposed text is selected, with the cursor at its start.
   EXPECT_NE(console.attributeAt(9, 12), console.attributeAt(13, 12));
   EXPECT_EQ(console.cursorColumn(), 9);
@@ -62,7 +62,7 @@ TEST_F(InputDialogTest, EnterClosesTheDialogAndThenDeliversTheText) {
   EXPECT_EQ(events[1].value, kShell);
   EXPECT_EQ(textOf(events[1]), "ls -l");
   EXPECT_EQ(events[2], posted(evWindow, wvClosed, dialog));
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(screenBytes(console), before);
   EXPECT_EQ(getCursorShape(), kCursorHidden);
 }
@@ -80,7 +80,7 @@ TEST_F(InputDialogTest, EveryOtherKeyIncludingEscGoesToTheField) {
   EXPECT_EQ(keys({kEsc, kEnd}), std::vector<Posted>{});
   type("x");
   EXPECT_EQ(field(), padded("abcx"));
-  EXPECT_EQ(currentWindow, dialog);
+  EXPECT_EQ(windowRing.currentWindow, dialog);
 }
 
 TEST_F(InputDialogTest, TheCloseBoxAbandonsWithAnEmptyReply) {
@@ -126,7 +126,7 @@ TEST_F(InputDialogTest, WithoutMemoryForTheDialogNothingIsPosted) {
   int opened = inputDialog("Shell Command:", "", 60, kShell);
   FailingAllocator::reset();
   EXPECT_EQ(opened, 0);
-  EXPECT_EQ(chainHead, nullptr);
+  EXPECT_EQ(dispatch.chainHead, nullptr);
   EXPECT_EQ(drain(), std::vector<Posted>{});
 }
 
@@ -136,8 +136,8 @@ TEST_F(InputDialogTest, WithoutMemoryForTheSaveAreaTheDialogCancels) {
   int opened = inputDialog("Shell Command:", "", 60, kShell);
   FailingAllocator::reset();
   EXPECT_EQ(opened, 0);
-  EXPECT_EQ(chainHead, nullptr);
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(dispatch.chainHead, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   std::vector<Posted> events = drain();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].code, evInputCancelled);

@@ -3,6 +3,7 @@
 #include "DialogFixture.h"
 #include "ScreenPicture.h"
 #include "dialogs/MessageBox.h"
+#include "platform/Console.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
 
@@ -12,11 +13,11 @@ class MessageBoxTest : public DialogFixture {};
 
 TEST_F(MessageBoxTest, ATwoLineTextGivesTheSmallestBoxWithOkBelowTheText) {
   ASSERT_EQ(showMessage("a\nbb"), 1);
-  ASSERT_NE(currentWindow, nullptr);
-  EXPECT_EQ(currentWindow->x1, 35);
-  EXPECT_EQ(currentWindow->y1, 9);
-  EXPECT_EQ(currentWindow->x2, 43);
-  EXPECT_EQ(currentWindow->y2, 15);
+  ASSERT_NE(windowRing.currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow->x1, 35);
+  EXPECT_EQ(windowRing.currentWindow->y1, 9);
+  EXPECT_EQ(windowRing.currentWindow->x2, 43);
+  EXPECT_EQ(windowRing.currentWindow->y2, 15);
   EXPECT_TRUE(screenMatches(console, 35, 9, 43, 15, R"(
 #=(x)===#
 H       H
@@ -35,12 +36,24 @@ f.bhbb..f
 f.......f
 fffffffff
 )",
-                            {{'f', attr(LightGray, Green)},
-                             {'.', attr(Blue, Yellow)},
-                             {'l', attr(Blue, LightGreen)},
-                             {'x', attr(Blue, LightRed)},
-                             {'b', attr(Cyan, Blue)},
-                             {'h', attr(LightGray, Red)}}));
+                            {{'f', attr(palette.lightGray, palette.green)},
+                             {'.', attr(palette.blue, palette.yellow)},
+                             {'l', attr(palette.blue, palette.lightGreen)},
+                             {'x', attr(palette.blue, palette.lightRed)},
+                             {'b', attr(palette.cyan, palette.blue)},
+                             {'h', attr(palette.lightGray, palette.red)}}));
+}
+
+// A text that names a file in UTF-8 is measured and drawn by its cells.
+TEST_F(MessageBoxTest, AUtf8TextIsMeasuredByItsCells) {
+  std::string wide;
+  for (int i = 0; i < 6; ++i) wide += "\xE6\x97\xA5";
+  ASSERT_EQ(showMessage((wide + "\xC3\xA9\nbb").c_str()), 1);
+  int left = windowRing.currentWindow->x1;
+  EXPECT_EQ(windowRing.currentWindow->x2 - left, 13 + 3);
+  EXPECT_EQ(planeAt(left + 2, 11), 0x65E5u | kWideHead);
+  EXPECT_EQ(planeAt(left + 14, 11), 0xE9u);
+  EXPECT_EQ(console.characterAt(left + 15, 11), ' ');
 }
 
 TEST_F(MessageBoxTest, EnterOrLowerCaseOClosesTheBoxAndNothingElseDoes) {
@@ -54,17 +67,17 @@ TEST_F(MessageBoxTest, EnterOrLowerCaseOClosesTheBoxAndNothingElseDoes) {
     SCOPED_TRACE(testing::Message() << std::hex << c.key);
     std::string before = screenBytes(console);
     ASSERT_EQ(showMessage("Hello"), 1);
-    const Window* box = currentWindow->self;
+    const Window* box = windowRing.currentWindow->self;
     std::vector<Posted> expected;
     if (c.closes) expected = {posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box)};
     EXPECT_EQ(key(c.key), expected);
     if (c.closes) {
-      EXPECT_EQ(currentWindow, nullptr);
-      EXPECT_EQ(chainHead, nullptr);  // the button went with the box
+      EXPECT_EQ(windowRing.currentWindow, nullptr);
+      EXPECT_EQ(dispatch.chainHead, nullptr);  // the button went with the box
       EXPECT_EQ(screenBytes(console), before);
     } else {
-      ASSERT_EQ(currentWindow, box);
-      currentWindow->close();
+      ASSERT_EQ(windowRing.currentWindow, box);
+      windowRing.currentWindow->close();
       delete box;
     }
   }
@@ -81,18 +94,18 @@ TEST_F(MessageBoxTest, OkPressedFromBehindIsNotPaintedOnTheWindowInFront) {
 
 TEST_F(MessageBoxTest, TheCloseBoxClosesItToo) {
   ASSERT_EQ(showMessage("Hello"), 1);
-  const Window* box = currentWindow;
+  const Window* box = windowRing.currentWindow;
   EXPECT_EQ(click(box->closeBoxColumn, box->closeBoxRow),
             (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box)}));
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
 }
 
 TEST_F(MessageBoxTest, ClickingOkClosesIt) {
   ASSERT_EQ(showMessage("Hello"), 1);
-  const Window* box = currentWindow;
+  const Window* box = windowRing.currentWindow;
   EXPECT_EQ(click(40, box->y2 - 2),
             (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box)}));
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
 }
 
 TEST_F(MessageBoxTest, WithoutMemoryNothingIsShownOrPosted) {
@@ -104,8 +117,8 @@ TEST_F(MessageBoxTest, WithoutMemoryNothingIsShownOrPosted) {
     int shown = showMessage("Hello");
     FailingAllocator::reset();
     EXPECT_EQ(shown, 0);
-    EXPECT_EQ(currentWindow, nullptr);
-    EXPECT_EQ(chainHead, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
+    EXPECT_EQ(dispatch.chainHead, nullptr);
     EXPECT_EQ(drain(), std::vector<Posted>{});
     EXPECT_EQ(screenBytes(console), before);
   }

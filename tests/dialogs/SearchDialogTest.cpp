@@ -23,12 +23,12 @@ class SearchDialogTest : public DialogFixture {
   void openSearch(const char* initial, uint16_t options) {
     before = screenBytes(console);
     ASSERT_EQ(createSearchDialog(initial, options, editWindow->self), 1);
-    dialog = currentWindow;
+    dialog = windowRing.currentWindow;
   }
   void openReplace(const char* initial, uint16_t options) {
     before = screenBytes(console);
     ASSERT_EQ(createReplaceDialog(initial, options, editWindow->self), 1);
-    dialog = currentWindow;
+    dialog = windowRing.currentWindow;
   }
   void type(const std::string& s) {
     for (char c : s) key(printableKey(static_cast<uint8_t>(c)));
@@ -43,7 +43,7 @@ class SearchDialogTest : public DialogFixture {
     for (int i = 0; i < boxes; ++i) m += static_cast<char>(console.characterAt(24, firstRow + i));
     return m;
   }
-  bool barOn(int row) { return console.attributeAt(40, row) == attr(Cyan, Black); }
+  bool barOn(int row) { return console.attributeAt(40, row) == attr(palette.cyan, palette.black); }
   static std::string textOf(const Posted& e) { return paramAs<const char>(e.param); }
 
   Window* editWindow = nullptr;
@@ -59,7 +59,7 @@ TEST_F(SearchDialogTest, SearchDialogShowsItsFieldAndFiveBoxesAndSendsUnshownBit
   EXPECT_EQ(dialog->y2, 17);
   EXPECT_EQ(picture(console, 20, 8, 60, 8), "#=(x)==========SEARCH TEXT==============#\n");
   EXPECT_EQ(field(10), "needle");
-  EXPECT_EQ(console.attributeAt(22, 10), attr(Blue, White));  // selected
+  EXPECT_EQ(console.attributeAt(22, 10), attr(palette.blue, palette.white));  // selected
   EXPECT_EQ(text(12, 22, 58), " [ ] Search from cursor" + std::string(14, ' '));
   EXPECT_EQ(text(15, 22, 52), " [ ] Wildcards in search string");
   EXPECT_EQ(text(16, 22, 45), " [ ] Regular expressions");
@@ -78,17 +78,18 @@ TEST_F(SearchDialogTest, SearchDialogShowsItsFieldAndFiveBoxesAndSendsUnshownBit
   EXPECT_EQ(textOf(events[2]), "needle");
   EXPECT_EQ(events[3], posted(evFind, 0, editWindow->self));
   EXPECT_EQ(events[4], posted(evWindow, wvClosed, dialog));
-  EXPECT_EQ(currentWindow, editWindow);
+  EXPECT_EQ(windowRing.currentWindow, editWindow);
   EXPECT_EQ(screenBytes(console), before);
 }
 
 // Every cell of each dialog as it opens: the frame, the fields, the boxes and
 // their colours.
 TEST_F(SearchDialogTest, EachDialogOpensWithItsFieldsAndBoxesInTheirColours) {
-  const Legend legend = {{'f', attr(LightGray, Red)},   {'.', attr(LightGray, Blue)},
-                         {'l', attr(Blue, LightGreen)}, {'x', attr(Blue, LightRed)},
-                         {'s', attr(Blue, White)},      {'m', attr(LightGray, Black)},
-                         {'_', attr(Black, LightGray)}, {'b', attr(Cyan, Blue)}};
+  const Legend legend = {
+      {'f', attr(palette.lightGray, palette.red)},   {'.', attr(palette.lightGray, palette.blue)},
+      {'l', attr(palette.blue, palette.lightGreen)}, {'x', attr(palette.blue, palette.lightRed)},
+      {'s', attr(palette.blue, palette.white)},      {'m', attr(palette.lightGray, palette.black)},
+      {'_', attr(palette.black, palette.lightGray)}, {'b', attr(palette.cyan, palette.blue)}};
   openSearch("needle", kSearchCaseSensitive | kSearchPromptOnReplace);
   EXPECT_TRUE(screenMatches(console, 20, 8, 60, 17, R"(
 #=(x)==========SEARCH TEXT==============#
@@ -271,11 +272,11 @@ TEST_F(SearchDialogTest, TextsAreCutAtThirtyNineCharacters) {
 TEST_F(SearchDialogTest, EscClosesNeitherDialog) {
   openSearch("abc", 0);
   EXPECT_EQ(key(kEsc), std::vector<Posted>{});
-  EXPECT_EQ(currentWindow, dialog);
+  EXPECT_EQ(windowRing.currentWindow, dialog);
   openReplace("abc", 0);
   keys({kTab, kTab});
   EXPECT_EQ(key(kEsc), std::vector<Posted>{});
-  EXPECT_EQ(currentWindow, dialog);
+  EXPECT_EQ(windowRing.currentWindow, dialog);
 }
 
 TEST_F(SearchDialogTest, TheCloseBoxClosesWithoutAResult) {
@@ -283,7 +284,7 @@ TEST_F(SearchDialogTest, TheCloseBoxClosesWithoutAResult) {
   EXPECT_EQ(
       click(dialog->closeBoxColumn, dialog->closeBoxRow),
       (std::vector<Posted>{posted(evWindow, wvCloseRequest, dialog), posted(evWindow, wvClosed, dialog)}));
-  EXPECT_EQ(currentWindow, editWindow);
+  EXPECT_EQ(windowRing.currentWindow, editWindow);
   EXPECT_EQ(screenBytes(console), before);
 }
 
@@ -298,8 +299,8 @@ TEST_F(SearchDialogTest, WithoutMemoryEitherDialogReportsIt) {
       int opened = create("abc", 0, editWindow->self);
       FailingAllocator::reset();
       EXPECT_EQ(opened, 0);
-      EXPECT_EQ(chainHead, static_cast<EventHandler*>(editWindow));
-      EXPECT_EQ(currentWindow, editWindow);
+      EXPECT_EQ(dispatch.chainHead, static_cast<EventHandler*>(editWindow));
+      EXPECT_EQ(windowRing.currentWindow, editWindow);
       std::vector<Posted> events = drain();
       ASSERT_EQ(events.size(), 1u);
       EXPECT_EQ(events[0].code, evError);

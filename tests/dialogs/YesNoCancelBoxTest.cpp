@@ -41,21 +41,21 @@ f..............................f
 f.bhbbb...bhbb....bhbbbbbb.....f
 ffffffffffffffffffffffffffffffff
 )",
-                            {{'f', attr(LightGray, Green)},
-                             {'.', attr(Blue, Yellow)},
-                             {'l', attr(Blue, LightGreen)},
-                             {'x', attr(Blue, LightRed)},
-                             {'b', attr(Cyan, Blue)},
-                             {'h', attr(LightGray, Red)}}));
+                            {{'f', attr(palette.lightGray, palette.green)},
+                             {'.', attr(palette.blue, palette.yellow)},
+                             {'l', attr(palette.blue, palette.lightGreen)},
+                             {'x', attr(palette.blue, palette.lightRed)},
+                             {'b', attr(palette.cyan, palette.blue)},
+                             {'h', attr(palette.lightGray, palette.red)}}));
 }
 
 TEST_F(YesNoCancelBoxTest, ACentreRowAndALongTextMoveAndWidenTheBox) {
   ASSERT_EQ(askQuestion(16, "Match found. Replace? Yes, really, please\nline", kQuestion, &asker), 1);
   // 41 columns of text, two lines around row 16.
-  EXPECT_EQ(currentWindow->x1, 17);
-  EXPECT_EQ(currentWindow->y1, 13);
-  EXPECT_EQ(currentWindow->x2, 61);
-  EXPECT_EQ(currentWindow->y2, 19);
+  EXPECT_EQ(windowRing.currentWindow->x1, 17);
+  EXPECT_EQ(windowRing.currentWindow->y1, 13);
+  EXPECT_EQ(windowRing.currentWindow->x2, 61);
+  EXPECT_EQ(windowRing.currentWindow->y2, 19);
   EXPECT_EQ(text(18, 19, 23), "[Yes]");
 }
 
@@ -75,10 +75,10 @@ TEST_F(YesNoCancelBoxTest, ABoxNearAnEdgeStaysOnTheDesktop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.centreRow);
     ASSERT_EQ(askQuestion(c.centreRow, c.text, kQuestion, &asker), 1);
-    EXPECT_EQ(currentWindow->y1, c.y1);
-    EXPECT_EQ(currentWindow->y2, c.y2);
+    EXPECT_EQ(windowRing.currentWindow->y1, c.y1);
+    EXPECT_EQ(windowRing.currentWindow->y2, c.y2);
     key(printableKey('c'));
-    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
   }
 }
 
@@ -93,8 +93,8 @@ TEST_F(YesNoCancelBoxTest, EachLetterGivesExactlyOneAnswerAndTheBoxGoes) {
     SCOPED_TRACE(c.letter);
     ask();
     EXPECT_EQ(key(printableKey(c.letter)), std::vector<Posted>{answer(c.code)});
-    EXPECT_EQ(currentWindow, nullptr);
-    EXPECT_EQ(chainHead, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
+    EXPECT_EQ(dispatch.chainHead, nullptr);
     EXPECT_EQ(screenBytes(console), before);
     // Its letters mean nothing any more.
     EXPECT_EQ(keys({printableKey('y'), printableKey('c')}), std::vector<Posted>{});
@@ -104,22 +104,22 @@ TEST_F(YesNoCancelBoxTest, EachLetterGivesExactlyOneAnswerAndTheBoxGoes) {
 TEST_F(YesNoCancelBoxTest, EscAndEnterAnswerNothing) {
   ask();
   EXPECT_EQ(keys({kEsc, kEnter, printableKey('x')}), std::vector<Posted>{});
-  EXPECT_NE(currentWindow, nullptr);
+  EXPECT_NE(windowRing.currentWindow, nullptr);
 }
 
 TEST_F(YesNoCancelBoxTest, ClickingAButtonAnswers) {
   ask();
   EXPECT_EQ(click(34, 12), std::vector<Posted>{answer(evNo)});
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
 }
 
 TEST_F(YesNoCancelBoxTest, TheCloseBoxAnswersCancelOnceAndTellsTheBoxHasClosed) {
   ask();
-  const Window* box = currentWindow;
+  const Window* box = windowRing.currentWindow;
   EXPECT_EQ(click(box->closeBoxColumn, box->closeBoxRow),
             (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box),
                                  answer(evCancel)}));
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(screenBytes(console), before);
 }
 
@@ -128,7 +128,7 @@ TEST_F(YesNoCancelBoxTest, AnAnswerToAnotherQuestionLeavesTheBoxOpen) {
   int other = 0;
   EXPECT_EQ(send(evYes, kQuestion, paramOf(&other)), std::vector<Posted>{});
   EXPECT_EQ(send(evNo, kQuestion + 1, paramOf(&asker)), std::vector<Posted>{});
-  EXPECT_NE(currentWindow, nullptr);
+  EXPECT_NE(windowRing.currentWindow, nullptr);
 }
 
 TEST_F(YesNoCancelBoxTest, ButtonsAnswerOnceAlsoWhileAnotherWindowIsOnTop) {
@@ -139,7 +139,7 @@ TEST_F(YesNoCancelBoxTest, ButtonsAnswerOnceAlsoWhileAnotherWindowIsOnTop) {
   EXPECT_EQ(key(printableKey('n')), std::vector<Posted>{answer(evNo)});
   // The box is gone, the window on top is current again and nothing
   // else changed (the row the box's button was drawn on is the window's).
-  EXPECT_EQ(currentWindow, top);
+  EXPECT_EQ(windowRing.currentWindow, top);
   EXPECT_EQ(top->next, top);
   EXPECT_TRUE(top->isActive());
   EXPECT_EQ(text(12, 3, 29), std::string(27, 'w'));
@@ -168,7 +168,7 @@ TEST_F(YesNoCancelBoxTest, WithoutMemoryForTheBoxNothingIsPosted) {
   int asked = askQuestion("Save?", kQuestion, &asker);
   FailingAllocator::reset();
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(chainHead, nullptr);
+  EXPECT_EQ(dispatch.chainHead, nullptr);
   EXPECT_EQ(drain(), std::vector<Posted>{});
 }
 
@@ -178,8 +178,8 @@ TEST_F(YesNoCancelBoxTest, WithoutMemoryForTheSaveAreaTheBoxAnswersCancel) {
   int asked = askQuestion("Save?", kQuestion, &asker);
   FailingAllocator::reset();
   EXPECT_EQ(asked, 0);
-  EXPECT_EQ(chainHead, nullptr);
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(dispatch.chainHead, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(drain(), std::vector<Posted>{answer(evCancel)});
   EXPECT_EQ(screenBytes(console), start);
 }

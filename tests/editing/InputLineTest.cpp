@@ -1,14 +1,45 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixture.h"
+#include "core/EventQueue.h"
 #include "editing/InputLine.h"
+#include "platform/CodePage437.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 
 namespace {
 
 class InputLineTest : public EditorFixtureOf<InputLine> {
  protected:
   void place(const char* text) { editor.place(10, 5, 29, 5, text); }
+
+  // Keys as a dialog hands them on: each the event being handled, a
+  // non-ASCII character with its PC byte (0 where the set lacks it) in the
+  // word and the character in the param.
+  void type(const std::string& text) {
+    for (size_t at = 0; at < text.size();) {
+      uint32_t codePoint = 0;
+      at += static_cast<size_t>(decodeUtf8(text.data() + at, text.size() - at, codePoint));
+      int pc = unicodeToCp437(codePoint);
+      uint16_t key = codePoint < 0x80 ? printableKey(static_cast<uint8_t>(codePoint))
+                                      : static_cast<uint16_t>(pc > 0 ? pc : 0);
+      handOn(key, codePoint < 0x80 ? 0 : codePoint);
+    }
+  }
+  void handOn(uint16_t key, uint32_t codePoint = 0) {
+    dispatch.currentEvent = Event{evKey, key, codePoint};
+    editor.handleKey(key);
+    dispatch.currentEvent = Event{};
+  }
+  void handOn(const std::vector<uint16_t>& keys) {
+    for (uint16_t key : keys) handOn(key);
+  }
+  // The field's cells as the terminal shows them.
+  std::string shown() {
+    std::string cells = console.rowShown(5).substr(10, std::string::npos);
+    while (!cells.empty() && cells.back() == ' ') cells.pop_back();
+    return cells;
+  }
 
   // One letter per cell of the field: S selected, . plain.
   std::string selection() {
@@ -131,6 +162,93 @@ TEST_F(InputLineTest, PastedLineEndsAtAZeroByte) {
   EXPECT_STREQ(editor.currentText(), "abfir");
   EXPECT_EQ(lineLength(editor.first), 5u);
   EXPECT_EQ(row(5, 10, 29), "abfir               ");
+}
+
+// Typed characters are kept as UTF-8, the first replacing the proposed
+// text; the cursor, Del, Backspace and typeover take whole characters, a
+// wide one two cells; a letter with a combining mark is one character.
+TEST_F(InputLineTest, TypedCharactersAreUtf8AndEditedWhole) {
+  const std::string e = "\xC3\xA9", sun = "\xE6\x97\xA5", smile = "\xF0\x9F\x98\x80";
+  const std::string combined = "e\xCC\x81";
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<uint16_t> keys;
+    std::string after;
+    int column;
+  } cases[] = {
+      {"typed", "a" + e + sun + smile, {}, "a" + e + sun + smile, 6},
+      {"Left over a wide character", e + sun + "b", {kLeft, kLeft}, e + sun + "b", 1},
+      {"Right over a wide character", e + sun + "b", {kHome, kRight, kRight}, e + sun + "b", 3},
+      {"Backspace", "a" + sun + smile, {kBackspace}, "a" + sun, 3},
+      {"Backspace twice", "a" + sun + smile, {kBackspace, kBackspace}, "a", 1},
+      {"Backspace inside the text", "a" + sun + "b", {kLeft, kBackspace}, "ab", 1},
+      {"Del", sun + e + "b", {kHome, kDel}, e + "b", 0},
+      {"Del a mark with its letter", combined + "x", {kHome, kDel}, "x", 0},
+      {"typeover", e + sun + "b", {kHome, kRight, kIns, printableKey('z')}, e + "zb", 2},
+      {"Home and End", sun + "x", {kHome, kEnd}, sun + "x", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    place("old");
+    editor.insertMode = 1;
+    type(c.typed);
+    handOn(c.keys);
+    EXPECT_EQ(std::string(editor.currentText()), c.after);
+    EXPECT_EQ(editor.column, c.column);
+    EXPECT_EQ(console.cursorColumn(), 10 + c.column);
+  }
+  place("");
+  type("a" + sun + e);
+  EXPECT_EQ(shown(), "a" + sun + e);
+  EXPECT_EQ(planeAt(12, 5), kWideTail);
+}
+
+// A proposed text is shown by its characters, and scrolls by them; a wide
+// character that the field's edge cuts shows a blank.
+TEST_F(InputLineTest, Utf8TextIsDrawnAndScrolledByCells) {
+  const std::string sun = "\xE6\x97\xA5";
+  std::string text = "r\xC3\xA9sum\xC3\xA9";
+  for (int i = 0; i < 10; ++i) text += sun;
+  place(text.c_str());
+  EXPECT_EQ(shown(), "r\xC3\xA9sum\xC3\xA9" + sun + sun + sun + sun + sun + sun + sun);
+  handOn({kEnd});
+  EXPECT_EQ(console.cursorColumn(), 29);
+  EXPECT_EQ(shown(), " " + std::string(sun) + sun + sun + sun + sun + sun + sun + sun + sun);
+}
+
+// The field's byte limit is never reached by half a character: typing,
+// a proposed text and a paste all stop before the character that would
+// not fit.
+TEST_F(InputLineTest, TheLimitNeverCutsACharacter) {
+  const std::string sun = "\xE6\x97\xA5";
+  std::string full = repeated('x', kInputLineLength - 2);
+  place(full.c_str());
+  handOn({kEnd});
+  type(sun);
+  EXPECT_EQ(std::string(editor.currentText()), full);
+  type("\xC3\xA9");
+  EXPECT_EQ(std::string(editor.currentText()), full + "\xC3\xA9");
+
+  std::string proposed = repeated('x', kInputLineLength - 1) + sun;
+  place(proposed.c_str());
+  EXPECT_EQ(std::string(editor.currentText()), repeated('x', kInputLineLength - 1));
+
+  place(full.c_str());
+  handOn({kEnd});
+  std::string paste = "a" + sun + "b\nsecond line";
+  editor.insertText(paste.data(), paste.size());
+  EXPECT_EQ(std::string(editor.currentText()), full + "a");
+}
+
+// A paste is typed in whole characters, its first line only, replacing the
+// proposed text.
+TEST_F(InputLineTest, APasteTypesItsFirstLineInUtf8) {
+  place("old");
+  std::string paste = "r\xC3\xA9sum\xC3\xA9.txt\nnext";
+  editor.insertText(paste.data(), paste.size());
+  EXPECT_STREQ(editor.currentText(), "r\xC3\xA9sum\xC3\xA9.txt");
+  EXPECT_EQ(editor.column, 10);
 }
 
 }  // namespace

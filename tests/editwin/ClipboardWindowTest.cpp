@@ -34,7 +34,7 @@ TEST_F(ClipboardWindowTest, IsRegisteredAndHiddenWithoutANumber) {
   EXPECT_EQ(clipboard(), &*clip);
   EXPECT_EQ(clipboardWindow(), &*clip);
   EXPECT_FALSE(shown());
-  EXPECT_EQ(editWindowList, nullptr);
+  EXPECT_EQ(windowRing.editWindowList, nullptr);
   EXPECT_EQ(lines(*clip), (std::vector<std::string>{""}));
   // Its number is free for the first window.
   EXPECT_EQ(openWindow("a.txt")->number, 1);
@@ -78,7 +78,7 @@ TEST_F(ClipboardWindowTest, ShowingGivesTheLowestFreeNumberAndClosingHidesIt) {
 
   ASSERT_EQ(showClipboard(), 1);
   EXPECT_TRUE(shown());
-  EXPECT_EQ(currentWindow, clip->self);
+  EXPECT_EQ(windowRing.currentWindow, clip->self);
   EXPECT_EQ(clip->number, 2);
   EXPECT_EQ(clip->View::x1, 1);
   EXPECT_EQ(clip->View::y1, 2);
@@ -90,7 +90,7 @@ TEST_F(ClipboardWindowTest, ShowingGivesTheLowestFreeNumberAndClosingHidesIt) {
   EXPECT_EQ(send(evWindow, wvCloseRequest, clip->self),
             (std::vector<Posted>{posted(evWindow, wvClosed, clip->self)}));
   EXPECT_FALSE(shown());
-  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(clip->saveArea, nullptr);
   EXPECT_EQ(numbers(), (std::vector<int>{1}));
   EXPECT_EQ(text(2, 1, 3), "two");  // the screen under it is back
@@ -110,7 +110,7 @@ TEST_F(ClipboardWindowTest, ShowingWithoutMemoryLeavesItHidden) {
   FailingAllocator::reset();
   EXPECT_EQ(result, 0);
   EXPECT_FALSE(shown());
-  EXPECT_EQ(editWindowList, nullptr);
+  EXPECT_EQ(windowRing.editWindowList, nullptr);
   clearEventQueue();
   EXPECT_EQ(showClipboard(), 1);
   EXPECT_EQ(clip->number, 1);
@@ -131,9 +131,9 @@ TEST_F(ClipboardWindowTest, ShowingAgainShowsTheSameCursor) {
 TEST_F(ClipboardWindowTest, ShowingWhileShownBringsItToTheFront) {
   ASSERT_EQ(showClipboard(), 1);
   EditWindow* w = openWindow("a.txt");
-  ASSERT_EQ(currentWindow, w->self);
+  ASSERT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(showClipboard(), 1);
-  EXPECT_EQ(currentWindow, clip->self);
+  EXPECT_EQ(windowRing.currentWindow, clip->self);
   EXPECT_EQ(clip->number, 1);
   EXPECT_EQ(numbers(), (std::vector<int>{2, 1}));
 }
@@ -173,7 +173,7 @@ TEST_F(ClipboardWindowTest, HiddenClipboardIsNeitherFoundNorSaved) {
   EXPECT_EQ(selectWindowByName(kClipboardTitle), 1);
   send(evWindow, wvCloseRequest, clip->self);
   EXPECT_EQ(selectWindowByName(kClipboardTitle), 0);
-  EXPECT_EQ(editWindowList, nullptr);
+  EXPECT_EQ(windowRing.editWindowList, nullptr);
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ class EditWindowFixture : public ConsoleFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
-    positionDisplay = 1;
+    windowRing.reset();
     TextView::scrollMode = 0;
-    statusDepth = 0;
+    statusLine.reset();
     setStatusText("base");
   }
 
@@ -38,8 +38,8 @@ class EditWindowFixture : public ConsoleFixture {
     for (EditWindow* w : made) {
       if (isLinkedWindow(w)) delete w;
     }
-    EXPECT_EQ(editWindowList, nullptr);
-    editWindowList = nullptr;
+    EXPECT_EQ(windowRing.editWindowList, nullptr);
+    windowRing.reset();
     ConsoleFixture::TearDown();
   }
 
@@ -83,13 +83,13 @@ class EditWindowFixture : public ConsoleFixture {
 
   static std::vector<int> numbers() {
     std::vector<int> result;
-    for (EditWindow* w = editWindowList; w; w = w->nextEditWindow) result.push_back(w->number);
+    for (EditWindow* w = windowRing.editWindowList; w; w = w->nextEditWindow) result.push_back(w->number);
     return result;
   }
 
  private:
   static bool isLinkedWindow(EditWindow* w) {
-    for (EditWindow* l = editWindowList; l; l = l->nextEditWindow) {
+    for (EditWindow* l = windowRing.editWindowList; l; l = l->nextEditWindow) {
       if (l == w) return true;
     }
     return false;

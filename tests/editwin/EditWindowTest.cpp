@@ -28,8 +28,8 @@ class EditWindowTest : public EditWindowFixture {
   }
 
   bool questionShown(const char* question) {
-    return currentWindow != nullptr &&
-           console.rowText(currentWindow->y1 + 2).find(question) != std::string::npos;
+    return windowRing.currentWindow != nullptr &&
+           console.rowText(windowRing.currentWindow->y1 + 2).find(question) != std::string::npos;
   }
 
   static std::string position(const EditWindow* w) {
@@ -75,7 +75,7 @@ TEST_F(EditWindowTest, NumbersAreStaggeredAndAFreedNumberIsTakenAgain) {
 
 TEST_F(EditWindowTest, NumberingStartsAgainAfterNinetyNine) {
   for (int i = 0; i < kMaxWindowNumber; ++i) makeWindow();
-  EXPECT_EQ(editWindowList->number, 99);
+  EXPECT_EQ(windowRing.editWindowList->number, 99);
   EXPECT_EQ(makeWindow()->number, 1);
 }
 
@@ -85,7 +85,7 @@ TEST_F(EditWindowTest, WindowWithoutMemoryStaysClosed) {
   int opened = w->openWithName("a.txt");
   FailingAllocator::reset();
   EXPECT_EQ(opened, 0);
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_FALSE(w->flags & kViewShown);
   Event e;
   ASSERT_EQ(fetchEvent(e), 1);
@@ -102,10 +102,10 @@ TEST_F(EditWindowTest, FrameShowsTitleNumberAndPosition) {
   EXPECT_EQ(picture(console, 0, desktopBottom(), rightColumn(), desktopBottom()),
             "#=(00001::000)================================================================@+\n");
   EXPECT_EQ(text(2, 1, 6), "hello ");
-  EXPECT_EQ(console.attributeAt(0, 1), attr(Blue, White));
-  EXPECT_EQ(console.attributeAt(76, 1), attr(Blue, LightGreen));
-  EXPECT_EQ(console.attributeAt(2, desktopBottom()), attr(Blue, White));
-  EXPECT_EQ(console.attributeAt(1, 2), attr(Black, Cyan));
+  EXPECT_EQ(console.attributeAt(0, 1), attr(palette.blue, palette.white));
+  EXPECT_EQ(console.attributeAt(76, 1), attr(palette.blue, palette.lightGreen));
+  EXPECT_EQ(console.attributeAt(2, desktopBottom()), attr(palette.blue, palette.white));
+  EXPECT_EQ(console.attributeAt(1, 2), attr(palette.black, palette.cyan));
 
   keys({kDown, kEnd});
   EXPECT_EQ(text(desktopBottom(), 2, 13), "(00002::005)");
@@ -146,10 +146,10 @@ TEST_F(EditWindowTest, InactiveWindowShowsOnlyFrameAndTitle) {
   EXPECT_EQ(picture(console, 0, 1, rightColumn(), 1),
             "+-(x)-------------------------------one.txt-------------------------------^----+\n");
   EXPECT_EQ(picture(console, 0, desktopBottom(), 1, desktopBottom()), "+#\n");
-  EXPECT_EQ(console.attributeAt(0, 1), attr(Blue, LightGray));
-  EXPECT_EQ(first->frameAttr, attr(Blue, LightGray));
+  EXPECT_EQ(console.attributeAt(0, 1), attr(palette.blue, palette.lightGray));
+  EXPECT_EQ(first->frameAttr, attr(palette.blue, palette.lightGray));
   // The text keeps its colour.
-  EXPECT_EQ(first->colour, attr(Black, Cyan));
+  EXPECT_EQ(first->colour, attr(palette.black, palette.cyan));
 }
 
 TEST_F(EditWindowTest, TypeoverMarkFollowsTheInsertMode) {
@@ -171,7 +171,7 @@ TEST_F(EditWindowTest, PositionDisplayIsSharedByAllWindows) {
   EditWindow* first = openWindow("one.txt");
   EditWindow* second = openWindow("two.txt");
   keys({kCtrlT, printableKey('d')});
-  EXPECT_EQ(positionDisplay, 0);
+  EXPECT_EQ(windowRing.positionDisplay, 0);
   EXPECT_EQ(bottomRow(second).find("(0"), std::string::npos);
   typeText("abc");
   EXPECT_EQ(bottomRow(second).find("(0"), std::string::npos);
@@ -189,7 +189,7 @@ TEST_F(EditWindowTest, CtrlTCommandsTakeLettersInEitherCaseAndTheirControlKeys) 
     int (*state)(EditWindow*);
   };
   auto insert = [](EditWindow* e) { return static_cast<int>(e->insertMode); };
-  auto position = [](EditWindow*) { return static_cast<int>(positionDisplay); };
+  auto position = [](EditWindow*) { return static_cast<int>(windowRing.positionDisplay); };
   auto scroll = [](EditWindow*) { return TextView::scrollMode; };
   const Case cases[] = {
       {printableKey('k'), insert},
@@ -214,7 +214,7 @@ TEST_F(EditWindowTest, UnlistedKeyAfterCtrlTOnlyEndsThePrefix) {
   keys({kCtrlT, printableKey('x')});
   EXPECT_EQ(w->prefixState, kNoPrefix);
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"abc"}));
-  EXPECT_EQ(std::string(statusText), kEditHint);
+  EXPECT_EQ(std::string(statusLine.text), kEditHint);
 }
 
 // ---- status hints -------------------------------------------------------------
@@ -223,25 +223,25 @@ TEST_F(EditWindowTest, HintsOfTheWindowAndItsPrefixes) {
   std::string base = console.rowText(statusRow());
   EditWindow* w = openWindow("a.txt");
   EXPECT_EQ(console.rowText(statusRow()).substr(0, 16), "F10 Menu Alt-F3 ");
-  EXPECT_EQ(std::string(statusText), kEditHint);
+  EXPECT_EQ(std::string(statusLine.text), kEditHint);
   key(kCtrlB);
-  EXPECT_EQ(std::string(statusText), kBlockHint);
+  EXPECT_EQ(std::string(statusLine.text), kBlockHint);
   key(printableKey('b'));
-  EXPECT_EQ(std::string(statusText), kEditHint);
+  EXPECT_EQ(std::string(statusLine.text), kEditHint);
   key(kCtrlT);
-  EXPECT_EQ(std::string(statusText), kViewHint);
+  EXPECT_EQ(std::string(statusLine.text), kViewHint);
   key(printableKey('t'));
-  EXPECT_EQ(std::string(statusText), kEditHint);
+  EXPECT_EQ(std::string(statusLine.text), kEditHint);
 
   // A pending Ctrl-B prefix ends when the window loses the keyboard.
   key(kCtrlB);
   EditWindow* other = openWindow("b.txt");
   EXPECT_FALSE(w->inBlockPrefix());
-  EXPECT_EQ(statusDepth, 1);
+  EXPECT_EQ(statusLine.depth, 1);
   send(evWindow, wvCloseRequest, other->self);
-  EXPECT_EQ(std::string(statusText), kEditHint);
+  EXPECT_EQ(std::string(statusLine.text), kEditHint);
   send(evWindow, wvCloseRequest, w->self);
-  EXPECT_EQ(statusDepth, 0);
+  EXPECT_EQ(statusLine.depth, 0);
   EXPECT_EQ(console.rowText(statusRow()), base);
 }
 
@@ -250,18 +250,18 @@ TEST_F(EditWindowTest, PendingCtrlTSurvivesDeactivationAndLeavesNoHintBehind) {
   key(printableKey('x'));
   key(kCtrlT);
   EditWindow* other = openWindow("b.txt");
-  EXPECT_EQ(statusDepth, 1);  // only the other window's hint
+  EXPECT_EQ(statusLine.depth, 1);  // only the other window's hint
   send(evWindow, wvCloseRequest, other->self);
-  EXPECT_EQ(std::string(statusText), kViewHint);
+  EXPECT_EQ(std::string(statusLine.text), kViewHint);
   key(printableKey('b'));  // completes the prefix: to the end of the text
   EXPECT_EQ(w->lineNumber, 1);
-  EXPECT_EQ(std::string(statusText), kEditHint);
+  EXPECT_EQ(std::string(statusLine.text), kEditHint);
 
   // Closing with the prefix pending leaves the stack as it was.
   key(kCtrlT);
   send(evWindow, wvCloseRequest, w->self);
-  EXPECT_EQ(statusDepth, 0);
-  EXPECT_EQ(std::string(statusText), "base");
+  EXPECT_EQ(statusLine.depth, 0);
+  EXPECT_EQ(std::string(statusLine.text), "base");
 }
 
 // ---- zoom and size --------------------------------------------------------------
@@ -315,12 +315,12 @@ class IncludeFileTest : public EditWindowTest {
     std::fputs("alpha\r\nbeta\r\n", f);
     std::fclose(f);
     dialog.emplace();
-    theFileDialog = &*dialog;
+    windowRing.fileDialog = &*dialog;
   }
   void TearDown() override {
     std::remove(path);
     if (dialog->flags & kViewShown) dialog->close();
-    theFileDialog = nullptr;
+    windowRing.fileDialog = nullptr;
     dialog.reset();
     EditWindowTest::TearDown();
   }
@@ -363,13 +363,13 @@ TEST_F(IncludeFileTest, AnIncludeThatRunsOutOfMemoryInsertsNothing) {
 
 TEST_F(IncludeFileTest, CtrlTIIncludesTheFileChosenInTheFileDialog) {
   EditWindow* w = openWindow("a.txt", {"first", "second"});
-  postEvent(evKey, kCtrlT, uintptr_t{0});
+  postOrDrop(evKey, kCtrlT, uintptr_t{0});
   pass();
-  postEvent(evKey, printableKey('i'), uintptr_t{0});
+  postOrDrop(evKey, printableKey('i'), uintptr_t{0});
   pass();
   // The key is taken: the file dialog behind in the chain does not type it.
-  EXPECT_EQ(currentEvent.code, evNothing);
-  ASSERT_EQ(currentWindow, dialog->self);
+  EXPECT_EQ(dispatch.currentEvent.code, evNothing);
+  ASSERT_EQ(windowRing.currentWindow, dialog->self);
   EXPECT_STREQ(dialog->title, kIncludeTitle);
   EXPECT_EQ(dialog->replyValue, kIncludeFileReply);
   EXPECT_EQ(w->prefixState, kNoPrefix);
@@ -381,9 +381,9 @@ TEST_F(IncludeFileTest, CtrlTIIncludesTheFileChosenInTheFileDialog) {
   EXPECT_EQ(events[1].code, evFileChosen);
   EXPECT_EQ(events[1].value, kIncludeFileReply);
   EXPECT_EQ(events[2], posted(evWindow, wvClosed, dialog->self));
-  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"first", "alpha", "beta", "second"}));
-  EXPECT_EQ(std::string(statusText), kEditHint);
+  EXPECT_EQ(std::string(statusLine.text), kEditHint);
 }
 
 TEST_F(IncludeFileTest, TheFileIsIncludedInTheWindowThatAskedForIt) {
@@ -395,7 +395,7 @@ TEST_F(IncludeFileTest, TheFileIsIncludedInTheWindowThatAskedForIt) {
   key(kEnter);
   EXPECT_EQ(lines(*asker), (std::vector<std::string>{"first", "alpha", "beta"}));
   EXPECT_EQ(lines(*other), std::vector<std::string>{"other"});
-  EXPECT_EQ(currentWindow, asker->self);
+  EXPECT_EQ(windowRing.currentWindow, asker->self);
 }
 
 // ---- find and replace -------------------------------------------------------------
@@ -406,7 +406,7 @@ TEST_F(EditWindowTest, FindAsksToContinueAndSearchesOnWhileYes) {
   EXPECT_EQ(position(w), "0:3");
   ASSERT_TRUE(questionShown(kContinueSearchText));
   // Cursor row 2: the box is centred six rows below.
-  EXPECT_EQ(currentWindow->y1, 8 - 0 - 2);
+  EXPECT_EQ(windowRing.currentWindow->y1, 8 - 0 - 2);
 
   EXPECT_EQ(key(printableKey('y')), (std::vector<Posted>{posted(evYes, kContinueSearchQuestion, w->self)}));
   EXPECT_EQ(position(w), "1:5");
@@ -415,7 +415,7 @@ TEST_F(EditWindowTest, FindAsksToContinueAndSearchesOnWhileYes) {
   EXPECT_EQ(position(w), "2:3");
   key(printableKey('y'));
   // Nothing more: no question, the cursor stays.
-  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(position(w), "2:3");
 }
 
@@ -424,7 +424,7 @@ TEST_F(EditWindowTest, NoOrCancelEndsTheSearch) {
     EditWindow* w = openWindow("a.txt", {"cat cat"});
     search(w, 0, "cat");
     key(printableKey(static_cast<uint8_t>(answer)));
-    EXPECT_EQ(currentWindow, w->self) << answer;
+    EXPECT_EQ(windowRing.currentWindow, w->self) << answer;
     EXPECT_EQ(position(w), "0:3") << answer;
     send(evWindow, wvCloseRequest, w->self);
   }
@@ -434,7 +434,7 @@ TEST_F(EditWindowTest, SearchThatFindsNothingSaysNothing) {
   EditWindow* w = openWindow("a.txt", {"cat", "dog"});
   key(kDown);
   EXPECT_TRUE(search(w, 0, "cow").empty());
-  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(position(w), "1:0");
 }
 
@@ -447,19 +447,19 @@ TEST_F(EditWindowTest, SearchEventsForAnotherWindowAreIgnored) {
   send(evFind, 0, &other);
   send(evYes, kContinueSearchQuestion, &other);
   EXPECT_EQ(position(w), "0:0");
-  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
 }
 
 TEST_F(EditWindowTest, SearchStopsQuietlyWithoutMemoryForTheQuestion) {
   EditWindow* w = openWindow("a.txt", {"cat cat"});
   send(evSearchOptions, 0, uintptr_t{0});
   send(evSearchText, 0, "cat");
-  postEvent(evFind, 0, w->self);
+  postOrDrop(evFind, 0, w->self);
   FailingAllocator::failNext();
   pass();
   FailingAllocator::reset();
   EXPECT_EQ(pendingEvents(), 0);
-  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(position(w), "0:3");
 }
 
@@ -474,7 +474,7 @@ TEST_F(EditWindowTest, SearchDialogsSendTheirTextsToTheWindowThatOpenedThem) {
     } else {
       asker->openSearchDialog();
     }
-    Window* dialog = currentWindow;
+    Window* dialog = windowRing.currentWindow;
     EditWindow* other = openWindow("b.txt", {"cat"});
     dialog->select();
     typeText("cat");
@@ -493,7 +493,7 @@ TEST_F(EditWindowTest, SearchDialogsSendTheirTextsToTheWindowThatOpenedThem) {
     key(printableKey('y'));
     EXPECT_EQ(lines(*asker), std::vector<std::string>{replace ? "dog cow" : "dog cat"});
     EXPECT_EQ(lines(*other), std::vector<std::string>{"cat"});
-    EXPECT_EQ(currentWindow, asker->self);
+    EXPECT_EQ(windowRing.currentWindow, asker->self);
     closeOpenWindows();
   }
 }
@@ -509,7 +509,7 @@ TEST_F(EditWindowTest, AnAnswerGivenFromAnotherWindowReachesTheWindowThatAsked) 
   EXPECT_EQ(lines(*other), std::vector<std::string>{"cat"});
   // The search goes on in the window that asked, which is under the next question.
   ASSERT_TRUE(questionShown(kContinueSearchText));
-  EXPECT_EQ(currentWindow->next, asker->self);
+  EXPECT_EQ(windowRing.currentWindow->next, asker->self);
 }
 
 TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
@@ -520,7 +520,7 @@ TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
   search(w, 0, "cat");
   ASSERT_TRUE(questionShown(kContinueSearchText));
   ASSERT_GE(w->TextView::cursorY, 17);
-  EXPECT_EQ(currentWindow->y1, w->TextView::cursorY - 8 - 2);
+  EXPECT_EQ(windowRing.currentWindow->y1, w->TextView::cursorY - 8 - 2);
 }
 
 TEST_F(EditWindowTest, QuestionBelowAMatchOnRowSixteenStaysAboveTheStatusLine) {
@@ -531,8 +531,8 @@ TEST_F(EditWindowTest, QuestionBelowAMatchOnRowSixteenStaysAboveTheStatusLine) {
   search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
   ASSERT_EQ(w->TextView::cursorY, 16);
   ASSERT_TRUE(questionShown(kReplaceText));
-  EXPECT_EQ(currentWindow->y2, 23);
-  EXPECT_GT(currentWindow->y1, 16);
+  EXPECT_EQ(windowRing.currentWindow->y2, 23);
+  EXPECT_GT(windowRing.currentWindow->y1, 16);
   EXPECT_EQ(console.rowText(24).find_first_of("\xBA\xCD[]"), std::string::npos) << console.rowText(24);
 }
 
@@ -548,7 +548,7 @@ TEST_F(EditWindowTest, ReplaceWithPromptingAsksForEveryMatch) {
   EXPECT_EQ(position(w), "1:3");
   key(printableKey('y'));
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"dog cat", "dog"}));
-  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(text(2, 1, 7), "dog cat");
   EXPECT_EQ(text(3, 1, 3), "dog");
 }
@@ -558,7 +558,7 @@ TEST_F(EditWindowTest, CancelEndsAReplace) {
   search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
   EXPECT_EQ(key(printableKey('c')), (std::vector<Posted>{posted(evCancel, kReplaceQuestion, w->self)}));
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"cat cat"}));
-  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
 }
 
 TEST_F(EditWindowTest, ReplaceWithoutPromptingReplacesEveryMatch) {
@@ -586,7 +586,7 @@ TEST_F(EditWindowTest, ReplaceWithoutPromptingReplacesEveryMatch) {
     ASSERT_EQ(w->openWithName("a.txt"), 1);
     EXPECT_TRUE(search(w, c.options, c.find, evReplace, c.replacement).empty()) << c.find;
     EXPECT_EQ(lines(*w), c.expected) << c.find << " -> " << c.replacement;
-    EXPECT_EQ(currentWindow, w->self) << c.find;
+    EXPECT_EQ(windowRing.currentWindow, w->self) << c.find;
     send(evWindow, wvCloseRequest, w->self);
   }
 }
@@ -646,7 +646,7 @@ TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
   ASSERT_TRUE(questionShown(kReplaceText));
   key(printableKey('y'));
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"x xhello", "end"}));
-  EXPECT_EQ(currentWindow, w->self);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
 }
 
 TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {
@@ -663,8 +663,8 @@ TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {
 TEST_F(EditWindowTest, CtrlTFOpensTheSearchDialogThatStartsTheSearch) {
   EditWindow* w = openWindow("a.txt", {"one cat"});
   keys({kCtrlT, printableKey('f')});
-  ASSERT_NE(currentWindow, w->self);
-  EXPECT_STREQ(currentWindow->title, "SEARCH TEXT");
+  ASSERT_NE(windowRing.currentWindow, w->self);
+  EXPECT_STREQ(windowRing.currentWindow->title, "SEARCH TEXT");
   typeText("cat");
   std::vector<Posted> events = key(kEnter);
   ASSERT_GE(events.size(), 4u);
@@ -678,8 +678,8 @@ TEST_F(EditWindowTest, CtrlTFOpensTheSearchDialogThatStartsTheSearch) {
 TEST_F(EditWindowTest, CtrlTROpensTheReplaceDialog) {
   EditWindow* w = openWindow("a.txt", {"cat cat"});
   keys({kCtrlT, kCtrlR});
-  ASSERT_NE(currentWindow, w->self);
-  EXPECT_STREQ(currentWindow->title, "SEARCH/REPLACE TEXT");
+  ASSERT_NE(windowRing.currentWindow, w->self);
+  EXPECT_STREQ(windowRing.currentWindow->title, "SEARCH/REPLACE TEXT");
   typeText("cat");
   key(kTab);
   typeText("dog");
@@ -723,18 +723,18 @@ TEST_F(EditWindowTest, SelectWindowByNameComparesFullPathsExactly) {
       {"sub/a.txt", byRelativeName},
       {"./sub//a.txt", byRelativeName},
       {"sub/A.TXT", nullptr},
-      {"/elsewhere/../elsewhere/b.txt", editWindowList},
+      {"/elsewhere/../elsewhere/b.txt", windowRing.editWindowList},
       {"b.txt", nullptr},
   };
   for (const Case& c : cases) {
-    Window* before = currentWindow;
+    Window* before = windowRing.currentWindow;
     int result = selectWindowByName(c.name);
     if (c.found) {
       EXPECT_EQ(result, 1) << c.name;
-      EXPECT_EQ(currentWindow, c.found->self) << c.name;
+      EXPECT_EQ(windowRing.currentWindow, c.found->self) << c.name;
     } else {
       EXPECT_EQ(result, 0) << c.name;
-      EXPECT_EQ(currentWindow, before) << c.name;
+      EXPECT_EQ(windowRing.currentWindow, before) << c.name;
     }
   }
 }

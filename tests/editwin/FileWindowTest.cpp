@@ -41,7 +41,7 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
   void TearDown() override {
     // Whatever is still open (windows, question and message boxes) goes.
     closeOpenWindows();
-    EXPECT_EQ(editWindowList, nullptr);
+    EXPECT_EQ(windowRing.editWindowList, nullptr);
     EXPECT_EQ(chdir(previousDirectory), 0);
     ConsoleFixture::TearDown();
   }
@@ -59,8 +59,8 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
   std::vector<Event> run() {
     std::vector<Event> seen;
     for (int i = 0; i < 200 && pendingEvents() > 0; ++i) {
-      fetchEvent(currentEvent);
-      seen.push_back(currentEvent);
+      fetchEvent(dispatch.currentEvent);
+      seen.push_back(dispatch.currentEvent);
       dispatchCurrentEvent();
     }
     return seen;
@@ -68,12 +68,12 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
   // Types a text into the current window.
   void type(const char* text) {
     for (const char* c = text; *c != 0; ++c) {
-      postEvent(evKey, printableKey(static_cast<uint8_t>(*c)), uintptr_t{0});
+      postOrDrop(evKey, printableKey(static_cast<uint8_t>(*c)), uintptr_t{0});
       run();
     }
   }
   std::vector<Event> post(int16_t code, uint16_t value, const void* param) {
-    postEvent(code, value, param);
+    postOrDrop(code, value, param);
     return run();
   }
   // Presses a key of the box on top: y, n or c answer a question.
@@ -450,9 +450,9 @@ TEST_F(FileWindowTest, CloseWithChanges) {
     EXPECT_TRUE(onScreen("Would you like to save"));
     EXPECT_EQ(codes(press(c.key), {evWindow}), c.windowEvents);
     EXPECT_EQ(read("c.txt"), c.saved);
-    EXPECT_EQ(editWindowList == nullptr, c.closed);
+    EXPECT_EQ(windowRing.editWindowList == nullptr, c.closed);
     if (!c.closed) {
-      EXPECT_EQ(currentWindow, w->self);
+      EXPECT_EQ(windowRing.currentWindow, w->self);
       w->close();
       delete w;
     }
@@ -463,7 +463,7 @@ TEST_F(FileWindowTest, CloseWithChanges) {
   run();
   EXPECT_EQ(codes(post(evWindow, wvCloseRequest, w->self), {evWindow, evYes, evNo, evCancel}),
             (std::vector<Seen>{{evWindow, wvCloseRequest}, {evWindow, wvCloseNow}, {evWindow, wvClosed}}));
-  EXPECT_EQ(editWindowList, nullptr);
+  EXPECT_EQ(windowRing.editWindowList, nullptr);
 }
 
 // Yes to the close question of an untitled window opens the name dialog and
@@ -475,7 +475,7 @@ TEST_F(FileWindowTest, CloseUntitledAsksForAName) {
   post(evWindow, wvCloseRequest, w->self);
   std::vector<Seen> seen = codes(press('y'), {evWindow});
   EXPECT_EQ(seen.back(), (Seen{evWindow, wvCloseRefused}));
-  EXPECT_NE(editWindowList, nullptr);
+  EXPECT_NE(windowRing.editWindowList, nullptr);
   EXPECT_EQ(w->modified, 1);
 }
 
@@ -750,6 +750,28 @@ TEST_F(FileWindowTest, EmergencyCopies) {
     w->close();
     delete w;
   }
+}
+
+// The report names each file as the terminal may show it: UTF-8 as it is,
+// a stray byte and a control character's bytes as \xNN, so that a name
+// can never send the terminal an escape sequence.
+TEST_F(FileWindowTest, TheEmergencyReportShowsNamesInASafeForm) {
+  const std::string name = "r\xC3\xA9sum\xC3\xA9\x1B[2J\xFF\xC2\x9B";
+  write(name + ".txt", "a\n");
+  write(name + ".#", "taken");
+  FileWindow* w = load(name + ".txt");
+  type("A");
+  run();
+  clearEmergencyReport();
+  saveAllForEmergency();
+  EXPECT_EQ(emergencyReport().moved, 1);
+  std::string shown = "r\xC3\xA9sum\xC3\xA9\\x1B[2J\\xFF\\xC2\\x9B";
+  std::string expected = path(shown + ".txt") + " was saved as " + path(shown + ".1.#") + "\n";
+  EXPECT_EQ(std::string(emergencyReport().text), expected);
+  EXPECT_EQ(read(name + ".1.#").substr(0, 2), "Aa");
+  w->select();
+  w->close();
+  delete w;
 }
 
 // In a directory others may write to (sticky, as /tmp), another user plants

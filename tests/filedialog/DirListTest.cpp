@@ -106,12 +106,12 @@ const std::vector<std::string> kRootListing = {
 };
 
 TEST_F(DirListTest, ListsMatchingFilesByNameThenTheDirectories) {
-  int depth = statusDepth;
+  int depth = statusLine.depth;
   ASSERT_EQ(list.open(28, 7, 11, at("*.*").c_str()), 1);
   EXPECT_EQ(lines(), kRootListing);
   EXPECT_EQ(list.directory, tree.root);
   EXPECT_STREQ(list.pattern, "*.*");
-  EXPECT_EQ(statusDepth, depth);  // the reading hint is gone again
+  EXPECT_EQ(statusLine.depth, depth);  // the reading hint is gone again
   EXPECT_EQ(list.hints, (std::vector<std::string>{kReadingDirectoryHint, "hidden"}));
   EXPECT_TRUE(events().empty());
   EXPECT_EQ(picture(console, 28, 7, 52, 16),
@@ -315,6 +315,39 @@ TEST_F(DirListTest, RunningOutOfMemoryEmptiesTheList) {
   EXPECT_EQ(list.openSelected(), 0);
   EXPECT_EQ(list.setPath("*.*"), 1);
   EXPECT_EQ(lines(), kRootListing);
+}
+
+}  // namespace
+
+namespace {
+
+// UTF-8 names are padded and shortened by cells, cut between characters,
+// so that their sizes end where the others' do.
+TEST_F(DirListTest, Utf8NamesLineUpByTheirCells) {
+  tree.directory("u");
+  tree.file(
+      "u/\xC3\x9Cn\xC3\xAF"
+      "c\xC3\xB6"
+      "d\xC3\xA9 f\xC3\xAFl\xC3\xA9 n\xC3\xA4m\xC3\xA9.text",
+      3000);
+  tree.file(
+      "u/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xAE"
+      "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt",
+      3000);
+  tree.file("u/\xC3\xA9t\xC3\xA9.c", 7);
+  ASSERT_EQ(list.open(28, 7, 11, at("u/*.*").c_str()), 1);
+  // The row from the list's first column, without the blanks after it.
+  auto shown = [&](int row) {
+    std::string text = console.rowShown(row).substr(28);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  };
+  EXPECT_EQ(shown(7),
+            " \xC3\x9Cn\xC3\xAF"
+            "c\xC3\xB6"
+            "d\xC3\xA9 ...m\xC3\xA9.text 3000");
+  EXPECT_EQ(shown(8), " \xC3\xA9t\xC3\xA9.c                 7");
+  EXPECT_EQ(shown(9), " \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE...\xE3\x83\xAB.txt  3000");
 }
 
 }  // namespace

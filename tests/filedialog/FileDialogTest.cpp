@@ -48,20 +48,20 @@ class FileDialogTest : public ConsoleFixture {
     savedCwd = cwd;
     ASSERT_EQ(chdir(work.c_str()), 0);
     dialog.emplace();
-    theFileDialog = &*dialog;
+    windowRing.fileDialog = &*dialog;
   }
 
   void TearDown() override {
     setLineAllocationLimit(-1);
     FailingAllocator::reset();
-    while (currentWindow && currentWindow != &*dialog) {
-      Window* w = currentWindow;
+    while (windowRing.currentWindow && windowRing.currentWindow != &*dialog) {
+      Window* w = windowRing.currentWindow;
       w->close();
       delete w;
     }
-    theFileDialog = nullptr;
+    windowRing.fileDialog = nullptr;
     dialog.reset();
-    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
     EXPECT_EQ(chdir(savedCwd.c_str()), 0);
     ConsoleFixture::TearDown();
   }
@@ -76,9 +76,9 @@ class FileDialogTest : public ConsoleFixture {
   // Runs passes until the queue is empty, noting each event fetched.
   std::vector<std::string> settle() {
     std::vector<std::string> seen;
-    while (fetchEvent(currentEvent)) {
-      if (currentEvent.code != evKey && currentEvent.code != evMouseUp)
-        seen.push_back(describe(currentEvent));
+    while (fetchEvent(dispatch.currentEvent)) {
+      if (dispatch.currentEvent.code != evKey && dispatch.currentEvent.code != evMouseUp)
+        seen.push_back(describe(dispatch.currentEvent));
       dispatchCurrentEvent();
     }
     return seen;
@@ -88,7 +88,7 @@ class FileDialogTest : public ConsoleFixture {
   std::vector<std::string> press(std::initializer_list<uint16_t> keys) {
     std::vector<std::string> seen;
     for (uint16_t key : keys) {
-      postEvent(evKey, key, uintptr_t{0});
+      postOrDrop(evKey, key, uintptr_t{0});
       for (const std::string& s : settle()) seen.push_back(s);
     }
     return seen;
@@ -167,7 +167,7 @@ class FileDialogTest : public ConsoleFixture {
 };
 
 TEST_F(FileDialogTest, OpensWithLabelsFieldListAndShortenedDirectory) {
-  int depth = statusDepth;
+  int depth = statusLine.depth;
   EXPECT_TRUE(openDialog().empty());
   EXPECT_EQ(picture(console, 27, 3, 53, 20),
             "#=(x)=== Open File =======#\n"
@@ -207,12 +207,22 @@ TEST_F(FileDialogTest, OpensWithLabelsFieldListAndShortenedDirectory) {
             "FlllllllllllllllllllllllllF\n"
             "FiiiiiiiiiiiiiiiiiiiiiiiiiF\n"
             "FFFFFFFFFFFFFFFFFFFFFFFFFFF\n");
-  EXPECT_EQ(currentWindow, dialog->self);
+  EXPECT_EQ(windowRing.currentWindow, dialog->self);
   EXPECT_EQ(dialog->focus, kFocusPath);
   EXPECT_EQ(console.cursorColumn(), 28);
   EXPECT_EQ(console.cursorRow(), 5);
-  EXPECT_STREQ(statusText, kFileDialogHint);
-  EXPECT_EQ(statusDepth, depth + 1);
+  EXPECT_STREQ(statusLine.text, kFileDialogHint);
+  EXPECT_EQ(statusLine.depth, depth + 1);
+}
+
+// A proposed name longer than the field takes opens the dialog with as many
+// whole characters as fit, never half of one.
+TEST_F(FileDialogTest, AnOverlongUtf8PatternIsCutAfterAWholeCharacter) {
+  std::string pattern = std::string(kInputLineLength - 1, 'x') + "\xC3\xA9*";
+  openDialog(pattern.c_str());
+  EXPECT_TRUE(shown());
+  EXPECT_EQ(std::string(dialog->pathField.currentText()), std::string(kInputLineLength - 1, 'x'));
+  press({kEsc});
 }
 
 TEST_F(FileDialogTest, ATypedNameIsChosenInTheListedDirectory) {
@@ -324,7 +334,7 @@ TEST_F(FileDialogTest, APathIntoAMissingDirectoryCannotBeRead) {
 TEST_F(FileDialogTest, AnInitialPatternInAMissingDirectoryLeavesTheDialogOpen) {
   EXPECT_EQ(openDialog("nothere/*.c"), std::vector<std::string>{error(kPathCouldNotBeRead)});
   EXPECT_TRUE(shown());
-  EXPECT_EQ(currentWindow, dialog->self);
+  EXPECT_EQ(windowRing.currentWindow, dialog->self);
   EXPECT_EQ(dialog->focus, kFocusPath);
   EXPECT_EQ(console.rowText(5).substr(28, 12), "nothere/*.c ");
   EXPECT_EQ(press({kEsc}), kClosed);
@@ -405,19 +415,19 @@ TEST_F(FileDialogTest, AnUnreadableDirectoryReturnsTheFocusToThePathField) {
 
 TEST_F(FileDialogTest, EscAndTheCloseBoxDeliverNothing) {
   std::string before = screenBytes(console);
-  int depth = statusDepth;
+  int depth = statusLine.depth;
   openDialog();
   EXPECT_EQ(press({kEsc}), kClosed);
   EXPECT_FALSE(shown());
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(screenBytes(console).substr(0, statusRow() * screenWidth() * 2),
             before.substr(0, statusRow() * screenWidth() * 2));
-  EXPECT_EQ(statusDepth, depth);
+  EXPECT_EQ(statusLine.depth, depth);
 
   openDialog();
   type("*.c");
   press({kEnter});  // focus on the list
-  postEvent(evMouseUp, 1, packPosition(dialog->closeBoxColumn, dialog->closeBoxRow));
+  postOrDrop(evMouseUp, 1, packPosition(dialog->closeBoxColumn, dialog->closeBoxRow));
   EXPECT_EQ(settle(), kClosed);
   EXPECT_EQ(screenBytes(console).substr(0, statusRow() * screenWidth() * 2),
             before.substr(0, statusRow() * screenWidth() * 2));
@@ -435,16 +445,16 @@ TEST_F(FileDialogTest, ASecondOpenOnlyBringsItToTheFront) {
   other->setTitle(" Other ");
   ASSERT_EQ(other->setBounds(20, 8, 60, 14), 1);
   other->open();
-  ASSERT_EQ(currentWindow, other);
+  ASSERT_EQ(windowRing.currentWindow, other);
 
   EXPECT_EQ(openFileDialog(" Save as... ", "x*", 101), 1);
   EXPECT_TRUE(settle().empty());
-  EXPECT_EQ(currentWindow, dialog->self);
+  EXPECT_EQ(windowRing.currentWindow, dialog->self);
   EXPECT_EQ(picture(console, 27, 3, 53, 3), "#=(x)=== Open File =======#\n");
   EXPECT_EQ(console.rowText(5).substr(28, 4), "*.* ");
   type("picked.txt");
   EXPECT_EQ(press({kEnter}), closedByChoice(work + "/picked.txt"));
-  EXPECT_EQ(currentWindow, other);
+  EXPECT_EQ(windowRing.currentWindow, other);
 }
 
 TEST_F(FileDialogTest, WithoutMemoryTheDialogIsNotShown) {
@@ -460,7 +470,7 @@ TEST_F(FileDialogTest, WithoutMemoryTheDialogIsNotShown) {
   setLineAllocationLimit(-1);
   EXPECT_EQ(settle(), std::vector<std::string>{error(kNotEnoughMemory)});  // reported once
   EXPECT_FALSE(shown());
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(screenBytes(console).substr(screenWidth() * 2, screenWidth() * 2 * desktopBottom()),
             before.substr(screenWidth() * 2, screenWidth() * 2 * desktopBottom()));
   EXPECT_TRUE(openDialog().empty());

@@ -14,6 +14,7 @@
 
 #include "ScratchDirectory.h"
 #include "files/Paths.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -248,18 +249,30 @@ TEST(PathsTest, ShortenPath) {
       {forty, 24, "/123..." + forty.substr(24)},
       {forty, 9, "/123...9"},
       {"ab", 1, ""},
+      // UTF-8 names count cells and are cut between characters; a wide
+      // character that would cross the width is left out.
+      {"/r\xC3\xA9sum\xC3\xA9", 8, "/r\xC3\xA9sum\xC3\xA9"},
+      {"/r\xC3\xA9sum\xC3\xA9s", 8, "/r\xC3\xA9sum\xC3\xA9"},
+      {"/\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9/\xC3\xA9\xC3\xA9\xC3\xA9", 9,
+       "/\xC3\xA9\xC3\xA9\xC3\xA9...\xC3\xA9"},
+      {"/\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 8, "/\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5"},
+      {"/\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5/ab", 12, "/\xE6\x97\xA5.../ab"},
   };
   for (const Case& c : cases) {
     char out[64];
     std::memset(out, '#', sizeof out);
-    shortenPath(out, c.path.c_str(), c.width);
+    shortenPath(out, c.path.c_str(), c.width, sizeof out);
     EXPECT_EQ(std::string(out), c.expected) << c.path << " width " << c.width;
-    EXPECT_LT(std::strlen(out), static_cast<std::size_t>(c.width));
+    EXPECT_LT(textWidth(out, std::strlen(out)), c.width);
   }
+  // What the bytes cannot hold is cut shorter, never through a character.
+  char small[8];
+  shortenPath(small, "/\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 8, sizeof small);
+  EXPECT_EQ(std::string(small), "/\xE6\x97\xA5\xE6\x97\xA5");
   EXPECT_EQ(std::string(cases[3].expected).size(), 23u);
   char same[64];
   std::strcpy(same, forty.c_str());
-  shortenPath(same, same, 24);
+  shortenPath(same, same, 24, sizeof same);
   EXPECT_EQ(std::string(same), cases[3].expected);
 }
 

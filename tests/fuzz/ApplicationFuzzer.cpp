@@ -262,7 +262,7 @@ void followStarts(std::vector<Start>& starts) {
     bool empty = !e->undoHistory.canUndo() && !e->undoHistory.canRedo();
     starts.push_back({e, e->undoHistory.clears(), empty, empty ? savedText(*e) : std::string()});
   };
-  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) follow(w);
+  for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) follow(w);
   if (clipboard() != nullptr) follow(clipboard());
 }
 
@@ -291,7 +291,7 @@ void undoAndRedoAll(const std::vector<Start>& starts) {
       return;
     }
   };
-  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) check(w);
+  for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) check(w);
   if (clipboard() != nullptr) check(clipboard());
 }
 
@@ -362,7 +362,7 @@ struct Run {
     ++idlesAfterEnd;
     if (idlesAfterEnd > 3000) fail("the program does not end");
     if (idlesAfterEnd > 300) {
-      postEvent(evQuit, 0, uintptr_t{0});
+      postOrDrop(evQuit, 0, uintptr_t{0});
       return;
     }
     static const uint16_t kEnding[] = {kAltX, kEsc, printableKey('n'), kEsc};
@@ -394,10 +394,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   run.in = &in;
   run.console = &console;
   console.whenIdle = [&run] { run.idle(); };
-  clearEventQueue();
-  currentEvent = Event{};
-  statusText = nullptr;
-  statusDepth = 0;
+  dispatch.reset();
+  statusLine.reset();
+  windowRing.reset();
   // One input in four runs short of memory: one allocation fails, or all
   // from one on.
   const uint8_t memory = in.ConsumeIntegral<uint8_t>();
@@ -414,11 +413,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   runProgram(console, static_cast<int>(words.size()), argv.data(), nullptr);
   allocationsLeft = -1;
   // evQuit ends the loop with the windows still open.
-  while (currentWindow != nullptr) {
-    Window* w = currentWindow;
+  while (windowRing.currentWindow != nullptr) {
+    Window* w = windowRing.currentWindow;
     w->close();
     delete w;
   }
-  if (editWindowList != nullptr) fail("an edit window outside the window ring");
+  if (windowRing.editWindowList != nullptr) fail("an edit window outside the window ring");
   return 0;
 }

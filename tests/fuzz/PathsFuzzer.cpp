@@ -5,6 +5,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "files/Paths.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -93,11 +95,19 @@ void checkExtensions(const std::string& name, const std::string& extension, size
 }
 
 void checkShorten(const std::string& path, int width) {
-  std::vector<char> out(static_cast<size_t>(width), '#');
-  shortenPath(out.data(), path.c_str(), width);
+  std::vector<char> out(shortPathSize(width), '#');
+  shortenPath(out.data(), path.c_str(), width, out.size());
   const size_t length = strnlen(out.data(), out.size());
-  if (length >= out.size()) fail("shortenPath overflowed its width", path);
+  if (length >= out.size()) fail("shortenPath overflowed its buffer", path);
   const std::string got(out.data());
+  if (textWidth(got.data(), got.size()) >= width) fail("shortenPath overflowed its width", path);
+  // Whatever the bytes, the result starts as the path does.
+  const size_t head = std::min(got.find("..."), got.size());
+  if (got.compare(0, head, path, 0, head) != 0) fail("shortenPath changed the start", path);
+  bool ascii = true;
+  for (char c : path) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (!ascii) return;
+  // ASCII takes a cell a byte: the exact forms.
   if (path.size() < static_cast<size_t>(width)) {
     if (got != path) fail("shortenPath changed a path that fits", path);
   } else if (width >= 9) {

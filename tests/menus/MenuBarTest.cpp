@@ -29,7 +29,7 @@ class MenuBarTest : public MenuFixture {
   std::pair<int, int> highlighted() {
     int first = -1, last = -1;
     for (int column = 0; column < screenWidth(); ++column) {
-      if (cell(column, 0) != attr(Red, Yellow)) continue;
+      if (cell(column, 0) != attr(palette.red, palette.yellow)) continue;
       if (first < 0) first = column;
       last = column;
     }
@@ -39,7 +39,7 @@ class MenuBarTest : public MenuFixture {
   // The text of the title whose box is open; empty if none is.
   std::string openBox() {
     for (MenuTitle* t = titles; t; t = t->next) {
-      if (t->box && t->box == currentMenuBox) return t->text;
+      if (t->box && t->box == windowRing.currentMenuBox) return t->text;
     }
     return "";
   }
@@ -57,7 +57,7 @@ const std::string kBaseStatus = "Alt-X Exit F10 Menu";
 
 TEST_F(MenuBarTest, SetupDrawsTheFourTitlesWithTheirHotLetters) {
   EXPECT_EQ(console.rowText(0), "  \xB3><\xB3  File   Edit   Window" + std::string(52, ' '));
-  const uint8_t normal = attr(LightGray, Blue), hot = attr(LightGray, Red);
+  const uint8_t normal = attr(palette.lightGray, palette.blue), hot = attr(palette.lightGray, palette.red);
   for (int column = 0; column < screenWidth(); ++column) {
     bool isHot = column == 8 || column == 15 || column == 22;
     EXPECT_EQ(cell(column, 0), isHot ? hot : normal) << "column " << column;
@@ -68,7 +68,7 @@ TEST_F(MenuBarTest, SetupDrawsTheFourTitlesWithTheirHotLetters) {
   EXPECT_EQ(titles->next->next->next->hotLetter, 'W');
   EXPECT_EQ(bar->currentTitle, titles);
   EXPECT_EQ(bar->menuMode, 0);
-  EXPECT_EQ(currentMenuBox, nullptr);
+  EXPECT_EQ(windowRing.currentMenuBox, nullptr);
 }
 
 TEST_F(MenuBarTest, TitlesLieAtTheirColumns) {
@@ -101,14 +101,14 @@ TEST_F(MenuBarTest, F10EntersAndTheArrowsWrapAroundTheBar) {
     EXPECT_EQ(openBox(), kNone);
   }
   // The highlight gives back exactly the cells under it.
-  EXPECT_EQ(cell(8, 0), attr(Red, Yellow));
+  EXPECT_EQ(cell(8, 0), attr(palette.red, palette.yellow));
   EXPECT_EQ(key(kF10), Events{});  // already entered
   EXPECT_EQ(status(), kMenuStatus);
 
   EXPECT_EQ(key(kEsc), Events{kClose});
   EXPECT_EQ(bar->menuMode, 0);
   EXPECT_EQ(highlighted(), std::make_pair(-1, -1));
-  EXPECT_EQ(cell(8, 0), attr(LightGray, Red));
+  EXPECT_EQ(cell(8, 0), attr(palette.lightGray, palette.red));
   EXPECT_EQ(console.rowText(statusRow()).substr(0, kBaseStatus.size()), kBaseStatus);
 }
 
@@ -124,11 +124,11 @@ TEST_F(MenuBarTest, DownPullsTheBoxDownAndUpDownWrapInIt) {
             "H Save      F2 H\n"
             "H Save as...   H\n"
             "#==============#\n");
-  EXPECT_EQ(cell(7, 1), attr(Cyan, Red));
-  EXPECT_EQ(cell(9, 3), attr(Cyan, Yellow));  // the hot O
-  EXPECT_EQ(cell(10, 3), attr(Cyan, Black));
-  EXPECT_EQ(cell(9, 6 - 1), attr(Cyan, Black));  // the a of Save as is hot, not the S
-  EXPECT_EQ(cell(10, 5), attr(Cyan, Yellow));
+  EXPECT_EQ(cell(7, 1), attr(palette.cyan, palette.red));
+  EXPECT_EQ(cell(9, 3), attr(palette.cyan, palette.yellow));  // the hot O
+  EXPECT_EQ(cell(10, 3), attr(palette.cyan, palette.black));
+  EXPECT_EQ(cell(9, 6 - 1), attr(palette.cyan, palette.black));  // the a of Save as is hot, not the S
+  EXPECT_EQ(cell(10, 5), attr(palette.cyan, palette.yellow));
 
   // Item rows under the highlight after each key (New is row 2).
   struct Step {
@@ -138,12 +138,13 @@ TEST_F(MenuBarTest, DownPullsTheBoxDownAndUpDownWrapInIt) {
   for (const Step& s : steps) {
     EXPECT_EQ(key(s.key), Events{});
     for (int row = 2; row <= 5; ++row) {
-      uint8_t expected = row == s.row ? attr(Blue, Yellow) : attr(Cyan, Black);
+      uint8_t expected =
+          row == s.row ? attr(palette.blue, palette.yellow) : attr(palette.cyan, palette.black);
       EXPECT_EQ(cell(12, row), expected) << "row " << row << " after " << std::hex << s.key;
     }
-    EXPECT_EQ(cell(8, s.row), attr(Blue, Yellow));
-    EXPECT_EQ(cell(21, s.row), attr(Blue, Yellow));
-    EXPECT_EQ(cell(7, s.row), attr(Cyan, Red));  // the frame keeps its colour
+    EXPECT_EQ(cell(8, s.row), attr(palette.blue, palette.yellow));
+    EXPECT_EQ(cell(21, s.row), attr(palette.blue, palette.yellow));
+    EXPECT_EQ(cell(7, s.row), attr(palette.cyan, palette.red));  // the frame keeps its colour
   }
 
   // Left while pulled down: the system box replaces the File box.
@@ -168,14 +169,14 @@ TEST_F(MenuBarTest, APickLeavesTheMenuBeforeTheCommandAndTheNextEntryReopensTheB
   EXPECT_EQ(key(kEnter), (Events{picked(cmOpen), kClose, command(cmOpen)}));
   EXPECT_EQ(lastValue, 0);
   EXPECT_EQ(bar->menuMode, 0);
-  EXPECT_EQ(currentMenuBox, nullptr);
+  EXPECT_EQ(windowRing.currentMenuBox, nullptr);
   EXPECT_EQ(screenBytes(console), before);
 
   // Pulled down survived: F10 shows File with its box, Open still current.
   key(kF10);
   EXPECT_EQ(openBox(), kFile);
   EXPECT_EQ(highlighted(), std::make_pair(7, 12));
-  EXPECT_EQ(cell(12, 3), attr(Blue, Yellow));
+  EXPECT_EQ(cell(12, 3), attr(palette.blue, palette.yellow));
 
   // Esc dismisses the menu and clears pulled down.
   EXPECT_EQ(key(kEsc), (Events{kCancel, kClose}));
@@ -242,20 +243,21 @@ TEST_F(MenuBarTest, ADisabledItemIsGreyedAndRefusesEveryWayOfPickingIt) {
   const std::string before = screenBytes(console);
   key(kAltF);
   // Save is on row 4: all of it, its hot S included, in Cyan/DarkGray.
-  for (int column = 8; column <= 21; ++column) EXPECT_EQ(cell(column, 4), attr(Cyan, DarkGray)) << column;
-  EXPECT_EQ(cell(9, 3), attr(Cyan, Yellow));
+  for (int column = 8; column <= 21; ++column)
+    EXPECT_EQ(cell(column, 4), attr(palette.cyan, palette.darkGray)) << column;
+  EXPECT_EQ(cell(9, 3), attr(palette.cyan, palette.yellow));
 
   key(kDown);
   key(kDown);
-  EXPECT_EQ(cell(9, 4), attr(Blue, LightGray));
-  EXPECT_EQ(cell(15, 4), attr(Blue, LightGray));
+  EXPECT_EQ(cell(9, 4), attr(palette.blue, palette.lightGray));
+  EXPECT_EQ(cell(15, 4), attr(palette.blue, palette.lightGray));
 
   EXPECT_EQ(key(kEnter), Events{});
   EXPECT_EQ(key(printableKey('s')), Events{});
   EXPECT_EQ(release(10, 4), Events{});
   EXPECT_EQ(key(kF2), Events{});
   EXPECT_EQ(openBox(), kFile);
-  EXPECT_EQ(cell(9, 4), attr(Blue, LightGray));
+  EXPECT_EQ(cell(9, 4), attr(palette.blue, palette.lightGray));
 
   EXPECT_EQ(key(kEsc), (Events{kCancel, kClose}));
   EXPECT_EQ(key(kF2), Events{});
@@ -275,7 +277,7 @@ TEST_F(MenuBarTest, ShortcutsWorkInAndOutOfTheMenu) {
   key(kAltE);
   EXPECT_EQ(key(kF2), (Events{kClose, command(cmSave)}));
   EXPECT_EQ(bar->menuMode, 0);
-  EXPECT_EQ(currentMenuBox, nullptr);
+  EXPECT_EQ(windowRing.currentMenuBox, nullptr);
   EXPECT_EQ(screenBytes(console), before);
 
   // In the menu with nothing pulled down.
@@ -299,19 +301,19 @@ TEST_F(MenuBarTest, TheMouseOpensDragsAndPicks) {
   EXPECT_EQ(openBox(), kFile);
   press(9, 0);
   EXPECT_EQ(openBox(), kFile);
-  EXPECT_EQ(cell(12, 2), attr(Blue, Yellow));
+  EXPECT_EQ(cell(12, 2), attr(palette.blue, palette.yellow));
 
   // Dragging down the box moves the highlight; the frame and the columns
   // beside the box do not.
   press(12, 3);
-  EXPECT_EQ(cell(12, 3), attr(Blue, Yellow));
-  EXPECT_EQ(cell(12, 2), attr(Cyan, Black));
+  EXPECT_EQ(cell(12, 3), attr(palette.blue, palette.yellow));
+  EXPECT_EQ(cell(12, 2), attr(palette.cyan, palette.black));
   press(7, 4);
   press(22, 4);
   press(12, 6);
-  EXPECT_EQ(cell(12, 3), attr(Blue, Yellow));
+  EXPECT_EQ(cell(12, 3), attr(palette.blue, palette.yellow));
   press(12, 4);
-  EXPECT_EQ(cell(12, 4), attr(Blue, Yellow));
+  EXPECT_EQ(cell(12, 4), attr(palette.blue, palette.yellow));
 
   // Onto another title: its box replaces this one.
   press(23, 0);
@@ -358,8 +360,9 @@ TEST_F(MenuBarTest, InputFromThePollersReachesTheMenuInOrder) {
   auto drain = [] {
     Events seen;
     for (int i = 0; i < 40; ++i) {
-      if (fetchEvent(currentEvent))
-        seen.push_back({currentEvent.code, currentEvent.value, currentEvent.param});
+      if (fetchEvent(dispatch.currentEvent))
+        seen.push_back(
+            {dispatch.currentEvent.code, dispatch.currentEvent.value, dispatch.currentEvent.param});
       dispatchCurrentEvent();
     }
     return seen;

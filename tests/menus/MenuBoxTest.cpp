@@ -58,7 +58,7 @@ TEST_F(SubmenuTest, OpensOnEnterAndEscReturnsToTheParent) {
   key(kDown);
   const std::string withParent = screenBytes(console);
   EXPECT_EQ(key(kEnter), Events{});
-  EXPECT_EQ(currentMenuBox, child);
+  EXPECT_EQ(windowRing.currentMenuBox, child);
   EXPECT_EQ(parent->active, 0);
   EXPECT_EQ(console.characterAt(2, 1), 0xDA);  // the parent's frame is single now
   EXPECT_EQ(rows(4, 4, 12, 7),
@@ -68,7 +68,7 @@ TEST_F(SubmenuTest, OpensOnEnterAndEscReturnsToTheParent) {
             "#=======#\n");
 
   EXPECT_EQ(key(kEsc), Events{});
-  EXPECT_EQ(currentMenuBox, parent);
+  EXPECT_EQ(windowRing.currentMenuBox, parent);
   EXPECT_EQ(parent->active, 1);
   EXPECT_EQ(bar->menuMode, 1);
   EXPECT_EQ(screenBytes(console), withParent);
@@ -82,11 +82,11 @@ TEST_F(SubmenuTest, TheKeyThatOpensASubmenuIsNotTakenByIt) {
   key(altKeyOf('t'));
   // M opens More's submenu, whose Mu has the same letter: Mu is not picked.
   EXPECT_EQ(key(printableKey('m')), Events{});
-  EXPECT_EQ(currentMenuBox, child);
-  EXPECT_EQ(console.attributeAt(6, 5), attr(Blue, Yellow));  // Beta stays current
+  EXPECT_EQ(windowRing.currentMenuBox, child);
+  EXPECT_EQ(console.attributeAt(6, 5), attr(palette.blue, palette.yellow));  // Beta stays current
 
   EXPECT_EQ(key(printableKey('m')), pickedAndRun(cmMu));
-  EXPECT_EQ(currentMenuBox, nullptr);
+  EXPECT_EQ(windowRing.currentMenuBox, nullptr);
   EXPECT_EQ(parent->active, 0);
   EXPECT_EQ(child->active, 0);
   EXPECT_EQ(screenBytes(console), before);
@@ -94,14 +94,14 @@ TEST_F(SubmenuTest, TheKeyThatOpensASubmenuIsNotTakenByIt) {
 
 TEST_F(SubmenuTest, AReleaseOnTheItemOpensTheSubmenuAndItStaysOpen) {
   press(4, 0);
-  EXPECT_EQ(currentMenuBox, parent);
+  EXPECT_EQ(windowRing.currentMenuBox, parent);
   press(5, 3);
   EXPECT_EQ(release(5, 3), Events{});
-  EXPECT_EQ(currentMenuBox, child);
+  EXPECT_EQ(windowRing.currentMenuBox, child);
 
   // A release outside the submenu closes only the submenu.
   EXPECT_EQ(release(30, 12), Events{});
-  EXPECT_EQ(currentMenuBox, parent);
+  EXPECT_EQ(windowRing.currentMenuBox, parent);
 
   key(kEnter);
   press(6, 6);
@@ -117,7 +117,7 @@ TEST_F(SubmenuTest, ShortcutsAreFoundInSubmenusAndADisabledItemOpensNothing) {
   key(altKeyOf('t'));
   key(kDown);
   EXPECT_EQ(key(kEnter), Events{});
-  EXPECT_EQ(currentMenuBox, parent);
+  EXPECT_EQ(windowRing.currentMenuBox, parent);
 }
 
 class MenuFailureTest : public MenuFixture {};
@@ -132,9 +132,9 @@ TEST_F(MenuFailureTest, ATitleWhoseBoxCannotBeLaidOutIsDrawnAndSelectedButPullsN
 
   key(kF10);
   EXPECT_EQ(key(kDown), Events{});
-  EXPECT_EQ(currentMenuBox, nullptr);
+  EXPECT_EQ(windowRing.currentMenuBox, nullptr);
   EXPECT_EQ(bar->pulledDown, 0);
-  EXPECT_EQ(cell(2, 0), attr(Red, Yellow));
+  EXPECT_EQ(cell(2, 0), attr(palette.red, palette.yellow));
   key(kEsc);
 
   // Moving onto it while pulled down closes the box left and opens none;
@@ -142,11 +142,11 @@ TEST_F(MenuFailureTest, ATitleWhoseBoxCannotBeLaidOutIsDrawnAndSelectedButPullsN
   key(kAltF);
   const std::string fileOpen = screenBytes(console);
   EXPECT_EQ(key(kLeft), Events{});
-  EXPECT_EQ(currentMenuBox, nullptr);
+  EXPECT_EQ(windowRing.currentMenuBox, nullptr);
   EXPECT_EQ(bar->pulledDown, 1);
   EXPECT_EQ(rows(7, 1, 22, 1), std::string(16, ' ') + "\n");
   key(kLeft);
-  EXPECT_EQ(currentMenuBox, titles->next->next->next->box);
+  EXPECT_EQ(windowRing.currentMenuBox, titles->next->next->next->box);
   key(kRight);
   key(kRight);
   EXPECT_EQ(screenBytes(console), fileOpen);

@@ -27,7 +27,8 @@ class F10Handler : public EventHandler {
  public:
   F10Handler() { active = 1; }
   void handleEvent() override {
-    if (currentEvent.code == evKey && currentEvent.value == kF10 && theMenuBar) theMenuBar->enter();
+    if (dispatch.currentEvent.code == evKey && dispatch.currentEvent.value == kF10 && windowRing.menuBar)
+      windowRing.menuBar->enter();
   }
 };
 
@@ -52,9 +53,8 @@ class MenuFixture : public ConsoleFixture {
     destroyMenus(titles);
     delete application;
     delete bar;
-    statusDepth = 0;
-    statusText = nullptr;
-    currentMenuBox = nullptr;
+    statusLine.reset();
+    windowRing.reset();
     ConsoleFixture::TearDown();
   }
 
@@ -66,11 +66,13 @@ class MenuFixture : public ConsoleFixture {
   // Dispatches the event, then every event it leads to, one per pass, and
   // returns those in the order they were taken from the queue.
   Events send(int16_t code, uint16_t value, uintptr_t param = 0) {
-    postEvent(code, value, param);
+    postOrDrop(code, value, param);
     pass();
-    lastValue = currentEvent.value;
+    lastValue = dispatch.currentEvent.value;
     Events followed;
-    while (pass()) followed.push_back({currentEvent.code, currentEvent.value, currentEvent.param});
+    while (pass())
+      followed.push_back(
+          {dispatch.currentEvent.code, dispatch.currentEvent.value, dispatch.currentEvent.param});
     return followed;
   }
   Events key(uint16_t k) { return send(evKey, k); }

@@ -31,7 +31,8 @@ TEST_F(MenuTextTest, DrawsTextWithItsHotLetterAndPadsToTheLastColumn) {
       // The text is cut at the last column.
       {" |Open      F3 ", 14, " Ope......", "NHNN......", 'O'},
   };
-  const uint8_t normal = attr(Cyan, Black), hot = attr(Cyan, Yellow), untouched = 0x07;
+  const uint8_t normal = attr(palette.cyan, palette.black), hot = attr(palette.cyan, palette.yellow),
+                untouched = 0x07;
   for (const Case& c : cases) {
     clearRect(0, 3, rightColumn(), 3, 0, untouched);
     uint8_t hotLetter = drawMenuText(10, 3, c.x2, normal, hot, c.text);

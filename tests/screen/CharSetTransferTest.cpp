@@ -48,7 +48,7 @@ class CharSetTransferTest : public ::testing::Test {
     size_t banner = out.find(bannerText());
     if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
     std::fputs(out.c_str(), stdout);
-    EXPECT_EQ(currentWindow, nullptr) << "the session left windows open";
+    EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
     return status;
   }
 
@@ -61,7 +61,7 @@ class CharSetTransferTest : public ::testing::Test {
     }
     return false;
   }
-  EditWindow* current() { return dynamic_cast<EditWindow*>(currentWindow); }
+  EditWindow* current() { return dynamic_cast<EditWindow*>(windowRing.currentWindow); }
 
   ScratchDirectory dir;
   std::string home;
@@ -110,7 +110,7 @@ TEST_F(CharSetTransferTest, APasteTakesTheSetOfTheTextItGoesInto) {
       if (refused) s.console.pushKey(kEsc);
     });
     s.then([&] {
-      auto* w = dynamic_cast<EditWindow*>(currentWindow);
+      auto* w = dynamic_cast<EditWindow*>(windowRing.currentWindow);
       ASSERT_NE(w, nullptr);
       EXPECT_STREQ(setName(w->charSet), setName(c.set));
       if (!refused) {
@@ -164,7 +164,7 @@ TEST_F(CharSetTransferTest, APcTextRefusesABlockWithACharacterItsSetLacks) {
     screen().pushKey(kEsc);
   });
   then([&] {
-    auto* w = dynamic_cast<FileWindow*>(currentWindow);
+    auto* w = dynamic_cast<FileWindow*>(windowRing.currentWindow);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->modified, 0) << "nothing changed";
     EXPECT_STREQ(setName(w->charSet), "PC");
@@ -200,7 +200,7 @@ TEST_F(CharSetTransferTest, ABlockGivesATextWithoutASetItsOwn) {
       s.console.pushKeys({kCtrlB, printableKey('t'), kF6, kCtrlB, printableKey('g')});
     });
     s.then([&] {
-      auto* w = dynamic_cast<EditWindow*>(currentWindow);
+      auto* w = dynamic_cast<EditWindow*>(windowRing.currentWindow);
       ASSERT_NE(w, nullptr);
       const char* pasted = std::string(c.name) == "ASCII block of a PC text" ? "none" : c.set;
       EXPECT_STREQ(setName(w->charSet), pasted);
@@ -253,7 +253,7 @@ TEST_F(CharSetTransferTest, AnIncludeIsConvertedIntoTheTextsSetOrRefused) {
       if (refused) s.console.pushKey(kEsc);
     });
     s.then([&] {
-      auto* w = dynamic_cast<EditWindow*>(currentWindow);
+      auto* w = dynamic_cast<EditWindow*>(windowRing.currentWindow);
       ASSERT_NE(w, nullptr);
       EXPECT_STREQ(setName(w->charSet), c.set);
       s.console.pushKeys({kF2, kAltX});

@@ -29,7 +29,7 @@ class DesktopSessionTest : public ::testing::Test {
     size_t banner = out.find(bannerText());
     if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
     std::fputs(out.c_str(), stdout);
-    EXPECT_EQ(currentWindow, nullptr) << "the session left windows open";
+    EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
     return status;
   }
   MemoryConsole& screen() { return session.console; }
@@ -65,18 +65,18 @@ TEST_F(DesktopSessionTest, TheClockTicksOnIdlePassesAndGivesRowZeroBack) {
   then([&] {
     barBefore = rowBytes(0);
     // The next refresh comes 499 passes after the clock is shown.
-    idleCount = 1;
+    windowRing.idleCount = 1;
   });
   systemMenu('d');
   then([&] {
-    ASSERT_NE(theClock, nullptr);
-    EXPECT_EQ(theClock->shown, 1);
+    ASSERT_NE(windowRing.clock, nullptr);
+    EXPECT_EQ(windowRing.clock->shown, 1);
     EXPECT_EQ(rowBytes(0), barBefore) << "nothing is drawn before the first refresh";
-    countBefore = idleCount;
+    countBefore = windowRing.idleCount;
   });
   idle(1200);
   then([&] {
-    EXPECT_GE(idleCount - countBefore, 500);
+    EXPECT_GE(windowRing.idleCount - countBefore, 500);
     EXPECT_EQ(screen().rowText(0).substr(56), clockText(start));
     EXPECT_EQ(screen().attributeAt(56, 0), 0x31);
     EXPECT_EQ(screen().attributeAt(rightColumn(), menuRow()), 0x31);
@@ -88,7 +88,7 @@ TEST_F(DesktopSessionTest, TheClockTicksOnIdlePassesAndGivesRowZeroBack) {
   then([&] { EXPECT_EQ(screen().rowText(0).substr(56), clockText(start + 61)); });
   systemMenu('d');
   then([&] {
-    EXPECT_EQ(theClock->shown, 0);
+    EXPECT_EQ(windowRing.clock->shown, 0);
     EXPECT_EQ(rowBytes(0), barBefore);
     screen().clock = start + 3600;
   });
@@ -146,7 +146,7 @@ TEST_F(DesktopSessionTest, ExitWithTheClockAndTheClipboardShownGivesTheUserScree
   }
   std::string userScreen = screenBytes(screen());
   screen().clock = 1700000000;
-  then([&] { idleCount = 1; });
+  then([&] { windowRing.idleCount = 1; });
   systemMenu('d');
   idle(1200);
   then([&] {

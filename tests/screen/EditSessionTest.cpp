@@ -57,7 +57,7 @@ class EditSessionTest : public ::testing::Test {
     size_t banner = out.find(bannerText());
     if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
     std::fputs(out.c_str(), stdout);
-    EXPECT_EQ(currentWindow, nullptr) << "the session left windows open";
+    EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
     return status;
   }
 
@@ -74,11 +74,11 @@ class EditSessionTest : public ::testing::Test {
     }
     return false;
   }
-  EditWindow* current() { return dynamic_cast<EditWindow*>(currentWindow); }
+  EditWindow* current() { return dynamic_cast<EditWindow*>(windowRing.currentWindow); }
   std::string row(int y) { return trimmed(session.console.rowText(y)); }
   // The text of the current window's interior row (0 for the first).
   std::string textRow(int line) {
-    Window* w = currentWindow;
+    Window* w = windowRing.currentWindow;
     if (!w) return "<no edit window>";
     return trimmed(session.console.rowText(w->y1 + 1 + line).substr(w->x1 + 1, w->x2 - w->x1 - 1));
   }
@@ -243,7 +243,7 @@ TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   write("NOTES.TXT", "first line\r\nsecond\tline\r\n");
   then([&] {
     // No window: the menu is entered; F3 is a shortcut there too.
-    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
     screen().pushKey(kF3);
   });
   then([&] {
@@ -319,7 +319,7 @@ TEST_F(EditSessionTest, SaveAsOverAnExistingFileAsksAndYesTakesTheNewName) {
 TEST_F(EditSessionTest, ANewFileIsNamedThroughTheDialogOnEverySave) {
   then([&] {
     // No window: the menu is entered, where the titles' letters pull down.
-    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
     screen().pushKeys({printableKey('f'), printableKey('n')});
   });
   then([&] {
@@ -434,12 +434,12 @@ TEST_F(EditSessionTest, ClosingAChangedWindowAsksAndActsOnTheAnswer) {
     });
     s.then([&] {
       if (answer == 'c') {
-        ASSERT_NE(currentWindow, nullptr) << "Cancel keeps the window";
+        ASSERT_NE(windowRing.currentWindow, nullptr) << "Cancel keeps the window";
         EXPECT_EQ(trimmed(s.console.rowText(2).substr(1, 78)), "Ztext");
         // Still changed: closing asks again.
         s.console.pushKeys({kAltF3, printableKey('n')});
       } else {
-        EXPECT_EQ(currentWindow, nullptr);
+        EXPECT_EQ(windowRing.currentWindow, nullptr);
       }
     });
     runSession(s, {"C.TXT"});
@@ -484,35 +484,35 @@ TEST_F(EditSessionTest, TheMenuEnteredOverAQuestionKeepsItsKeysAndTheHintsInStep
     s.then([] {});
     s.then([&] {
       ASSERT_TRUE(asked());
-      EXPECT_EQ(statusText, kBaseStatusText);
-      EXPECT_EQ(statusDepth, 0);
+      EXPECT_EQ(statusLine.text, kBaseStatusText);
+      EXPECT_EQ(statusLine.depth, 0);
       entry.push(s.console);
     });
     s.then([] {});
     s.then([&] {
-      EXPECT_EQ(theMenuBar->menuMode, 1);
-      EXPECT_EQ(statusText, kMenuHint);
+      EXPECT_EQ(windowRing.menuBar->menuMode, 1);
+      EXPECT_EQ(statusLine.text, kMenuHint);
       // No item of the open box has Y.
       s.console.pushKey(printableKey('y'));
     });
     s.then([&] {
       EXPECT_TRUE(asked()) << "the key answered the question";
-      EXPECT_EQ(theMenuBar->menuMode, 1);
-      EXPECT_EQ(statusText, kMenuHint);
-      EXPECT_EQ(statusDepth, 1);
+      EXPECT_EQ(windowRing.menuBar->menuMode, 1);
+      EXPECT_EQ(statusLine.text, kMenuHint);
+      EXPECT_EQ(statusLine.depth, 1);
       s.console.pushKey(kEsc);
     });
     s.then([&] {
-      EXPECT_EQ(theMenuBar->menuMode, 0);
-      EXPECT_EQ(statusText, kBaseStatusText);
-      EXPECT_EQ(statusDepth, 0);
+      EXPECT_EQ(windowRing.menuBar->menuMode, 0);
+      EXPECT_EQ(statusLine.text, kBaseStatusText);
+      EXPECT_EQ(statusLine.depth, 0);
       s.console.pushKey(printableKey('n'));
     });
     s.then([&] {
       ASSERT_NE(current(), nullptr);
       EXPECT_STREQ(current()->fileName, "B.TXT");
-      EXPECT_EQ(statusText, kEditHint);
-      EXPECT_EQ(statusDepth, 1);
+      EXPECT_EQ(statusLine.text, kEditHint);
+      EXPECT_EQ(statusLine.depth, 1);
       s.console.pushKey(kAltX);
     });
     runSession(s, {"A.TXT", "B.TXT", "NEW.TXT"});
@@ -533,22 +533,22 @@ TEST_F(EditSessionTest, TheMenuOverTheWindowBeneathAClosedOneGivesItsHintBack) {
   then([&] {
     ASSERT_NE(current(), nullptr);
     EXPECT_STREQ(current()->fileName, "B.TXT");
-    EXPECT_EQ(statusText, kEditHint);
-    EXPECT_EQ(statusDepth, 1);
+    EXPECT_EQ(statusLine.text, kEditHint);
+    EXPECT_EQ(statusLine.depth, 1);
     screen().pushMouse(1, 2, 0);
     screen().pushMouse(0, 2, 0);
   });
   then([] {});
   then([&] {
-    EXPECT_EQ(theMenuBar->menuMode, 1);
-    EXPECT_EQ(statusText, kMenuHint);
-    EXPECT_EQ(statusDepth, 1);
+    EXPECT_EQ(windowRing.menuBar->menuMode, 1);
+    EXPECT_EQ(statusLine.text, kMenuHint);
+    EXPECT_EQ(statusLine.depth, 1);
     screen().pushKey(kEsc);
   });
   then([&] {
-    EXPECT_EQ(theMenuBar->menuMode, 0);
-    EXPECT_EQ(statusText, kEditHint);
-    EXPECT_EQ(statusDepth, 1);
+    EXPECT_EQ(windowRing.menuBar->menuMode, 0);
+    EXPECT_EQ(statusLine.text, kEditHint);
+    EXPECT_EQ(statusLine.depth, 1);
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run({"A.TXT", "B.TXT", "NEW.TXT"}), 0);
@@ -572,8 +572,8 @@ TEST_F(EditSessionTest, ExitStopsAtACancelledQuestionAndYesSavesAndEnds) {
     ASSERT_NE(current(), nullptr);
     EXPECT_STREQ(current()->fileName, "A.TXT");
     EXPECT_EQ(current()->next, current()) << "the windows closed before stay closed";
-    EXPECT_EQ(editWindowList, current());
-    EXPECT_EQ(editWindowList->nextEditWindow, nullptr);
+    EXPECT_EQ(windowRing.editWindowList, current());
+    EXPECT_EQ(windowRing.editWindowList->nextEditWindow, nullptr);
     EXPECT_FALSE(shows("noname.txt"));
     screen().pushKey(kAltX);
   });
@@ -593,7 +593,7 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
   }
   then([&] {
     ASSERT_NE(current(), nullptr);
-    Window* w = currentWindow;
+    Window* w = windowRing.currentWindow;
     EXPECT_EQ(current()->number, 11);
     EXPECT_STREQ(current()->fileName, "11.TXT");
     EXPECT_EQ(w->x1, 0);
@@ -612,7 +612,7 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
   });
   then([&] {
     ASSERT_NE(current(), nullptr);
-    Window* w = currentWindow;
+    Window* w = windowRing.currentWindow;
     EXPECT_EQ(current()->number, 3);
     EXPECT_EQ(std::string(current()->fileName), "noname.txt");
     EXPECT_EQ(w->x1, 2);
@@ -622,7 +622,7 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     screen().pushKey(kF5);
   });
   then([&] {
-    Window* w = currentWindow;
+    Window* w = windowRing.currentWindow;
     EXPECT_EQ(w->x1, 0);
     EXPECT_EQ(w->y1, 1);
     EXPECT_EQ(w->x2, rightColumn());
@@ -636,7 +636,7 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
   });
   then([] {});
   then([&] {
-    Window* w = currentWindow;
+    Window* w = windowRing.currentWindow;
     EXPECT_EQ(w->x1, 2);
     EXPECT_EQ(w->y1, 3);
     EXPECT_EQ(screen().characterAt(2, 3), 0xC9);
@@ -680,10 +680,10 @@ TEST_F(EditSessionTest, TwoCutsLieInTheClipboardAndOnlyTheSecondIsPasted) {
     screen().pushKeys({kAltE, printableKey('i')});
   });
   then([&] {
-    ASSERT_EQ(currentWindow, static_cast<Window*>(clipboardWindow()));
+    ASSERT_EQ(windowRing.currentWindow, static_cast<Window*>(clipboardWindow()));
     EXPECT_EQ(clipboardWindow()->number, 2);
-    EXPECT_EQ(currentWindow->x1, 1);
-    EXPECT_EQ(currentWindow->y1, 2);
+    EXPECT_EQ(windowRing.currentWindow->x1, 1);
+    EXPECT_EQ(windowRing.currentWindow->y1, 2);
     EXPECT_NE(row(2).find(" CLIPBOARD "), std::string::npos) << row(2);
     EXPECT_EQ(textRow(0), "one");
     EXPECT_EQ(textRow(1), "two");
@@ -695,7 +695,7 @@ TEST_F(EditSessionTest, TwoCutsLieInTheClipboardAndOnlyTheSecondIsPasted) {
   then([&] {
     EXPECT_EQ(current()->number, 1);
     EXPECT_FALSE(shows("CLIPBOARD"));
-    EXPECT_EQ(editWindowList->nextEditWindow, nullptr) << "the hidden clipboard left the list";
+    EXPECT_EQ(windowRing.editWindowList->nextEditWindow, nullptr) << "the hidden clipboard left the list";
     screen().pushKeys({kAltF, printableKey('n')});
   });
   then([&] {
@@ -870,7 +870,8 @@ TEST_F(EditSessionTest, LongLinesAreWrittenBackWhole) {
   then([&] {
     const std::string last = longLine.substr(0, kMaxLineLength);
     EXPECT_NE(last.find(textRow(0).substr(0, 60)), std::string::npos) << textRow(0);
-    EXPECT_NE(row(currentWindow->y2).find("(00001::"), std::string::npos) << row(currentWindow->y2);
+    EXPECT_NE(row(windowRing.currentWindow->y2).find("(00001::"), std::string::npos)
+        << row(windowRing.currentWindow->y2);
     screen().pushKeys({kHome});
   });
   then([&] {
@@ -999,11 +1000,11 @@ TEST_F(EditSessionTest, ALongLoadShowsItsProgressAndEscStopsIt) {
       checkShares(shown, "READING FILE...");
       shown.clear();
       if (stop) {
-        EXPECT_EQ(currentWindow, nullptr);
+        EXPECT_EQ(windowRing.currentWindow, nullptr);
         return;
       }
-      ASSERT_NE(currentWindow, nullptr);
-      EXPECT_EQ(trimmed(s.console.rowText(currentWindow->y1 + 1).substr(1, 78)),
+      ASSERT_NE(windowRing.currentWindow, nullptr);
+      EXPECT_EQ(trimmed(s.console.rowText(windowRing.currentWindow->y1 + 1).substr(1, 78)),
                 "a line of the big file, one of many alike");
       saving = true;
       s.console.pushKeys({printableKey('x'), kF2});
@@ -1031,7 +1032,7 @@ TEST_F(EditSessionTest, AFileTooBigForTheMemoryLeftIsRefusedUnread) {
     screen().pushKey(kEsc);
   });
   then([&] {
-    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
     screen().pushKey(kF3);
   });
   then([&] {

@@ -31,7 +31,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
 }
 
 FileWindow* windowOf(const std::string& path) {
-  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) {
+  for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) {
     if (path == w->fileName) return dynamic_cast<FileWindow*>(w);
   }
   return nullptr;
@@ -129,8 +129,8 @@ std::string tryFailure(const Failure& f, const std::string& dir, bool& skipped) 
   testing::internal::CaptureStdout();
   session.run({path});
   testing::internal::GetCapturedStdout();
-  while (currentWindow) {
-    Window* w = currentWindow;
+  while (windowRing.currentWindow) {
+    Window* w = windowRing.currentWindow;
     w->close();
     delete w;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ class KeysSessionTest : public ::testing::Test {
     size_t banner = out.find(bannerText());
     if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
     std::fputs(out.c_str(), stdout);
-    EXPECT_EQ(currentWindow, nullptr) << "the session left windows open";
+    EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
   }
 
   void then(std::function<void()> step) { s->then(std::move(step)); }
@@ -59,7 +60,7 @@ class KeysSessionTest : public ::testing::Test {
     });
   }
   // The file's window, also while a dialog or question is on top of it.
-  EditWindow* window() { return editWindowList; }
+  EditWindow* window() { return windowRing.editWindowList; }
   // Line (1-based) and column of the cursor.
   std::pair<int, int> cursor() {
     EditWindow* w = window();
@@ -386,7 +387,7 @@ TEST_F(KeysSessionTest, SearchesInAUtf8TextGoByCharacters) {
     s = std::make_unique<ScreenSession>();
     keys({kCtrlT, printableKey('F')});
     then([&] {
-      s->console.pushText(c.pattern);
+      s->console.pushUnicodeText(c.pattern);
       s->console.pushKey(kTab);
       for (uint16_t key : c.options) s->console.pushKey(key);
       s->console.pushKey(kEnter);
@@ -430,9 +431,9 @@ TEST_F(KeysSessionTest, ReplacesInAUtf8TextByCharacters) {
     s = std::make_unique<ScreenSession>();
     keys({kCtrlT, printableKey('R')});
     then([&] {
-      s->console.pushText(c.search);
+      s->console.pushUnicodeText(c.search);
       s->console.pushKey(kTab);
-      s->console.pushText(c.replacement);
+      s->console.pushUnicodeText(c.replacement);
       s->console.pushKey(kTab);
       for (uint16_t key : c.options) s->console.pushKey(key);
       s->console.pushKey(kEnter);
@@ -443,6 +444,82 @@ TEST_F(KeysSessionTest, ReplacesInAUtf8TextByCharacters) {
     });
     closeUnsaved();
     runOn("été café\r\nΣοφία Ωμέγα\r\ncafe\u0301 thé");
+  }
+}
+
+// Search and replacement texts are typed in UTF-8: a PC text is searched
+// and changed by the PC characters they name, a UTF-8 text by the texts as
+// they are; a text the PC set lacks is refused with its message, the text
+// unchanged.
+TEST_F(KeysSessionTest, SearchAndReplacementTextsTakeTheTextsCharacterSet) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string search;       // UTF-8, as typed
+    std::string replacement;  // empty: a search only
+    std::pair<int, int> found;
+    const char* message;  // shown when nothing was found or changed
+    std::string saved;
+  } cases[] = {
+      {"PC text", "\xC9\xCD\xBB caf\x82!", "\xC3\xA9", "", {1, 8}, nullptr, ""},
+      {"PC text, lacking", "\xC9\xCD\xBB caf\x82!", "\xE2\x82\xAC", "", {0, 0}, kSearchNotInPcSet, ""},
+      {"UTF-8 text", "caf\xC3\xA9 \xE6\x97\xA5!", "\xE6\x97\xA5", "", {1, 7}, nullptr, ""},
+      {"replaced in a PC text",
+       "\xC9\xCD\xBB caf\x82!",
+       "\xC3\xA9",
+       "\xC3\xA8s",
+       {0, 0},
+       nullptr,
+       "\xC9\xCD\xBB caf\x8As!"},
+      {"replacement lacking",
+       "\xC9\xCD\xBB caf\x82!",
+       "\xC3\xA9",
+       "\xE2\x82\xAC",
+       {0, 0},
+       kReplacementNotInPcSet,
+       "\xC9\xCD\xBB caf\x82!"},
+      {"replaced in a UTF-8 text",
+       "caf\xC3\xA9!",
+       "\xC3\xA9",
+       "\xE6\x97\xA5",
+       {0, 0},
+       nullptr,
+       "caf\xE6\x97\xA5!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    s = std::make_unique<ScreenSession>();
+    bool replacing = !c.replacement.empty();
+    keys({kCtrlT, printableKey(replacing ? 'R' : 'F')});
+    then([&] {
+      s->console.pushUnicodeText(c.search);
+      if (replacing) {
+        s->console.pushKey(kTab);
+        s->console.pushUnicodeText(c.replacement);
+        // Up from the first box reaches Prompt on replace, which goes off.
+        s->console.pushKeys({kTab, kUp, kUp, kSpace});
+      }
+      s->console.pushKey(kEnter);
+    });
+    then([&] {
+      if (c.message != nullptr) {
+        EXPECT_TRUE(shows(c.message));
+        s->console.pushKey(kEsc);
+      } else if (!replacing) {
+        EXPECT_TRUE(shows("Match found. Continue search?"));
+        EXPECT_EQ(cursor(), c.found);
+        s->console.pushKey(printableKey('n'));
+      }
+    });
+    if (replacing) {
+      keys({kF2});
+    }
+    closeUnsaved();
+    runOn(c.file);
+    if (replacing) {
+      std::ifstream in(dir.path("T.TXT"), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.saved);
+    }
   }
 }
 
@@ -488,7 +565,7 @@ TEST_F(KeysSessionTest, F1ListsTheKeysOfThePlaceItIsPressedIn) {
       s->console.pushKey(kF1);
     });
     then([&] {
-      auto* help = dynamic_cast<HelpWindow*>(currentWindow);
+      auto* help = dynamic_cast<HelpWindow*>(windowRing.currentWindow);
       ASSERT_NE(help, nullptr);
       EXPECT_TRUE(shows(kHelpTitle));
       EXPECT_EQ(statusLine().rfind("Esc Close PgUp/PgDn Page", 0), 0u) << statusLine();
@@ -506,18 +583,18 @@ TEST_F(KeysSessionTest, F1ListsTheKeysOfThePlaceItIsPressedIn) {
       s->console.pushKeys({printableKey('@'), kEnter, kDel, kDown, kCtrlEnd});
     });
     then([&] {
-      auto* help = dynamic_cast<HelpWindow*>(currentWindow);
+      auto* help = dynamic_cast<HelpWindow*>(windowRing.currentWindow);
       ASSERT_NE(help, nullptr);
       EXPECT_EQ(help->lineNumber + 1, help->lineCount());
       for (const std::string& text : lineTexts(*help)) EXPECT_EQ(text.find('@'), std::string::npos) << text;
       s->console.pushKey(kEsc);
     });
     then([&] {
-      EXPECT_EQ(dynamic_cast<HelpWindow*>(currentWindow), nullptr);
+      EXPECT_EQ(dynamic_cast<HelpWindow*>(windowRing.currentWindow), nullptr);
       EXPECT_FALSE(shows(kHelpTitle));
       // The menu was left for the help; the other places are back as they
       // were, with their hints.
-      EXPECT_EQ(theMenuBar->menuMode, 0);
+      EXPECT_EQ(windowRing.menuBar->menuMode, 0);
       if (std::string(c.place) != "menu") {
         EXPECT_EQ(statusLine(), hintBefore);
       }

@@ -39,7 +39,7 @@ std::string otherPath(const std::string& path) { return path.substr(0, path.rfin
 std::string copyPath(const std::string& path) { return path.substr(0, path.rfind('/')) + "/copy.txt"; }
 
 EditWindow* windowOf(const std::string& path) {
-  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) {
+  for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) {
     if (path == w->fileName) return w;
   }
   return nullptr;
@@ -96,7 +96,7 @@ class ErrorSpy : public EventHandler {
  public:
   ErrorSpy() { activate(); }
   void handleEvent() override {
-    if (currentEvent.code == evError) posted = true;
+    if (dispatch.currentEvent.code == evError) posted = true;
   }
   bool posted = false;
 };
@@ -179,8 +179,8 @@ Outcome runScript(const std::string& path, const std::function<void()>& arm) {
   setLineAllocationLimit(-1);
   // evQuit ends the loop with the windows still open; they go before the
   // next run.
-  while (currentWindow) {
-    Window* w = currentWindow;
+  while (windowRing.currentWindow) {
+    Window* w = windowRing.currentWindow;
     w->close();
     delete w;
   }

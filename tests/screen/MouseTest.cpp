@@ -53,7 +53,7 @@ TEST(MouseTest, AClickPlacesTheCursorUnderThePointer) {
     });
     session.then([&session, c] {
       SCOPED_TRACE("click at " + std::to_string(c.x) + "," + std::to_string(c.y));
-      FileWindow* w = fileWindow(currentWindow);
+      FileWindow* w = fileWindow(windowRing.currentWindow);
       EXPECT_EQ(w->lineNumber, c.line);
       EXPECT_EQ(w->column, c.column);
       EXPECT_EQ(session.console.cursorColumn(), 1 + c.column);
@@ -85,7 +85,7 @@ TEST(MouseTest, AClickOnAWideCharacterPlacesTheCursorAtItsStart) {
     });
     session.then([&session, c] {
       SCOPED_TRACE("click on cell " + std::to_string(c.cell));
-      FileWindow* w = fileWindow(currentWindow);
+      FileWindow* w = fileWindow(windowRing.currentWindow);
       EXPECT_EQ(w->column, c.column);
       EXPECT_EQ(session.console.cursorColumn(), 1 + c.column);
     });
@@ -96,7 +96,7 @@ TEST(MouseTest, AClickOnAWideCharacterPlacesTheCursorAtItsStart) {
     session.console.pushMouse(0, 1 + 1, 2);
   });
   session.then([&] {
-    FileWindow* w = fileWindow(currentWindow);
+    FileWindow* w = fileWindow(windowRing.currentWindow);
     ASSERT_TRUE(w->hasBlock());
     EXPECT_EQ(w->beginColumn, 0);
     EXPECT_EQ(w->endColumn, 4);
@@ -121,14 +121,14 @@ TEST(MouseTest, APressInALowerWindowMakesItCurrent) {
   Window* a = nullptr;
   Window* b = nullptr;
   session.then([&] {
-    b = currentWindow;
+    b = windowRing.currentWindow;
     a = b->next;
     fileWindow(b)->moveResize(40, 5, 79, 20);
     session.console.pushMouse(kLeftButton, 5, 4);
     session.console.pushMouse(0, 5, 4);
   });
   session.then([&] {
-    EXPECT_EQ(currentWindow, a);
+    EXPECT_EQ(windowRing.currentWindow, a);
     EXPECT_EQ(a->next, b);
     FileWindow* w = fileWindow(a);
     EXPECT_EQ(w->lineNumber, 2);
@@ -157,7 +157,7 @@ TEST(MouseTest, ADragMarksABlockAndScrollsWhenHeldBeyondTheText) {
     session.console.pushMouse(0, 1 + 2, 2);
   });
   session.then([&] {
-    FileWindow* w = fileWindow(currentWindow);
+    FileWindow* w = fileWindow(windowRing.currentWindow);
     ASSERT_TRUE(w->hasBlock());
     EXPECT_EQ(w->lineNumberOf(w->blockBegin), 0);
     EXPECT_EQ(w->beginColumn, 2);
@@ -178,7 +178,7 @@ TEST(MouseTest, ADragMarksABlockAndScrollsWhenHeldBeyondTheText) {
   }
   session.then([&] { session.console.pushMouse(0, 1, statusRow()); });
   session.then([&] {
-    FileWindow* w = fileWindow(currentWindow);
+    FileWindow* w = fileWindow(windowRing.currentWindow);
     EXPECT_EQ(w->lineNumberOf(w->top), 3);
     EXPECT_EQ(w->lineNumber, 3 + 20);  // the last row shown
     EXPECT_EQ(w->lineNumberOf(w->blockBegin), 8);
@@ -200,7 +200,7 @@ TEST(MouseTest, TheBlockEndsWhereTheButtonIsReleased) {
     session.console.pushMouse(0, 1 + 4, 5);            // line 3, column 4
   });
   session.then([&] {
-    FileWindow* w = fileWindow(currentWindow);
+    FileWindow* w = fileWindow(windowRing.currentWindow);
     ASSERT_TRUE(w->hasBlock());
     EXPECT_EQ(w->lineNumberOf(w->blockBegin), 1);
     EXPECT_EQ(w->beginColumn, 1);
@@ -222,14 +222,14 @@ TEST(MouseTest, TheWheelScrollsTheWindowUnderThePointer) {
   Window* a = nullptr;
   Window* b = nullptr;
   session.then([&] {
-    b = currentWindow;
+    b = windowRing.currentWindow;
     a = b->next;
     fileWindow(b)->moveResize(40, 5, 79, 20);
     session.console.pushWheel(1, 10, 8);
     session.console.pushWheel(1, 10, 8);
   });
   session.then([&] {
-    EXPECT_EQ(currentWindow, a);
+    EXPECT_EQ(windowRing.currentWindow, a);
     FileWindow* w = fileWindow(a);
     EXPECT_EQ(w->lineNumberOf(w->top), 6);
     EXPECT_EQ(w->lineNumber, 6);
@@ -273,21 +273,21 @@ TEST(MouseTest, TheWheelScrollsTheClipboardWindowOnce) {
   ScreenSession session;
   Window* file = nullptr;
   session.then([&] {
-    file = currentWindow;
+    file = windowRing.currentWindow;
     // The whole text to the clipboard: begin at the top, end at the bottom,
     // extract.
     session.console.pushKeys({kCtrlB, printableKey('b'), kCtrlT, printableKey('b'), kCtrlB, printableKey('e'),
                               kCtrlB, printableKey('t')});
   });
-  session.then([&] { postEvent(evCommand, cmClipboard, uintptr_t{0}); });
+  session.then([&] { postOrDrop(evCommand, cmClipboard, uintptr_t{0}); });
   session.then([&] {
-    ASSERT_NE(currentWindow, file);
+    ASSERT_NE(windowRing.currentWindow, file);
     // Moved, the file's window comes to the front, small.
     fileWindow(file)->moveResize(50, 10, 79, 20);
   });
   int32_t topBefore = -1;
   session.then([&] {
-    ASSERT_EQ(currentWindow, file);
+    ASSERT_EQ(windowRing.currentWindow, file);
     auto* clipboard = dynamic_cast<EditWindow*>(file->next);
     ASSERT_NE(clipboard, nullptr);
     clipboard->scrollLines(-100);
@@ -295,8 +295,8 @@ TEST(MouseTest, TheWheelScrollsTheClipboardWindowOnce) {
     session.console.pushWheel(1, 10, 8);
   });
   session.then([&] {
-    ASSERT_NE(currentWindow, file);
-    auto* clipboard = dynamic_cast<EditWindow*>(currentWindow);
+    ASSERT_NE(windowRing.currentWindow, file);
+    auto* clipboard = dynamic_cast<EditWindow*>(windowRing.currentWindow);
     ASSERT_NE(clipboard, nullptr);
     EXPECT_EQ(topBefore, 0);
     EXPECT_EQ(clipboard->lineNumberOf(clipboard->top), 3);

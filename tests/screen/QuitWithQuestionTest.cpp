@@ -20,14 +20,14 @@ TEST(QuitWithQuestionTest, ExitWhileASearchQuestionIsUpEndsTheProgram) {
     session.console.pushKey(kEnter);
   });
   session.then([&] {
-    ASSERT_NE(currentWindow, nullptr);
+    ASSERT_NE(windowRing.currentWindow, nullptr);
     EXPECT_NE(session.console.rowText(8).find("Continue search?"), std::string::npos);
     session.console.pushKey(kAltX);
   });
   testing::internal::CaptureStdout();
   EXPECT_EQ(session.run({tree.path("a.txt")}), 0);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(currentWindow, nullptr) << "the file window was never asked to close";
+  EXPECT_EQ(windowRing.currentWindow, nullptr) << "the file window was never asked to close";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ std::ostream& operator<<(std::ostream& out, const Rect& r) {
 
 Rect boundsOf(const Window* w) { return {w->x1, w->y1, w->x2, w->y2}; }
 
-void command(int code) { postEvent(evCommand, static_cast<uint16_t>(code), uintptr_t{0}); }
+void command(int code) { postOrDrop(evCommand, static_cast<uint16_t>(code), uintptr_t{0}); }
 
 // What every screen shows whatever its size: the bar on row 0, the status
 // line on the last row, the desktop between, each across the whole width.
@@ -68,8 +68,8 @@ TEST(ScreenSizeTest, TheLayoutFollowsTheScreensSize) {
       EXPECT_EQ(screenWidth(), w);
       EXPECT_EQ(screenHeight(), h);
       expectFrameOfTheScreen(session.console, "at start");
-      ASSERT_NE(currentWindow, nullptr);
-      EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, w - 1, h - 2}));
+      ASSERT_NE(windowRing.currentWindow, nullptr);
+      EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{0, 1, w - 1, h - 2}));
       EXPECT_EQ(session.console.characterAt(0, 1), kDoubleTopLeft);
       EXPECT_EQ(session.console.characterAt(w - 1, h - 2), kGripCorner);
       EXPECT_EQ(session.console.rowText(2).substr(1, 5), "alpha");
@@ -78,36 +78,36 @@ TEST(ScreenSizeTest, TheLayoutFollowsTheScreensSize) {
       command(cmNew);
     });
     session.then([&] {
-      EXPECT_EQ(theClock->column, w - kClockWidth);
-      theClock->update();
+      EXPECT_EQ(windowRing.clock->column, w - kClockWidth);
+      windowRing.clock->update();
       const std::string bar = session.console.rowText(menuRow());
       EXPECT_EQ(bar[w - kClockWidth - 1], ' ');
       EXPECT_NE(bar[w - kClockWidth], ' ') << bar;
       EXPECT_NE(bar[w - 1], ' ') << bar;
-      EXPECT_EQ(boundsOf(currentWindow), (Rect{1, 2, w - 1, h - 2}));
+      EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{1, 2, w - 1, h - 2}));
       EXPECT_EQ(session.console.characterAt(0, h - 2), 0xC0);  // the first window, inactive
       command(cmZoom);
     });
     session.then([&] {
-      EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, w - 1, h - 2}));
+      EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{0, 1, w - 1, h - 2}));
       command(cmZoom);
     });
     session.then([&] {
-      EXPECT_EQ(boundsOf(currentWindow), (Rect{1, 2, w - 1, h - 2}));
+      EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{1, 2, w - 1, h - 2}));
       command(cmShellCommand);
     });
     session.then([&] {
       // 60 columns of input around the centre column.
-      EXPECT_EQ(boundsOf(currentWindow), (Rect{dx + 7, dy + 10, dx + 71, dy + 13}));
+      EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{dx + 7, dy + 10, dx + 71, dy + 13}));
       session.console.pushKey(kEsc);
     });
     session.then([&] { askQuestion("Save the file?", 1, nullptr); });
     session.then([&] {
-      const Window* box = currentWindow;
+      const Window* box = windowRing.currentWindow;
       // Where it is on the 80 x 25 screen, moved.
       EXPECT_EQ(box->y1 + box->y2, 21 + 2 * dy);
       EXPECT_EQ(box->x1 + box->x2, 77 + 2 * dx);
-      postEvent(evWindow, wvCloseNow, box->self);
+      postOrDrop(evWindow, wvCloseNow, box->self);
     });
     session.run({scratch.path("a.txt")});
     closeOpenWindows();
@@ -128,13 +128,13 @@ TEST(ScreenSizeTest, AResizeKeepsTheWindowsTheirOrderAndTheText) {
   Window* b = nullptr;
   Window* dialog = nullptr;
   session.then([&] {
-    b = currentWindow;
-    a = currentWindow->next;
+    b = windowRing.currentWindow;
+    a = windowRing.currentWindow->next;
     session.console.pushText("new ");
   });
   session.then([&] { command(cmShellCommand); });
   session.then([&] {
-    dialog = currentWindow;
+    dialog = windowRing.currentWindow;
     session.console.pushText("make");
   });
   session.then([&] { before = screenBytes(session.console); });
@@ -144,7 +144,7 @@ TEST(ScreenSizeTest, AResizeKeepsTheWindowsTheirOrderAndTheText) {
     EXPECT_EQ(screenWidth(), w);
     EXPECT_EQ(screenHeight(), h);
     expectFrameOfTheScreen(session.console, when);
-    EXPECT_EQ(currentWindow, dialog);
+    EXPECT_EQ(windowRing.currentWindow, dialog);
     EXPECT_EQ(dialog->next, b);
     EXPECT_EQ(b->next, a);
     // The first file's window fills the desktop, the second keeps its
@@ -190,16 +190,16 @@ TEST(ScreenSizeTest, AResizeWithTheMenuOpenReopensItsBox) {
     command(cmDateTime);
   });
   session.keys({kF10, kDown});
-  session.then([&] { ASSERT_NE(currentMenuBox, nullptr); });
+  session.then([&] { ASSERT_NE(windowRing.currentMenuBox, nullptr); });
   session.resize(90, 30);
   session.then([&] {
-    ASSERT_NE(currentMenuBox, nullptr);
-    EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, 89, 28}));
-    const MenuBox* box = currentMenuBox;
+    ASSERT_NE(windowRing.currentMenuBox, nullptr);
+    EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{0, 1, 89, 28}));
+    const MenuBox* box = windowRing.currentMenuBox;
     const uint8_t side = session.console.characterAt(box->x1, box->y1 + 1);
     EXPECT_TRUE(side == 0xBA || side == 0xB3) << int(side);
-    EXPECT_EQ(theClock->column, 90 - kClockWidth);
-    theClock->update();
+    EXPECT_EQ(windowRing.clock->column, 90 - kClockWidth);
+    windowRing.clock->update();
     EXPECT_EQ(session.console.rowText(0)[89 - kClockWidth], ' ');
     EXPECT_NE(session.console.rowText(0)[90 - kClockWidth], ' ');
     session.console.pushKeys({kEsc, kEsc});
@@ -224,7 +224,7 @@ TEST(ScreenSizeTest, AResizeDuringAShellCommandWaitsForTheApplicationsScreen) {
     EXPECT_FALSE(session.console.onUserScreen);
     EXPECT_EQ(screenWidth(), 100);
     expectFrameOfTheScreen(session.console, "after the command");
-    EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, 99, 28}));
+    EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{0, 1, 99, 28}));
     EXPECT_EQ(session.console.characterAt(99, 28), kGripCorner);
     EXPECT_EQ(session.console.characterAt(0, 1), kDoubleTopLeft);
     EXPECT_EQ(session.console.rowText(2).substr(1, 5), "alpha");
@@ -242,12 +242,12 @@ TEST(ScreenSizeTest, WindowsStayInsideAndAZoomedWindowFillsTheNewDesktop) {
   Window* zoomed = nullptr;
   session.then([&] { command(cmNew); });
   session.then([&] {
-    small = currentWindow;
+    small = windowRing.currentWindow;
     dynamic_cast<FileWindow*>(small)->moveResize(90, 10, 115, 20);
     command(cmNew);
   });
   session.then([&] {
-    zoomed = currentWindow;
+    zoomed = windowRing.currentWindow;
     EXPECT_EQ(boundsOf(zoomed), (Rect{1, 2, 119, 38}));
     command(cmZoom);
   });
@@ -269,7 +269,7 @@ TEST(ScreenSizeTest, AResizeDuringTheErrorBoxTakesEffectAfterIt) {
   ScreenSession session;
   session.then([&] {
     command(cmNew);
-    postEvent(evError, 0, "Something went wrong");
+    postOrDrop(evError, 0, "Something went wrong");
   });
   session.then([&] {
     EXPECT_NE(session.console.rowText(statusRow()).find("PRESS ANY KEY"), std::string::npos);
@@ -279,7 +279,7 @@ TEST(ScreenSizeTest, AResizeDuringTheErrorBoxTakesEffectAfterIt) {
   session.then([&] {
     EXPECT_EQ(screenWidth(), 120);
     expectFrameOfTheScreen(session.console, "after the box");
-    EXPECT_EQ(boundsOf(currentWindow), (Rect{0, 1, 119, 38}));
+    EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{0, 1, 119, 38}));
     for (int row = 1; row < 39; ++row) {
       EXPECT_EQ(session.console.rowText(row).find("Something"), std::string::npos) << "row " << row;
     }
@@ -298,12 +298,12 @@ TEST(ScreenSizeTest, TheFileDialogMovesWithItsListAndField) {
   session.then([&] { openFileDialog(" Open File ", scratch.path("*.txt").c_str(), 1); });
   session.resize(100, 30);
   session.then([&] {
-    ASSERT_EQ(currentWindow, theFileDialog);
+    ASSERT_EQ(windowRing.currentWindow, windowRing.fileDialog);
     const int dx = 10, dy = 2;
-    EXPECT_EQ(boundsOf(theFileDialog), (Rect{dx + 27, dy + 3, dx + 53, dy + 20}));
-    EXPECT_EQ(theFileDialog->list.x1, dx + 28);
-    EXPECT_EQ(theFileDialog->list.y1, dy + 7);
-    EXPECT_EQ(theFileDialog->pathField.y1, dy + 5);
+    EXPECT_EQ(boundsOf(windowRing.fileDialog), (Rect{dx + 27, dy + 3, dx + 53, dy + 20}));
+    EXPECT_EQ(windowRing.fileDialog->list.x1, dx + 28);
+    EXPECT_EQ(windowRing.fileDialog->list.y1, dy + 7);
+    EXPECT_EQ(windowRing.fileDialog->pathField.y1, dy + 5);
     EXPECT_NE(session.console.rowText(dy + 7).find("one.txt"), std::string::npos);
     session.console.pushKeys({kHome});
     session.console.pushText("x");

@@ -76,7 +76,8 @@ TEST_F(ScreenTest, WriteStringClipsAtTheLastColumnAndNeverWraps) {
     gotoXY(40, 10);
     writeString(c.column, 3, c.lastColumn, c.text);
     EXPECT_EQ(console.rowText(3).substr(0, 12), c.expected) << c.text << " to " << c.lastColumn;
-    EXPECT_EQ(outPos, screenBase + (10 * screenWidth() + 40) * 2) << "outPos moved";
+    EXPECT_EQ(screenState.outPos, screenState.screenBase + (10 * screenWidth() + 40) * 2)
+        << "screenState.outPos moved";
   }
   writeString(76, 0, rightColumn(), "abcdefgh");
   EXPECT_EQ(console.rowText(0).substr(76), "abcd");
@@ -92,7 +93,7 @@ TEST_F(ScreenTest, PutCharWrapsFromColumn79ToTheNextRow) {
   EXPECT_EQ(console.rowText(2).substr(78), "xy");
   EXPECT_EQ(console.characterAt(0, 3), 'z');
   EXPECT_EQ(console.attributeAt(0, 3), 0x4F);
-  EXPECT_EQ(outPos, screenBase + (3 * screenWidth() + 1) * 2);
+  EXPECT_EQ(screenState.outPos, screenState.screenBase + (3 * screenWidth() + 1) * 2);
   putCharAt(5, bottomRow(), '!');
   EXPECT_EQ(console.characterAt(5, bottomRow()), '!');
 }
@@ -111,7 +112,7 @@ TEST_F(ScreenTest, PrintAtFormatsAtOutPosUpToColumn79) {
   printAt("Line %d Col %d", 12, 345);
   EXPECT_EQ(console.rowText(4).substr(70), "Line 12 Co");
   EXPECT_EQ(console.rowText(5).substr(0, 4), "    ");
-  EXPECT_EQ(outPos, screenBase + (4 * screenWidth() + 70) * 2);
+  EXPECT_EQ(screenState.outPos, screenState.screenBase + (4 * screenWidth() + 70) * 2);
   gotoXY(0, 6);
   printAt("%s", fill(300, 'q').c_str());  // longer than the buffer: cut, not overrun
   EXPECT_EQ(console.rowText(6), fill(screenWidth(), 'q'));
@@ -338,8 +339,10 @@ TEST_F(ScreenTest, CursorPositionGoesToTheConsole) {
 }
 
 void expectPalette(const uint8_t (&expected)[14]) {
-  const uint8_t actual[14] = {Black,     Blue,     Green,     Cyan,       Red,      Magenta, Brown,
-                              LightGray, DarkGray, LightBlue, LightGreen, LightRed, Yellow,  White};
+  const Palette& p = palette;
+  const uint8_t actual[14] = {p.black,      p.blue,     p.green,     p.cyan,     p.red,
+                              p.magenta,    p.brown,    p.lightGray, p.darkGray, p.lightBlue,
+                              p.lightGreen, p.lightRed, p.yellow,    p.white};
   for (int i = 0; i < 14; ++i) EXPECT_EQ(actual[i], expected[i]) << "palette entry " << i;
 }
 
@@ -347,18 +350,18 @@ constexpr uint8_t kColourValues[14] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14,
 constexpr uint8_t kMonochromeValues[14] = {0, 0, 8, 7, 8, 7, 0, 7, 8, 15, 15, 15, 15, 15};
 
 TEST_F(MonochromeScreenTest, MonochromeDisplayRemapsThePalette) {
-  EXPECT_EQ(colourScreen, 0);
-  EXPECT_EQ(cursorStart, 11);
-  EXPECT_EQ(cursorEnd, 12);
+  EXPECT_EQ(screenState.colourScreen, 0);
+  EXPECT_EQ(screenState.cursorStart, 11);
+  EXPECT_EQ(screenState.cursorEnd, 12);
   EXPECT_EQ(console.videoMode(), kMonochromeTextMode);
   expectPalette(kMonochromeValues);
-  EXPECT_EQ(attr(Red, Yellow), 0x8F);  // the error box blinks
-  EXPECT_EQ(attr(LightGray, Blue), 0x70);
+  EXPECT_EQ(attr(palette.red, palette.yellow), 0x8F);  // the error box blinks
+  EXPECT_EQ(attr(palette.lightGray, palette.blue), 0x70);
   // A colour screen built afterwards gets the colour values back.
   MemoryConsole colour(true);
   setActiveConsole(&colour);
   rebuildScreen();
-  EXPECT_EQ(colourScreen, 1);
+  EXPECT_EQ(screenState.colourScreen, 1);
   expectPalette(kColourValues);
   setActiveConsole(&console);
 }
@@ -366,12 +369,12 @@ TEST_F(MonochromeScreenTest, MonochromeDisplayRemapsThePalette) {
 TEST_F(ScreenTest, ColourDisplayInTextMode3Page0IsLeftAsItIs) {
   writeString(0, 0, rightColumn(), "user screen");
   setCursorShape(kCursorBlock);
-  textAttr = 0x1F;
+  screenState.textAttr = 0x1F;
   rebuildScreen();
-  EXPECT_EQ(colourScreen, 1);
-  EXPECT_EQ(screenBase, console.screenMemory());
-  EXPECT_EQ(outPos, screenBase);
-  EXPECT_EQ(textAttr, 7);
+  EXPECT_EQ(screenState.colourScreen, 1);
+  EXPECT_EQ(screenState.screenBase, console.screenMemory());
+  EXPECT_EQ(screenState.outPos, screenState.screenBase);
+  EXPECT_EQ(screenState.textAttr, 7);
   EXPECT_EQ(getCursorShape(), kCursorNormal);
   EXPECT_EQ(console.cursorStartLine(), 6);
   EXPECT_EQ(console.rowText(0).substr(0, 11), "user screen");
@@ -396,7 +399,7 @@ TEST_F(ScreenTest, StartingInAnotherModeOrPageSelectsTheTextModes) {
     rebuildScreen();
     EXPECT_EQ(console.videoMode(), c.expectedMode) << "mode " << c.mode << " page " << c.page;
     EXPECT_EQ(console.activePage(), 0) << "mode " << c.mode << " page " << c.page;
-    EXPECT_EQ(colourScreen, c.colour) << "mode " << c.mode;
+    EXPECT_EQ(screenState.colourScreen, c.colour) << "mode " << c.mode;
     expectPalette(c.colour ? kColourValues : kMonochromeValues);
     EXPECT_EQ(console.cursorEndLine(), c.colour ? 7 : 12);
   }

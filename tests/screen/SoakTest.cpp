@@ -81,7 +81,7 @@ long textBytes() {
     }
   };
   bool clipboardListed = false;
-  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) {
+  for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) {
     add(*w);
     if (w == clipboard()) clipboardListed = true;
   }
@@ -138,7 +138,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
   };
 
   std::function<void()> step = [&] {
-    EditWindow* current = dynamic_cast<EditWindow*>(currentWindow);
+    EditWindow* current = dynamic_cast<EditWindow*>(windowRing.currentWindow);
     if (fault.empty() && current != nullptr && keys % 10 == 0) {
       std::string f = editorInvariantFault(*current);
       if (!f.empty())
@@ -149,12 +149,14 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
       if (!f.empty()) fault = f + " after key " + std::to_string(keys);
       // The histories grow with the changes by design, and give all of it
       // back when cleared; what must not grow is the rest.
-      for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->undoHistory.clear();
+      for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow)
+        w->undoHistory.clear();
       if (clipboard() != nullptr) clipboard()->undoHistory.clear();
       const long overhead = allocatedBytes() - textBytes() - consoleBytes(console);
       if (firstOverhead < 0) firstOverhead = overhead;
       long lines = 0;
-      for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) lines += w->lineCount();
+      for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow)
+        lines += w->lineCount();
       mostLines = std::max(mostLines, lines);
       maxOverhead = std::max(maxOverhead, overhead);
       if (std::getenv("TIVA_SOAK_TRACE")) {
@@ -194,7 +196,7 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
   // Every window saved once more, so that each file's last text is known.
   for (int k = 0; k < kWindows; ++k) {
     session.then([&] {
-      if (auto* w = dynamic_cast<FileWindow*>(currentWindow)) {
+      if (auto* w = dynamic_cast<FileWindow*>(windowRing.currentWindow)) {
         const int i = indexOf(w->fileName);
         if (i >= 0) {
           savedDigest[i] = digest(savedText(*w));
@@ -206,7 +208,8 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
     session.then([&] { console.pushKey(kF6); });
   }
   session.then([&] {
-    for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) w->undoHistory.clear();
+    for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow)
+      w->undoHistory.clear();
     if (clipboard() != nullptr) clipboard()->undoHistory.clear();
     const long overhead = allocatedBytes() - textBytes() - consoleBytes(console);
     maxOverhead = std::max(maxOverhead, overhead);
@@ -228,8 +231,8 @@ TEST(SoakTest, HundredThousandKeysOverTenWindows) {
   // The line index grows with the lines (a group of a few lines takes 32
   // bytes, its tables double as they grow).
   EXPECT_LT(maxOverhead - firstOverhead, 64 * 1024 + 32 * mostLines) << "memory beyond the texts grew";
-  while (currentWindow) {
-    Window* w = currentWindow;
+  while (windowRing.currentWindow) {
+    Window* w = windowRing.currentWindow;
     w->close();
     delete w;
   }

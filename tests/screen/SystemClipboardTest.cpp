@@ -37,7 +37,7 @@ int runOn(ScreenSession& session, const ScratchDirectory& dir, const std::string
   size_t banner = out.find(bannerText());
   if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
   std::fputs(out.c_str(), stdout);
-  EXPECT_EQ(currentWindow, nullptr) << "the session left windows open";
+  EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
   return status;
 }
 

@@ -70,11 +70,11 @@ class UndoSessionTest : public ::testing::Test {
     std::ifstream in(dir.path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  static EditWindow& window() { return *dynamic_cast<EditWindow*>(currentWindow); }
+  static EditWindow& window() { return *dynamic_cast<EditWindow*>(windowRing.currentWindow); }
   // The current edit window's shot; an empty one when no edit window is
   // current (a dialog left open).
   static Shot now() {
-    auto* w = dynamic_cast<EditWindow*>(currentWindow);
+    auto* w = dynamic_cast<EditWindow*>(windowRing.currentWindow);
     if (w == nullptr) {
       ADD_FAILURE() << "no edit window is current";
       return {};
@@ -189,7 +189,7 @@ TEST_F(UndoSessionTest, EveryCommandIsUndoneAndRedoneInOneStep) {
     });
     // Undone to the text as read, the window closes without a question.
     EXPECT_EQ(run(s, {"T.TXT"}), 0);
-    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
     std::ifstream in(here.path("T.TXT"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kText);
     ASSERT_EQ(chdir(dir.root.c_str()), 0);
@@ -258,7 +258,7 @@ TEST_F(UndoSessionTest, TheSavePointAndTheRedoDroppedByANewChange) {
     s.console.pushKeys({kCtrlZ, kCtrlZ, kAltX});
   });
   s.then([&] {
-    EXPECT_NE(currentWindow, nullptr);
+    EXPECT_NE(windowRing.currentWindow, nullptr);
     s.console.pushKey(key('n'));
   });
   EXPECT_EQ(run(s, {"SAVE.TXT"}), 0);

@@ -13,8 +13,9 @@
 #include "screen/Screen.h"
 
 // A test on a fresh in-memory console: the console is made active, a Screen
-// is built on it (so screenBase, the palette and the cursor are set up), and
-// the event queue, the current event and the mouse flag start empty. Every
+// is built on it (so screenState.screenBase, the palette and the cursor are set up), and
+// dispatch starts from its reset: the event queue, the current event and the
+// mouse flag empty. Every
 // test must leave the handler chain empty (destroy what it built); a test
 // that does not is reported, and the chain is cut so that the next test
 // starts clean. The allocator is disarmed after each test.
@@ -29,15 +30,16 @@ class ConsoleFixture : public ::testing::Test {
     checkChainEmpty("before the test");
     previousConsole = activeConsole();
     setActiveConsole(&console);
-    resetEventState();
+    dispatch.reset();
     rebuildScreen();
   }
 
   void TearDown() override {
     FailingAllocator::reset();
     screen.reset();
+    screenState.reset();
     checkChainEmpty("after the test");
-    resetEventState();
+    dispatch.reset();
     setActiveConsole(previousConsole);
   }
 
@@ -49,7 +51,7 @@ class ConsoleFixture : public ::testing::Test {
   // One pass of the dispatch loop, as EventLoop::run makes it. Returns 1
   // when an event was fetched, 0 on an idle pass.
   int pass() {
-    int fetched = fetchEvent(currentEvent);
+    int fetched = fetchEvent(dispatch.currentEvent);
     dispatchCurrentEvent();
     return fetched;
   }
@@ -58,16 +60,9 @@ class ConsoleFixture : public ::testing::Test {
   std::unique_ptr<Screen> screen;
 
  private:
-  static void resetEventState() {
-    clearEventQueue();
-    currentEvent = Event{};
-    nextToVisit = nullptr;
-    mousePresent = 0;
-  }
-
   static void checkChainEmpty(const char* when) {
-    EXPECT_EQ(chainHead, nullptr) << "event handlers left in the chain " << when;
-    chainHead = nullptr;
+    EXPECT_EQ(dispatch.chainHead, nullptr) << "event handlers left in the chain " << when;
+    dispatch.chainHead = nullptr;
   }
 
   Console* previousConsole = nullptr;

@@ -59,7 +59,7 @@ inline std::string editorInvariantFault(Editor& e) {
 // edit-window list itself; the first fault found, with the window's name.
 inline std::string allEditorsFault() {
   int windows = 0;
-  for (EditWindow* w = editWindowList; w != nullptr; w = w->nextEditWindow) {
+  for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) {
     if (++windows > kMaxWindowNumber + 1) return "the edit-window list does not end";
     if (w->nextEditWindow != nullptr && w->nextEditWindow->previousEditWindow != w) {
       return "the edit-window list's back link is broken";

@@ -5,8 +5,8 @@
 // Closes whatever windows are still open, from the top down, and deletes
 // them, as the program closes them; for the end of a test.
 inline void closeOpenWindows() {
-  while (currentWindow) {
-    Window* w = currentWindow;
+  while (windowRing.currentWindow) {
+    Window* w = windowRing.currentWindow;
     w->close();
     delete w;
   }

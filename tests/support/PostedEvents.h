@@ -36,12 +36,12 @@ inline std::vector<Posted> drainQueue() {
 // is empty; returns those that followed, in the order they came (as fetched,
 // before any handler saw them).
 inline std::vector<Posted> sendAndSettle(int16_t code, uint16_t value, uintptr_t param) {
-  postEvent(code, value, param);
-  fetchEvent(currentEvent);
+  postOrDrop(code, value, param);
+  fetchEvent(dispatch.currentEvent);
   dispatchCurrentEvent();
   std::vector<Posted> events;
-  while (fetchEvent(currentEvent)) {
-    events.push_back({currentEvent.code, currentEvent.value, currentEvent.param});
+  while (fetchEvent(dispatch.currentEvent)) {
+    events.push_back({dispatch.currentEvent.code, dispatch.currentEvent.value, dispatch.currentEvent.param});
     dispatchCurrentEvent();
   }
   return events;
@@ -64,7 +64,7 @@ class EventSpy : public EventHandler {
  public:
   EventSpy() { activate(); }
   void handleEvent() override {
-    if (currentEvent.code != evNothing) seen.push_back(currentEvent);
+    if (dispatch.currentEvent.code != evNothing) seen.push_back(dispatch.currentEvent);
   }
   std::vector<Event> seen;
 };

@@ -56,11 +56,10 @@ class ScreenSession {
 
   // Runs the program with these command-line arguments; returns its status.
   int run(const std::vector<std::string>& arguments = {}) {
-    clearEventQueue();
-    currentEvent = Event{};
-    statusText = nullptr;
-    statusDepth = 0;
-    EXPECT_EQ(currentWindow, nullptr);
+    EXPECT_EQ(windowRing.currentWindow, nullptr);
+    dispatch.reset();
+    statusLine.reset();
+    windowRing.reset();
     argumentWords = {"tiva"};
     argumentWords.insert(argumentWords.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -100,7 +99,7 @@ class ScreenSession {
       step();
     } else if (!quitPosted) {
       quitPosted = true;
-      postEvent(evQuit, 0, uintptr_t{0});
+      postOrDrop(evQuit, 0, uintptr_t{0});
     } else {
       console.pushKey(kEsc);
     }

@@ -37,7 +37,7 @@ void drawFrame(int x1, int y1, int x2, int y2) {
 
 void drawScreen() {
   clearRect(0, 0, rightColumn(), bottomRow(), 0, 7);
-  setTextAttr(attr(LightGray, Blue));
+  setTextAttr(attr(palette.lightGray, palette.blue));
   for (int row = desktopTop(); row <= desktopBottom(); ++row)
     for (int column = 0; column < screenWidth(); ++column) putCharAt(column, row, 0xB1);
   setTextAttr(0x70);
@@ -45,21 +45,21 @@ void drawScreen() {
               " TERMDEMO  q q ends                                                             ");
   writeString(0, statusRow(), rightColumn(),
               " keys and mouse are shown as the program reads them                             ");
-  setTextAttr(attr(Blue, White));
-  clearRect(10, 3, 69, 11, 0, attr(Blue, White));
+  setTextAttr(attr(palette.blue, palette.white));
+  clearRect(10, 3, 69, 11, 0, attr(palette.blue, palette.white));
   drawFrame(10, 3, 69, 11);
   writeString(35, 3, 69, " Terminal ");
-  setTextAttr(attr(Red, White));
+  setTextAttr(attr(palette.red, palette.white));
   writeString(12, 5, 20, " RED ");
-  setTextAttr(attr(Green, Black));
+  setTextAttr(attr(palette.green, palette.black));
   writeString(18, 5, 26, " GREEN ");
-  setTextAttr(attr(Blue, Yellow));
+  setTextAttr(attr(palette.blue, palette.yellow));
   writeString(26, 5, 40, "YELLOW");
   static const char symbols[] = {'\x01', '\x02', '\x03', '\x04', '\x05', '\x06', '\x0E', '\x7F', '\xB0',
                                  '\xB1', '\xB2', '\xDB', '\xE0', '\xE1', '\xF8', '\xFB', 0};
-  setTextAttr(attr(Blue, LightGray));
+  setTextAttr(attr(palette.blue, palette.lightGray));
   writeString(34, 5, 68, symbols);
-  setTextAttr(attr(Blue, White));
+  setTextAttr(attr(palette.blue, palette.white));
   writeString(12, kKeyRow, 68, "KEY -- ----");
   writeString(12, kMouseRow, 68, "MOUSE - --- ---");
   setTextAttr(7);
@@ -94,7 +94,7 @@ int main() {
     if (key != kNoKey) {
       ++count;
       std::snprintf(text, sizeof text, "KEY %02d %04X", count % 100, key);
-      setTextAttr(attr(Blue, White));
+      setTextAttr(attr(palette.blue, palette.white));
       writeString(12, kKeyRow, 68, text);
       int slot = (count - 1) % (kLogRows * kWordsPerLogRow);
       std::snprintf(text, sizeof text, "%04X", key);
@@ -109,7 +109,7 @@ int main() {
       if (state.buttons != lastMouse.buttons || state.x != lastMouse.x || state.y != lastMouse.y) {
         lastMouse = state;
         std::snprintf(text, sizeof text, "MOUSE %d %3d %3d", state.buttons, state.x, state.y);
-        setTextAttr(attr(Blue, White));
+        setTextAttr(attr(palette.blue, palette.white));
         writeString(12, kMouseRow, 68, text);
         continue;
       }

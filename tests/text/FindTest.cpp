@@ -217,3 +217,19 @@ TEST_F(FindTest, AMatchFarRightScrollsTheViewToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A search text longer than it may be is cut after a whole character, so
+// the text looked for is never half a character.
+TEST(SearchTextTest, ALongSearchTextIsCutAfterAWholeCharacter) {
+  TextView view;
+  std::string text = std::string(kSearchTextLength - 1, 'x') + "\xC3\xA9";
+  view.setSearchText(text.c_str());
+  EXPECT_EQ(std::string(view.searchText), std::string(kSearchTextLength - 1, 'x'));
+  text = std::string(kSearchTextLength - 2, 'x') + "\xC3\xA9";
+  view.setSearchText(text.c_str());
+  EXPECT_EQ(std::string(view.searchText), text);
+}
+
+}  // namespace

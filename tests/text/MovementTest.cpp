@@ -252,7 +252,7 @@ TEST_F(MovementTest, HalfWindowScrollKeepsTheCursorInATwoRowWindow) {
 TEST_F(MovementTest, AMoveInsideTheWindowDrawsNothing) {
   fillNumbered(view, 10);
   view.draw();
-  screenBase[(1 * screenWidth() + 0) * 2] = '#';  // a mark in the first cell of the view
+  screenState.screenBase[(1 * screenWidth() + 0) * 2] = '#';  // a mark in the first cell of the view
   view.handleKey(kDown);
   view.handleKey(kRight);
   EXPECT_EQ(console.characterAt(0, 1), '#');

@@ -17,8 +17,8 @@ class TextViewTest : public ViewFixture {
   // draw writes.
   void scribble() {
     for (int i = 0; i < screenCells(); ++i) {
-      screenBase[2 * i] = '#';
-      screenBase[2 * i + 1] = 0x4F;
+      screenState.screenBase[2 * i] = '#';
+      screenState.screenBase[2 * i + 1] = 0x4F;
     }
   }
 

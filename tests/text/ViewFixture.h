@@ -51,11 +51,11 @@ class ViewFixture : public ConsoleFixture {
     for (int row = y1; row <= y2; ++row) {
       for (int column = x1; column <= x2; ++column) {
         uint8_t a = console.attributeAt(column, row);
-        out += a == kText                  ? '.'
-               : a == kBlock               ? 'B'
-               : a == attr(LightGray, Red) ? 'H'
-               : a == markedAttribute()    ? 'M'
-                                           : '?';
+        out += a == kText                                  ? '.'
+               : a == kBlock                               ? 'B'
+               : a == attr(palette.lightGray, palette.red) ? 'H'
+               : a == markedAttribute()                    ? 'M'
+                                                           : '?';
       }
       if (row < y2) out += '\n';
     }

@@ -13,7 +13,7 @@ class ClockViewTest : public ConsoleFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
-    idleCount = 0;
+    windowRing.reset();
     // A known menu bar row under the clock.
     setTextAttr(0x71);
     writeString(0, 0, rightColumn(), std::string(screenWidth(), 'm').c_str());
@@ -54,10 +54,10 @@ TEST_F(ClockViewTest, RefreshesOnEveryFiveHundredthIdlePassAndOnlyWhenTheSecondC
   EXPECT_NE(clockCells(), first);
 
   // A queued event is no idle pass: it does not count.
-  int before = idleCount;
-  postEvent(evKey, 0x1E61, uintptr_t{0});
+  int before = windowRing.idleCount;
+  postOrDrop(evKey, 0x1E61, uintptr_t{0});
   pass();
-  EXPECT_EQ(idleCount, before);
+  EXPECT_EQ(windowRing.idleCount, before);
 }
 
 TEST_F(ClockViewTest, HidingGivesTheRowBackExactly) {
@@ -88,18 +88,18 @@ TEST_F(ShellRunnerTest, RunsTheCommandWhenTheDesktopAnswersThenAsksForTheScreenB
   EXPECT_EQ(begin.param, paramOf(command));
 
   // Another requester's evShellRun is not this runner's.
-  postEvent(evShellRun, 1, command);
+  postOrDrop(evShellRun, 1, command);
   pass();
   EXPECT_TRUE(console.commandsRun.empty());
 
-  postEvent(evShellRun, kShellCommandRequester, command);
+  postOrDrop(evShellRun, kShellCommandRequester, command);
   pass();  // the runner runs the command and destroys itself
   ASSERT_EQ(console.commandsRun.size(), 1u);
   EXPECT_EQ(console.commandsRun[0], "echo hi");
   Event end;
   ASSERT_EQ(fetchEvent(end), 1);
   EXPECT_EQ(end.code, evShellEnd);
-  EXPECT_EQ(chainHead, nullptr);
+  EXPECT_EQ(dispatch.chainHead, nullptr);
 }
 
 TEST_F(ShellRunnerTest, NoMemoryForTheRunnerIsReported) {
@@ -113,9 +113,9 @@ TEST_F(ShellRunnerTest, NoMemoryForTheRunnerIsReported) {
 }
 
 TEST_F(ShellRunnerTest, FullQueueLeavesTheCommandUnrun) {
-  for (int i = 0; i < kQueueSlots - 1; ++i) postEvent(evKey, 0, uintptr_t{0});
+  for (int i = 0; i < kQueueSlots - 1; ++i) postOrDrop(evKey, 0, uintptr_t{0});
   EXPECT_EQ(runShellCommand("ls"), 0);
-  EXPECT_EQ(chainHead, nullptr) << "the runner that could not start is destroyed";
+  EXPECT_EQ(dispatch.chainHead, nullptr) << "the runner that could not start is destroyed";
   clearEventQueue();
 }
 

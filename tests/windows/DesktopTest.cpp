@@ -50,7 +50,7 @@ TEST_F(DesktopTest, InitSavesTheUserScreenAndPaintsThePattern) {
 
 TEST_F(DesktopTest, UserScreenIsShownUntilAKeyAndThatKeyIsSwallowed) {
   Desktop desktop;
-  desktop.init();
+  ASSERT_EQ(desktop.init(), 1);
   setCursor(40, 12);
   setCursorShape(kCursorHidden);
   std::string appScreen = screenBytes(console);
@@ -66,7 +66,7 @@ TEST_F(DesktopTest, UserScreenIsShownUntilAKeyAndThatKeyIsSwallowed) {
                     getCursorShape() == kCursorNormal;
     console.pushKey(kEsc);
   };
-  currentEvent = Event{evUserScreen, 0, uintptr_t{0}};
+  dispatch.currentEvent = Event{evUserScreen, 0, uintptr_t{0}};
   dispatchCurrentEvent();
   console.whenIdle = nullptr;
 
@@ -84,11 +84,11 @@ TEST_F(DesktopTest, UserScreenIsShownUntilAKeyAndThatKeyIsSwallowed) {
 
 TEST_F(DesktopTest, ShellCommandsRunOnTheUserScreenAndKeepTheirOutputAndCursor) {
   Desktop desktop;
-  desktop.init();
+  ASSERT_EQ(desktop.init(), 1);
   std::string appScreen = screenBytes(console);
   const char* command = "ls";
 
-  currentEvent = Event{evShellBegin, kShellCommandRequester, paramOf(command)};
+  dispatch.currentEvent = Event{evShellBegin, kShellCommandRequester, paramOf(command)};
   dispatchCurrentEvent();
   EXPECT_TRUE(console.onUserScreen);
   Event run;
@@ -100,7 +100,7 @@ TEST_F(DesktopTest, ShellCommandsRunOnTheUserScreenAndKeepTheirOutputAndCursor) 
   // The command writes on the user screen and moves the cursor.
   writeString(0, 2, rightColumn(), "output");
   setCursor(0, 3);
-  currentEvent = Event{evShellEnd, 0, uintptr_t{0}};
+  dispatch.currentEvent = Event{evShellEnd, 0, uintptr_t{0}};
   dispatchCurrentEvent();
   EXPECT_FALSE(console.onUserScreen);
   EXPECT_EQ(screenBytes(console), appScreen);

@@ -5,6 +5,7 @@
 #include "ConsoleFixture.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
+#include "platform/Console.h"
 #include "screen/Screen.h"
 #include "windows/ErrorBox.h"
 #include "windows/Messages.h"
@@ -42,10 +43,10 @@ zf................fz
 zffffffffffffffffffz
 )",
                               {{'z', 0x2A}, {'f', 0x4E}, {'.', 0x4F}}));
-    EXPECT_EQ(currentWindow, &box);
+    EXPECT_EQ(windowRing.currentWindow, &box);
   }
   // Destroying the box closes it and gives the screen back.
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(screenBytes(console), before);
 }
 
@@ -57,6 +58,15 @@ TEST_F(ErrorBoxTest, AMessageTooLongForTheScreenIsCutAtTheBoxEdge) {
   EXPECT_EQ(box.x2, rightColumn());
   EXPECT_EQ(console.characterAt(78, 11), 'm');
   EXPECT_EQ(console.characterAt(rightColumn(), 11), 0xBA);
+}
+
+// A message naming a file in UTF-8 gets a box as wide as its cells.
+TEST_F(ErrorBoxTest, AUtf8MessageIsMeasuredByItsCells) {
+  ErrorBox box;
+  box.presentError("r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5");
+  EXPECT_EQ(box.x2 - box.x1, 9 + 3);
+  EXPECT_EQ(planeAt(box.x1 + 3, box.y1 + 2), 0xE9u);
+  EXPECT_EQ(planeAt(box.x1 + 10, box.y1 + 2), kWideTail);
 }
 
 TEST_F(ErrorBoxTest, ReportNotEnoughMemoryPostsTheMessage) {

@@ -164,7 +164,7 @@ TEST_F(MoveResizeTest, ClampsToTheWindowAreaAndRefusesAnEmptyRectangle) {
   EXPECT_EQ(w->y1, 1);
   EXPECT_EQ(w->x2, rightColumn());
   EXPECT_EQ(w->y2, desktopBottom());
-  EXPECT_EQ(currentWindow, w);
+  EXPECT_EQ(windowRing.currentWindow, w);
   EXPECT_TRUE(w->isActive());
   EXPECT_EQ(console.characterAt(0, 1), 0xC9);
   EXPECT_EQ(console.characterAt(rightColumn(), desktopBottom()), 0xBC);
@@ -193,7 +193,7 @@ TEST_F(MoveResizeTest, WithoutMemoryForTheNewAreaTheViewIsShownAgainWhereItWas) 
   EXPECT_EQ(w->x1, 10);
   EXPECT_EQ(w->y2, 10);
   EXPECT_EQ(w->saveArea, oldArea);
-  EXPECT_EQ(currentWindow, w);
+  EXPECT_EQ(windowRing.currentWindow, w);
   EXPECT_EQ(screenBytes(console), shown);
 
   // The old area still holds the screen under the window.

@@ -12,8 +12,7 @@ class StatusLineTest : public ConsoleFixture {
  protected:
   void SetUp() override {
     ConsoleFixture::SetUp();
-    statusText = nullptr;
-    statusDepth = 0;
+    statusLine.reset();
   }
 
   // One letter per cell of the status row for its attribute: . base 0x70, r bar
@@ -90,16 +89,16 @@ TEST_F(StatusLineTest, PushAndPopComeBackInOrderAndRefuseBeyondTheStack) {
   EXPECT_EQ(shown(), "A");
   EXPECT_EQ(popStatus(), 1);
   EXPECT_EQ(shown(), "base");
-  EXPECT_EQ(statusText, std::string("base"));
+  EXPECT_EQ(statusLine.text, std::string("base"));
   // Unpaired pop: refused, the line is left alone.
   EXPECT_EQ(popStatus(), 0);
   EXPECT_EQ(shown(), "base");
 
   for (int i = 0; i < kStatusStackSize; ++i) ASSERT_EQ(pushStatus("deep"), 1) << i;
-  EXPECT_EQ(statusDepth, 20);
+  EXPECT_EQ(statusLine.depth, 20);
   EXPECT_EQ(pushStatus("too deep"), 0);
   EXPECT_EQ(shown(), "deep");
-  EXPECT_EQ(statusDepth, 20);
+  EXPECT_EQ(statusLine.depth, 20);
   for (int i = 0; i < kStatusStackSize; ++i) ASSERT_EQ(popStatus(), 1) << i;
   EXPECT_EQ(shown(), "base");
 }
@@ -107,7 +106,7 @@ TEST_F(StatusLineTest, PushAndPopComeBackInOrderAndRefuseBeyondTheStack) {
 TEST_F(StatusLineTest, PoppingBackToBeforeTheFirstTextLeavesTheRowBlank) {
   EXPECT_EQ(pushStatus("A"), 1);
   EXPECT_EQ(popStatus(), 1);
-  EXPECT_EQ(statusText, nullptr);
+  EXPECT_EQ(statusLine.text, nullptr);
   EXPECT_EQ(shown(), "");
 }
 
@@ -117,7 +116,7 @@ TEST_F(StatusLineTest, AMessageCoversTheHintUntilTheLineChangesOrItIsCleared) {
   showStatusMessage("~Too big~");
   EXPECT_EQ(shown(), "Too big");
   EXPECT_EQ(attributes(), "wwwwwww");
-  EXPECT_EQ(statusText, std::string("|F1| Hint")) << "the hints stay as they were";
+  EXPECT_EQ(statusLine.text, std::string("|F1| Hint")) << "the hints stay as they were";
   clearStatusMessage();
   EXPECT_EQ(shown(), "F1 Hint");
 

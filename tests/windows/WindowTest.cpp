@@ -32,12 +32,12 @@ class WindowTest : public ConsoleFixture {
   // The titles from the top of the ring down.
   std::string ringOrder() {
     std::string order;
-    if (!currentWindow) return order;
-    Window* w = currentWindow;
+    if (!windowRing.currentWindow) return order;
+    Window* w = windowRing.currentWindow;
     do {
       order += w->title;
       w = w->next;
-    } while (w != currentWindow);
+    } while (w != windowRing.currentWindow);
     return order;
   }
 
@@ -75,8 +75,8 @@ TEST_F(WindowTest, FrameShowsTheCentredTitleAndTheCloseBox) {
   EXPECT_EQ(console.attributeAt(13, 5), 0x1C);
   EXPECT_EQ(console.attributeAt(14, 5), 0x1A);
   EXPECT_EQ(console.attributeAt(17, 5), 7);
-  EXPECT_EQ(currentWindow->closeBoxColumn, 13);
-  EXPECT_EQ(currentWindow->closeBoxRow, 5);
+  EXPECT_EQ(windowRing.currentWindow->closeBoxColumn, 13);
+  EXPECT_EQ(windowRing.currentWindow->closeBoxRow, 5);
 }
 
 TEST_F(WindowTest, ATitleLongerThanTheWindowStartsAtTheLeftEdgeUnderTheCloseBox) {
@@ -85,11 +85,27 @@ TEST_F(WindowTest, ATitleLongerThanTheWindowStartsAtTheLeftEdgeUnderTheCloseBox)
   EXPECT_EQ(picture(console, 10, 5, 19, 5), "01(x)5678#\n");
 }
 
+// A title in UTF-8 (a file name) is centred by its cells and shows its
+// characters; a wide one cut by the window's edge shows a blank.
+TEST_F(WindowTest, AUtf8TitleIsCentredByItsCells) {
+  openWindow(" r\xC3\xA9sum\xC3\xA9 ", 10, 5, 29, 9);
+  EXPECT_EQ(console.rowShown(5).substr(10, 21),
+            "\xE2\x95\x94\xE2\x95\x90(\xE2\x89\x88) r\xC3\xA9sum\xC3\xA9 ");
+  EXPECT_EQ(planeAt(17, 5), 0xE9u);
+  closedButAlive.push_back(windowRing.currentWindow);
+  windowRing.currentWindow->close();
+  openWindow("0123456\xE6\x97\xA5", 10, 5, 18, 8);
+  // The title would end in the right column, where the frame stays.
+  EXPECT_EQ(console.characterAt(17, 5), ' ');
+  EXPECT_EQ(planeAt(17, 5), 0u);
+  EXPECT_EQ(console.characterAt(18, 5), 0xBB);
+}
+
 TEST_F(WindowTest, OpeningPutsTheNewWindowOnTopAndClosingGivesTheFocusBack) {
   std::string before = screenBytes(console);
   Window* a = openWindow("A", 2, 2, 30, 12);
   Window* b = openWindow("B", 10, 5, 40, 15);
-  EXPECT_EQ(currentWindow, b);
+  EXPECT_EQ(windowRing.currentWindow, b);
   EXPECT_FALSE(a->isActive());
   EXPECT_TRUE(b->isActive());
   EXPECT_EQ(doubleFramed({a, b}), "B");
@@ -97,13 +113,13 @@ TEST_F(WindowTest, OpeningPutsTheNewWindowOnTopAndClosingGivesTheFocusBack) {
 
   b->close();
   closedButAlive.push_back(b);
-  EXPECT_EQ(currentWindow, a);
+  EXPECT_EQ(windowRing.currentWindow, a);
   EXPECT_TRUE(a->isActive());
   EXPECT_EQ(doubleFramed({a}), "A");
 
   a->close();
   closedButAlive.push_back(a);
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(screenBytes(console), before);
 }
 
@@ -135,14 +151,14 @@ TEST_F(WindowTest, NextAndPreviousLeaveASingleWindowAlone) {
   std::string shown = screenBytes(console);
   nextWindow();
   previousWindow();
-  EXPECT_EQ(currentWindow, w);
+  EXPECT_EQ(windowRing.currentWindow, w);
   EXPECT_TRUE(w->isActive());
   EXPECT_EQ(screenBytes(console), shown);
 
   w->close();
   closedButAlive.push_back(w);
   nextWindow();  // no window at all
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
 }
 
 TEST_F(WindowTest, SelectBringsTheBottomWindowUpAndKeepsTheOthersInOrder) {
@@ -172,7 +188,7 @@ TEST_F(WindowTest, CloseBoxReactsToALeftButtonReleaseOnItsCentreCellOnly) {
   };
   for (const auto& c : cases) {
     clearEventQueue();
-    currentEvent = Event{evMouseUp, c.buttons, packPosition(c.column, 5)};
+    dispatch.currentEvent = Event{evMouseUp, c.buttons, packPosition(c.column, 5)};
     dispatchCurrentEvent();
     Event posted;
     int any = fetchEvent(posted);
@@ -185,9 +201,9 @@ TEST_F(WindowTest, CloseBoxReactsToALeftButtonReleaseOnItsCentreCellOnly) {
   }
 
   // The request closes the window, which tells the application afterwards.
-  currentEvent = Event{evWindow, wvCloseRequest, paramOf(w)};
+  dispatch.currentEvent = Event{evWindow, wvCloseRequest, paramOf(w)};
   dispatchCurrentEvent();
-  EXPECT_EQ(currentWindow, nullptr);
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
   Event closed;
   ASSERT_EQ(fetchEvent(closed), 1);
   EXPECT_EQ(closed.code, evWindow);
@@ -199,9 +215,9 @@ TEST_F(WindowTest, CloseEventsForAnotherWindowAreIgnored) {
   Window* w = openWindow("A", 10, 5, 30, 12);
   int other = 0;
   for (uint16_t value : {wvCloseNow, wvCloseRequest}) {
-    currentEvent = Event{evWindow, value, paramOf(&other)};
+    dispatch.currentEvent = Event{evWindow, value, paramOf(&other)};
     dispatchCurrentEvent();
-    EXPECT_EQ(currentWindow, w);
+    EXPECT_EQ(windowRing.currentWindow, w);
   }
   closeCurrentWindow();
   Event request;

@@ -28,7 +28,7 @@ class ZoomWindowTest : public ConsoleFixture {
   }
 
   void send(int16_t code, uint16_t value, uintptr_t param) {
-    currentEvent = Event{code, value, param};
+    dispatch.currentEvent = Event{code, value, param};
     dispatchCurrentEvent();
   }
 
