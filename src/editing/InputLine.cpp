@@ -158,12 +158,7 @@ int InputLine::lineUp() { return dropSelection(Editor::lineUp()); }
 int InputLine::lineDown() { return dropSelection(Editor::lineDown()); }
 int InputLine::pageDown() { return dropSelection(Editor::pageDown()); }
 int InputLine::pageUp() { return dropSelection(Editor::pageUp()); }
-// On a full field End stands on the last character, which may be wide.
-int InputLine::lineEnd() {
-  int moved = Editor::lineEnd();
-  if (moved && insideCharacter()) Editor::columnLeft();
-  return dropSelection(moved);
-}
+int InputLine::lineEnd() { return dropSelection(Editor::lineEnd()); }
 int InputLine::lineStart() { return dropSelection(Editor::lineStart()); }
 int InputLine::textEnd() { return dropSelection(Editor::textEnd()); }
 int InputLine::textStart() { return dropSelection(Editor::textStart()); }
