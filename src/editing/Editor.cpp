@@ -332,11 +332,12 @@ int Editor::insertText(const char* text, size_t size) {
   for (const char* start = text;;) {
     const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
     if (stop == nullptr) stop = end;
-    // Cut into pieces that each fill a line, the last holding the rest.
+    // Cut into pieces that each fill a line as far as a character ends, the
+    // last holding the rest.
     do {
       size_t length = static_cast<size_t>(stop - start);
       bool piece = length > static_cast<size_t>(lineLimit);
-      if (piece) length = static_cast<size_t>(lineLimit);
+      if (piece) length = characterCut(start, length, static_cast<size_t>(lineLimit));
       LineWorkBuffer buffer;
       std::memcpy(buffer, start, length);
       buffer[length] = '\0';
@@ -595,8 +596,7 @@ void Editor::revealCursor() {
     top = current;
     stepLines(top, -(y2 - y1));
   }
-  if (column > leftColumn + (x2 - x1)) leftColumn = column - (x2 - x1);
-  if (column < leftColumn) leftColumn = column;
+  revealColumn();
   lineNumber = lineNumberOf(current);
   clampColumn();
   placeCursor();
@@ -791,13 +791,11 @@ int Editor::typeUtf8(const char* bytes, int count, int insert) {
     position = length + blanks;
     length = position;
   }
-  // In typeover the whole character under the cursor goes, a stray byte
-  // being one of its own.
+  // In typeover the whole character under the cursor goes: a letter with
+  // its marks, a stray byte being one of its own.
   int replaced = 0;
   if (!insert && position < length) {
-    uint32_t codePoint;
-    replaced = decodeUtf8(buffer + position, static_cast<size_t>(length - position), codePoint);
-    if (replaced <= 0) replaced = 1;
+    replaced = textUnitAt(buffer + position, static_cast<size_t>(length - position)).length;
   }
   if (length - replaced + count > lineLimit) return 0;
   std::memmove(buffer + position + count, buffer + position + replaced,
@@ -995,7 +993,7 @@ int Editor::moveBlockInPlace(LineBuffer& copy) {
   deleteBlock();
   if (shift > 0) {
     column = static_cast<int32_t>(target);
-    if (column < leftColumn) leftColumn = column;
+    revealColumn();
     placeCursor();
   }
   return typeLines(copy);

@@ -413,6 +413,24 @@ bool isHiddenControl(uint32_t codePoint) {
          (codePoint >= 0x2066 && codePoint <= 0x2069) || codePoint == 0x2028 || codePoint == 0x2029;
 }
 
+// decodeUtf8, with the forms the text view meets most (ASCII, and the three
+// bytes of a character from U+1000 to U+FFFF but the surrogates) taken
+// without a call.
+inline int decodeAt(const char* text, size_t count, uint32_t& codePoint) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  if (count > 0 && bytes[0] < 0x80) {
+    codePoint = bytes[0];
+    return 1;
+  }
+  if (count >= 3 && bytes[0] >= 0xE1 && bytes[0] <= 0xEF && bytes[0] != 0xED && (bytes[1] & 0xC0) == 0x80 &&
+      (bytes[2] & 0xC0) == 0x80) {
+    codePoint = (static_cast<uint32_t>(bytes[0] & 0x0F) << 12) |
+                (static_cast<uint32_t>(bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3Fu);
+    return 3;
+  }
+  return decodeUtf8(text, count, codePoint);
+}
+
 constexpr uint32_t kDottedCircle = 0x25CC;
 constexpr uint32_t kByteOrderMark = 0xFEFF;
 constexpr uint32_t kMarkedShown = 0xFFFD;
@@ -421,8 +439,12 @@ constexpr uint32_t kMarkedShown = 0xFFFD;
 
 TextUnit textUnitAt(const char* text, size_t count) {
   TextUnit unit;
+  if (latinLetterAt(text, count, unit.shown)) {
+    unit.length = 2;
+    return unit;
+  }
   uint32_t first = 0;
-  int length = decodeUtf8(text, count, first);
+  int length = decodeAt(text, count, first);
   if (length <= 0) {
     unit.marked = true;
     return unit;
@@ -430,8 +452,9 @@ TextUnit textUnitAt(const char* text, size_t count) {
   unit.length = length;
   unit.shown = first;
   if (first < 0x80) {
-    // Plain ASCII, unless marks follow.
-    if (first < 0x20 || count < 2 || static_cast<uint8_t>(text[1]) < 0x80) return unit;
+    // Plain ASCII, unless marks follow a printable character (a control is
+    // drawn as its PC glyph and takes none).
+    if (first < 0x20 || first == 0x7F || count < 2 || static_cast<uint8_t>(text[1]) < 0x80) return unit;
   } else if (first == kByteOrderMark) {
     unit.width = 0;
     return unit;
@@ -444,12 +467,16 @@ TextUnit textUnitAt(const char* text, size_t count) {
   // Below U+0300 (ASCII and Latin letters) every character is one cell and
   // none is a mark: no table is asked.
   bool mark = false;
+  // An ASCII character's class among the grapheme boundaries is Other, as
+  // is that of most characters; two of that class never join.
+  bool firstOther = first < 0x80;
   if (first >= 0x300) {
-    int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(first));
-    utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(first));
-    mark = category == UTF8PROC_CATEGORY_MN || category == UTF8PROC_CATEGORY_ME;
+    // One look-up for the width, the category and the class.
+    const utf8proc_property_t* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(first));
+    mark = property->category == UTF8PROC_CATEGORY_MN || property->category == UTF8PROC_CATEGORY_ME;
     if (mark) unit.shown = kDottedCircle;
-    unit.width = width >= 2 ? 2 : 1;
+    unit.width = property->charwidth >= 2 ? 2 : 1;
+    firstOther = property->boundclass == UTF8PROC_BOUNDCLASS_OTHER;
   }
   // Marks and joiners are never ASCII: after an ASCII byte the cluster ends.
   if (static_cast<size_t>(length) >= count || static_cast<uint8_t>(text[length]) < 0x80) return unit;
@@ -459,9 +486,12 @@ TextUnit textUnitAt(const char* text, size_t count) {
   size_t at = static_cast<size_t>(length);
   while (at < count) {
     uint32_t next = 0;
-    int nextLength = decodeUtf8(text + at, count - at, next);
+    int nextLength = decodeAt(text + at, count - at, next);
     // Nothing below U+0300 extends a cluster.
     if (nextLength <= 0 || next < 0x300) break;
+    if (at == static_cast<size_t>(length) && firstOther &&
+        utf8proc_get_property(static_cast<utf8proc_int32_t>(next))->boundclass == UTF8PROC_BOUNDCLASS_OTHER)
+      break;
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                          static_cast<utf8proc_int32_t>(next), &state))
       break;
@@ -485,6 +515,34 @@ TextUnit textUnitAt(const char* text, size_t count) {
   }
   unit.length = static_cast<int>(at);
   return unit;
+}
+
+size_t characterCut(const char* text, size_t count, size_t limit) {
+  if (count <= limit || limit == 0) return count <= limit ? count : limit;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  // An ASCII byte always begins a character: nothing below U+0300 joins the
+  // one before it.
+  if (bytes[limit] < 0x80) return limit;
+  size_t from = limit > kCutLookBack ? limit - kCutLookBack : 0;
+  size_t ascii = limit;
+  while (ascii > from && bytes[ascii - 1] >= 0x80) --ascii;
+  if (ascii > from) {
+    from = ascii - 1;  // the walk begins at that ASCII byte
+  } else {
+    while (from < limit && (bytes[from] & 0xC0) == 0x80) ++from;  // a code point's start at least
+  }
+  size_t cut = from;
+  while (cut < limit) {
+    size_t length = static_cast<size_t>(textUnitAt(text + cut, count - cut).length);
+    if (cut + length > limit) break;
+    cut += length;
+  }
+  if (cut > 0) return cut;
+  // One character from the start past the limit: cut it where a code point
+  // begins, or at the limit when none does.
+  cut = limit;
+  while (cut > 0 && (bytes[cut] & 0xC0) == 0x80) --cut;
+  return cut > 0 ? cut : limit;
 }
 
 void setUtf8CheckWidthForTests(int width) {

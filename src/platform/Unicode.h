@@ -79,6 +79,30 @@ struct TextUnit {
 };
 TextUnit textUnitAt(const char* text, size_t count);
 
+// Whether text begins with the usual letter of a European text: two bytes,
+// from U+00A0 to U+02FF (one cell, no mark, no control), which what follows
+// cannot join (ASCII, or another character below U+0300). Such a letter is a
+// unit of its own, of length 2 and width 1, shown as codePoint: no table need
+// be asked.
+inline bool latinLetterAt(const char* text, size_t count, uint32_t& codePoint) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  if (count < 2 || bytes[0] < 0xC2 || bytes[0] > 0xCB || (bytes[1] & 0xC0) != 0x80) return false;
+  if (bytes[0] == 0xC2 && bytes[1] < 0xA0) return false;  // a C1 control
+  if (count > 2 && bytes[2] >= 0x80 && (bytes[2] < 0xC2 || bytes[2] > 0xCB)) return false;
+  codePoint = (static_cast<uint32_t>(bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3Fu);
+  return true;
+}
+
+// Where a long line of a UTF-8 text may be cut so that a piece of at most
+// limit bytes ends where a character ends: not inside a multi-byte form, nor
+// between a letter and its marks or inside an emoji sequence. count bytes
+// are readable (those after limit tell whether a character goes on). The
+// answer looks back at most kCutLookBack bytes; a character longer than
+// that is cut where one of its code points begins, and a cut never gives an
+// empty piece. count itself when it is at most limit.
+constexpr size_t kCutLookBack = 64;
+size_t characterCut(const char* text, size_t count, size_t limit);
+
 // The cells a UTF-8 text of count bytes takes, each character measured as
 // textUnitAt measures it (a stray byte, a control character one cell).
 int textWidth(const char* text, size_t count);

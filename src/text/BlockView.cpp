@@ -156,9 +156,13 @@ int BlockView::applyColour() {
   drawState = kBeforeBlock;
   blockVisible = static_cast<uint16_t>(hasBlock());
   if (!blockVisible || !top) return 1;
+  // An end on the second cell of a wide character stands for its start, as
+  // computeBlockIndexes takes it.
+  shownBegin = characterStart(blockBegin, beginColumn);
+  shownEnd = characterStart(blockEnd, endColumn);
   int32_t topNumber = lineNumberOf(top);
   bool topInside = topNumber > lineNumberOf(blockBegin) && topNumber <= lineNumberOf(blockEnd);
-  if (topInside || (top == blockBegin && beginColumn <= leftColumn)) blockAttrOn();
+  if (topInside || (top == blockBegin && shownBegin <= leftColumn)) blockAttrOn();
   return 1;
 }
 
@@ -166,7 +170,7 @@ void BlockView::charAttribute(uint8_t) {
   if (!blockVisible || drawState == kAfterBlock) return;
   if (drawState == kBeforeBlock || drawState == kBeforeBeginColumn) {
     if (drawLine == blockBegin) {
-      if (drawColumn < beginColumn) {
+      if (drawColumn < shownBegin) {
         drawState = kBeforeBeginColumn;
       } else {
         blockAttrOn();
@@ -177,7 +181,7 @@ void BlockView::charAttribute(uint8_t) {
   }
   if (drawState == kInBlock || drawState == kBeforeEndColumn) {
     if (drawLine == blockEnd) {
-      if (drawColumn < endColumn) {
+      if (drawColumn < shownEnd) {
         drawState = kBeforeEndColumn;
       } else {
         blockAttrOff();

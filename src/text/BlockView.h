@@ -71,5 +71,7 @@ class BlockView : public TextView {
   int32_t endColumn = 0;
   uint8_t blockColour = 0x70;
   uint16_t drawState = kBeforeBlock;  // lives for one draw
+  int32_t shownBegin = 0;             // the columns the draw colours from
+  int32_t shownEnd = 0;               // and up to
   uint16_t blockVisible = 0;          // whether this draw shows a block
 };

@@ -23,12 +23,16 @@ constexpr uint64_t kFillFrom = uint64_t{4} << 20;
 
 constexpr char kCr = '\r';
 
+// Bytes read past the limit before a piece of a long line is cut: enough
+// to tell whether a character goes on across it (characterCut).
+constexpr int kPieceLookAhead = static_cast<int>(kCutLookBack);
+
 // The line being assembled while a file is read, outside the object like the
 // read area: a FileBuffer costs nothing for it when it is not reading. It
-// holds up to kMaxLineLength characters and one more held back, which may
-// be the CR of a CR LF still to come.
+// holds up to kMaxLineLength characters and kPieceLookAhead more held back,
+// the last of which may be the CR of a CR LF still to come.
 struct Pending {
-  char bytes[kMaxLineLength + 2];
+  char bytes[kMaxLineLength + kPieceLookAhead + 1];
   uint16_t count;
   // The end of the first line of the file that has one (kNothing until then).
   LineEnd firstEnd;
@@ -79,13 +83,18 @@ Line* FileBuffer::takeLine(Line*& prev, Line* next, char* text, uint16_t length,
   return prev;
 }
 
-// The first kMaxLineLength pending characters as a piece ending in nothing;
-// the one held back stays.
+// At most the first kMaxLineLength pending bytes as a piece ending in
+// nothing, cut where a character ends (in a PC text every byte is one, and a
+// stray byte too); the rest stays.
 int FileBuffer::takePiece(Line*& prev, Line* next) {
-  char held = pending.bytes[kMaxLineLength];
-  if (takeLine(prev, next, pending.bytes, kMaxLineLength, LineEnd::kNothing) == nullptr) return 0;
-  pending.bytes[0] = held;
-  pending.count = 1;
+  auto cut = static_cast<uint16_t>(characterCut(pending.bytes, pending.count, kMaxLineLength));
+  auto rest = static_cast<uint16_t>(pending.count - cut);
+  // The line's terminator goes where the rest begins.
+  char held = pending.bytes[cut];
+  if (takeLine(prev, next, pending.bytes, cut, LineEnd::kNothing) == nullptr) return 0;
+  pending.bytes[cut] = held;
+  std::memmove(pending.bytes, pending.bytes + cut, rest);
+  pending.count = rest;
   return 1;
 }
 
@@ -108,8 +117,8 @@ int FileBuffer::putChar(char c, Line*& prev, Line* next) {
 
 int FileBuffer::takePending(const char* bytes, long count, Line*& prev, Line* next) {
   while (count > 0) {
-    if (pending.count == kMaxLineLength + 1 && !takePiece(prev, next)) return 0;
-    long room = kMaxLineLength + 1 - pending.count;
+    if (pending.count == kMaxLineLength + kPieceLookAhead + 1 && !takePiece(prev, next)) return 0;
+    long room = kMaxLineLength + kPieceLookAhead + 1 - pending.count;
     long taken = count < room ? count : room;
     std::memcpy(pending.bytes + pending.count, bytes, static_cast<std::size_t>(taken));
     pending.count = static_cast<uint16_t>(pending.count + taken);

@@ -21,21 +21,47 @@ namespace {
 constexpr int kTabWidth = 8;
 
 const char kTabCells[] = "        ";
-// A zero byte of the text shows as a small square, and a piece of a long
-// line ends in an arrow, both in the marked colour.
+// A zero byte of the text shows as a small square (in a UTF-8 text as the
+// symbol for NUL, the square standing in for it in the PC byte), and a piece
+// of a long line ends in an arrow, both in the marked colour.
 const char kZeroGlyph[] = "\xFE";
+constexpr uint32_t kZeroSymbol = 0x2400;
 constexpr uint8_t kContinuedGlyph = 0x10;
 
 // The width of a character on the screen: the length of its expandChar.
 int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
 
 // Whether the byte at text[index] begins more than one byte of screen: a
-// multi-byte character, a stray byte, or an ASCII letter with marks after it.
-// A tab never does: no mark joins it, and it keeps its own width.
+// multi-byte character, a stray byte, or a printable ASCII character that
+// marks may follow (the next byte begins a code point from U+0300 on: the
+// lead bytes below 0xCC begin none that joins the one before). A tab, a
+// zero byte and the other controls are one byte each, drawn by the PC
+// rules, whatever follows them.
 inline bool startsUnit(const char* text, int32_t length, int32_t index) {
-  auto byte = static_cast<uint8_t>(text[index]);
+  uint8_t byte = static_cast<uint8_t>(text[index]);
   return byte >= 0x80 ||
-         (byte != '\t' && index + 1 < length && static_cast<uint8_t>(text[index + 1]) >= 0x80);
+         (byte >= 0x20 && byte < 0x7F && index + 1 < length && static_cast<uint8_t>(text[index + 1]) >= 0xCC);
+}
+
+// The bytes of the character at text[index] of a UTF-8 text: a grapheme
+// cluster, or one byte.
+inline int32_t unitLength(const char* text, int32_t length, int32_t index) {
+  if (!startsUnit(text, length, index)) return 1;
+  return textUnitAt(text + index, static_cast<size_t>(length - index)).length;
+}
+
+// Where the character before the one at index (a character's start) begins
+// in a UTF-8 text. The walk starts at the nearest ASCII byte before it,
+// which always begins a character: nothing below U+0300 joins the one
+// before.
+int32_t startBefore(const char* text, int32_t length, int32_t index) {
+  int32_t from = index - 1;
+  while (from > 0 && static_cast<uint8_t>(text[from]) >= 0x80) --from;
+  for (;;) {
+    int32_t next = from + unitLength(text, length, from);
+    if (next >= index) return from;
+    from = next;
+  }
 }
 
 #if defined(__SSE2__)
@@ -59,6 +85,18 @@ int tabCount(const char* text) {
 }
 #endif
 
+// The tabs among the length bytes at text.
+int32_t tabsIn(const char* text, int32_t length) {
+  int32_t tabs = 0;
+  const char* end = text + length;
+  const char* at = text;
+  while ((at = static_cast<const char*>(std::memchr(at, '\t', static_cast<size_t>(end - at)))) != nullptr) {
+    ++tabs;
+    ++at;
+  }
+  return tabs;
+}
+
 // Steps index and column (the character's first column) over the characters
 // of text, length bytes, that end before column `until`: 64 bytes at a time
 // where the processor allows, so a long line is passed over quickly. In a
@@ -80,15 +118,37 @@ void passColumns(const char* text, int32_t length, int32_t& index, int32_t& colu
   while (index < length) {
     int width = charWidth(static_cast<uint8_t>(text[index]));
     int bytes = 1;
+    uint32_t letter;
     if (utf8 && startsUnit(text, length, index)) {
-      TextUnit unit = textUnitAt(text + index, static_cast<size_t>(length - index));
-      width = unit.width;
-      bytes = unit.length;
+      if (latinLetterAt(text + index, static_cast<size_t>(length - index), letter)) {
+        bytes = 2;
+      } else {
+        TextUnit unit = textUnitAt(text + index, static_cast<size_t>(length - index));
+        width = unit.width;
+        bytes = unit.length;
+      }
     }
     if (column + width > until) break;
     column += width;
     index += bytes;
   }
+}
+
+// The PC byte that stands in a cell for a character the plane shows: its
+// own PC glyph, or '?'. The last characters asked for are kept, since a
+// redraw asks for the same few again and again.
+uint8_t pcStandIn(uint32_t codePoint) {
+  struct Known {
+    uint32_t codePoint = 0;
+    uint8_t character = 0;
+  };
+  static Known known[64];
+  Known& slot = known[codePoint & 63];
+  if (slot.codePoint != codePoint) {
+    int pc = unicodeToCp437(codePoint);
+    slot = {codePoint, static_cast<uint8_t>(pc > 0 ? pc : '?')};
+  }
+  return slot.character;
 }
 
 }  // namespace
@@ -125,6 +185,7 @@ void TextView::clear() {
   FileBuffer::clear();
   top = nullptr;
   matchLine = nullptr;
+  aimLine = nullptr;
 }
 
 int TextView::load(const char* path, uint16_t& mode, FileTime& time) {
@@ -310,8 +371,7 @@ void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
       screenState.outPos[0] = static_cast<uint8_t>(text[0]);  // a stray byte: its PC glyph
       entry = 0;
     } else {
-      int pc = unicodeToCp437(unit.shown);
-      screenState.outPos[0] = static_cast<uint8_t>(pc > 0 ? pc : '?');
+      screenState.outPos[0] = pcStandIn(unit.shown);
       entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
     }
     screenState.outPos += 2;
@@ -320,8 +380,6 @@ void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
 }
 
 void TextView::lineDrawn() {}
-
-void TextView::unused() {}
 
 int TextView::draw() {
   if (drawingHeld) {
@@ -345,20 +403,42 @@ int TextView::draw() {
     // every other byte one), and drawing stops at the right edge: a long
     // line costs little more than what it shows.
     bool utf8 = charSet == CharSet::kUtf8;
-    passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8);
+    if (leftColumn > 0) {
+      // No character takes more cells than it has bytes, but a tab: a line
+      // that ends left of the view whatever its widths is passed over whole,
+      // without asking what its characters are.
+      if (utf8 && length < leftColumn && length + (kTabWidth - 1) * tabsIn(text, length) < leftColumn) {
+        drawIndex = length;
+      } else {
+        passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8);
+      }
+    }
     for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
       uint8_t character = static_cast<uint8_t>(text[drawIndex]);
       charAttribute(character);
       if (utf8 && startsUnit(text, length, drawIndex)) {
-        drawUnit(text + drawIndex, length - drawIndex, lastVisible);
+        // The usual letter of a European text is drawn here, in its one
+        // cell; every other character by drawUnit.
+        uint32_t letter;
+        if (latinLetterAt(text + drawIndex, static_cast<size_t>(length - drawIndex), letter)) {
+          screenState.outPos[0] = pcStandIn(letter);
+          screenState.outPos[1] = screenState.textAttr;
+          screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = letter;
+          screenState.outPos += 2;
+          ++drawColumn;
+          ++drawIndex;
+        } else {
+          drawUnit(text + drawIndex, length - drawIndex, lastVisible);
+        }
         continue;
       }
       uint8_t cellAttr = character == 0 ? markedAttribute() : screenState.textAttr;
+      uint32_t shown = character == 0 && utf8 ? kZeroSymbol : 0;
       for (const char* cell = expandChar(character); *cell; ++cell) {
         if (drawColumn >= leftColumn && drawColumn <= lastVisible) {
           screenState.outPos[0] = static_cast<uint8_t>(*cell);
           screenState.outPos[1] = cellAttr;
-          screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = 0;
+          screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = shown;
           screenState.outPos += 2;
         }
         ++drawColumn;
@@ -481,38 +561,49 @@ int TextView::canMoveRight() { return column < maxColumn(); }
 
 int TextView::columnRight() {
   if (!canMoveRight()) return 0;
-  ++column;
-  if (cursorX == x2) {
-    ++leftColumn;
-    invalidate();
-  } else {
-    ++cursorX;
-    showCursor();
-  }
+  int32_t target = column + 1;
+  // Past the second cell of a wide character to the next start.
+  if (characterStart(current, target) != target && ++target > maxColumn()) return 0;
+  column = target;
+  revealColumn();
   return 1;
 }
 
 int TextView::columnLeft() {
   if (column == 0) return 0;
-  --column;
-  if (cursorX == x1) {
-    --leftColumn;
-    invalidate();
-  } else {
-    --cursorX;
-    showCursor();
-  }
+  column = characterStart(current, column - 1);
+  revealColumn();
   return 1;
+}
+
+int32_t TextView::characterStart(const Line* line, int32_t displayColumn) {
+  if (charSet != CharSet::kUtf8 || line == nullptr) return displayColumn;
+  const char* text = line->text;
+  int32_t length = static_cast<int32_t>(lineLength(line));
+  int32_t at = 0;
+  int32_t start = 0;
+  passColumns(text, length, at, start, displayColumn, true);
+  // The cells of a tab are all places of the cursor.
+  if (at >= length || start == displayColumn || text[at] == '\t') return displayColumn;
+  return start;
 }
 
 int TextView::charRight() {
   int charIndex = cursorIndex();
-  if (charIndex >= 0 && goToIndex(charIndex + 1)) return 1;
+  if (charIndex >= 0) {
+    int step = charSet == CharSet::kUtf8
+                   ? unitLength(current->text, static_cast<int32_t>(lineLength(current)), charIndex)
+                   : 1;
+    if (goToIndex(charIndex + step)) return 1;
+  }
   return columnRight();
 }
 
 int TextView::charLeft() {
   int charIndex = cursorIndex();
+  if (charIndex > 0 && charSet == CharSet::kUtf8) {
+    charIndex = startBefore(current->text, static_cast<int32_t>(lineLength(current)), charIndex) + 1;
+  }
   if (goToIndex(charIndex - 1)) return 1;
   return columnLeft();
 }
@@ -522,70 +613,60 @@ int TextView::goToIndex(int charIndex) {
   int target = columnOfIndex(current->text, charIndex, static_cast<int>(lineLength(current)));
   if (target == -1) return 0;
   column = static_cast<int32_t>(target);
-  int width = x2 - x1;
-  if (column > leftColumn + width) {
-    leftColumn = static_cast<int32_t>(column - width);
-    invalidate();
-  }
-  if (column < leftColumn) {
-    leftColumn = column;
-    invalidate();
-  }
-  cursorX = static_cast<int16_t>(x1 + column - leftColumn);
-  showCursor();
+  revealColumn();
   return 1;
 }
 
 int TextView::lineStart() {
   column = 0;
-  cursorX = x1;
-  if (leftColumn > 0) {
-    leftColumn = 0;
-    invalidate();
-  } else {
-    showCursor();
-  }
+  revealColumn();
   return 1;
 }
 
 int TextView::lineEnd() {
   column = static_cast<int32_t>(endColumnOfLine() + 1);
-  if (isLineFull()) --column;
-  int width = x2 - x1;
-  if (column > leftColumn + width) {
-    cursorX = x2;
-    leftColumn = static_cast<int32_t>(column - width);
-    invalidate();
-  } else {
-    if (column < leftColumn) {
-      leftColumn = column;
-      invalidate();
-    }
-    cursorX = static_cast<int16_t>(x1 + column - leftColumn);
-    showCursor();
-  }
+  // A full line: on its last character.
+  if (isLineFull()) column = characterStart(current, column - 1);
+  revealColumn();
   return 1;
 }
 
 int TextView::clampColumn() {
   int limit = maxColumn();
-  if (column <= limit) return 1;
-  int shrink = column - limit;
-  column = static_cast<int32_t>(limit);
-  int width = x2 - x1;
-  if (leftColumn > limit) {
-    leftColumn = static_cast<int32_t>(limit);
-    cursorX = x1;
-    invalidate();
-  } else if (limit > leftColumn + width) {
-    leftColumn = static_cast<int32_t>(limit - width);
-    cursorX = x2;
-    invalidate();
-  } else {
-    cursorX = static_cast<int16_t>(cursorX - shrink);
-    showCursor();
-  }
+  int32_t target = characterStart(current, column <= limit ? column : static_cast<int32_t>(limit));
+  if (target == column) return 1;
+  column = target;
+  revealColumn();
   return 1;
+}
+
+int32_t TextView::aimedColumn() const {
+  return current != nullptr && current == aimLine && column == aimTaken ? aimWanted : column;
+}
+
+void TextView::settleColumn(int32_t wanted) {
+  int limit = maxColumn();
+  if (wanted > limit) wanted = static_cast<int32_t>(limit);
+  int32_t target = characterStart(current, wanted);
+  aimLine = target != wanted ? current : nullptr;
+  aimWanted = wanted;
+  aimTaken = target;
+  if (target == column) return;
+  column = target;
+  revealColumn();
+}
+
+void TextView::revealColumn() {
+  int width = x2 - x1;
+  if (column < leftColumn) {
+    leftColumn = column;
+    invalidate();
+  } else if (column > leftColumn + width) {
+    leftColumn = static_cast<int32_t>(column - width);
+    invalidate();
+  }
+  cursorX = static_cast<int16_t>(x1 + column - leftColumn);
+  showCursor();
 }
 
 // ---- line moves -------------------------------------------------------------
@@ -600,6 +681,7 @@ int halfWindow(int height) { return height / 2 > 0 ? height / 2 : 1; }
 
 int TextView::lineUp() {
   if (!current || !current->prev) return 0;
+  int32_t wanted = aimedColumn();
   --lineNumber;
   current = current->prev;
   if (cursorY == y1) {
@@ -614,12 +696,13 @@ int TextView::lineUp() {
     --cursorY;
     showCursor();
   }
-  clampColumn();
+  settleColumn(wanted);
   return 1;
 }
 
 int TextView::lineDown() {
   if (!current || !current->next) return 0;
+  int32_t wanted = aimedColumn();
   ++lineNumber;
   current = current->next;
   if (cursorY == y2) {
@@ -634,28 +717,30 @@ int TextView::lineDown() {
     ++cursorY;
     showCursor();
   }
-  clampColumn();
+  settleColumn(wanted);
   return 1;
 }
 
 int TextView::pageDown() {
   if (!current) return 0;
+  int32_t wanted = aimedColumn();
   int32_t moved = stepLines(current, y2 - y1);
   stepLines(top, moved);
   lineNumber += moved;
   placeCursor();
-  clampColumn();
+  settleColumn(wanted);
   invalidate();
   return 1;
 }
 
 int TextView::pageUp() {
   if (!current) return 0;
+  int32_t wanted = aimedColumn();
   int32_t moved = stepLines(current, -(y2 - y1));
   lineNumber += moved;
   stepLines(top, moved);
   placeCursor();
-  clampColumn();
+  settleColumn(wanted);
   invalidate();
   return 1;
 }
@@ -686,9 +771,7 @@ int TextView::goToLine(Line* line, int displayColumn) {
   column = static_cast<int32_t>(displayColumn);
   top = line;
   stepLines(top, -((y2 - y1) / 2));
-  int width = x2 - x1;
-  if (column < leftColumn) leftColumn = column;
-  if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
+  revealColumn();
   placeCursor();
   clampColumn();
   syncCursor();
@@ -838,6 +921,8 @@ void TextView::prefixKey(uint16_t key) {
 }
 
 void TextView::handleKey(uint16_t key) {
+  // The column a vertical move gave up lives until another key.
+  if (key != kUp && key != kDown && key != kPgUp && key != kPgDn) aimLine = nullptr;
   if (prefixState == kNoPrefix) {
     movementKey(key);
   } else if (prefixState == kViewPrefix) {

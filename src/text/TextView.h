@@ -42,7 +42,9 @@ bool isWordCharacter(uint32_t character);
 //  - cursorX = x1 + column - leftColumn and leftColumn <= column <=
 //    leftColumn + (x2 - x1);
 //  - top is null exactly when the buffer is empty (or after clear).
-// Columns are display columns: a tab is eight cells wide, every other byte one.
+// Columns are display columns: a tab is eight cells wide, every other byte one
+// (in a UTF-8 text, every character its own width; the cursor column is
+// never the second cell of a wide character).
 //
 // Moves that must scroll only change top or leftColumn and call invalidate;
 // handleKey ends every key with update, so one key draws at most once.
@@ -137,7 +139,6 @@ class TextView : public FileBuffer {
   // Called once a row of drawLine is drawn (its text may go on past the
   // right edge).
   virtual void lineDrawn();
-  virtual void unused();  // an empty slot that nothing calls
   virtual int redraw();
   virtual void prefixKey(uint16_t key);
   virtual void movementKey(uint16_t key);
@@ -153,7 +154,17 @@ class TextView : public FileBuffer {
   virtual int endColumnOfLine();
   virtual int maxColumn();
   virtual int isLineFull();
+  // Brings the cursor column back to what the line can take and, in a
+  // UTF-8 text, off the second cell of a wide character.
   virtual int clampColumn();
+  // In a UTF-8 text, the first column of the character of line whose cells
+  // hold displayColumn when it is the second cell of a wide one; otherwise
+  // displayColumn (a cell of a tab, of a one-cell character, or beyond the
+  // text).
+  int32_t characterStart(const Line* line, int32_t displayColumn);
+  // Scrolls sideways as little as shows the cursor column, and puts the
+  // screen cursor's column on it.
+  void revealColumn();
   virtual void beginPrefix();
   virtual void endPrefix();
   virtual void showCursor();
@@ -213,6 +224,17 @@ class TextView : public FileBuffer {
   const char* searchError = nullptr;
 
  private:
+  // The column a vertical move aims at: the cursor's, or the one a vertical
+  // move before it gave up for a wide character (aimWanted, taken as
+  // aimTaken on aimLine), so that Up and Down keep the column by cells.
+  int32_t aimedColumn() const;
+  // After a vertical move: the column brought to the line as clampColumn
+  // does, what was given up remembered.
+  void settleColumn(int32_t wanted);
+
+  Line* aimLine = nullptr;
+  int32_t aimWanted = 0;
+  int32_t aimTaken = 0;
   uint16_t drawingHeld = 0;
   uint16_t heldDraw = 0;     // a draw was asked for while held
   int16_t heldMarkRow = -1;  // the last highlight since then, or -1

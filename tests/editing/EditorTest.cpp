@@ -138,6 +138,44 @@ TEST_F(EditorTest, BackspaceDeletesLeftOrJoinsThePreviousLine) {
   });
 }
 
+// In a UTF-8 text every edit takes a whole character: a wide one, a letter
+// with its combining marks, an emoji with its modifier.
+TEST_F(EditorTest, EditsInAUtf8TextTakeWholeCharacters) {
+  const std::string wide = "\xE6\x97\xA5";                       // two cells
+  const std::string marked = "e\xCC\x81";                        // a letter and its mark, one cell
+  const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // with a skin tone, two cells
+  const uint16_t y = printableKey('y');
+  const std::vector<KeyCase> cases = {
+      {"Backspace after a wide character", {"a" + wide + "b"}, {0, 3}, {kBackspace}, {"ab"}, {0, 1}},
+      {"Backspace after an accent", {"\xC3\xA9x"}, {0, 1}, {kBackspace}, {"x"}, {0, 0}},
+      {"Backspace after a letter with a mark", {marked + "x"}, {0, 1}, {kBackspace}, {"x"}, {0, 0}},
+      {"Backspace after an emoji with a modifier", {thumb + "x"}, {0, 2}, {kBackspace}, {"x"}, {0, 0}},
+      {"Backspace joining after a wide character", {wide, "b"}, {1, 0}, {kBackspace}, {wide + "b"}, {0, 2}},
+      {"typeover a letter with a mark", {marked + "x"}, {0, 0}, {kIns, y}, {"yx"}, {0, 1}},
+      {"typeover a wide character", {wide + "x"}, {0, 0}, {kIns, y}, {"yx"}, {0, 1}},
+      {"typing after a wide character", {wide + wide}, {0, 2}, {y}, {wide + "y" + wide}, {0, 3}},
+      {"a tab after a wide character", {wide}, {0, 2}, {kTab, y}, {wide + "\ty"}, {0, 11}},
+      {"Ctrl-K onto a second cell", {"abcd", wide + wide}, {0, 3}, {kCtrlK}, {wide + wide}, {0, 2}},
+      {"Ctrl-U onto a second cell",
+       {wide + wide, "abcd"},
+       {0, 0},
+       {kCtrlK, kRight, kRight, kRight, kCtrlU},
+       {wide + wide, "abcd"},
+       {0, 2}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    editor.insertMode = 1;
+    editor.forgetDeletedLine();
+    load(c.before);
+    editor.charSet = CharSet::kUtf8;
+    moveTo(c.at);
+    press(c.keys);
+    EXPECT_EQ(text(), c.after);
+    EXPECT_EQ(cursor(), c.cursor);
+  }
+}
+
 TEST_F(EditorTest, CtrlKDeletesAndCtrlURestoresWholeLines) {
   run({
       {"middle line", {"a", "b", "c"}, {1, 0}, {kCtrlK}, {"a", "c"}, {1, 0}},
@@ -253,6 +291,19 @@ TEST_F(EditorTest, InsertLinesTypesTextAndMarksIt) {
   EXPECT_EQ(editor.beginColumn, 1);
   EXPECT_EQ(editor.blockEnd, lineAt(1));
   EXPECT_EQ(editor.endColumn, 1);
+}
+
+// A pasted line longer than a line holds comes in as pieces cut where a
+// character ends, as a file's long line loads.
+TEST_F(EditorTest, APastedLongLineIsCutWhereACharacterEnds) {
+  const std::string pasted = fullButOne + "\xC3\xA9" + "b";
+  load({""});
+  editor.charSet = CharSet::kUtf8;
+  ASSERT_EQ(editor.insertText(pasted.data(), pasted.size()), 1);
+  EXPECT_EQ(text(), Text({fullButOne,
+                          "\xC3\xA9"
+                          "b"}));
+  EXPECT_TRUE(continuesInNext(lineAt(0)));
 }
 
 TEST_F(EditorTest, InsertLinesIntoALineWithoutRoomChangesNothing) {

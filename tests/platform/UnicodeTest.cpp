@@ -135,6 +135,70 @@ TEST(UnicodeTest, DecodesAndEncodesEveryLength) {
 
 }  // namespace
 
+// A long line is cut where a character ends: never inside a multi-byte
+// form, between a letter and its marks or inside an emoji sequence.
+TEST(UnicodeTest, CharacterCutEndsAPieceWhereACharacterEnds) {
+  std::string marks;
+  for (int i = 0; i < 100; ++i) marks += "\xCC\x81";
+  const struct {
+    const char* name;
+    std::string text;
+    size_t limit;
+    size_t cut;
+  } cases[] = {
+      {"short enough", "abc", 10, 3},
+      {"ASCII at the limit", std::string(10, 'a') + "b", 10, 10},
+      {"an accent across the limit", std::string(9, 'a') + "\xC3\xA9", 10, 9},
+      {"a mark after the limit", std::string(9, 'a') + "e\xCC\x81", 10, 9},
+      {"an emoji across the limit", std::string(8, 'a') + "\xF0\x9F\x98\x80", 10, 8},
+      {"an emoji and its modifier", std::string(7, 'a') + "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 10, 7},
+      {"wide characters only", "\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5\xE6\x97\xA5", 10, 9},
+      {"stray bytes are characters", std::string(9, 'a') + "\xFF\xFF", 10, 10},
+      {"a form the limit leaves open", std::string(9, 'a') + "\xC3" + "b", 10, 10},
+      {"a cluster longer than the look-back", "e" + marks, 50, 49},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(characterCut(c.text.data(), c.text.size(), c.limit), c.cut) << c.name;
+  }
+}
+
+// One character as the screen shows it, through every shortcut the lookup
+// takes and the tables where it cannot.
+TEST(UnicodeTest, TextUnitsAreGraphemeClusters) {
+  const struct {
+    const char* name;
+    std::string text;
+    int length, width;
+    uint32_t shown;
+    bool marked;
+  } cases[] = {
+      {"ASCII", "ab", 1, 1, 'a', false},
+      {"a letter and its mark, composed", "e\xCC\x81x", 3, 1, 0xE9, false},
+      {"an accent before ASCII", "\xC3\xA9x", 2, 1, 0xE9, false},
+      {"an accent before an accent", "\xC3\xA9\xC3\xA9", 2, 1, 0xE9, false},
+      {"an accent with a mark", "\xC3\xA9\xCC\x81", 4, 1, 0xE9, false},
+      {"a wide character before another", "\xE6\x97\xA5\xE6\x9C\xAC", 3, 2, 0x65E5, false},
+      {"a dash", "\xE2\x80\x94 ", 3, 1, 0x2014, false},
+      {"an emoji and its modifier", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 8, 2, 0x1F44D, false},
+      {"Hangul jamo join", "\xE1\x84\x80\xE1\x85\xA1", 6, 2, 0xAC00, false},
+      {"a joiner after a blank", " \xE2\x80\x8D", 4, 1, ' ', false},
+      {"a C1 control", "\xC2\x85", 2, 1, 0xFFFD, true},
+      {"a control before a mark", "\x01\xCC\x81", 1, 1, 1, false},
+      {"DEL before a mark", "\x7F\xCC\x81", 1, 1, 0x7F, false},
+      {"a mark without a base", "\xCC\x81", 2, 1, 0x25CC, false},
+      {"a byte order mark", "\xEF\xBB\xBFx", 3, 0, 0xFEFF, false},
+      {"a stray byte", "\xFF", 1, 1, 0, true},
+      {"a surrogate", "\xED\xA0\x80", 1, 1, 0, true},
+  };
+  for (const auto& c : cases) {
+    TextUnit unit = textUnitAt(c.text.data(), c.text.size());
+    EXPECT_EQ(unit.length, c.length) << c.name;
+    EXPECT_EQ(unit.width, c.width) << c.name;
+    EXPECT_EQ(unit.shown, c.shown) << c.name;
+    EXPECT_EQ(unit.marked, c.marked) << c.name;
+  }
+}
+
 TEST(UnicodeTest, FoldsCaseOneCodePointForOne) {
   const struct {
     uint32_t codePoint, folded;

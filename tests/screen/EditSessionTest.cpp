@@ -210,6 +210,35 @@ TEST_F(EditSessionTest, AUtf8TextIsShownAndEditedByCharacter) {
                 std::string(16, 'o') + "\xC3\xB6\xC3\xB6\xC3\xB6\xC3\xB6");
 }
 
+// The cursor steps over whole characters of a UTF-8 text, a block marked
+// with Shift takes a wide character whole, and Ctrl-B C, typeover and
+// Backspace keep every character whole in the saved bytes.
+TEST_F(EditSessionTest, CursorStepsBlocksAndTypeoverTakeWholeUtf8Characters) {
+  // Columns: a 0, wide 1-2 and 3-4, an accent 5.
+  write("W.TXT", "a\xE6\x97\xA5\xE6\x9C\xAC\xC3\xA9\n");
+  then([&] { screen().pushKeys({kRight, kRight}); });
+  then([&] {
+    EXPECT_EQ(screen().cursorColumn(), 1 + 3);
+    screen().pushKey(kRight, kKeyShift);
+  });
+  then([&] {
+    EXPECT_EQ(screen().cursorColumn(), 1 + 5);
+    EditWindow* w = current();
+    ASSERT_NE(w, nullptr);
+    for (int cell = 0; cell <= 5; ++cell) {
+      EXPECT_EQ(screen().attributeAt(1 + cell, 2) == w->blockColour, cell == 3 || cell == 4) << cell;
+    }
+    screen().pushKeys(
+        {kEnd, kCtrlB, printableKey('c'), kHome, kIns, printableKey('x'), printableKey('y'), kIns});
+  });
+  then([&] {
+    EXPECT_EQ(screen().cursorColumn(), 1 + 2);
+    screen().pushKeys({kEnd, kBackspace, kBackspace, kF2, kAltX});
+  });
+  EXPECT_EQ(run({"W.TXT"}), 0);
+  EXPECT_EQ(read("W.TXT"), "xy\xE6\x9C\xAC\n");
+}
+
 TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   write("NOTES.TXT", "first line\r\nsecond\tline\r\n");
   then([&] {

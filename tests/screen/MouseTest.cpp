@@ -65,6 +65,52 @@ TEST(MouseTest, AClickPlacesTheCursorUnderThePointer) {
   closeOpenWindows();
 }
 
+// In a UTF-8 text a click on the second cell of a wide character, or on a
+// letter drawn with its mark, puts the cursor where the character begins;
+// a drag between two second cells marks whole characters, and Ctrl-B C
+// copies just what is marked.
+TEST(MouseTest, AClickOnAWideCharacterPlacesTheCursorAtItsStart) {
+  ScratchDirectory scratch;
+  // Columns: wide 0-1, 2-3 and 4-5, a blank 6, e with its mark 7, x 8.
+  scratch.write("u.txt", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E e\xCC\x81x\r\n");
+  struct Case {
+    int cell;
+    int column;
+  } cases[] = {{3, 2}, {2, 2}, {7, 7}, {8, 8}, {1, 0}};
+  ScreenSession session;
+  for (const Case& c : cases) {
+    session.then([&session, c] {
+      session.console.pushMouse(kLeftButton, 1 + c.cell, 2);
+      session.console.pushMouse(0, 1 + c.cell, 2);
+    });
+    session.then([&session, c] {
+      SCOPED_TRACE("click on cell " + std::to_string(c.cell));
+      FileWindow* w = fileWindow(windowRing.currentWindow);
+      EXPECT_EQ(w->column, c.column);
+      EXPECT_EQ(session.console.cursorColumn(), 1 + c.column);
+    });
+  }
+  session.then([&] {
+    session.console.pushMouse(kLeftButton, 1 + 5, 2);
+    session.console.pushMouse(kLeftButton, 1 + 1, 2);
+    session.console.pushMouse(0, 1 + 1, 2);
+  });
+  session.then([&] {
+    FileWindow* w = fileWindow(windowRing.currentWindow);
+    ASSERT_TRUE(w->hasBlock());
+    EXPECT_EQ(w->beginColumn, 0);
+    EXPECT_EQ(w->endColumn, 4);
+    for (int cell = 0; cell <= 5; ++cell) {
+      EXPECT_EQ(session.console.attributeAt(1 + cell, 2) == w->blockColour, cell < 4) << cell;
+    }
+    session.console.pushKeys({kEnd, kCtrlB, printableKey('c'), kF2, kAltX});
+  });
+  session.run({scratch.path("u.txt")});
+  closeOpenWindows();
+  EXPECT_EQ(scratch.read("u.txt"),
+            "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E e\xCC\x81x\xE6\x97\xA5\xE6\x9C\xAC\r\n");
+}
+
 // A press on a lower window brings it to the front and places its cursor;
 // the ring keeps the other windows' order.
 TEST(MouseTest, APressInALowerWindowMakesItCurrent) {

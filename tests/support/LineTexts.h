@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Unicode.h"
 #include "text/Line.h"
 #include "text/LineBuffer.h"
 
@@ -27,8 +28,9 @@ inline std::string savedText(const LineBuffer& buffer) {
 
 // How a text file's bytes load: each line's text and end, one character at
 // a time (an LF ends a line, CR LF when a CR stands before it; a longer line
-// than kMaxLineLength goes on in pieces ending in nothing; the last line
-// ends in nothing; an empty file is one empty line).
+// than kMaxLineLength goes on in pieces ending in nothing, each cut where a
+// UTF-8 character ends when the bytes there form one; the last line ends in
+// nothing; an empty file is one empty line).
 struct LineShape {
   std::string text;
   LineEnd end;
@@ -39,8 +41,9 @@ inline std::vector<LineShape> expectedShapes(const std::string& bytes) {
   std::string line;
   auto take = [&](LineEnd end) {
     while (line.size() > static_cast<std::size_t>(kMaxLineLength)) {
-      lines.push_back({line.substr(0, kMaxLineLength), LineEnd::kNothing});
-      line.erase(0, kMaxLineLength);
+      std::size_t cut = characterCut(line.data(), line.size(), kMaxLineLength);
+      lines.push_back({line.substr(0, cut), LineEnd::kNothing});
+      line.erase(0, cut);
     }
     lines.push_back({line, end});
     line.clear();

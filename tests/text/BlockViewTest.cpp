@@ -340,6 +340,62 @@ TEST_F(BlockViewTest, TheBlockIsColouredWhereverItIsVisible) {
   }
 }
 
+// In a UTF-8 text an end that lies on the second cell of a wide character
+// (an edit before it can put it there) stands for the character's start:
+// the begin takes the character in, the end leaves it out, and what is
+// coloured is what is copied.
+TEST_F(BlockViewTest, AUtf8BlockCoversWholeCharacters) {
+  // a 0, wide 1-2, b 3, wide 4-5, c 6; on the second line a letter with its
+  // mark 0, wide 1-2.
+  fill(view, {"a\xE6\x97\xA5"
+              "b\xE6\x9C\xAC"
+              "c",
+              "e\xCC\x81\xE6\x97\xA5z"});
+  view.charSet = CharSet::kUtf8;
+  struct {
+    const char* name;
+    int beginLine, beginColumn, endLine, endColumn;
+    Lines copied;
+    const char* colours;
+  } const cases[] = {
+      {"both ends on second cells",
+       0,
+       2,
+       0,
+       5,
+       {"\xE6\x97\xA5"
+        "b"},
+       ".BBB......\n.........."},
+      {"both ends on first cells",
+       0,
+       1,
+       0,
+       4,
+       {"\xE6\x97\xA5"
+        "b"},
+       ".BBB......\n.........."},
+      {"over a line end onto a second cell",
+       0,
+       5,
+       1,
+       2,
+       {"\xE6\x9C\xAC"
+        "c",
+        "e\xCC\x81"},
+       "....BBBBBB\nB........."},
+      {"a letter with its mark", 1, 0, 1, 1, {"e\xCC\x81"}, "..........\nB........."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mark(c.beginLine, c.beginColumn, c.endLine, c.endColumn);
+    LineBuffer destination;
+    EXPECT_EQ(view.copyBlock(destination), 1);
+    EXPECT_EQ(linesOf(destination), c.copied);
+    view.draw();
+    EXPECT_EQ(attributes(0, 1, 9, 2), c.colours);
+  }
+}
+
 TEST_F(BlockViewTest, ScrollingKeepsTheColouringRight) {
   fillNumbered(view, 12);
   view.setBlockColour(kBlock);

@@ -128,11 +128,47 @@ TEST_F(FileBufferTest, FilesSaveBackByteForByte) {
       limit + "y\r\n",
       limit + "\r\r\n",
       std::string(100000, 'z') + "\n" + std::string(100000, 'q'),
+      // Long lines whose pieces end where a character ends.
+      limit.substr(1) + "\xC3\xA9\n",
+      limit.substr(1) + "e\xCC\x81\r\n",
+      limit.substr(2) + "\xF0\x9F\x98\x80" + limit,
+      limit.substr(3) + "\xE6\x97\xA5\xE6\x97\xA5\r\r\n",
+      "\xB0\xB1\xB2\n" + limit.substr(1) + "\xB0\xB1\xB2",
+      [] {
+        std::string wide;
+        while (wide.size() < 100000) wide += "\xE6\x97\xA5";
+        return wide;
+      }(),
       everyLength,
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(printable(file));
     expectKeptBytes(path("in"), path("out"), file);
+  }
+}
+
+// A line longer than a line holds is cut where a character ends, so that
+// no piece begins inside a character or with the marks of a letter in the
+// piece before; where no UTF-8 form crosses the limit (a PC text), at the
+// limit.
+TEST_F(FileBufferTest, PiecesOfALongLineEndWhereACharacterEnds) {
+  const std::string a(kMaxLineLength - 1, 'a');
+  const struct {
+    const char* name;
+    std::string file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"an accent", a + "\xC3\xA9x", {a, "\xC3\xA9x"}},
+      {"a letter and its mark", a + "e\xCC\x81", {a, "e\xCC\x81"}},
+      {"an emoji", a.substr(1) + "\xF0\x9F\x98\x80", {a.substr(1), "\xF0\x9F\x98\x80"}},
+      {"PC bytes", a + "\xB0\xB1", {a + "\xB0", "\xB1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeBytes(path("in"), c.file);
+    FileBuffer buffer;
+    ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+    EXPECT_EQ(lineTexts(buffer), c.lines);
   }
 }
 

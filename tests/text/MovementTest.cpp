@@ -147,6 +147,41 @@ TEST_F(MovementTest, ColumnKeys) {
   run(cases, std::size(cases));
 }
 
+// In a UTF-8 text the cursor stands only where a character begins: never on
+// the second cell of a wide one, nor between a letter and its marks, which
+// take no cell. A move that would stop there goes on to the next start
+// (Right) or back to the character's own (the others), and the vertical
+// moves keep the column they came from for the next line.
+TEST_F(MovementTest, MovesInAUtf8TextStopWhereACharacterBegins) {
+  fill(view, {"abcdef", "a\xE6\x97\xA5\xE6\x9C\xACx", "abcdef", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+              "e\xCC\x81\xE6\x97\xA5", "abcdefgh\xE6\x97\xA5x", "\t\xE6\x97\xA5"});
+  view.charSet = CharSet::kUtf8;
+  // Line 1: a 0, wide 1-2 and 3-4, x 5. Line 3: wide 0-1, 2-3, 4-5. Line 4:
+  // e with its mark 0, wide 1-2. Line 5: wide 8-9, x 10. Line 6: a tab 0-7,
+  // wide 8-9.
+  const MoveCase cases[] = {
+      {"Right onto a wide character", {kRight}, {1, 0, 0, 0}, {1, 0, 1, 0}},
+      {"Right over a wide character", {kRight}, {1, 0, 1, 0}, {1, 0, 3, 0}},
+      {"Right over the last wide character", {kRight}, {1, 0, 3, 0}, {1, 0, 5, 0}},
+      {"Left onto a wide character", {kLeft}, {1, 0, 5, 0}, {1, 0, 3, 0}},
+      {"Left over a wide character", {kLeft}, {1, 0, 3, 0}, {1, 0, 1, 0}},
+      {"Right over a letter and its mark", {kRight}, {4, 0, 0, 0}, {4, 0, 1, 0}},
+      {"Left onto a letter and its mark", {kLeft}, {4, 0, 1, 0}, {4, 0, 0, 0}},
+      {"Right at the right edge over a wide character", {kRight}, {5, 0, 8, 0}, {5, 0, 10, 1}},
+      {"Right through a tab stops in it", {kRight}, {6, 3, 6, 0}, {6, 3, 7, 0}},
+      {"Right from a tab onto a wide character", {kRight}, {6, 3, 7, 0}, {6, 3, 8, 0}},
+      {"Down onto a second cell", {kDown}, {2, 0, 3, 0}, {3, 0, 2, 0}},
+      {"Up onto a second cell", {kUp}, {5, 2, 2, 0}, {4, 2, 1, 0}},
+      {"Down and Up keep the column by cells", {kDown, kUp}, {2, 0, 3, 0}, {2, 0, 3, 0}},
+      {"Down over two lines keeps it", {kDown, kDown}, {2, 0, 1, 0}, {4, 1, 1, 0}},
+      {"PgDn onto a second cell", {kPgDn}, {0, 0, 5, 0}, {3, 3, 4, 0}},
+      {"PgUp onto a second cell", {kPgUp}, {4, 2, 2, 0}, {1, 0, 1, 0}},
+      {"Ctrl-T B onto a second cell", {kCtrlT, 'B'}, {0, 0, 9, 0}, {6, 3, 8, 0}},
+      {"a move between forgets the column", {kDown, kRight, kLeft, kDown}, {2, 0, 3, 0}, {4, 1, 1, 0}},
+  };
+  run(cases, std::size(cases));
+}
+
 TEST_F(MovementTest, CharacterMovesJumpOverTabs) {
   fill(view, {"\tx", "abcdefghijklmnopqrstuvwxyz"});
   struct {

@@ -172,6 +172,27 @@ TEST_F(TextViewTest, DrawMarksZeroBytesAndPiecesThatGoOn) {
             "..........");
 }
 
+// In a UTF-8 text a zero byte shows as the symbol for NUL in the marked
+// colour; a tab, a zero byte or a control keeps its own cells and glyph
+// whatever follows it, and a mark after a control stands on its own.
+TEST_F(TextViewTest, AUtf8TextDrawsZeroBytesAndControlsByThemselves) {
+  fill(view, {}, 0, 1, 9, 4);
+  view.clear();
+  view.charSet = CharSet::kUtf8;
+  view.appendLine("a\0\xC3\xA9", 5);
+  view.appendString("\t\xC3\xA9");
+  view.appendString("\x01\xCC\x81x");
+  view.top = view.current = view.first;
+  view.draw();
+  EXPECT_EQ(console.rowShown(1).substr(0, 13), "a\xE2\x90\x80\xC3\xA9       ");
+  EXPECT_EQ(console.rowShown(2).substr(0, 11), "        \xC3\xA9 ");
+  EXPECT_EQ(console.rowShown(3).substr(0, 14), "\xE2\x98\xBA\xE2\x97\x8Cx       ");
+  EXPECT_EQ(attributes(0, 1, 9, 3),
+            ".M........\n"
+            "..........\n"
+            "..........");
+}
+
 // A line at the limit draws its visible columns only, wherever the view is
 // scrolled to.
 TEST_F(TextViewTest, DrawShowsTheEndOfALineAtTheLimit) {
