@@ -56,11 +56,19 @@ CursorShape cursorShapeOf(uint8_t startLine, uint8_t endLine) {
 }
 
 Renderer::Renderer(bool colourTerminal) : colour(colourTerminal) {
-  for (int a = 0; a < 256; ++a) renditions[a] = renditionOf(static_cast<uint8_t>(a));
+  // Each attribute's look is the first attribute with the same rendition.
+  // The renditions are told apart by a hash first: comparing the strings of
+  // every pair took over 0.1 ms of every start, in colour where no two are
+  // alike. (A hash map costs more resident pages than it saves.)
+  uint64_t hashes[256];
   for (int a = 0; a < 256; ++a) {
+    renditions[a] = renditionOf(static_cast<uint8_t>(a));
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : renditions[a]) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    hashes[a] = hash;
     int look = a;
     for (int b = 0; b < a; ++b) {
-      if (renditions[b] == renditions[a]) {
+      if (hashes[b] == hash && renditions[b] == renditions[a]) {
         look = b;
         break;
       }
