@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kTopRow = 10;
 constexpr int kBottomRow = 13;
-constexpr int kResultSize = 255;
+constexpr int kResultSize = kInputLineSize;
 
 // Shared by every input dialog: the text of the last one accepted.
 char resultBuffer[kResultSize];

@@ -8,8 +8,8 @@
 namespace {
 
 // The texts of the last replace dialog accepted.
-char searchBuffer[kSearchTextLength + 1];
-char replacementBuffer[kSearchTextLength + 1];
+char searchBuffer[kSearchTextSize];
+char replacementBuffer[kSearchTextSize];
 
 }  // namespace
 

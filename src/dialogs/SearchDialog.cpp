@@ -8,7 +8,7 @@
 namespace {
 
 // The text of the last search dialog accepted.
-char searchBuffer[kSearchTextLength + 1];
+char searchBuffer[kSearchTextSize];
 
 }  // namespace
 

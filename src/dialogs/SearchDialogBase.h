@@ -58,7 +58,7 @@ class SearchDialogBase : public Window {
   // others start empty; the first has its own block colour.
   int openForm(const Form& form, const char* initialText, uint16_t optionBits, const void* target);
   // Keeps at most kSearchTextLength characters of each field's text in its
-  // buffer (buffers[i] for field i, each kSearchTextLength + 1 bytes), posts
+  // buffer (buffers[i] for field i, each kSearchTextSize bytes), posts
   // the close and, when the window that asked is still open, the options and
   // the search text. Returns 0 when that window is gone: the rest of the
   // results are for nobody then.

@@ -613,7 +613,8 @@ int Editor::report(BlockResult result) {
 // The cursor line is typed into in a scratch copy and then replaced by what
 // came of it.
 Editor::BlockResult Editor::placeLines(LineBuffer& source, PcConversion rule) {
-  trimIncoming(source);
+  BlockResult trimmed = trimIncoming(source);
+  if (trimmed != kBlockDone) return trimmed;
   CharSet from = source.charSet;
   CharSet becomes;
   BlockResult taken = takeIncoming(source, rule, becomes);
@@ -641,12 +642,7 @@ void Editor::toggleInsert() {
   cursorOn();
 }
 
-void Editor::setReplaceText(const char* text) {
-  // Cut, if at all, after a whole character.
-  std::size_t length = fittingLength(text, std::strlen(text), INT32_MAX, sizeof replacement - 1);
-  std::memcpy(replacement, text, length);
-  replacement[length] = '\0';
-}
+void Editor::setReplaceText(const char* text) { copySearchText(replacement, text); }
 
 long Editor::replacementInSet(char* out) {
   std::size_t length = std::strlen(replacement);

@@ -120,9 +120,9 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // The last non-empty line removed by Ctrl-K, owned; an empty string when
   // there is none.
   char* deletedLine;
-  int32_t deletedLength = 0;   // its length (it may hold zero bytes)
-  char replacement[40] = {};   // used by replaceMatch, in UTF-8
-  int32_t replacedLength = 0;  // bytes the last replaceMatch put in
+  int32_t deletedLength = 0;               // its length (it may hold zero bytes)
+  char replacement[kSearchTextSize] = {};  // used by replaceMatch, in UTF-8
+  int32_t replacedLength = 0;              // bytes the last replaceMatch put in
 
  protected:
   // How a block command ended.
@@ -137,8 +137,8 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // itself.
   int moveBlockInPlace(LineBuffer& copy);
   // Called with the lines a paste, a copy or insertLines is about to place,
-  // which it may cut down; an editor takes them all.
-  virtual void trimIncoming(LineBuffer&) {}
+  // which it may cut down or refuse; an editor takes them all.
+  virtual BlockResult trimIncoming(LineBuffer&) { return kBlockDone; }
   // A PC text refuses a block with a character its set lacks; one that
   // takes any set becomes a UTF-8 text instead (its own text converted) and
   // takes the block.

@@ -1,6 +1,7 @@
 #include "editing/InputLine.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/EventQueue.h"
 #include "platform/KeyWords.h"
@@ -20,11 +21,7 @@ const char* fitted(const char* text, char* buffer) {
 
 }  // namespace
 
-size_t fittedLength(const char* text) {
-  std::size_t length = std::strlen(text);
-  if (length <= kInputLineLength) return length;
-  return fittingLength(text, length, INT32_MAX, kInputLineLength);
-}
+size_t fittedLength(const char* text) { return fittingCharacters(text, std::strlen(text), kInputLineLength); }
 
 void InputLine::handleKey(uint16_t key) {
   uint32_t codePoint = 0;
@@ -61,13 +58,37 @@ void InputLine::removeSelection() {
 
 int InputLine::typeChar(uint8_t c, int insert) {
   removeSelection();
+  char byte = static_cast<char>(c);
+  if (!roomFor(&byte, 1, insert)) return 0;
   return Editor::typeChar(c, insert);
 }
 
 int InputLine::typeUtf8(const char* bytes, int count, int insert) {
   removeSelection();
+  if (!roomFor(bytes, count, insert)) return 0;
   return Editor::typeUtf8(bytes, count, insert);
 }
+
+int InputLine::heldCharacters() {
+  return current != nullptr ? static_cast<int>(characterCount(current->text, lineLength(current))) : 0;
+}
+
+bool InputLine::roomFor(const char* bytes, int count, int insert) {
+  int held = heldCharacters();
+  int position = cursorIndex();
+  if (current != nullptr && position < 0) {
+    int blanks = column - endColumnOfLine() - 1;
+    if (blanks > 0) held += blanks;
+  } else if (current != nullptr && !insert && position < static_cast<int>(lineLength(current))) {
+    // Typeover takes the one character under the cursor.
+    --held;
+  }
+  return held + static_cast<int>(characterCount(bytes, static_cast<size_t>(count))) <= kInputLineLength;
+}
+
+int InputLine::maxColumn() { return endColumnOfLine() + kInputLineLength - heldCharacters(); }
+
+int InputLine::isLineFull() { return current != nullptr && heldCharacters() >= kInputLineLength; }
 
 int InputLine::insertText(const char* text, size_t size) {
   const char* end = static_cast<const char*>(std::memchr(text, '\n', size));
@@ -83,13 +104,22 @@ int InputLine::insertText(const char* text, size_t size) {
   return 1;
 }
 
-void InputLine::trimIncoming(LineBuffer& source) {
+Editor::BlockResult InputLine::trimIncoming(LineBuffer& source) {
   while (source.first != nullptr && source.first != source.last) source.deleteLine(source.last);
   // A field's text is a string: a line holding a zero byte ends there.
   Line* line = source.first;
   if (line != nullptr && isCounted(line)) {
-    source.replaceLine(line, line->text, static_cast<uint16_t>(std::strlen(line->text) + 1));
+    line = source.replaceLine(line, line->text, static_cast<uint16_t>(std::strlen(line->text) + 1));
+    if (line == nullptr) return kBlockNoMemory;
   }
+  if (line == nullptr) return kBlockDone;
+  // A PC block has a character in each byte.
+  int length = static_cast<int>(lineLength(line));
+  if (source.charSet == CharSet::kPc) {
+    std::string blanks(static_cast<size_t>(length), ' ');
+    return roomFor(blanks.data(), length, 1) ? kBlockDone : kBlockTooLong;
+  }
+  return roomFor(line->text, length, 1) ? kBlockDone : kBlockTooLong;
 }
 
 int InputLine::columnRight() {

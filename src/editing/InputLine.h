@@ -11,18 +11,20 @@
 // Its text is UTF-8, whatever the set of the text it is for: the cursor,
 // Del, Backspace and typeover step over whole characters, and a wide one
 // takes two cells.
-// Longest text of an input field, in bytes; no character is ever cut to
-// keep within it. A buffer of kInputLineSize bytes holds it with its
-// terminator.
+// Longest text of an input field, in characters as characterCount counts
+// them, whatever their bytes; no character is ever cut to keep within it. A
+// buffer of kInputLineSize bytes holds any field's text with its terminator.
 constexpr int kInputLineLength = 254;
-constexpr int kInputLineSize = kInputLineLength + 1;
+constexpr int kInputLineSize = 4 * kInputLineLength + 1;
 // The bytes of text a field takes: all of it, or as many whole characters
-// as kInputLineLength bytes hold.
+// as kInputLineLength characters hold.
 size_t fittedLength(const char* text);
 
 class InputLine : public Editor {
  public:
-  InputLine() { lineLimit = kInputLineLength; }
+  // The editor's own limit counts bytes: it is set where no field's text
+  // reaches it, and the field keeps to its characters itself.
+  InputLine() { lineLimit = kInputLineSize - 1; }
   ~InputLine() override = default;
 
   // A key handed on from the event being handled types the character its
@@ -48,6 +50,10 @@ class InputLine : public Editor {
   int pageDown() override;
   int pageUp() override;
   int lineEnd() override;
+  // The cursor goes no further than typing can fill with blanks, and a
+  // field is full, by its characters.
+  int maxColumn() override;
+  int isLineFull() override;
   int lineStart() override;
   int textEnd() override;
   int textStart() override;
@@ -62,10 +68,16 @@ class InputLine : public Editor {
  protected:
   // A field holds one line: of lines pasted or copied into it, only the
   // first is inserted, up to a zero byte in it.
-  void trimIncoming(LineBuffer& source) override;
+  // A block that would make the field longer than it may be is refused.
+  BlockResult trimIncoming(LineBuffer& source) override;
 
  private:
   void selectAll();
+  int heldCharacters();
+  // Whether typing count bytes at the cursor (inserting, or over the
+  // character there) keeps the field within its characters, with the
+  // blanks that fill the line up to the cursor.
+  bool roomFor(const char* bytes, int count, int insert);
   int dropSelection(int moved);
   // The cursor stands on the second cell of a wide character, where a
   // column move must not stop.

@@ -144,8 +144,8 @@ void FileDialog::setFocus(int which) {
   }
   // The field's text changes below; list what was typed from a copy.
   char typed[kInputLineSize];
-  std::strncpy(typed, pathField.currentText(), kInputLineLength);
-  typed[kInputLineLength] = 0;
+  std::strncpy(typed, pathField.currentText(), kInputLineSize - 1);
+  typed[kInputLineSize - 1] = 0;
   if (listPath(typed) < 0) return;
   // A name of blanks only is never a file to make, whatever the list holds.
   bool noSingleName = hasWildcards(list.pattern) || isBlank(list.pattern);

@@ -624,3 +624,26 @@ size_t fittingTail(const char* text, size_t count, int width) {
   }
   return at;
 }
+
+size_t characterCount(const char* text, size_t count) {
+  size_t characters = 0;
+  for (size_t at = 0; at < count; ++characters) {
+    uint32_t codePoint;
+    int length = decodeUtf8(text + at, count - at, codePoint);
+    at += length > 0 ? static_cast<size_t>(length) : 1;
+  }
+  return characters;
+}
+
+size_t fittingCharacters(const char* text, size_t count, size_t limit) {
+  size_t at = 0;
+  size_t characters = 0;
+  while (at < count) {
+    size_t length = static_cast<size_t>(textUnitAt(text + at, count - at).length);
+    size_t held = characterCount(text + at, length);
+    if (characters + held > limit) break;
+    characters += held;
+    at += length;
+  }
+  return at;
+}

@@ -115,3 +115,13 @@ size_t fittingLength(const char* text, size_t count, int width, size_t limit = S
 // Where the longest end of text (count bytes) that begins at the start of a
 // character and takes at most width cells begins.
 size_t fittingTail(const char* text, size_t count, int width);
+
+// The characters of a UTF-8 text of count bytes, as its fields count them:
+// code points, a byte that fits no UTF-8 form being one of its own. Each
+// takes at most 4 bytes, so n of them fit in 4n bytes.
+size_t characterCount(const char* text, size_t count);
+
+// The bytes of the longest start of text (count bytes) that ends at the end
+// of a character as the cursor steps (a letter with its marks stays whole)
+// and holds at most limit characters as characterCount counts them.
+size_t fittingCharacters(const char* text, size_t count, size_t limit);

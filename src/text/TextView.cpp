@@ -937,7 +937,7 @@ void TextView::setSearchFlags(uint16_t flags) { searchFlags = flags; }
 
 void copySearchText(char* out, const char* text) {
   if (text == nullptr) text = "";
-  std::size_t length = fittingLength(text, std::strlen(text), INT32_MAX, kSearchTextLength);
+  std::size_t length = fittingCharacters(text, std::strlen(text), kSearchTextLength);
   std::memcpy(out, text, length);
   out[length] = 0;
 }

@@ -19,10 +19,13 @@ constexpr uint16_t kNoPrefix = 0;
 constexpr uint16_t kViewPrefix = 1;   // after Ctrl-T
 constexpr uint16_t kBlockPrefix = 2;  // after Ctrl-B
 
-// Longest search text, without its terminator.
+// Longest search or replacement text, in characters as characterCount
+// counts them; a buffer of kSearchTextSize bytes holds it with its
+// terminator, and so does its PC form (a byte for each character).
 constexpr int kSearchTextLength = 39;
-// Copies a search or replacement text into out (kSearchTextLength + 1
-// bytes), cut, where it is longer, after a whole character.
+constexpr int kSearchTextSize = 4 * kSearchTextLength + 1;
+// Copies a search or replacement text into out (kSearchTextSize bytes),
+// cut, where it is longer, after a whole character.
 void copySearchText(char* out, const char* text);
 // A search text, typed in UTF-8, that a PC text cannot hold.
 inline constexpr char kSearchNotInPcSet[] = "Search text not in the PC set";
@@ -216,7 +219,7 @@ class TextView : public FileBuffer {
   Line* matchLine = nullptr;
   int16_t matchColumn = 0;
   uint16_t searchFlags = kSearchPromptOnReplace;
-  char searchText[kSearchTextLength + 1] = {};
+  char searchText[kSearchTextSize] = {};
   // The compiled expression of regular-expression searches and the groups
   // of its last match.
   RegexSearch regex;

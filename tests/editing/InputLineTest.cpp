@@ -6,6 +6,7 @@
 #include "platform/CodePage437.h"
 #include "platform/KeyWords.h"
 #include "platform/Unicode.h"
+#include "text/LineBuffer.h"
 
 namespace {
 
@@ -217,28 +218,75 @@ TEST_F(InputLineTest, Utf8TextIsDrawnAndScrolledByCells) {
   EXPECT_EQ(shown(), " " + std::string(sun) + sun + sun + sun + sun + sun + sun + sun + sun);
 }
 
-// The field's byte limit is never reached by half a character: typing,
-// a proposed text and a paste all stop before the character that would
-// not fit.
+std::string times(const std::string& text, int count) {
+  std::string result;
+  for (int i = 0; i < count; ++i) result += text;
+  return result;
+}
+
+// The field holds kInputLineLength characters whatever their bytes: at the
+// limit typing is refused, and a proposed text, a paste and a block stop at
+// the last character that fits.
+TEST_F(InputLineTest, TheLimitCountsCharactersOfEveryLength) {
+  for (const std::string c : {"x", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+    SCOPED_TRACE(c);
+    std::string full = times(c, kInputLineLength);
+    std::string almost = times(c, kInputLineLength - 1);
+    place(almost.c_str());
+    handOn({kEnd});
+    type(c);
+    EXPECT_EQ(std::string(editor.currentText()), full);
+    type(c);
+    type("a");
+    EXPECT_EQ(std::string(editor.currentText()), full);
+
+    std::string proposed = full + c;
+    place(proposed.c_str());
+    EXPECT_EQ(std::string(editor.currentText()), full);
+
+    place("");
+    std::string paste = times(c, kInputLineLength + 20) + "\nsecond line";
+    editor.insertText(paste.data(), paste.size());
+    EXPECT_EQ(std::string(editor.currentText()), full);
+
+    // A block goes in whole or not at all.
+    place(times(c, kInputLineLength - 2).c_str());
+    handOn({kEnd});
+    LineBuffer block;
+    block.appendString((c + c + c).c_str());
+    EXPECT_EQ(editor.insertLines(block), 0);
+    EXPECT_EQ(std::string(editor.currentText()), times(c, kInputLineLength - 2));
+    LineBuffer fitting;
+    fitting.appendString((c + c).c_str());
+    EXPECT_EQ(editor.insertLines(fitting), 1);
+    EXPECT_EQ(std::string(editor.currentText()), full);
+  }
+}
+
+// End on a full field stands on its last character, on the first of its
+// cells when it is wide.
+TEST_F(InputLineTest, EndOnAFullFieldOfWideCharactersStandsOnTheLastOne) {
+  std::string full = times("\xE6\x97\xA5", kInputLineLength);
+  place(full.c_str());
+  handOn({kEnd});
+  EXPECT_EQ(editor.column, 2 * (kInputLineLength - 1));
+  handOn({kDel});
+  EXPECT_EQ(std::string(editor.currentText()), times("\xE6\x97\xA5", kInputLineLength - 1));
+}
+
+// No cut splits a character as the cursor steps: a letter with its mark
+// stays out whole when only the letter would fit.
 TEST_F(InputLineTest, TheLimitNeverCutsACharacter) {
-  const std::string sun = "\xE6\x97\xA5";
-  std::string full = repeated('x', kInputLineLength - 2);
-  place(full.c_str());
-  handOn({kEnd});
-  type(sun);
-  EXPECT_EQ(std::string(editor.currentText()), full);
-  type("\xC3\xA9");
-  EXPECT_EQ(std::string(editor.currentText()), full + "\xC3\xA9");
-
-  std::string proposed = repeated('x', kInputLineLength - 1) + sun;
+  const std::string marked = "e\xCC\x81";
+  std::string almost = repeated('x', kInputLineLength - 1);
+  std::string proposed = almost + marked;
   place(proposed.c_str());
-  EXPECT_EQ(std::string(editor.currentText()), repeated('x', kInputLineLength - 1));
+  EXPECT_EQ(std::string(editor.currentText()), almost);
 
-  place(full.c_str());
-  handOn({kEnd});
-  std::string paste = "a" + sun + "b\nsecond line";
+  place("");
+  std::string paste = almost + marked + "y";
   editor.insertText(paste.data(), paste.size());
-  EXPECT_EQ(std::string(editor.currentText()), full + "a");
+  EXPECT_EQ(std::string(editor.currentText()), almost);
 }
 
 // A paste is typed in whole characters, its first line only, replacing the

@@ -216,9 +216,9 @@ TEST_F(FileDialogTest, OpensWithLabelsFieldListAndShortenedDirectory) {
 }
 
 // A proposed name longer than the field takes opens the dialog with as many
-// whole characters as fit, never half of one.
+// whole characters as fit, never half of one (a letter without its mark).
 TEST_F(FileDialogTest, AnOverlongUtf8PatternIsCutAfterAWholeCharacter) {
-  std::string pattern = std::string(kInputLineLength - 1, 'x') + "\xC3\xA9*";
+  std::string pattern = std::string(kInputLineLength - 1, 'x') + "e\xCC\x81*";
   openDialog(pattern.c_str());
   EXPECT_TRUE(shown());
   EXPECT_EQ(std::string(dialog->pathField.currentText()), std::string(kInputLineLength - 1, 'x'));
@@ -249,6 +249,22 @@ TEST_F(FileDialogTest, ATypedNameIsChosenInTheListedDirectory) {
     EXPECT_EQ(press({kEnter}), closedByChoice(c.path)) << c.typed;
     EXPECT_FALSE(shown()) << c.typed;
   }
+}
+
+// A typed name is taken whole, however many bytes its characters take: one
+// that fits a file name is chosen, a longer one is refused, never cut.
+TEST_F(FileDialogTest, AUtf8NameIsTakenWholeOrRefused) {
+  std::string fitting;
+  for (int i = 0; i < 84; ++i) fitting += "\xE6\x97\xA5";  // 252 bytes
+  std::string tooLong = fitting + fitting;
+  openDialog();
+  dialog->pathField.setText(fitting.c_str());
+  EXPECT_EQ(press({kEnter}), closedByChoice(work + "/" + fitting));
+  openDialog();
+  dialog->pathField.setText(tooLong.c_str());
+  EXPECT_EQ(press({kEnter}), std::vector<std::string>{error(kPathCouldNotBeRead)});
+  EXPECT_EQ(std::string(dialog->pathField.currentText()), tooLong);
+  press({kEsc});
 }
 
 TEST_F(FileDialogTest, AWildcardListsAndFocusesTheList) {

@@ -1172,6 +1172,35 @@ TEST_F(EditSessionTest, FindAsksToContinueAndMovesFromMatchToMatch) {
   EXPECT_EQ(run({"FIND.TXT"}), 0);
 }
 
+// The search field takes 39 characters of two bytes each, and the search
+// looks for all of them: the line with only 38 of them does not match.
+TEST_F(EditSessionTest, ASearchTextOf39AccentedLettersIsFoundWhole) {
+  std::string accents;
+  for (int i = 0; i < 39; ++i) accents += "\xC3\xA9";
+  write("ACCENTS.TXT", accents.substr(2) + "z\nab" + accents + "\n");
+  keys({kCtrlT, printableKey('f')});
+  then([&] {
+    EXPECT_TRUE(shows("SEARCH TEXT"));
+    screen().pushUnicodeText(accents);
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    EXPECT_TRUE(shows("Match found. Continue search?"));
+    // The match is highlighted: all 39 cells, nothing before or after.
+    EXPECT_EQ(screen().attributeAt(1, 2), 0x03);
+    EXPECT_EQ(screen().attributeAt(2, 3), 0x03);
+    EXPECT_NE(screen().attributeAt(3, 3), 0x03);
+    EXPECT_NE(screen().attributeAt(41, 3), 0x03);
+    EXPECT_EQ(screen().attributeAt(42, 3), 0x03);
+    screen().pushKey(printableKey('n'));
+  });
+  then([&] {
+    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00002::041)");
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"ACCENTS.TXT"}), 0);
+}
+
 TEST_F(EditSessionTest, ReplaceWithAndWithoutPrompting) {
   write("REP.TXT", "cat dog cat cat\n");
   keys({kCtrlT, printableKey('r')});

@@ -220,16 +220,21 @@ TEST_F(FindTest, AMatchFarRightScrollsTheViewToIt) {
 
 namespace {
 
-// A search text longer than it may be is cut after a whole character, so
-// the text looked for is never half a character.
+// A search text holds kSearchTextLength characters whatever their bytes;
+// a longer one is cut after a whole character, so the text looked for is
+// never half a character (nor a letter without its mark).
 TEST(SearchTextTest, ALongSearchTextIsCutAfterAWholeCharacter) {
   TextView view;
-  std::string text = std::string(kSearchTextLength - 1, 'x') + "\xC3\xA9";
-  view.setSearchText(text.c_str());
-  EXPECT_EQ(std::string(view.searchText), std::string(kSearchTextLength - 1, 'x'));
-  text = std::string(kSearchTextLength - 2, 'x') + "\xC3\xA9";
-  view.setSearchText(text.c_str());
-  EXPECT_EQ(std::string(view.searchText), text);
+  for (const std::string c : {"x", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"}) {
+    SCOPED_TRACE(c);
+    std::string full;
+    for (int i = 0; i < kSearchTextLength; ++i) full += c;
+    view.setSearchText((full + c).c_str());
+    EXPECT_EQ(std::string(view.searchText), full);
+  }
+  std::string almost(kSearchTextLength - 1, 'x');
+  view.setSearchText((almost + "e\xCC\x81").c_str());
+  EXPECT_EQ(std::string(view.searchText), almost);
 }
 
 }  // namespace
