@@ -38,19 +38,7 @@ class CharSetTransferTest : public ::testing::Test {
   }
   std::string read(const std::string& name) { return fileBytes(dir.path(name)); }
 
-  int run(const std::vector<std::string>& arguments) { return runSession(session, arguments); }
-  // Runs a session with the banner kept off standard output; failures
-  // reported meanwhile go on there.
-  static int runSession(ScreenSession& s, const std::vector<std::string>& arguments) {
-    testing::internal::CaptureStdout();
-    int status = s.run(arguments);
-    std::string out = testing::internal::GetCapturedStdout();
-    size_t banner = out.find(bannerText());
-    if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
-    std::fputs(out.c_str(), stdout);
-    EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
-    return status;
-  }
+  int run(const std::vector<std::string>& arguments) { return runWithoutBanner(session, arguments); }
 
   MemoryConsole& screen() { return session.console; }
   void keys(std::initializer_list<uint16_t> words) { session.keys(words); }
@@ -121,7 +109,7 @@ TEST_F(CharSetTransferTest, APasteTakesTheSetOfTheTextItGoesInto) {
       }
       s.console.pushKeys({'Z', kF2, kAltX});
     });
-    EXPECT_EQ(runSession(s, {"T.TXT"}), 0);
+    EXPECT_EQ(runWithoutBanner(s, {"T.TXT"}), 0);
     EXPECT_EQ(read("T.TXT"), c.saved);
   }
 }
@@ -211,7 +199,7 @@ TEST_F(CharSetTransferTest, ABlockGivesATextWithoutASetItsOwn) {
       s.console.pushUnicodeText("\xC3\xA9");
       s.console.pushKeys({kF2, kAltX});
     });
-    EXPECT_EQ(runSession(s, {"SRC.TXT", "A.TXT"}), 0);
+    EXPECT_EQ(runWithoutBanner(s, {"SRC.TXT", "A.TXT"}), 0);
     EXPECT_EQ(read("A.TXT"), c.saved);
     EXPECT_EQ(read("SRC.TXT"), c.source);
   }
@@ -258,7 +246,7 @@ TEST_F(CharSetTransferTest, AnIncludeIsConvertedIntoTheTextsSetOrRefused) {
       EXPECT_STREQ(setName(w->charSet), c.set);
       s.console.pushKeys({kF2, kAltX});
     });
-    EXPECT_EQ(runSession(s, {"T.TXT"}), 0);
+    EXPECT_EQ(runWithoutBanner(s, {"T.TXT"}), 0);
     EXPECT_EQ(read("T.TXT"), c.saved);
   }
 }

@@ -47,19 +47,7 @@ class EditSessionTest : public ::testing::Test {
   }
   bool exists(const std::string& name) { return access(dir.path(name).c_str(), F_OK) == 0; }
 
-  int run(const std::vector<std::string>& arguments = {}) { return runSession(session, arguments); }
-  // Runs a session with the banner kept off standard output; failures
-  // reported meanwhile go on there.
-  static int runSession(ScreenSession& s, const std::vector<std::string>& arguments) {
-    testing::internal::CaptureStdout();
-    int status = s.run(arguments);
-    std::string out = testing::internal::GetCapturedStdout();
-    size_t banner = out.find(bannerText());
-    if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
-    std::fputs(out.c_str(), stdout);
-    EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
-    return status;
-  }
+  int run(const std::vector<std::string>& arguments = {}) { return runWithoutBanner(session, arguments); }
 
   MemoryConsole& screen() { return session.console; }
   void keys(std::initializer_list<uint16_t> words) { session.keys(words); }
@@ -109,7 +97,7 @@ TEST_F(EditSessionTest, F2WritesTheLinesWithTheirOwnEndsAndBacksUpTheOldFile) {
       // The saved window closes without a question.
       s.console.pushKey(kAltX);
     });
-    EXPECT_EQ(runSession(s, {c.name}), 0);
+    EXPECT_EQ(runWithoutBanner(s, {c.name}), 0);
     std::ifstream in(here.path(c.name), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "XDear Sir\nyours\n");
     std::string backups;
@@ -169,7 +157,7 @@ TEST_F(EditSessionTest, TypedCharactersTakeTheTextsCharacterSet) {
       EXPECT_EQ(message, c.refused);
       s.console.pushKeys({kF2, kAltX});
     });
-    EXPECT_EQ(runSession(s, {"T.TXT"}), 0);
+    EXPECT_EQ(runWithoutBanner(s, {"T.TXT"}), 0);
     std::ifstream in(here.path("T.TXT"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.saved);
     EXPECT_EQ(chdir(dir.root.c_str()), 0);
@@ -413,7 +401,7 @@ TEST_F(EditSessionTest, AForeignChangeIsNoticedOnSaveAndNoWritesNothing) {
       EXPECT_EQ(read("F.TXT"), "XYoriginal\n");
       s.console.pushKey(kAltX);
     });
-    EXPECT_EQ(runSession(s, {"F.TXT"}), 0);
+    EXPECT_EQ(runWithoutBanner(s, {"F.TXT"}), 0);
     EXPECT_EQ(read("F.TXT"), "XYoriginal\n");
     EXPECT_EQ(read("F.BAK"), "Xoriginal\n");
   }
@@ -442,7 +430,7 @@ TEST_F(EditSessionTest, ClosingAChangedWindowAsksAndActsOnTheAnswer) {
         EXPECT_EQ(windowRing.currentWindow, nullptr);
       }
     });
-    runSession(s, {"C.TXT"});
+    runWithoutBanner(s, {"C.TXT"});
     EXPECT_EQ(read("C.TXT"), answer == 'y' ? "Ztext\n" : "text\n");
   }
 }
@@ -515,7 +503,7 @@ TEST_F(EditSessionTest, TheMenuEnteredOverAQuestionKeepsItsKeysAndTheHintsInStep
       EXPECT_EQ(statusLine.depth, 1);
       s.console.pushKey(kAltX);
     });
-    runSession(s, {"A.TXT", "B.TXT", "NEW.TXT"});
+    runWithoutBanner(s, {"A.TXT", "B.TXT", "NEW.TXT"});
     EXPECT_FALSE(exists("NEW.TXT"));
   }
 }
@@ -777,7 +765,7 @@ TEST_F(EditSessionTest, EditsKeepTheTextsLineEnds) {
       s.console.pushKey(kEnter);
     });
     s.then([&] { s.console.pushKeys({kAltX, printableKey('y')}); });
-    EXPECT_EQ(runSession(s, {"ENDS.TXT"}), 0);
+    EXPECT_EQ(runWithoutBanner(s, {"ENDS.TXT"}), 0);
     EXPECT_EQ(read("ENDS.TXT"), ended("three\none\ninc\nluded\ntwo\nthree\nfour\nfive\n"));
   }
 }
@@ -1017,7 +1005,7 @@ TEST_F(EditSessionTest, ALongLoadShowsItsProgressAndEscStopsIt) {
         s.console.pushKey(kAltX);
       });
     }
-    EXPECT_EQ(runSession(s, {"BIG.TXT"}), 0);
+    EXPECT_EQ(runWithoutBanner(s, {"BIG.TXT"}), 0);
   }
 }
 
@@ -1300,7 +1288,7 @@ TEST_F(EditSessionTest, AnAnswerKeyForAQuestionBehindTheWindowIsNotTypedIntoIt) 
         s.console.pushKeys({kAltX, printableKey('n')});
       }
     });
-    runSession(s, {"A.TXT", "B.TXT"});
+    runWithoutBanner(s, {"A.TXT", "B.TXT"});
     EXPECT_EQ(read("B.TXT"), "bbb\n");
   }
 }

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "app/EditorApplication.h"
 #include "app/ProgramMain.h"
 #include "core/EventHandler.h"
 #include "core/EventQueue.h"
@@ -16,6 +18,7 @@
 #include "platform/MemoryConsole.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
+#include "windows/WindowRing.h"
 
 // A screen row's text without its trailing blanks.
 inline std::string trimmed(std::string text) {
@@ -111,3 +114,16 @@ class ScreenSession {
   bool skipped = false;
   bool waitAPass = false;
 };
+
+// Runs a session with the banner kept off standard output; failures
+// reported meanwhile go on there. Checks that the session closed its windows.
+inline int runWithoutBanner(ScreenSession& session, const std::vector<std::string>& arguments) {
+  testing::internal::CaptureStdout();
+  int status = session.run(arguments);
+  std::string out = testing::internal::GetCapturedStdout();
+  size_t banner = out.find(bannerText());
+  if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
+  std::fputs(out.c_str(), stdout);
+  EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
+  return status;
+}
