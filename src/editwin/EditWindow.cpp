@@ -681,6 +681,7 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   FileTime time;
   Line* before = current;
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
+  int modifiedBefore = modifiedMark();
   pushStatus(kReadingHint);
   int result = readFile(name, mode, time, before, following);
   popStatus();
@@ -690,13 +691,16 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
     takeIncludedLines(before, following);
   } else {
     // A file is included whole or not at all: the lines read before the
-    // failure go again.
+    // failure go again, and the changed mark and the history are as they
+    // were before.
     Line* line = before != nullptr ? static_cast<Line*>(before->next) : first;
     while (line != nullptr && line != following) {
       Line* after = line->next;
       deleteLine(line);
       line = after;
     }
+    restoreModifiedMark(modifiedBefore);
+    undoHistory.forgetCommand();
   }
   redraw();
   // Stopped by the user, it says nothing more.

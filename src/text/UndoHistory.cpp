@@ -170,6 +170,7 @@ UndoHistory::Group* UndoHistory::openGroup() {
   group->below = done.top;
   done.top = group;
   open = group;
+  openedIn = commandSerial;
   recentLine = nullptr;
   return group;
 }
@@ -284,12 +285,7 @@ void UndoHistory::beforeReplace(LineBuffer& text, Line* line) {
 void UndoHistory::afterReplace(Line* fresh) {
   if (fresh == nullptr) {
     if (replacing != nullptr && open != nullptr) popRecord(open);
-    // A group this replacement opened and that holds nothing goes again.
-    if (open != nullptr && open == done.top && lastRecord(open) == nullptr) {
-      done.top = open->below;
-      freeGroup(open);
-      open = nullptr;
-    }
+    dropEmptyGroup();
   } else if (replaceFailed) {
     fail();
   } else if (followReplace) {
@@ -300,10 +296,51 @@ void UndoHistory::afterReplace(Line* fresh) {
   followReplace = false;
 }
 
+// A group opened in this command that holds nothing (its changes never
+// came, or were all taken back) goes again: the command leaves no step.
+void UndoHistory::dropEmptyGroup() {
+  if (open != nullptr && open == done.top && lastRecord(open) == nullptr) {
+    done.top = open->below;
+    freeGroup(open);
+    open = nullptr;
+  }
+}
+
+void UndoHistory::forgetCommand() {
+  if (open == nullptr || open != done.top || openedIn != commandSerial) return;
+  done.top = open->below;
+  freeGroup(open);
+  open = nullptr;
+  recentLine = nullptr;
+}
+
 void UndoHistory::beforeDelete(LineBuffer& text, Line* line) {
   Group* group = openGroup();
   if (group == nullptr) return;
   recentLine = nullptr;
+  // A line the newest record inserted goes from its run rather than making a
+  // record of its own: undoing the shorter run ends the same way, with the
+  // line before the run given the end it had. So a command that takes back
+  // the lines it inserted (a block that ran out of memory part way) leaves
+  // nothing to undo. The run's last line goes with its record only when the
+  // line before is left with that end already.
+  Record* last = lastRecord(group);
+  int32_t number = text.lineNumberOf(line);
+  if (last != nullptr && last->kind == kInsertLines && number >= last->line &&
+      number - last->line < static_cast<int32_t>(last->length)) {
+    if (last->length > 1) {
+      --last->length;
+      return;
+    }
+    uint8_t endLeft = line->prev == nullptr   ? kNoPrev
+                      : line->next == nullptr ? static_cast<uint8_t>(LineEnd::kNothing)
+                                              : static_cast<uint8_t>(lineEndOf(line->prev));
+    if (endLeft == last->prevEnd) {
+      popRecord(group);
+      dropEmptyGroup();
+      return;
+    }
+  }
   uint32_t length = lineLength(line);
   Record* record = addRecord(group, length + 1u);
   if (record == nullptr) {
@@ -311,7 +348,7 @@ void UndoHistory::beforeDelete(LineBuffer& text, Line* line) {
     return;
   }
   record->kind = kDeleteLine;
-  record->line = text.lineNumberOf(line);
+  record->line = number;
   record->length = length;
   record->end = static_cast<uint8_t>(lineEndOf(line));
   record->prevEnd = endBefore(line);

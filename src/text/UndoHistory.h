@@ -34,7 +34,9 @@ struct UndoView {
 // a new Line, and a line number is all that stays true. So the history
 // costs memory in proportion to the changed lines, never to the whole text.
 // Consecutive replacements of one line keep only the first old text, and a
-// run of inserted lines is one record of their count.
+// run of inserted lines is one record of their count, and deleting a line
+// of the newest run shortens it: a command that takes back the lines it
+// put in (for want of memory) leaves no group.
 //
 // Line ends a command sets directly (setLineEnd) on a line it inserted,
 // replaced or deleted after, or on the line before one, are caught too:
@@ -93,6 +95,11 @@ class UndoHistory {
   void afterReplace(Line* fresh);
   void beforeDelete(LineBuffer& text, Line* line);
 
+  // The command running now has put this text back exactly as it found it
+  // (it failed and took back what it did): the group it opened goes, so no
+  // step is left of it. The redo steps that group dropped stay gone.
+  void forgetCommand();
+
   // Takes back the newest group / makes the newest undone group again, on
   // the text, and gives the view it leaves: 1, or 0 when there is nothing
   // to undo or redo. A step that runs out of memory half way stays
@@ -132,6 +139,7 @@ class UndoHistory {
   Group* openGroup();
   Record* addRecord(Group* group, std::size_t textSize);
   void popRecord(Group* group);
+  void dropEmptyGroup();
   static Record* lastRecord(const Group* group);
   void freeGroup(Group* group);
   void freeStack(Stack& stack);
@@ -143,6 +151,7 @@ class UndoHistory {
   Stack done;
   Stack undone;
   Group* open = nullptr;  // the group records join while its command runs
+  uint64_t openedIn = 0;  // the command that opened it
   uint64_t nextState = 1;
   uint64_t savedState = 0;
   // The command's kind and view, given by beginChange for the group it opens.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EditorFixture.h"
+#include "FailingAllocator.h"
+#include "PostedEvents.h"
 #include "platform/KeyWords.h"
 
 namespace {
@@ -53,6 +55,70 @@ TEST_F(EditorUndoTest, AJoinThatTakesPartOfTheNextLineIsUndoneWhole) {
     EXPECT_EQ(endsOfLines(), ends);
     ASSERT_EQ(editor.redoChange(), 1);
     EXPECT_EQ(text(), joined);
+  }
+}
+
+// A block command or a paste that runs out of memory part way leaves the
+// text as it was, and leaves no step in either text's history: Ctrl-Z then
+// takes back the change before it. Every allocation of each command is
+// failed in turn; those failures that lost the history (it says so) or
+// that the command survived are not the case.
+TEST_F(EditorUndoTest, ABlockCommandTakenBackForWantOfMemoryLeavesNoStep) {
+  struct FailCase {
+    const char* name;
+    Spot begin, end, at;  // the block (in the clipboard for the paste) and the cursor
+    uint16_t key;
+  };
+  const Text start{"ab", "cd", "ef"};
+  const Text typed{"ab", "cd", "efx"};
+  const Text boardText{"12", "34", "56"};
+  const std::vector<FailCase> cases = {
+      {"copy", {0, 1}, {1, 1}, {2, 1}, 'C'},        {"move apart", {0, 1}, {1, 1}, {2, 1}, 'V'},
+      {"move within", {0, 1}, {2, 1}, {1, 1}, 'V'}, {"cut to the clipboard", {0, 1}, {1, 1}, {2, 1}, 'K'},
+      {"paste", {0, 1}, {1, 1}, {2, 1}, 'G'},
+  };
+  for (const FailCase& c : cases) {
+    int takenBack = 0;
+    for (long n = 0;; ++n) {
+      SCOPED_TRACE(testing::Message() << c.name << ", allocation " << n);
+      Editor here;
+      Editor board;
+      setClipboard(&board);
+      load(here, start, {2, 2});
+      load(board, boardText, {1, 1});
+      here.keepHistory();
+      board.keepHistory();
+      here.handleKey(printableKey('x'));
+      ASSERT_EQ(textOf(here), typed);
+      Editor& marked = c.key == 'G' ? board : here;
+      auto lineOf = [&marked](int number) {
+        Line* line = marked.first;
+        marked.stepLines(line, number);
+        return line;
+      };
+      marked.setBegin(lineOf(c.begin.line), c.begin.column);
+      marked.setEnd(lineOf(c.end.line), c.end.column);
+      moveTo(here, c.at);
+      uint64_t clears = here.undoHistory.clears() + board.undoHistory.clears();
+      FailingAllocator::failAfter(n);
+      here.handleKey(kCtrlB);
+      here.handleKey(c.key);
+      long failed = FailingAllocator::failures();
+      FailingAllocator::reset();
+      setClipboard(nullptr);
+      drainQueue();
+      if (failed == 0) break;
+      if (textOf(here) != typed || textOf(board) != boardText ||
+          here.undoHistory.clears() + board.undoHistory.clears() != clears)
+        continue;
+      ++takenBack;
+      EXPECT_FALSE(board.undoHistory.canUndo());
+      EXPECT_FALSE(here.undoHistory.canRedo());
+      ASSERT_EQ(here.undoChange(), 1);
+      EXPECT_EQ(textOf(here), start);
+      EXPECT_FALSE(here.undoHistory.canUndo());
+    }
+    EXPECT_GT(takenBack, 0) << c.name;
   }
 }
 

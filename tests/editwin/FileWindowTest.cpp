@@ -425,6 +425,47 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
   EXPECT_EQ(read("draft.BAK"), "draft");
 }
 
+// An include that fails part way (memory runs out, or a line of a UTF-8
+// file has no PC character) takes its lines back and leaves no step: the
+// saved text stays unmodified, Ctrl-Z takes back the change before it, and
+// Ctrl-Y brings that back to the saved state.
+TEST_F(FileWindowTest, AFailedIncludeLeavesNoStep) {
+  using Lines = std::vector<std::string>;
+  struct IncludeCase {
+    const char* name;
+    const char* included;
+    long lineLimit;  // lines that can still be made, -1 for any number
+  };
+  const IncludeCase cases[] = {
+      {"out of memory", "alpha\nbeta\ngamma\n", 1},
+      {"not in the PC set", "\xc3\xa9\n\xc3\xa8\n\xe2\x98\x83\n", -1},
+  };
+  for (const IncludeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // 0x82 is a PC character, so the text is one of the PC set.
+    write("a.txt", "first\n\x82\n");
+    write("inc.txt", c.included);
+    FileWindow* w = load("a.txt");
+    type("x");
+    post(evSave, 0, w->self);
+    ASSERT_EQ(w->modified, 0);
+
+    setLineAllocationLimit(c.lineLimit);
+    post(evFileChosen, kIncludeFileReply, path("inc.txt").c_str());
+    setLineAllocationLimit(-1);
+    ASSERT_EQ(lineTexts(*w), (Lines{"xfirst", "\x82", ""}));
+    EXPECT_EQ(w->modified, 0);
+
+    post(evKey, kCtrlZ, nullptr);
+    EXPECT_EQ(lineTexts(*w), (Lines{"first", "\x82", ""}));
+    EXPECT_EQ(w->modified, 1);
+    post(evKey, kCtrlY, nullptr);
+    EXPECT_EQ(lineTexts(*w), (Lines{"xfirst", "\x82", ""}));
+    EXPECT_EQ(w->modified, 0);
+    closeOpenWindows();
+  }
+}
+
 // Closing: an unchanged window closes at once; a changed one asks, and Yes
 // writes and closes, No closes without writing, Cancel refuses. Each answer
 // shows in the evWindow events that follow, in order.
