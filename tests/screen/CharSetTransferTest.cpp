@@ -23,19 +23,8 @@ namespace {
 
 constexpr char kNotInPcSet[] = "Character not in the PC set";
 
-class CharSetTransferTest : public ::testing::Test {
+class CharSetTransferTest : public InScratchDirectory {
  protected:
-  void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    home = here;
-    ASSERT_EQ(chdir(dir.root.c_str()), 0);
-  }
-  void TearDown() override { EXPECT_EQ(chdir(home.c_str()), 0); }
-
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir.path(name), std::ios::binary) << bytes;
-  }
   std::string read(const std::string& name) { return fileBytes(dir.path(name)); }
 
   int run(const std::vector<std::string>& arguments) { return runWithoutBanner(session, arguments); }
@@ -51,8 +40,6 @@ class CharSetTransferTest : public ::testing::Test {
   }
   EditWindow* current() { return dynamic_cast<EditWindow*>(windowRing.currentWindow); }
 
-  ScratchDirectory dir;
-  std::string home;
   ScreenSession session;
 };
 

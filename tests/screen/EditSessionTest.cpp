@@ -27,19 +27,8 @@ namespace {
 
 // Whole sessions of the program on files in a scratch directory, which is
 // the current directory while the test runs.
-class EditSessionTest : public ::testing::Test {
+class EditSessionTest : public InScratchDirectory {
  protected:
-  void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    home = here;
-    ASSERT_EQ(chdir(dir.root.c_str()), 0);
-  }
-  void TearDown() override { EXPECT_EQ(chdir(home.c_str()), 0); }
-
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir.path(name), std::ios::binary) << bytes;
-  }
   std::string read(const std::string& name) {
     std::ifstream in(dir.path(name), std::ios::binary);
     if (!in) return "<missing>";
@@ -71,8 +60,6 @@ class EditSessionTest : public ::testing::Test {
     return trimmed(session.console.rowText(w->y1 + 1 + line).substr(w->x1 + 1, w->x2 - w->x1 - 1));
   }
 
-  ScratchDirectory dir;
-  std::string home;
   ScreenSession session;
 };
 

@@ -24,16 +24,8 @@ namespace {
 
 // Sessions of the program on one file in a scratch directory, driven by the
 // keys a user of other editors reaches for.
-class KeysSessionTest : public ::testing::Test {
+class KeysSessionTest : public InScratchDirectory {
  protected:
-  void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    home = here;
-    ASSERT_EQ(chdir(dir.root.c_str()), 0);
-  }
-  void TearDown() override { EXPECT_EQ(chdir(home.c_str()), 0); }
-
   // Runs the session on a file holding text; the banner is kept off
   // standard output.
   void runOn(const std::string& text) {
@@ -89,8 +81,6 @@ class KeysSessionTest : public ::testing::Test {
   // Ends with the window closed unsaved.
   void closeUnsaved() { keys({kAltF3, printableKey('N')}); }
 
-  ScratchDirectory dir;
-  std::string home;
   std::unique_ptr<ScreenSession> s = std::make_unique<ScreenSession>();
 };
 

@@ -52,20 +52,14 @@ uint16_t key(char c) { return printableKey(static_cast<uint8_t>(c)); }
 // A CR LF text with one line ending in LF, and a last line ending in nothing.
 constexpr char kText[] = "alpha beta\r\ngamma\ndelta\r\n  epsilon";
 
-class UndoSessionTest : public ::testing::Test {
+class UndoSessionTest : public InScratchDirectory {
  protected:
   void SetUp() override {
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    home = here;
-    ASSERT_EQ(chdir(dir.root.c_str()), 0);
+    InScratchDirectory::SetUp();
+    if (HasFatalFailure()) return;
     write("INC.TXT", "inc1\ninc2\n");
   }
-  void TearDown() override { EXPECT_EQ(chdir(home.c_str()), 0); }
 
-  void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir.path(name), std::ios::binary) << bytes;
-  }
   std::string read(const std::string& name) {
     std::ifstream in(dir.path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -93,9 +87,6 @@ class UndoSessionTest : public ::testing::Test {
     std::fputs(out.c_str(), stdout);
     return status;
   }
-
-  ScratchDirectory dir;
-  std::string home;
 };
 
 // Every kind of change, made, undone and redone: undo gives back the bytes

@@ -52,3 +52,21 @@ class ScratchDirectory {
 
   std::string root;
 };
+
+// A test that runs in a fresh scratch directory: SetUp makes it the current
+// directory, TearDown goes back to the one the test started in.
+class InScratchDirectory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    home = here;
+    ASSERT_EQ(chdir(dir.root.c_str()), 0);
+  }
+  void TearDown() override { EXPECT_EQ(chdir(home.c_str()), 0); }
+
+  void write(const std::string& name, const std::string& bytes) { dir.write(name, bytes); }
+
+  ScratchDirectory dir;
+  std::string home;
+};
