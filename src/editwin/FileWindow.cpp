@@ -9,6 +9,8 @@
 #include "dialogs/YesNoCancelBox.h"
 #include "filedialog/FileDialog.h"
 #include "files/Paths.h"
+#include "platform/Console.h"
+#include "platform/Geometry.h"
 #include "platform/Unicode.h"
 #include "windows/Messages.h"
 #include "windows/StatusLine.h"
@@ -29,6 +31,10 @@ inline constexpr char kBreakLinksText[] = "\"%s\" has other links; saving breaks
 
 constexpr int kNameWidth = 30;
 constexpr int kForeignNameWidth = 14;
+// A file of at least this size is shown before it is read to its end: a
+// smaller one is read in a few milliseconds, sooner than a screen shown
+// twice would be.
+constexpr uint64_t kShowEarlyFrom = uint64_t{4} << 20;
 // Numbered emergency names are tried up to this number.
 constexpr int kMaxEmergencyNumber = 999;
 
@@ -153,7 +159,9 @@ FileWindow::~FileWindow() = default;
 
 Line* FileWindow::insertLine(Line* before, Line* after, const char* text, uint16_t size) {
   Line* line = EditWindow::insertLine(before, after, text, size);
-  if (line != nullptr) modified = 1;
+  // A text being loaded is its file: a copy written on the way out while it
+  // is read would be a part of the file, saved as if it held changes.
+  if (line != nullptr && !loading) modified = 1;
   return line;
 }
 
@@ -250,8 +258,14 @@ int FileWindow::loadFile(const char* name) {
     return 0;
   }
   pushStatus(kReadingHint);
+  loadingName = name;
   int result = FileBuffer::load(name, mode, time);
+  loadingName = nullptr;
   popStatus();
+  bool shown = shownEarly;
+  shownEarly = false;
+  // A window shown while its file was read goes again with the read.
+  if (shown && result != kReadOk) close();
   if (result == kReadOk && !(mode & kModeWritable)) postOrDrop(evError, 0, kReadOnlyWarning);
   switch (result) {
     case kReadStopped:
@@ -279,7 +293,33 @@ int FileWindow::loadFile(const char* name) {
       origin = kOriginFile;
       break;
   }
-  return openWithName(name);
+  if (!shown) return openWithName(name);
+  // The whole text is there now, and its character set may have been
+  // decided otherwise than by its first lines.
+  modified = 0;
+  undoHistory.clear();
+  undoHistory.markSaved();
+  redraw();
+  return 1;
+}
+
+void FileWindow::partLoaded(uint64_t done, uint64_t size) {
+  if (shownEarly || loadingName == nullptr || size < kShowEarlyFrom || done >= size) return;
+  if (lineCount() < desktopBottom() - desktopTop() + 1) return;
+  // The window's hint goes on the stack above the reading one: the reading
+  // hint moves to the top, to be popped when the read ends.
+  popStatus();
+  if (!createWindow(loadingName)) {
+    // Shown when read, as a smaller file is, or refused then.
+    pushStatus(kReadingHint);
+    loadingName = nullptr;
+    return;
+  }
+  origin = kOriginFile;
+  open();
+  pushStatus(kReadingHint);
+  shownEarly = true;
+  if (Console* console = activeConsole()) console->flush();
 }
 
 int FileWindow::newFile() {

@@ -135,7 +135,17 @@ class FileWindow : public EditWindow {
   uint16_t mode = kModeRegular | kModeReadable | kModeWritable;
   FileTime time;  // of the file when it was last read or written
 
+ protected:
+  // A big file is shown as soon as its first lines fill the tallest window
+  // the screen has room for, and read on under it: keys wait until it is
+  // read, Esc takes the window away again.
+  void partLoaded(uint64_t done, uint64_t size) override;
+
  private:
+  // The name loadFile is reading, while it reads; and whether the window is
+  // already on the screen with the lines read so far.
+  const char* loadingName = nullptr;
+  bool shownEarly = false;
   // The writer behind writeTo; without a backup only when the user said so.
   int write(const char* name, bool withBackup);
   // Writes to name and, when it is not the window's file, takes it as the

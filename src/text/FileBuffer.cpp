@@ -212,6 +212,11 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
       result = kReadNoMemory;
       break;
     }
+    if (loading) {
+      textLineEnd = pending.firstEnd != LineEnd::kNothing ? pending.firstEnd : LineEnd::kLf;
+      charSet = tally.decide();
+      partLoaded(done, size);
+    }
     if (!progress.step(done)) {
       result = kReadStopped;
       break;
@@ -240,7 +245,9 @@ int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
   // A loaded text has no history: its lines are not told one by one.
   UndoHistory* kept = history;
   history = nullptr;
+  loading = true;
   int result = readFile(path, mode, time, nullptr, nullptr);
+  loading = false;
   textLineEnd = pending.firstEnd != LineEnd::kNothing ? pending.firstEnd : LineEnd::kLf;
   charSet = tally.decide();
   if (result == kReadOk && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
@@ -296,6 +303,8 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
   if (pathStatus(path, status) || haveStatus) time = status.time;
   return kSaveOk;
 }
+
+void FileBuffer::partLoaded(uint64_t, uint64_t) {}
 
 uint16_t FileBuffer::pendingCount() { return pending.count; }
 

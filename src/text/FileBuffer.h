@@ -72,6 +72,17 @@ class FileBuffer : public LineBuffer {
   // The character set of the bytes of the last file read.
   static CharSet lastReadCharSet();
 
+ protected:
+  // Called by load after each block of the file it reads: done bytes of
+  // size (the file's size as it was opened). charSet and textLineEnd are
+  // then those of the bytes read so far, so a view can show the lines read
+  // while the rest is read on; it may look at them and change nothing.
+  virtual void partLoaded(uint64_t done, uint64_t size);
+
+  // Whether load is reading a file: its lines come from the file, not from
+  // an edit.
+  bool loading = false;
+
  private:
   [[nodiscard]] Line* takeLine(Line*& prev, Line* next, char* text, uint16_t length, LineEnd end);
   [[nodiscard]] int takePiece(Line*& prev, Line* next);

@@ -996,6 +996,69 @@ TEST_F(EditSessionTest, ALongLoadShowsItsProgressAndEscStopsIt) {
   }
 }
 
+// A big file is shown as soon as its first lines fill the window, and read
+// on under it: a key typed meanwhile waits for the whole text, and Esc takes
+// the window away again, the one under it current as before. The console's
+// clock makes the read slow.
+TEST_F(EditSessionTest, ABigFileIsShownWhileItIsReadAndEscTakesItAway) {
+  std::string file;
+  while (file.size() < 5u << 20) file += "a line of the big file, one of many alike\n";
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "read to the end");
+    write("BIG.TXT", file);
+    write("SMALL.TXT", "small\n");
+    ScreenSession s;
+    s.console.millisecondStep = 40;
+    auto interiorRow = [&](int line) {
+      Window* w = windowRing.currentWindow;
+      if (!w) return std::string("<no window>");
+      return trimmed(s.console.rowText(w->y1 + 1 + line).substr(w->x1 + 1, w->x2 - w->x1 - 1));
+    };
+    int polls = 0;
+    s.console.whenPolled = [&] {
+      ++polls;
+      Window* w = windowRing.currentWindow;
+      ASSERT_NE(w, nullptr);
+      EXPECT_NE(s.console.rowText(w->y1).find("BIG.TXT"), std::string::npos);
+      // What is there so far is the file's: a copy written on the way out
+      // now would save part of it as if it held changes.
+      auto* big = dynamic_cast<FileWindow*>(w);
+      ASSERT_NE(big, nullptr);
+      EXPECT_EQ(big->modified, 0);
+      for (int line = 0; line <= w->y2 - w->y1 - 2; ++line) {
+        EXPECT_EQ(interiorRow(line), "a line of the big file, one of many alike") << line;
+      }
+      int percent = -1;
+      EXPECT_EQ(std::sscanf(trimmed(s.console.rowText(statusRow())).c_str(), "READING FILE... %d%%", &percent),
+                1)
+          << s.console.rowText(statusRow());
+      if (polls == 1) s.console.pushKey(printableKey('x'));
+      if (stop && polls == 2) s.console.pushKey(kEsc);
+    };
+    s.then([&] {
+      s.console.whenPolled = nullptr;
+      EXPECT_GE(polls, 2);
+      if (stop) {
+        ASSERT_NE(windowRing.currentWindow, nullptr);
+        EXPECT_NE(s.console.rowText(windowRing.currentWindow->y1).find("SMALL.TXT"), std::string::npos);
+        EXPECT_EQ(windowRing.currentWindow->next, windowRing.currentWindow) << "the stopped window is left";
+        // The x typed during the load went to the window that is left.
+        EXPECT_EQ(interiorRow(0), "xsmall");
+        EXPECT_EQ(interiorRow(1), "");
+        EXPECT_NE(s.console.rowText(statusRow()).find("F10 Menu"), std::string::npos);
+        s.console.pushKeys({kF2, kAltX});
+        return;
+      }
+      EXPECT_EQ(interiorRow(0), "xa line of the big file, one of many alike");
+      EXPECT_NE(s.console.rowText(statusRow()).find("F10 Menu"), std::string::npos);
+      s.console.pushKeys({kF2, kAltX});
+    });
+    EXPECT_EQ(runWithoutBanner(s, {"SMALL.TXT", "BIG.TXT"}), 0);
+    EXPECT_TRUE(read("BIG.TXT") == (stop ? file : "x" + file));
+    EXPECT_EQ(read("SMALL.TXT"), stop ? "xsmall\n" : "small\n");
+  }
+}
+
 // A file bigger than the memory left is refused unread, with a message,
 // both as a window and as an include; a smaller one still loads.
 TEST_F(EditSessionTest, AFileTooBigForTheMemoryLeftIsRefusedUnread) {
