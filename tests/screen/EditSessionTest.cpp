@@ -1029,8 +1029,8 @@ TEST_F(EditSessionTest, ABigFileIsShownWhileItIsReadAndEscTakesItAway) {
         EXPECT_EQ(interiorRow(line), "a line of the big file, one of many alike") << line;
       }
       int percent = -1;
-      EXPECT_EQ(std::sscanf(trimmed(s.console.rowText(statusRow())).c_str(), "READING FILE... %d%%", &percent),
-                1)
+      EXPECT_EQ(
+          std::sscanf(trimmed(s.console.rowText(statusRow())).c_str(), "READING FILE... %d%%", &percent), 1)
           << s.console.rowText(statusRow());
       if (polls == 1) s.console.pushKey(printableKey('x'));
       if (stop && polls == 2) s.console.pushKey(kEsc);
