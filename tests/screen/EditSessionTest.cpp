@@ -20,6 +20,7 @@
 #include "files/FileServices.h"
 #include "menus/MenuBar.h"
 #include "platform/KeyDecoder.h"
+#include "text/LineBuffer.h"
 #include "windows/ClockView.h"
 #include "windows/Window.h"
 
@@ -997,14 +998,15 @@ TEST_F(EditSessionTest, ALongLoadShowsItsProgressAndEscStopsIt) {
 }
 
 // A big file is shown as soon as its first lines fill the window, and read
-// on under it: a key typed meanwhile waits for the whole text, and Esc takes
-// the window away again, the one under it current as before. The console's
-// clock makes the read slow.
+// on under it: a key typed meanwhile waits for the whole text. Esc, or
+// memory running out, takes the window away again, the one under it
+// current as before. The console's clock makes the read slow.
 TEST_F(EditSessionTest, ABigFileIsShownWhileItIsReadAndEscTakesItAway) {
   std::string file;
   while (file.size() < 5u << 20) file += "a line of the big file, one of many alike\n";
-  for (bool stop : {false, true}) {
-    SCOPED_TRACE(stop ? "stopped" : "read to the end");
+  enum Ending { kRead, kStopped, kNoMemory };
+  for (Ending ending : {kRead, kStopped, kNoMemory}) {
+    SCOPED_TRACE(ending == kRead ? "read to the end" : ending == kStopped ? "stopped" : "out of memory");
     write("BIG.TXT", file);
     write("SMALL.TXT", "small\n");
     ScreenSession s;
@@ -1032,30 +1034,41 @@ TEST_F(EditSessionTest, ABigFileIsShownWhileItIsReadAndEscTakesItAway) {
       EXPECT_EQ(
           std::sscanf(trimmed(s.console.rowText(statusRow())).c_str(), "READING FILE... %d%%", &percent), 1)
           << s.console.rowText(statusRow());
-      if (polls == 1) s.console.pushKey(printableKey('x'));
-      if (stop && polls == 2) s.console.pushKey(kEsc);
+      if (polls == 1 && ending != kNoMemory) s.console.pushKey(printableKey('x'));
+      if (ending == kStopped && polls == 2) s.console.pushKey(kEsc);
     };
+    // Lines for a few polls' reading, not for the whole file.
+    if (ending == kNoMemory) setLineAllocationLimit(40000);
     s.then([&] {
       s.console.whenPolled = nullptr;
+      setLineAllocationLimit(-1);
       EXPECT_GE(polls, 2);
-      if (stop) {
+      if (ending == kNoMemory) {
+        bool shown = false;
+        for (int y = 0; y < screenHeight(); ++y) {
+          shown = shown || s.console.rowText(y).find("Out of Memory!") != std::string::npos;
+        }
+        EXPECT_TRUE(shown);
+        s.console.pushKey(kEsc);
+      }
+    });
+    s.then([&] {
+      if (ending == kRead) {
+        EXPECT_EQ(interiorRow(0), "xa line of the big file, one of many alike");
+      } else {
         ASSERT_NE(windowRing.currentWindow, nullptr);
         EXPECT_NE(s.console.rowText(windowRing.currentWindow->y1).find("SMALL.TXT"), std::string::npos);
-        EXPECT_EQ(windowRing.currentWindow->next, windowRing.currentWindow) << "the stopped window is left";
-        // The x typed during the load went to the window that is left.
-        EXPECT_EQ(interiorRow(0), "xsmall");
+        EXPECT_EQ(windowRing.currentWindow->next, windowRing.currentWindow) << "the big window is left";
+        // A key typed during the load goes to the window that is left.
+        EXPECT_EQ(interiorRow(0), ending == kStopped ? "xsmall" : "small");
         EXPECT_EQ(interiorRow(1), "");
-        EXPECT_NE(s.console.rowText(statusRow()).find("F10 Menu"), std::string::npos);
-        s.console.pushKeys({kF2, kAltX});
-        return;
       }
-      EXPECT_EQ(interiorRow(0), "xa line of the big file, one of many alike");
       EXPECT_NE(s.console.rowText(statusRow()).find("F10 Menu"), std::string::npos);
       s.console.pushKeys({kF2, kAltX});
     });
     EXPECT_EQ(runWithoutBanner(s, {"SMALL.TXT", "BIG.TXT"}), 0);
-    EXPECT_TRUE(read("BIG.TXT") == (stop ? file : "x" + file));
-    EXPECT_EQ(read("SMALL.TXT"), stop ? "xsmall\n" : "small\n");
+    EXPECT_TRUE(read("BIG.TXT") == (ending == kRead ? "x" + file : file));
+    EXPECT_EQ(read("SMALL.TXT"), ending == kStopped ? "xsmall\n" : "small\n");
   }
 }
 
