@@ -269,7 +269,9 @@ int FileWindow::loadFile(const char* name) {
   if (result == kReadOk && !(mode & kModeWritable)) postOrDrop(evError, 0, kReadOnlyWarning);
   switch (result) {
     case kReadStopped:
-      // Stopped by the user: no window, and the lines read go at once.
+      // Stopped by the user: no window, and the lines read go at once. The
+      // screen shows the stop first: millions of lines take a while to free.
+      if (Console* console = activeConsole()) console->flush();
       clear();
       return 0;
     case kReadNoMemory:
