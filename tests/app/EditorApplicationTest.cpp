@@ -64,16 +64,7 @@ class EditorApplicationTest : public ::testing::Test {
     EXPECT_EQ(dispatch.chainHead, &spy) << "handlers left in the chain";
   }
 
-  int run(const std::vector<std::string>& arguments = {}) {
-    testing::internal::CaptureStdout();
-    int status = session.run(arguments);
-    // Whatever else went to standard output (failure reports) goes on there.
-    std::string out = testing::internal::GetCapturedStdout();
-    size_t banner = out.find(bannerText());
-    if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
-    std::fputs(out.c_str(), stdout);
-    return status;
-  }
+  int run(const std::vector<std::string>& arguments = {}) { return runKeepingBannerOff(session, arguments); }
 
   // The evWindow events seen, as "value:window number" (the number is the
   // window's index in the list given, or - for a null param).

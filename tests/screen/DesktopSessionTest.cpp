@@ -22,16 +22,7 @@ class DesktopSessionTest : public ::testing::Test {
  protected:
   void SetUp() override { std::ofstream(dir.path("T.TXT"), std::ios::binary) << "some text\n"; }
 
-  int run() {
-    testing::internal::CaptureStdout();
-    int status = session.run({dir.path("T.TXT")});
-    std::string out = testing::internal::GetCapturedStdout();
-    size_t banner = out.find(bannerText());
-    if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
-    std::fputs(out.c_str(), stdout);
-    EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
-    return status;
-  }
+  int run() { return runWithoutBanner(session, {dir.path("T.TXT")}); }
   MemoryConsole& screen() { return session.console; }
   void then(std::function<void()> step) { session.then(std::move(step)); }
   // Steps that do nothing, each giving the loop an idle pass.

@@ -30,13 +30,7 @@ class KeysSessionTest : public InScratchDirectory {
   // standard output.
   void runOn(const std::string& text) {
     std::ofstream(dir.path("T.TXT"), std::ios::binary) << text;
-    testing::internal::CaptureStdout();
-    s->run({"T.TXT"});
-    std::string out = testing::internal::GetCapturedStdout();
-    size_t banner = out.find(bannerText());
-    if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
-    std::fputs(out.c_str(), stdout);
-    EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
+    runWithoutBanner(*s, {"T.TXT"});
   }
 
   void then(std::function<void()> step) { s->then(std::move(step)); }

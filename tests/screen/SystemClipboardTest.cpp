@@ -31,14 +31,7 @@ std::string shown(const char* text) {
 // standard output; returns the program's status.
 int runOn(ScreenSession& session, const ScratchDirectory& dir, const std::string& bytes) {
   dir.write("TEXT.TXT", bytes);
-  testing::internal::CaptureStdout();
-  int status = session.run({dir.path("TEXT.TXT")});
-  std::string out = testing::internal::GetCapturedStdout();
-  size_t banner = out.find(bannerText());
-  if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
-  std::fputs(out.c_str(), stdout);
-  EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
-  return status;
+  return runWithoutBanner(session, {dir.path("TEXT.TXT")});
 }
 
 TEST(SystemClipboardTest, CutAndExtractOfATwoLineBlockSendItsTextAsUtf8) {

@@ -77,15 +77,7 @@ class UndoSessionTest : public InScratchDirectory {
   }
 
   int run(ScreenSession& s, const std::vector<std::string>& arguments) {
-    testing::internal::CaptureStdout();
-    int status = s.run(arguments);
-    // The banner kept off standard output; failures reported meanwhile go
-    // on there.
-    std::string out = testing::internal::GetCapturedStdout();
-    std::size_t banner = out.find(bannerText());
-    if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
-    std::fputs(out.c_str(), stdout);
-    return status;
+    return runKeepingBannerOff(s, arguments);
   }
 };
 

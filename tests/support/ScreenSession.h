@@ -116,14 +116,20 @@ class ScreenSession {
 };
 
 // Runs a session with the banner kept off standard output; failures
-// reported meanwhile go on there. Checks that the session closed its windows.
-inline int runWithoutBanner(ScreenSession& session, const std::vector<std::string>& arguments) {
+// reported meanwhile go on there.
+inline int runKeepingBannerOff(ScreenSession& session, const std::vector<std::string>& arguments) {
   testing::internal::CaptureStdout();
   int status = session.run(arguments);
   std::string out = testing::internal::GetCapturedStdout();
   size_t banner = out.find(bannerText());
   if (banner != std::string::npos) out.erase(banner, std::string(bannerText()).size());
   std::fputs(out.c_str(), stdout);
+  return status;
+}
+
+// runKeepingBannerOff, and a check that the session closed its windows.
+inline int runWithoutBanner(ScreenSession& session, const std::vector<std::string>& arguments) {
+  int status = runKeepingBannerOff(session, arguments);
   EXPECT_EQ(windowRing.currentWindow, nullptr) << "the session left windows open";
   return status;
 }
