@@ -98,16 +98,17 @@ void MemoryConsole::pushText(const std::string& text) {
 
 std::string MemoryConsole::rowShown(int row) const {
   std::string out;
-  for (int column = 0; column < screenWidth(); ++column) {
-    size_t cell = static_cast<size_t>(row) * screenWidth() + column;
-    uint32_t entry = plane[cell];
-    if (entry == kWideTail) continue;
-    char bytes[4];
-    int length =
-        entry != 0 ? encodeUtf8(entry & kPlaneCodePoint, bytes) : cp437ToUtf8(cells[cell * 2], bytes);
-    out.append(bytes, static_cast<size_t>(length));
-  }
+  for (int column = 0; column < screenWidth(); ++column) out += cellShown(column, row);
   return out;
+}
+
+std::string MemoryConsole::cellShown(int column, int row) const {
+  size_t cell = static_cast<size_t>(row) * screenWidth() + column;
+  uint32_t entry = plane[cell];
+  if (entry == kWideTail) return {};
+  char bytes[4];
+  int length = entry != 0 ? encodeUtf8(entry & kPlaneCodePoint, bytes) : cp437ToUtf8(cells[cell * 2], bytes);
+  return std::string(bytes, static_cast<size_t>(length));
 }
 
 void MemoryConsole::pushUnicodeText(const std::string& text) {

@@ -57,6 +57,38 @@ TEST_F(ScreenTest, SnapshotsFailOnOneWrongCellAndMarkItsRow) {
   EXPECT_THAT(colour.message(), ::testing::HasSubstr("legend: .=0x7 t=0x1e ?=other"));
 }
 
+// The whole-screen picture in the characters the terminal shows: box lines
+// as they are, a wide character for its two cells, and on a mismatch a mark
+// under exactly the cells that differ.
+TEST_F(ScreenTest, PicturesInTheRealCharactersMarkTheCellsThatDiffer) {
+  setTextAttr(0x1E);
+  const uint8_t box[] = {0xC9, 0xCD, 0xCD, 0xCD, 0xBB, 0};
+  writeString(1, 3, rightColumn(), reinterpret_cast<const char*>(box));
+  writeUtf8(1, 4, rightColumn(), "\xC3\xA9\xE6\x97\xA5x");
+  const ScreenArea area{0, 3, 6, 4};
+  const Legend legend = {{'.', 0x07}, {'t', 0x1E}};
+  expectScreen(console, area, R"(
+ ╔═══╗
+ é日x
+)",
+               R"(
+.ttttt.
+.tttt..
+)",
+               legend);
+
+  ::testing::AssertionResult wrong = screenIs(console, area, " ╔═╦═╗\n é日y\n");
+  EXPECT_FALSE(wrong);
+  EXPECT_THAT(wrong.message(), ::testing::HasSubstr("3\t ╔═══╗ \n\t   ^   \n4\t é日x  \n\t    ^  \n"));
+
+  setTextAttr(0x70);
+  putCharAt(6, 4, ' ');
+  ::testing::AssertionResult colour =
+      screenIs(console, area, " ╔═══╗\n é日x\n", ".ttttt.\n.tttt..\n", legend);
+  EXPECT_FALSE(colour);
+  EXPECT_THAT(colour.message(), ::testing::HasSubstr("4\t.tttt.?\n\t      ^\n"));
+}
+
 TEST_F(ScreenTest, WriteStringClipsAtTheLastColumnAndNeverWraps) {
   struct Case {
     int column, lastColumn;

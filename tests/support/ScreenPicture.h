@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/MemoryConsole.h"
+#include "platform/Unicode.h"
 
 // A rectangle of the in-memory screen as text, one line per row, with the
 // frame, close box and pattern characters of the PC set shown as ASCII
@@ -170,4 +172,145 @@ inline ::testing::AssertionResult screenMatches(const MemoryConsole& console, in
 inline ::testing::AssertionResult screenMatches(const MemoryConsole& console, const std::string& rows,
                                                 const std::string& shades = "", Legend legend = {}) {
   return screenMatches(console, 0, 0, rightColumn(), bottomRow(), rows, shades, legend);
+}
+
+// A rectangle of the screen, corners included.
+struct ScreenArea {
+  int x1, y1, x2, y2;
+};
+
+namespace screen_picture_detail {
+
+using CellRows = std::vector<std::vector<std::string>>;
+
+// A picture literal as cells: one character a cell, a wide one followed by an
+// empty cell for its second half, a mark of no width kept with the character
+// before it; each row padded with blanks to the area's width.
+inline CellRows cellsOf(const std::string& text, int width) {
+  CellRows rows;
+  for (const std::string& row : rowsOf(text)) {
+    std::vector<std::string> cells;
+    for (size_t at = 0; at < row.size();) {
+      uint32_t codePoint = 0;
+      int length = decodeUtf8(row.data() + at, row.size() - at, codePoint);
+      if (length <= 0) length = 1;
+      std::string glyph = row.substr(at, static_cast<size_t>(length));
+      int cellWidth = textWidth(glyph.data(), glyph.size());
+      at += static_cast<size_t>(length);
+      if (cellWidth == 0 && !cells.empty()) {
+        (cells.back().empty() ? cells[cells.size() - 2] : cells.back()) += glyph;
+        continue;
+      }
+      cells.push_back(glyph);
+      if (cellWidth == 2) cells.emplace_back();
+    }
+    if (cells.size() < static_cast<size_t>(width)) cells.resize(static_cast<size_t>(width), " ");
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+inline CellRows cellsShown(const MemoryConsole& console, ScreenArea area) {
+  CellRows rows;
+  for (int row = area.y1; row <= area.y2; ++row) {
+    std::vector<std::string> cells;
+    for (int column = area.x1; column <= area.x2; ++column) cells.push_back(console.cellShown(column, row));
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+inline CellRows lettersOf(const std::string& grid) {
+  CellRows rows;
+  for (const std::string& row : rowsOf(grid)) {
+    std::vector<std::string> cells;
+    for (char letter : row) cells.emplace_back(1, letter);
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// Both pictures, each row numbered by its screen row; under every row of the
+// actual one that differs, a ^ below each differing cell. Empty when the two
+// are the same.
+inline std::string picturesCompared(const char* what, int y1, const CellRows& expected,
+                                    const CellRows& actual) {
+  std::ostringstream marks;
+  bool differ = expected.size() != actual.size();
+  std::vector<std::string> markRows(actual.size());
+  for (size_t i = 0; i < actual.size(); ++i) {
+    const std::vector<std::string> none;
+    const std::vector<std::string>& want = i < expected.size() ? expected[i] : none;
+    for (size_t c = 0; c < actual[i].size(); ++c) {
+      bool same = c < want.size() && want[c] == actual[i][c];
+      markRows[i] += same ? ' ' : '^';
+      differ = differ || !same;
+    }
+    if (want.size() > actual[i].size()) {
+      markRows[i] += '^';
+      differ = true;
+    }
+  }
+  if (!differ) return {};
+  auto joined = [](const std::vector<std::string>& cells) {
+    std::string text;
+    for (const std::string& cell : cells) text += cell;
+    return text;
+  };
+  std::ostringstream out;
+  out << what << ", expected:\n";
+  for (size_t i = 0; i < expected.size(); ++i)
+    out << y1 + static_cast<int>(i) << "\t" << joined(expected[i]) << "\n";
+  out << what << ", actual (^ under each cell that differs):\n";
+  for (size_t i = 0; i < actual.size(); ++i) {
+    out << y1 + static_cast<int>(i) << "\t" << joined(actual[i]) << "\n";
+    if (markRows[i].find('^') != std::string::npos) out << "\t" << markRows[i] << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace screen_picture_detail
+
+// The area's cells against a picture in the characters the terminal shows
+// (the real box lines, one character a cell, a wide one for its two cells; a
+// row shorter than the area ends in blanks) and, unless shades is empty, its
+// attributes against a grid of the legend's letters. A mismatch is a test
+// failure at the caller's line that prints both pictures and marks the cells
+// that differ.
+inline ::testing::AssertionResult screenIs(const MemoryConsole& console, ScreenArea area,
+                                           const std::string& rows, const std::string& shades = "",
+                                           Legend legend = {}) {
+  using namespace screen_picture_detail;
+  const int width = area.x2 - area.x1 + 1;
+  std::string report =
+      picturesCompared("characters", area.y1, cellsOf(rows, width), cellsShown(console, area));
+  if (!shades.empty()) {
+    report +=
+        picturesCompared("attributes", area.y1, lettersOf(shades),
+                         lettersOf(attributePicture(console, area.x1, area.y1, area.x2, area.y2, legend)));
+  }
+  if (report.empty()) return ::testing::AssertionSuccess();
+  std::ostringstream header;
+  header << "screen (" << area.x1 << ", " << area.y1 << ")-(" << area.x2 << ", " << area.y2 << ") differs\n";
+  if (!shades.empty()) {
+    header << "legend:";
+    for (const Shade& shade : legend)
+      header << ' ' << shade.letter << "=0x" << std::hex << static_cast<int>(shade.attribute) << std::dec;
+    header << " ?=other\n";
+  }
+  return ::testing::AssertionFailure() << header.str() << report;
+}
+
+inline void expectScreen(const MemoryConsole& console, ScreenArea area, const std::string& rows,
+                         const std::string& shades = "", Legend legend = {},
+                         std::source_location where = std::source_location::current()) {
+  ::testing::AssertionResult result = screenIs(console, area, rows, shades, legend);
+  if (!result) ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << result.message();
+}
+
+// The same for the whole screen.
+inline void expectScreen(const MemoryConsole& console, const std::string& rows,
+                         const std::string& shades = "", Legend legend = {},
+                         std::source_location where = std::source_location::current()) {
+  expectScreen(console, {0, 0, rightColumn(), bottomRow()}, rows, shades, legend, where);
 }
