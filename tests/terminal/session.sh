@@ -123,9 +123,13 @@ exit_status() {
 }
 
 keys() { tm send-keys "$@"; }
-# Keys one at a time, each after the screen has had a moment: an Esc or an
-# Alt key (ESC and a letter) must not merge with the next key.
-key() { tm send-keys "$1"; sleep 0.1; }
+# One key. Esc goes in the form no later byte can change (kitty's CSI 27 u):
+# a lone ESC byte is an Esc only if nothing follows it for a tenth of a
+# second, and a busy editor would read it together with the next key as an
+# Alt key. Every other key is whole in what tmux writes.
+key() {
+  if [ "$1" = Escape ]; then tm send-keys -l $'\e[27u'; else tm send-keys "$1"; fi
+}
 
 # The file's bytes as C escapes, for comparing texts with CR LF.
 bytes() { od -An -c "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
