@@ -1,8 +1,11 @@
 #include "app/ProgramMain.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +26,7 @@ namespace {
 constexpr int kMaxArguments = kQueueSlots - 1;
 constexpr uint16_t kOpenDialogReply = 100;
 constexpr int kNoTerminalStatus = 2;
+constexpr char kNoMemoryToStartText[] = "tiva: not enough memory to start\n";
 
 constexpr char kUsage[] =
     "Usage: tiva [--] [FILE | PATTERN]...\n"
@@ -53,20 +57,30 @@ void postArguments(int argc, char** argv) {
   }
 }
 
+// Once the program runs, memory running out is the program's own to handle;
+// an exception that still gets out ends it on the spot, where the fault
+// handler saves the texts, instead of unwinding them away first.
+void runToTheEnd(EditorApplication& application) noexcept { application.run(); }
+
 }  // namespace
 
 int runProgram(Console& console, int argc, char** argv, void (*afterBanner)()) {
   setActiveConsole(&console);
-  {
+  int status = 0;
+  try {
     GlobalObjects globals;
     EditorApplication application;
     if (afterBanner) afterBanner();
     postArguments(argc, argv);
     application.init();
-    application.run();
+    runToTheEnd(application);
+  } catch (const std::bad_alloc&) {
+    // What start-up built is gone again and the console given back (its
+    // owner's destructor runs on the way out of init).
+    status = kNoMemoryToStartStatus;
   }
   setActiveConsole(nullptr);
-  return 0;
+  return status;
 }
 
 namespace {
@@ -101,7 +115,19 @@ CommandLine readCommandLine(int argc, char** argv) {
   return line;
 }
 
-int programMain(int argc, char** argv) {
+namespace {
+
+// Until the terminal is open, memory running out ends the program at once:
+// with so little memory even the exception that would report it may not be
+// made. Nothing of the terminal has been touched yet.
+void refuseToStart() {
+  ssize_t written = write(STDERR_FILENO, kNoMemoryToStartText, sizeof kNoMemoryToStartText - 1);
+  (void)written;
+  _exit(kNoMemoryToStartStatus);
+}
+
+int startAndRun(int argc, char** argv) {
+  std::set_new_handler(refuseToStart);
   CommandLine line = readCommandLine(argc, argv);
   if (line.action == CommandLine::help) {
     return answer(kUsage);
@@ -113,11 +139,25 @@ int programMain(int argc, char** argv) {
   argv = line.arguments.data();
   std::string why;
   std::unique_ptr<TerminalConsole> console = TerminalConsole::open(why);
+  std::set_new_handler(nullptr);
   if (!console) {
     std::fprintf(stderr, "tiva: %s\n", why.c_str());
     return kNoTerminalStatus;
   }
   int status = runProgram(*console, argc, argv, installSignalHandlers);
   console->giveBack();
+  if (status == kNoMemoryToStartStatus) std::fputs(kNoMemoryToStartText, stderr);
   return status;
+}
+
+}  // namespace
+
+int programMain(int argc, char** argv) {
+  try {
+    return startAndRun(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Before the terminal is taken over: nothing to give back.
+    std::fputs(kNoMemoryToStartText, stderr);
+    return kNoMemoryToStartStatus;
+  }
 }

@@ -17,6 +17,10 @@ struct CommandLine {
 };
 CommandLine readCommandLine(int argc, char** argv);
 
+// Where start-up runs out of memory (before the program runs): the exit
+// status, after a one-line message on standard error.
+constexpr int kNoMemoryToStartStatus = 2;
+
 // The main routine: --help and --version answer on standard output and
 // end with status 0 (1 when that output fails); otherwise it opens the terminal (without one: a one-line
 // message and status 2), then runs the program on it. Returns the exit status.
@@ -26,5 +30,6 @@ int programMain(int argc, char** argv);
 // (banner), afterBanner when given (the main routine installs the signal
 // handlers there), one event per argument (at most 19), init (the console is taken over),
 // run, and the destruction of everything (the console given back). Tests
-// run it on a MemoryConsole. Returns the exit status.
+// run it on a MemoryConsole. Returns the exit status: kNoMemoryToStartStatus
+// where memory ran out before the run, with everything built undone.
 int runProgram(Console& console, int argc, char** argv, void (*afterBanner)());

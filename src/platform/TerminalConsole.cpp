@@ -492,11 +492,9 @@ int TerminalConsole::runCommand(const char* command) {
 
   bool wasTakenOver = takenOver;
   bool wasOnUserScreen = onUserScreen;
-  // The command gets the terminal as the user had it: cooked, the normal
-  // screen, no mouse or keyboard modes.
-  undoAll(TCSADRAIN);
-  commandRunning = 1;
-
+  // A Ctrl-C or Ctrl-\ is meant for the command for as long as the terminal
+  // is cooked: the editor ignores them before the terminal leaves raw mode
+  // and takes them again only once it is back.
   struct sigaction ignore {
   }, oldInterrupt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
@@ -507,6 +505,11 @@ int TerminalConsole::runCommand(const char* command) {
   sigemptyset(&childSignal);
   sigaddset(&childSignal, SIGCHLD);
   sigprocmask(SIG_BLOCK, &childSignal, &oldMask);
+
+  // The command gets the terminal as the user had it: cooked, the normal
+  // screen, no mouse or keyboard modes.
+  undoAll(TCSADRAIN);
+  commandRunning = 1;
 
   int status = -1;
   pid_t child = fork();
@@ -531,9 +534,6 @@ int TerminalConsole::runCommand(const char* command) {
     }
   }
 
-  sigaction(SIGINT, &oldInterrupt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   commandRunning = 0;
   continued = 0;  // the modes are made again below in any case
 
@@ -546,5 +546,8 @@ int TerminalConsole::runCommand(const char* command) {
       writeAll(kApply[kAlternateScreen]);
     }
   }
+  sigaction(SIGINT, &oldInterrupt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  sigprocmask(SIG_SETMASK, &oldMask, nullptr);
   return status;
 }

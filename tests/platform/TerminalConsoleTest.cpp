@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,6 +14,34 @@
 
 #include "platform/KeyWords.h"
 #include "platform/TerminalConsole.h"
+
+namespace {
+
+// While set, every change of the terminal's settings is a moment a Ctrl-C
+// can come: where the terminal turns it into a signal (ISIG), just before
+// the change and just after it, SIGINT and SIGQUIT are raised.
+bool ctrlCAtEveryModeChange = false;
+
+void ctrlCWhereTheTerminalSignals(int fd) {
+  struct termios now {};
+  if (tcgetattr(fd, &now) == 0 && (now.c_lflag & ISIG)) {
+    raise(SIGINT);
+    raise(SIGQUIT);
+  }
+}
+
+}  // namespace
+
+// Takes the place of the C library's for the console code linked into this
+// program, which is how the moments around a mode change are reached.
+extern "C" int tcsetattr(int fd, int when, const struct termios* settings) {
+  using Function = int (*)(int, int, const struct termios*);
+  static Function next = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "tcsetattr"));
+  if (ctrlCAtEveryModeChange) ctrlCWhereTheTerminalSignals(fd);
+  int result = next(fd, when, settings);
+  if (ctrlCAtEveryModeChange) ctrlCWhereTheTerminalSignals(fd);
+  return result;
+}
 
 namespace {
 
@@ -248,6 +277,36 @@ TEST(TerminalConsoleTest, CommandRunsOnACookedTerminalAndRawModeComesBack) {
   ASSERT_EQ(exitCode(run), 0) << run.output;
   EXPECT_NE(run.output.find("icanon"), std::string::npos);
   EXPECT_NE(run.output.find("echo"), std::string::npos);
+}
+
+volatile sig_atomic_t interruptsTaken = 0;
+
+// A Ctrl-C at any moment of a shell command, from the terminal going cooked
+// to its coming back raw, reaches the command and never the editor.
+TEST(TerminalConsoleTest, CtrlCAroundACommandNeverReachesTheEditor) {
+  PtyRun run = runInPty([] {
+    struct sigaction counting {};
+    counting.sa_handler = [](int) { interruptsTaken = interruptsTaken + 1; };
+    sigemptyset(&counting.sa_mask);
+    sigaction(SIGINT, &counting, nullptr);
+    sigaction(SIGQUIT, &counting, nullptr);
+    std::string why;
+    auto console = TerminalConsole::open(why);
+    if (!console) return 10;
+    console->takeOver();
+    setenv("SHELL", "/bin/sh", 1);
+    ctrlCAtEveryModeChange = true;
+    int status = console->runCommand("kill -INT $$; exit 3");
+    ctrlCAtEveryModeChange = false;
+    struct sigaction after {};
+    sigaction(SIGINT, nullptr, &after);
+    console->giveBack();
+    // The command itself ends by the Ctrl-C sent to it.
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGINT) return 11;
+    if (after.sa_handler != counting.sa_handler) return 12;
+    return interruptsTaken == 0 ? 0 : 13;
+  });
+  EXPECT_EQ(exitCode(run), 0) << run.output;
 }
 
 TEST(TerminalConsoleTest, TheClipboardStringGoesOutWithTheNextFlushWhereTheTerminalTakesIt) {

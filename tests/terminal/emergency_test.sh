@@ -36,14 +36,11 @@ start_tiva() {
 
 # Types into an untitled window and into a.txt; each text is waited for.
 type_texts() {
-  tm send-keys M-f
-  sleep 0.2
-  tm send-keys n
+  tm send-keys M-f n
   wait_until has 'noname.txt' || fail "no untitled window"
   tm send-keys -l 'hello there'
   wait_until has 'hello there' || fail "typing into the untitled window"
   tm send-keys F6
-  sleep 0.2
   tm send-keys -l 'xyz'
   wait_until has 'xyzone' || fail "typing into a.txt"
 }

@@ -56,9 +56,9 @@ key M-f; key s
 wait_until test -e "$work/a.BAK" || fail "Save wrote no backup"
 
 # The block is the word on the first line: extract, show the clipboard, paste, cut.
-tm send-keys C-b b; sleep 0.1
+keys C-b b
 key End
-tm send-keys C-b e; sleep 0.1
+keys C-b e
 key M-e; key e
 key M-e; key i
 wait_until has ' CLIPBOARD ' || fail "Clipboard"

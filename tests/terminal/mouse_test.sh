@@ -12,7 +12,7 @@ wait_until row_has 2 'line 0' || fail "the text is not shown"
 
 # SGR reports as the terminal sends them: 1-based column and row, M for a
 # press, m for a release, 64 and 65 for the wheel.
-mouse() { tm send-keys -l "$(printf '\033[<%s' "$1")"; sleep 0.1; }
+mouse() { tm send-keys -l "$(printf '\033[<%s' "$1")"; }
 
 # Row 4 shows line 2; column 9 on the screen is its column 8, past its end.
 mouse '0;10;5M'

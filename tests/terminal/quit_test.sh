@@ -78,12 +78,12 @@ wait_until row_is 24 "$window_hint Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T
   fail "not editing after Cancel"
 key M-x
 wait_until has "$question" || fail "no question on the second Exit"
+# Alt-X while the question is up asks nothing more: the Yes after it answers
+# this question and ends the program, where a second question would take it
+# and keep the program running.
 key M-x
-sleep 0.3
-capture
-[ "$(grep -c "$question" "$pane")" = 1 ] || fail "Alt-X during the question asked again"
 key y
-[ "$(exit_status)" = 0 ] || fail "Exit after Yes: status $(cat "$work/.status")"
+[ "$(exit_status)" = 0 ] || fail "Alt-X during the question asked again, or Exit after Yes: status $(cat "$work/.status")"
 [ "$(bytes "$work/b.txt")" = 'Z b r a v o \n' ] || fail "b.txt holds $(bytes "$work/b.txt")"
 [ "$(bytes "$work/b.BAK")" = 'b r a v o \n' ] || fail "b.BAK holds $(bytes "$work/b.BAK")"
 [ -e "$work/c.BAK" ] && fail "the unchanged c.txt was written"
@@ -92,14 +92,13 @@ key y
 # clipboard alone gets no Save as.
 run_tiva
 wait_until row_is 24 "$menu_hint <- Previous menu -> Next menu" || fail "the menu is not entered at start"
+# The menu stays for want of a window: the e and i after the Esc are still
+# taken by the menu bar.
 key F10
 key Escape
-sleep 0.3
-capture
-row_is 24 "$menu_hint <- Previous menu -> Next menu" || fail "the menu left for want of a window"
 key e
 key i
-wait_until has ' CLIPBOARD ' || fail "Edit, Clipboard did not show the clipboard"
+wait_until has ' CLIPBOARD ' || fail "the menu left for want of a window, or Edit, Clipboard did not show the clipboard"
 key F10
 wait_until row_has 24 "$menu_hint" || fail "F10 did not enter the menu"
 key F10
@@ -108,8 +107,8 @@ wait_until row_has 24 "$window_hint" || fail "one Esc did not leave the menu aft
 key F10
 key f
 key a
-sleep 0.3
-capture
+# The menu has gone once the key is taken; a dialog would have its own hint.
+wait_until row_has 24 "$window_hint" || fail "Save as for the clipboard did not leave the menu for the window"
 has ' Save as... ' && fail "Save as opened a dialog for the clipboard"
 key Escape
 key M-x

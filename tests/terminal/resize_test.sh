@@ -20,7 +20,8 @@ whole_screen() {
     row_is 24 'PRESS ANY KEY TO CONTINUE'
 }
 tm resize-window -x 60 -y 20
-sleep 0.3
+# The rows pushed out at the top are back once the smaller size is taken.
+wait_until row_is 0 "$menu_bar" || fail "the screen was not sent again at the smaller size"
 tm resize-window -x 80 -y 25
 wait_until whole_screen || fail "the screen was not sent again while the error box waits"
 

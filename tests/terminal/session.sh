@@ -72,12 +72,41 @@ start_shell() {
 # as they are given) and waits until its status line is painted.
 run_tiva() {
   local words="" w
-  for w in "$@"; do words+=" $(printf '%q' "$w")"; done
+  for w in "${tiva_env[@]}" "$tiva" "$@"; do words+=" $(printf '%q' "$w")"; done
   rm -f "$work/.pid" "$work/.status"
-  tm send-keys "clear; sh -c 'echo \$\$ >.pid; exec \"\$0\" \"\$@\"' $(printf '%q' "$tiva")$words; echo \$? >.status; echo EXIT=\$(cat .status)" Enter
+  tm send-keys "clear; sh -c 'echo \$\$ >.pid; exec \"\$0\" \"\$@\"'$words; echo \$? >.status; echo EXIT=\$(cat .status)" Enter
   wait_until test -s "$work/.pid" || fail "tiva did not start"
   wait_until status_line_painted || fail "the status line was not painted"
 }
+# What run_tiva puts before the program: nothing, or env and its settings.
+tiva_env=()
+
+# Makes the editor's reads of regular files slow while reads_slowed is in
+# force (see tests/terminal/preload/slowread.cpp): each waits a tenth of a
+# second, so a load of N blocks of the file takes at least N tenths however
+# fast the machine. Call it before run_tiva. A sanitizer runtime the program
+# links must come first in the preload list.
+slow_reads_library() {
+  local lib=${TIVA_SLOWREAD:?TIVA_SLOWREAD names the built read-slowing library} asan
+  [ -f "$lib" ] || fail "$lib is not built"
+  asan=$(ldd "$tiva" | awk '$1 ~ /^libasan/ { print $3 }')
+  tiva_env=(env "LD_PRELOAD=${asan:+$asan:}$lib" "TIVA_SLOW_READS=$work/.slow")
+}
+reads_slowed() { : >"$work/.slow"; }
+reads_at_speed() { rm -f "$work/.slow"; }
+# How many reads were slowed since reads_slowed.
+slowed_reads() { stat -c %s "$work/.slow" 2>/dev/null || echo 0; }
+# Waits until N more reads than before have been slowed (N tenths of a
+# second at the least).
+wait_for_reads() {
+  local goal=$(($(slowed_reads) + $1)) i
+  for ((i = 0; i < 400; i++)); do
+    [ "$(slowed_reads)" -ge "$goal" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 status_line_painted() { [ -n "$(row $((rows - 1)))" ]; }
 
 # Waits for the editor to end; prints its exit status.
@@ -94,9 +123,13 @@ exit_status() {
 }
 
 keys() { tm send-keys "$@"; }
-# Keys one at a time, each after the screen has had a moment: an Esc or an
-# Alt key (ESC and a letter) must not merge with the next key.
-key() { tm send-keys "$1"; sleep 0.1; }
+# One key. Esc goes in the form no later byte can change (kitty's CSI 27 u):
+# a lone ESC byte is an Esc only if nothing follows it for a tenth of a
+# second, and a busy editor would read it together with the next key as an
+# Alt key. Every other key is whole in what tmux writes.
+key() {
+  if [ "$1" = Escape ]; then tm send-keys -l $'\e[27u'; else tm send-keys "$1"; fi
+}
 
 # The file's bytes as C escapes, for comparing texts with CR LF.
 bytes() { od -An -c "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }

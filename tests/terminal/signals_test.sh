@@ -104,9 +104,15 @@ key Q
 wait_until has 'Qyyy' || fail "typing into big.txt"
 pid=$(cat "$work/.pid")
 kill -TERM "$pid"
-# A moment for the request to be taken first: pending together, the fault
-# would be (the lower number goes first).
-sleep 0.005
+# The request must be taken first: pending together, the fault would be (the
+# lower number goes first). It is taken once the process's pending set lacks
+# it (or the process has gone).
+term_taken() {
+  local pending
+  pending=$(awk '/^ShdPnd:/ { print $2 }' "/proc/$pid/status" 2>/dev/null) || return 0
+  [ -z "$pending" ] || (((16#$pending & (1 << ($(kill -l TERM) - 1))) == 0))
+}
+wait_until term_taken || fail "SIGTERM was not taken"
 sent=0
 while kill -SEGV "$pid" 2>/dev/null; do sent=$((sent + 1)); done
 status=$(exit_status)
