@@ -7,7 +7,7 @@
 #include "menus/MenuItem.h"
 
 // The status line's base text for the whole run.
-inline constexpr char kBaseStatusText[] = "|Alt-X| Exit |F10| Menu";
+inline constexpr char kBaseStatusText[] = "|Alt-X| Exit |F10| Menu\t|F1| Help\t|F3| Open";
 
 // The reply values of the application's own dialogs.
 constexpr uint16_t kOpenFileReply = 100;

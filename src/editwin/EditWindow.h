@@ -19,8 +19,10 @@ constexpr int kWindowTitleSize = 75;
 // The status hints of an edit window.
 // Shown while a file is read (loaded or included).
 inline constexpr char kReadingHint[] = "~READING FILE...~";
+// On a screen wider than 80 columns, the keys a newcomer looks for follow it.
 inline constexpr char kEditHint[] =
-    "|F10| Menu |Alt-F3| Close |Home| BegOfLn |End| EndOfLn |^K| DelLn |^B| Block |^T| More |^Z| Undo";
+    "|F10| Menu |Alt-F3| Close |Home| BegOfLn |End| EndOfLn |^K| DelLn |^B| Block |^T| More |^Z| Undo"
+    "\t|F1| Help\t|F2| Save\t|F3| Open\t|Alt-X| Exit";
 inline constexpr char kBlockHint[] =
     "|B| Begin |E| End |H| Hide |V| Move |C| Copy |D| Delete |U/I| (Un)indent |T| Extract |G| Paste";
 inline constexpr char kViewHint[] =

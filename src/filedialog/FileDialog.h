@@ -7,7 +7,7 @@
 #include "windows/Window.h"
 
 inline constexpr char kNoMatchingFiles[] = "No matching files found in directory";
-inline constexpr char kFileDialogHint[] = "|Esc| Close |^T| Path |^F| Files";
+inline constexpr char kFileDialogHint[] = "|Esc| Close |^T| Path |^F| Files\t|F1| Help";
 
 // Values of focus.
 constexpr uint16_t kFocusPath = 0;

@@ -9,7 +9,8 @@
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
 
-const char* const kMenuHint = "|Alt-X| Exit |Return/Down| Pick option |<-| Previous menu |->| Next menu";
+const char* const kMenuHint =
+    "|Alt-X| Exit |Return/Down| Pick option |<-| Previous menu |->| Next menu\t|F1| Help";
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "windows/StatusLine.h"
+
 namespace {
 
 constexpr KeyRow kAnywhereRows[] = {
@@ -132,16 +134,17 @@ bool layOutHelp(HelpContext context, const char* hint, int width, bool (*line)(v
   if (hint != nullptr && hint[0] != 0) {
     // The hint without its highlight markers; a hint wider than the window
     // ends after its last key and label that fit whole (a key begins at
-    // every other '|').
+    // every other '|'). The wide screen's extra keys after a tab are not
+    // part of it.
     int length = 0;
     int whole = 0;
     int bars = 0;
-    for (const char* p = hint; *p != 0 && length < width; ++p) {
+    for (const char* p = hint; *p != 0 && *p != kWideKeys && length < width; ++p) {
       if (*p == '|' && bars++ % 2 == 0) whole = length;
       if (*p != '|' && *p != '~' && *p != '&') text[length++] = *p;
     }
     int shown = 0;
-    for (const char* p = hint; *p != 0; ++p) {
+    for (const char* p = hint; *p != 0 && *p != kWideKeys; ++p) {
       if (*p != '|' && *p != '~' && *p != '&') ++shown;
     }
     bool cut = shown > width;

@@ -22,7 +22,7 @@ int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
   setTextAttr(baseAttr);
   gotoXY(column, row);
   int shown = 0;
-  for (const char* p = text; p && *p; ++p) {
+  for (const char* p = text; p && *p && *p != kWideKeys; ++p) {
     int marker = -1;
     for (int i = 0; i < 3; ++i) {
       if (*p == kMarkers[i]) marker = i;
@@ -38,11 +38,38 @@ int printMarked(int column, int row, const char* text, uint8_t baseAttr) {
   return shown;
 }
 
+namespace {
+
+// The characters of a marked text that show, up to its end or a tab.
+int shownLength(const char* text) {
+  int length = 0;
+  for (const char* p = text; *p && *p != kWideKeys; ++p) {
+    if (*p != '|' && *p != '~' && *p != '&') ++length;
+  }
+  return length;
+}
+
+// Clears the status row and shows a hint, with its wide-screen keys where the
+// screen has room for them; returns the column after the last one shown.
+int drawHint(const char* text) {
+  clearRect(0, statusRow(), rightColumn(), statusRow(), 0, kStatusAttr);
+  int column = printMarked(0, statusRow(), text, kStatusAttr);
+  if (text == nullptr || screenWidth() <= kLayoutColumns) return column;
+  for (const char* key = std::strchr(text, kWideKeys); key != nullptr;
+       key = std::strchr(key + 1, kWideKeys)) {
+    int length = shownLength(key + 1);
+    if (column + 1 + length > screenWidth()) break;
+    column += 1 + printMarked(column + 1, statusRow(), key + 1, kStatusAttr);
+  }
+  return column;
+}
+
+}  // namespace
+
 void setStatusText(const char* text) {
   statusLine.text = text;
   statusMessage = nullptr;
-  clearRect(0, statusRow(), rightColumn(), statusRow(), 0, kStatusAttr);
-  printMarked(0, statusRow(), text, kStatusAttr);
+  drawHint(text);
 }
 
 int pushStatus(const char* text) {
@@ -78,9 +105,8 @@ void clearStatusMessage() {
 }
 
 void showStatusProgress(int percent) {
-  const char* hint = statusLine.text;
-  setStatusText(hint);
-  int column = printMarked(0, statusRow(), hint, kStatusAttr);
+  statusMessage = nullptr;
+  int column = drawHint(statusLine.text);
   char share[8];
   std::snprintf(share, sizeof share, " %d%%", percent < 0 ? 0 : percent > 99 ? 99 : percent);
   // After a hint that fills the line the share takes its last columns: the

@@ -24,10 +24,17 @@ struct StatusLine {
 
 extern StatusLine statusLine;
 
+// A hint may go on, after a tab, with keys shown only where the screen is
+// wider than the classic 80 columns: a newcomer's keys that the hint itself
+// lacks, each after a tab of its own ("...|^Z| Undo\t|F1| Help\t|F2| Save").
+// At 80 columns the hint is exactly its text before the first tab; wider,
+// each extra key follows it, a blank apart, as long as it fits whole.
+constexpr char kWideKeys = '\t';
+
 // Writes a marked text at (column, row): '|', '~' and '&' are not shown but
 // each switches its own highlight (LightGray/Red, Blue/White, LightGray/Blue)
 // on and off; switching one off returns to the base attribute. Returns the
-// number of characters shown. Does not clip.
+// number of characters shown. Does not clip. A tab ends the text.
 int printMarked(int column, int row, const char* text, uint8_t baseAttr);
 
 // Clears the status row to 0x70 and shows the text there.

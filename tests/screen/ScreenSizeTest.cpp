@@ -15,7 +15,9 @@
 #include "menus/EditorMenus.h"
 #include "menus/MenuBox.h"
 #include "platform/Geometry.h"
+#include "platform/KeyWords.h"
 #include "windows/ClockView.h"
+#include "windows/StatusLine.h"
 
 namespace {
 
@@ -314,4 +316,45 @@ TEST(ScreenSizeTest, TheFileDialogMovesWithItsListAndField) {
   });
   session.run();
   closeOpenWindows();
+}
+
+// At 80 columns every hint is exactly its classic text; a wider screen adds
+// after it the newcomer's keys it lacks, in its own style, and drops the
+// ones that would not fit whole. Long work's share follows what is shown.
+TEST(ScreenSizeTest, AWideStatusLineAddsTheKeysANewcomerLooksFor) {
+  const std::string edit = "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo";
+  const std::string menu = "Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu";
+  struct Case {
+    int columns;
+    std::string editRow, menuRow;
+  } cases[] = {
+      {80, edit, menu},
+      {200, edit + " F1 Help F2 Save F3 Open Alt-X Exit", menu + " F1 Help"},
+      {100, edit + " F1 Help F2 Save", menu + " F1 Help"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns");
+    ScratchDirectory scratch;
+    scratch.write("a.txt", "alpha\r\n");
+    ScreenSession session(c.columns, 25);
+    auto statusShown = [&] {
+      std::string row = session.console.rowText(statusRow());
+      return row.substr(0, row.find_last_not_of(' ') + 1);
+    };
+    session.then([&] {
+      EXPECT_EQ(statusShown(), c.editRow);
+      if (c.columns == 200) {
+        // A key's name in the bar's red, its label in the line's own colour.
+        const int f1 = static_cast<int>(edit.size()) + 1;
+        EXPECT_EQ(session.console.attributeAt(f1, statusRow()), 0x74);
+        EXPECT_EQ(session.console.attributeAt(f1 + 2, statusRow()), 0x70);
+        showStatusProgress(42);
+        EXPECT_EQ(statusShown(), c.editRow + " 42%");
+      }
+      session.console.pushKey(kAltF3);
+    });
+    // The last window closed, the menu comes up.
+    session.then([&] { EXPECT_EQ(statusShown(), c.menuRow); });
+    runKeepingBannerOff(session, {"a.txt"});
+  }
 }

@@ -18,10 +18,10 @@ namespace {
 
 std::string statusRowText(const MemoryConsole& console) { return trimmed(console.rowText(statusRow())); }
 
-// A status text as the line shows it, without its markers.
+// A status text as the line shows it at 80 columns, without its markers.
 std::string shown(const char* text) {
   std::string characters;
-  for (const char* p = text; *p != '\0'; ++p) {
+  for (const char* p = text; *p != '\0' && *p != kWideKeys; ++p) {
     if (*p != '|' && *p != '~' && *p != '&') characters += *p;
   }
   return characters;

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ConsoleFixture.h"
 #include "screen/Screen.h"
+#include "windows/KeyHelp.h"
 #include "windows/StatusLine.h"
 
 namespace {
@@ -135,3 +137,39 @@ TEST_F(StatusLineTest, AMessageCoversTheHintUntilTheLineChangesOrItIsCleared) {
 }
 
 }  // namespace
+
+// Past 80 columns a hint's wide-screen keys follow it, a blank apart, each
+// only where it fits whole; at 80 they are not there, and the help's copy of
+// the hint never has them.
+TEST_F(StatusLineTest, WideScreenKeysFollowTheHintWhereEachFitsWhole) {
+  const std::string head = "A" + std::string(77, 'a');
+  const std::string hint = "|A|" + head.substr(1) + "\t|F1| Help\t|Alt-X| Exit";
+  // 78 cells of hint, then " F1 Help" (8 cells) and " Alt-X Exit" (11).
+  const struct {
+    int columns;
+    std::string shownText;
+  } cases[] = {{80, head},
+               {85, head},
+               {86, head + " F1 Help"},
+               {96, head + " F1 Help"},
+               {97, head + " F1 Help Alt-X Exit"},
+               {200, head + " F1 Help Alt-X Exit"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.columns);
+    console.resizeScreen(c.columns, 25);
+    screenResized();
+    ASSERT_EQ(screenWidth(), c.columns);
+    setStatusText(hint.c_str());
+    EXPECT_EQ(shown(), c.shownText);
+  }
+  std::vector<std::string> lines;
+  layOutHelp(
+      kHelpDesktop, "|A| b\t|F1| Help", 76,
+      [](void* data, const char* text) {
+        static_cast<std::vector<std::string>*>(data)->push_back(text);
+        return true;
+      },
+      &lines);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "A b");
+}
