@@ -152,6 +152,67 @@ TEST_F(EditSessionTest, TypedCharactersTakeTheTextsCharacterSet) {
   }
 }
 
+// The first non-ASCII character typed into a text without a set makes it
+// UTF-8 before the cursor moves past it, so the cursor steps over the
+// character, not over its bytes: typed keys, given one at a time or all in
+// one read, and a paste of the same text land where a UTF-8 text puts them.
+TEST_F(EditSessionTest, TheFirstNonAsciiCharacterIntoAnAsciiTextLeavesTheCursorAfterIt) {
+  const std::string e = "\xC3\xA9";
+  const std::string nihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+  const struct {
+    const char* name;
+    const char* file;  // null: a new file
+    std::vector<uint16_t> before;
+    std::string typed;  // UTF-8, a character's key each
+    std::vector<uint16_t> after;
+    std::string more;  // typed after those keys
+    std::string saved;
+  } cases[] = {
+      {"into a new file", nullptr, {}, e + "a", {}, "", e + "a"},
+      {"at the start of an ASCII line", "plain\n", {}, nihongo, {}, "", nihongo + "plain\n"},
+      {"a step back over it", "plain\n", {kEnd}, e, {kLeft}, "X", "plainX" + e + "\n"},
+  };
+  enum class Way { kOneByOne, kOneRead, kPasted };
+  for (const auto& c : cases) {
+    for (Way way : {Way::kOneByOne, Way::kOneRead, Way::kPasted}) {
+      SCOPED_TRACE(std::string(c.name) + (way == Way::kOneByOne  ? ", one by one"
+                                          : way == Way::kOneRead ? ", in one read"
+                                                                 : ", pasted"));
+      ScratchDirectory here;
+      ASSERT_EQ(chdir(here.root.c_str()), 0);
+      if (c.file) std::ofstream(here.path("T.TXT"), std::ios::binary) << c.file;
+      ScreenSession s;
+      std::vector<std::function<void()>> strokes;
+      for (uint16_t key : c.before) strokes.push_back([&s, key] { s.console.pushKey(key); });
+      if (way == Way::kPasted) {
+        strokes.push_back([&s, &c] { s.console.pushPaste(c.typed); });
+      } else {
+        for (size_t at = 0; at < c.typed.size();) {
+          size_t length = 1;
+          while (at + length < c.typed.size() && (c.typed[at + length] & 0xC0) == 0x80) ++length;
+          std::string one = c.typed.substr(at, length);
+          strokes.push_back([&s, one] { s.console.pushUnicodeText(one); });
+          at += length;
+        }
+      }
+      for (uint16_t key : c.after) strokes.push_back([&s, key] { s.console.pushKey(key); });
+      if (!c.more.empty()) strokes.push_back([&s, &c] { s.console.pushUnicodeText(c.more); });
+      if (way == Way::kOneByOne) {
+        for (auto& stroke : strokes) s.then(stroke);
+      } else {
+        s.then([&] {
+          for (auto& stroke : strokes) stroke();
+        });
+      }
+      s.then([&] { s.console.pushKeys({kF2, kAltX}); });
+      EXPECT_EQ(runWithoutBanner(s, {"T.TXT"}), 0);
+      std::ifstream in(here.path("T.TXT"), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.saved);
+      EXPECT_EQ(chdir(dir.root.c_str()), 0);
+    }
+  }
+}
+
 // A UTF-8 text shows its characters at their cells: a wide one takes two,
 // a letter with a combining mark one, a stray byte its PC glyph in the
 // marked colour (where such bytes are few enough for the text to be taken
