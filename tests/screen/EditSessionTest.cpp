@@ -1347,6 +1347,49 @@ TEST_F(EditSessionTest, ReplaceWithAndWithoutPrompting) {
   EXPECT_EQ(read("REP.TXT"), "c0w d0g cat c0w\n");
 }
 
+// A replace-all long enough to show how far it is (the console's clock makes
+// each match take 60 ms) ends with the count of replacements on the status
+// line, which the next key takes away with every trace of the share shown;
+// the window shows the cursor's place as a jump there would, not scrolled
+// sideways by the long lines passed on the way.
+TEST_F(EditSessionTest, ALongReplaceAllEndsWithItsCountAndLeavesNoProgressBehind) {
+  std::string file;
+  for (int i = 0; i < 6; ++i) file += std::string(85, 'a') + " cat\nbbbbbbbbbb cat\n";
+  write("CATS.TXT", file);
+  std::string hint;
+  bool progressShown = false;
+  then([&] {
+    hint = row(statusRow());
+    screen().pushKeys({kCtrlT, printableKey('r')});
+    screen().pushText("cat");
+    screen().pushKeys({kTab});
+    screen().pushText("cow");
+    screen().pushKeys({kTab, kDown, kDown, kDown, kDown, kSpace});
+    screen().millisecondStep = 60;
+    screen().whenPolled = [&] {
+      progressShown = progressShown || row(statusRow()).find('%') != std::string::npos;
+    };
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    screen().whenPolled = nullptr;
+    screen().millisecondStep = 0;
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(row(statusRow()), "12 replaced");
+    EXPECT_EQ(screen().cursorColumn(), 1 + 14);
+    EXPECT_EQ(screen().rowText(screen().cursorRow()).substr(1, 14), "bbbbbbbbbb cow");
+    screen().pushKey(kHome);
+  });
+  then([&] {
+    EXPECT_EQ(row(statusRow()), hint);
+    screen().pushKeys({kF2, kAltX});
+  });
+  EXPECT_EQ(run({"CATS.TXT"}), 0);
+  std::string replaced = file;
+  for (size_t at = 0; (at = replaced.find("cat", at)) != std::string::npos;) replaced.replace(at, 3, "cow");
+  EXPECT_EQ(read("CATS.TXT"), replaced);
+}
+
 TEST_F(EditSessionTest, CtrlTDTogglesThePositionAndCtrlTKTypesOver) {
   write("POS.TXT", "abc\n");
   then([&] {
