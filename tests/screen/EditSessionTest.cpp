@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -1388,6 +1389,50 @@ TEST_F(EditSessionTest, ALongReplaceAllEndsWithItsCountAndLeavesNoProgressBehind
   std::string replaced = file;
   for (size_t at = 0; (at = replaced.find("cat", at)) != std::string::npos;) replaced.replace(at, 3, "cow");
   EXPECT_EQ(read("CATS.TXT"), replaced);
+}
+
+// Esc closes each dialog and box the editor opens over a text, as its close
+// box does: the screen is as before it opened, and a question so closed is
+// answered Cancel (the program goes on with the text unsaved).
+TEST_F(EditSessionTest, EscClosesEachDialogAndBoxAsItsCloseBoxDoes) {
+  write("ESC.TXT", "text\n");
+  const struct {
+    const char* name;
+    std::vector<uint16_t> opens;
+    const char* shows;
+  } cases[] = {
+      {"search", {kCtrlT, printableKey('f')}, "Search for:"},
+      {"replace", {kCtrlT, printableKey('r')}, "Replace with:"},
+      {"go to line", {kCtrlT, printableKey('l')}, nullptr},
+      {"include", {kCtrlT, printableKey('i')}, nullptr},
+      {"open", {kF3}, nullptr},
+      {"question", {kAltX}, "Would you like to save"},
+  };
+  keys({printableKey('X')});
+  for (const auto& c : cases) {
+    auto before = std::make_shared<std::string>();
+    then([&, before] {
+      *before = screenBytes(screen());
+      for (uint16_t key : c.opens) screen().pushKey(key);
+    });
+    then([&, before] {
+      SCOPED_TRACE(c.name);
+      EXPECT_NE(screenBytes(screen()), *before);
+      if (c.shows) {
+        EXPECT_TRUE(shows(c.shows));
+      }
+      EXPECT_EQ(dynamic_cast<FileWindow*>(windowRing.currentWindow), nullptr) << "a dialog is current";
+      screen().pushKey(kEsc);
+    });
+    then([&, before] {
+      SCOPED_TRACE(c.name);
+      ASSERT_NE(current(), nullptr);
+      EXPECT_EQ(screenBytes(screen()), *before);
+    });
+  }
+  keys({kAltX, printableKey('n')});
+  EXPECT_EQ(run({"ESC.TXT"}), 0);
+  EXPECT_EQ(read("ESC.TXT"), "text\n");
 }
 
 TEST_F(EditSessionTest, CtrlTDTogglesThePositionAndCtrlTKTypesOver) {
