@@ -78,6 +78,10 @@ void clearStatusMessage() {
 }
 
 void showStatusProgress(int percent) {
+  if (percent < 0) {
+    redrawStatusLine();
+    return;
+  }
   const char* hint = statusLine.text;
   setStatusText(hint);
   int column = printMarked(0, statusRow(), hint, kStatusAttr);

@@ -1214,6 +1214,31 @@ TEST_F(EditSessionTest, EscStopsALongReplaceAllAndWhatItReplacedStays) {
   }());
 }
 
+// A paste of many lines, which no hint of its own goes with, takes the share
+// it showed away when it ends.
+TEST_F(EditSessionTest, ALongPasteLeavesNoShareOnTheStatusLine) {
+  write("P.TXT", "end\n");
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line\n";
+  std::string hint;
+  bool shown = false;
+  then([&] {
+    hint = row(statusRow());
+    screen().millisecondStep = 20;
+    screen().whenPolled = [&] { shown = shown || row(statusRow()).find('%') != std::string::npos; };
+    screen().pushPaste(text);
+  });
+  then([&] {
+    screen().whenPolled = nullptr;
+    screen().millisecondStep = 0;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(row(statusRow()), hint);
+    screen().pushKeys({kF2, kAltX});
+  });
+  EXPECT_EQ(run({"P.TXT"}), 0);
+  EXPECT_EQ(read("P.TXT"), text + "end\n");
+}
+
 // A block copy of many lines shows how far it has come and runs to its end;
 // an Esc typed meanwhile does not stop it. The console's clock makes the copy
 // look slow.
@@ -1234,6 +1259,7 @@ TEST_F(EditSessionTest, ALongBlockCopyShowsItsProgressAndRunsToItsEnd) {
   then([&] {
     screen().whenPolled = nullptr;
     screen().millisecondStep = 0;
+    EXPECT_EQ(row(statusRow()).find('%'), std::string::npos) << "the share stayed: " << row(statusRow());
     screen().pushKeys({kF2, kAltX});
   });
   EXPECT_EQ(run({"MANY.TXT"}), 0);
