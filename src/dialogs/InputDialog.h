@@ -8,8 +8,7 @@
 // A prompt above a one-line field in a window of its own, modeless. Enter
 // accepts: the dialog closes and the text follows in evInputDone. Closing the
 // window (Esc, or its close box) abandons: the destructor sends
-// evInputCancelled. Each dialog ends
-// with exactly one of the two.
+// evInputCancelled. Each dialog ends with exactly one of the two.
 //
 // The dialog is the field and the window at once; the window part is its
 // handler and its identity (self), and the field draws inside it.
