@@ -22,6 +22,10 @@ ProgressRun::ProgressRun(uint64_t size) : total(size > 0 ? size : 1) {
   nextMs = startMs + kProgressDelayMs;
 }
 
+ProgressRun::~ProgressRun() {
+  if (shown && theShow != nullptr) theShow(-1);
+}
+
 bool ProgressRun::step(uint64_t done) {
   if (!hasConsole || quietDepth > 0) return true;
   Console* console = activeConsole();
@@ -34,6 +38,7 @@ bool ProgressRun::step(uint64_t done) {
   uint64_t percent = done >= total ? 99 : done * 100 / total;
   if (percent > 99) percent = 99;
   if (theShow != nullptr) theShow(static_cast<int>(percent));
+  shown = true;
   console->flush();
   return !console->takeEscape();
 }

@@ -9,7 +9,8 @@
 constexpr int kProgressDelayMs = 100;
 constexpr int kProgressStepMs = 100;
 
-// Shows percent (0 to 99) beside the hint of the work.
+// Shows percent (0 to 99) beside the hint of the work; -1 when work that
+// showed its share has ended, to take the share away.
 using ProgressShow = void (*)(int percent);
 void setProgressShow(ProgressShow show);
 
@@ -27,6 +28,10 @@ class ProgressRun {
  public:
   // size: how much work there is (at least 1 is assumed).
   explicit ProgressRun(uint64_t size);
+  // Takes the share away if it was shown.
+  ~ProgressRun();
+  ProgressRun(const ProgressRun&) = delete;
+  ProgressRun& operator=(const ProgressRun&) = delete;
   // done of the total so far; false once Esc has stopped the work.
   bool step(uint64_t done);
 
@@ -35,4 +40,5 @@ class ProgressRun {
   int64_t startMs = 0;
   int64_t nextMs = 0;
   bool hasConsole = false;
+  bool shown = false;
 };

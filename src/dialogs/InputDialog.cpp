@@ -47,7 +47,11 @@ void InputDialog::handleWindowEvent() {
     return;
   }
   if (!isKey || !isKeyEvent(dispatch.currentEvent.value, dispatch.currentEvent.param)) return;
-  if (dispatch.currentEvent.value == kEnter) {
+  if (dispatch.currentEvent.value == kEsc) {
+    // As the close box: the dialog goes unaccepted.
+    postOrDrop(evWindow, wvCloseRequest, self);
+    dispatch.currentEvent.value = 0;
+  } else if (dispatch.currentEvent.value == kEnter) {
     accept();
   } else {
     handleKey(dispatch.currentEvent.value);

@@ -7,8 +7,8 @@
 
 // A prompt above a one-line field in a window of its own, modeless. Enter
 // accepts: the dialog closes and the text follows in evInputDone. Closing the
-// window abandons: the destructor sends evInputCancelled. Each dialog ends
-// with exactly one of the two.
+// window (Esc, or its close box) abandons: the destructor sends
+// evInputCancelled. Each dialog ends with exactly one of the two.
 //
 // The dialog is the field and the window at once; the window part is its
 // handler and its identity (self), and the field draws inside it.
@@ -29,7 +29,8 @@ class InputDialog : public InputLine, public Window {
   }
 
   // The window's own events first (close box, close requests), then keys:
-  // Enter accepts, every other key goes to the field.
+  // Enter accepts, Esc asks the window to close, every other key goes to the
+  // field.
   virtual void handleWindowEvent();
   virtual void accept();
   using Window::open;

@@ -3,8 +3,8 @@
 #include "dialogs/Button.h"
 #include "dialogs/MessageWindow.h"
 
-// A text with one Ok button. Ok (Enter or o) and the close box both send the
-// box a close request; it closes and deletes itself and sends nothing back.
+// A text with one Ok button. Ok (Enter or o), Esc and the close box all send
+// the box a close request; it closes and deletes itself and sends nothing back.
 class MessageBox : public MessageWindow {
  public:
   // The Ok button goes with the box.

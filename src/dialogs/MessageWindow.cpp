@@ -2,10 +2,20 @@
 
 #include <cstring>
 
+#include "core/EventQueue.h"
 #include "platform/Geometry.h"
+#include "platform/KeyWords.h"
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "windows/StatusLine.h"
+
+void MessageWindow::handleEvent() {
+  Window::handleEvent();
+  if (dispatch.currentEvent.code == evKey && dispatch.currentEvent.value == kEsc) {
+    postOrDrop(evWindow, wvCloseRequest, self);
+    dispatch.currentEvent.value = 0;
+  }
+}
 
 int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   if (!text) text = "";

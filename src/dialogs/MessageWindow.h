@@ -3,10 +3,13 @@
 #include "windows/Window.h"
 
 // A window sized and centred to a multi-line text, which it prints. The base
-// of the message and question boxes.
+// of the message and question boxes. Esc, while the box is current, asks it
+// to close as its close box does.
 class MessageWindow : public Window {
  public:
   ~MessageWindow() override = default;
+
+  void handleEvent() override;
 
   // Opens the window around the text: as wide as its longest line (at least
   // minimumWidth) plus four columns, as high as its lines plus five rows,

@@ -7,6 +7,8 @@
 
 namespace {
 
+const char* const fieldLabels[] = {"Search for:", "Replace with:"};
+
 // The texts of the last replace dialog accepted.
 char searchBuffer[kSearchTextSize];
 char replacementBuffer[kSearchTextSize];
@@ -21,8 +23,8 @@ void ReplaceDialog::accept() {
 }
 
 int ReplaceDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
-  return openForm({7, "SEARCH/REPLACE TEXT", kSearchOptionCount, searchOptionLabels, nullptr}, initialText,
-                  optionBits, target);
+  return openForm({7, "SEARCH/REPLACE TEXT", fieldLabels, kSearchOptionCount, searchOptionLabels, nullptr},
+                  initialText, optionBits, target);
 }
 
 int createReplaceDialog(const char* initialText, uint16_t optionBits, const void* target) {

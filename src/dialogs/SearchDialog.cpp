@@ -7,6 +7,8 @@
 
 namespace {
 
+const char* const fieldLabels[] = {"Search for:"};
+
 // The text of the last search dialog accepted.
 char searchBuffer[kSearchTextSize];
 
@@ -18,8 +20,8 @@ void SearchDialog::accept() {
 }
 
 int SearchDialog::open(const char* initialText, uint16_t optionBits, const void* target) {
-  return openForm({8, "SEARCH TEXT", kFindOptionCount, findOptionLabels, findOptionBits}, initialText,
-                  optionBits, target);
+  return openForm({8, "SEARCH TEXT", fieldLabels, kFindOptionCount, findOptionLabels, findOptionBits},
+                  initialText, optionBits, target);
 }
 
 int createSearchDialog(const char* initialText, uint16_t optionBits, const void* target) {

@@ -20,7 +20,11 @@ void SearchDialogBase::handleEvent() {
   }
   if (!isKey || !isKeyEvent(dispatch.currentEvent.value, dispatch.currentEvent.param)) return;
   uint16_t key = dispatch.currentEvent.value;
-  if (key == kTab) {
+  if (key == kEsc) {
+    // As the close box: the dialog goes without a result.
+    postOrDrop(evWindow, wvCloseRequest, self);
+    dispatch.currentEvent.value = 0;
+  } else if (key == kTab) {
     nextField();
   } else if (key == kEnter) {
     accept();
@@ -85,6 +89,7 @@ int SearchDialogBase::openForm(const Form& form, const char* initialText, uint16
   // From the last field up, so that the first, placed last, has the cursor.
   for (int i = fields - 1; i >= 0; --i) {
     const int row = dy + form.top + 2 * (i + 1);
+    Window::writeText(2, 2 * i + 1, form.fieldLabels[i]);
     field(i)->place(dx + 22, row, dx + 58, row, i == fields - 1 ? initialText : "");
   }
   return 1;

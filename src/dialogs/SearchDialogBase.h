@@ -10,17 +10,18 @@
 inline constexpr char kSearchDialogNoMemory[] = "Out of memory";
 
 // What the two search dialogs share: one or more input lines, two rows
-// apart, over a group of option boxes that ends on the row above the bottom
-// frame. The focus goes from each field to the next with Tab, from the last
-// to the options and from the options back to the first field; Enter, from
-// any of them, accepts. The close box closes the dialog without a result.
+// apart, each with its label on the row above it, over a group of option
+// boxes that ends on the row above the bottom frame. The focus goes from
+// each field to the next with Tab, from the last to the options and from the
+// options back to the first field; Enter, from any of them, accepts. Esc and
+// the close box close the dialog without a result.
 //
 // focus is the index of the focused field, or the field count while the
 // options have it. field(i) is null from the field count on.
 class SearchDialogBase : public Window {
  public:
   // The window's own events first, then a paste for the focused field, then
-  // keys: Tab, Enter, or the focused member's keys.
+  // keys: Esc, Tab, Enter, or the focused member's keys.
   void handleEvent() override;
   void shiftBy(int dx, int dy) override;
   // The hardware cursor follows the dialog: shown in the focused field while
@@ -46,10 +47,12 @@ class SearchDialogBase : public Window {
 
  protected:
   // How a dialog looks: the frame's top row (from the top of the centred
-  // box), its title, and its boxes' labels and bits (null: box i is bit i).
+  // box), its title, its fields' labels, and its boxes' labels and bits
+  // (null: box i is bit i).
   struct Form {
     int top;
     const char* title;
+    const char* const* fieldLabels;
     int boxes;
     const char* const* labels;
     const uint8_t* boxBits;

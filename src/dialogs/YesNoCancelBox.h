@@ -27,7 +27,7 @@ class YesNoCancelBox : public MessageWindow {
   // Closing a question box sends no evWindow notification: the answer (or the
   // destructor's evCancel) is the box's last word.
   void closeNow() override { closeAndDestroy(); }
-  // A close request (the close box, or Exit while the question is up) is
+  // A close request (Esc, the close box, or Exit while the question is up) is
   // answered Cancel, and is a window closing like any other: it is told
   // with evWindow closed, so that an Exit that began with the box on top
   // goes on with the windows below it.

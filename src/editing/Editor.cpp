@@ -218,8 +218,12 @@ void Editor::movementKey(uint16_t key) {
       break;
     default:
       if (keyCodePoint >= 0x80 && charSet != CharSet::kPc) {
+        // The text is UTF-8 before the character goes in: the cursor then
+        // steps past it by characters, not by its bytes.
+        CharSet before = charSet;
+        charSet = CharSet::kUtf8;
         char bytes[4];
-        if (typeUtf8(bytes, encodeUtf8(keyCodePoint, bytes), insertMode)) charSet = CharSet::kUtf8;
+        if (!typeUtf8(bytes, encodeUtf8(keyCodePoint, bytes), insertMode)) charSet = before;
       } else if ((key & 0xFF) >= 32) {
         typeChar(static_cast<uint8_t>(key & 0xFF), insertMode);
       }

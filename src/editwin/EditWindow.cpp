@@ -595,16 +595,31 @@ void EditWindow::askReplace() {
   // long run shows how far through the text it is and stops at Esc, keeping
   // what it replaced.
   holdDrawing();
-  bool upwards = (searchFlags & kSearchUpwards) != 0;
-  int32_t from = lineNumberOf(current);
-  ProgressRun progress(static_cast<uint64_t>(upwards ? from + 1 : lineCount() - from));
-  for (;;) {
-    int found = replaceMatch() ? findAfterReplacement() : findNext();
-    if (!found) break;
-    int32_t at = lineNumberOf(current);
-    if (!progress.step(static_cast<uint64_t>(upwards ? from - at : at - from))) break;
+  long replaced = 0;
+  {
+    bool upwards = (searchFlags & kSearchUpwards) != 0;
+    int32_t from = lineNumberOf(current);
+    ProgressRun progress(static_cast<uint64_t>(upwards ? from + 1 : lineCount() - from));
+    for (;;) {
+      int done = replaceMatch();
+      if (done) ++replaced;
+      if (!(done ? findAfterReplacement() : findNext())) break;
+      int32_t at = lineNumberOf(current);
+      if (!progress.step(static_cast<uint64_t>(upwards ? from - at : at - from))) break;
+    }
+  }
+  // Only the end is shown: the window stands as a jump to the cursor would
+  // leave it, not scrolled sideways by the long lines passed on the way.
+  if (leftColumn > 0 && column <= TextView::x2 - TextView::x1) {
+    leftColumn = 0;
+    invalidate();
+    revealColumn();
   }
   releaseDrawing();
+  // Shown over the hint (and the share of a long run) until the next key.
+  static char replacedMessage[32];
+  std::snprintf(replacedMessage, sizeof replacedMessage, "%ld replaced", replaced);
+  showStatusMessage(replacedMessage);
 }
 
 // The replacement may contain the search text, or be shorter than the match:

@@ -63,7 +63,7 @@ constexpr KeyRow kViewRows[] = {
 
 constexpr KeyRow kDialogRows[] = {
     {"question box", "Y, N, C (Yes, No, Cancel)"},
-    {"message box", "Enter or o"},
+    {"message box", "Enter, o or Esc"},
     {"file dialog",
      "type a path or pattern, Enter lists it; Tab, Ctrl-F: the list (Up, Down, Enter opens); Ctrl-T: the "
      "path "
@@ -73,7 +73,7 @@ constexpr KeyRow kDialogRows[] = {
      "stops"},
     {"regular expressions",
      "Perl's syntax; \\1 to \\9 in the replacement put in the groups, \\0 the whole match"},
-    {"any dialog", "Alt-F3 or the close box closes it without an answer"},
+    {"any dialog", "Esc, Alt-F3 or the close box closes it without an answer"},
 };
 
 template <int N>

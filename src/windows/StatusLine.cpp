@@ -105,6 +105,10 @@ void clearStatusMessage() {
 }
 
 void showStatusProgress(int percent) {
+  if (percent < 0) {
+    redrawStatusLine();
+    return;
+  }
   statusMessage = nullptr;
   int column = drawHint(statusLine.text);
   char share[8];

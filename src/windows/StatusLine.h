@@ -57,5 +57,6 @@ void clearStatusMessage();
 void redrawStatusLine();
 
 // Long work's share done, " NN%", after the hint shown (the status row is
-// drawn anew, a message over it goes).
+// drawn anew, a message over it goes); a negative share: the work has
+// ended, the line is drawn again without it.
 void showStatusProgress(int percent);

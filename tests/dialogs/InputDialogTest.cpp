@@ -75,24 +75,27 @@ TEST_F(InputDialogTest, EnterOnAnEmptyFieldAcceptsAnEmptyText) {
   EXPECT_EQ(textOf(events[1]), "");
 }
 
-TEST_F(InputDialogTest, EveryOtherKeyIncludingEscGoesToTheField) {
+TEST_F(InputDialogTest, EveryOtherKeyGoesToTheField) {
   open("abc");
-  EXPECT_EQ(keys({kEsc, kEnd}), std::vector<Posted>{});
+  EXPECT_EQ(keys({kEnd}), std::vector<Posted>{});
   type("x");
   EXPECT_EQ(field(), padded("abcx"));
   EXPECT_EQ(windowRing.currentWindow, dialog);
 }
 
-TEST_F(InputDialogTest, TheCloseBoxAbandonsWithAnEmptyReply) {
-  open("abc");
-  std::vector<Posted> events = click(dialog->closeBoxColumn, dialog->closeBoxRow);
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0], posted(evWindow, wvCloseRequest, dialog));
-  EXPECT_EQ(events[1], posted(evWindow, wvClosed, dialog));
-  EXPECT_EQ(events[2].code, evInputCancelled);
-  EXPECT_EQ(events[2].value, kShell);
-  EXPECT_EQ(textOf(events[2]), "");
-  EXPECT_EQ(screenBytes(console), before);
+TEST_F(InputDialogTest, TheCloseBoxOrEscAbandonsWithAnEmptyReply) {
+  for (bool esc : {false, true}) {
+    SCOPED_TRACE(esc ? "Esc" : "close box");
+    open("abc");
+    std::vector<Posted> events = esc ? key(kEsc) : click(dialog->closeBoxColumn, dialog->closeBoxRow);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], posted(evWindow, wvCloseRequest, dialog));
+    EXPECT_EQ(events[1], posted(evWindow, wvClosed, dialog));
+    EXPECT_EQ(events[2].code, evInputCancelled);
+    EXPECT_EQ(events[2].value, kShell);
+    EXPECT_EQ(textOf(events[2]), "");
+    EXPECT_EQ(screenBytes(console), before);
+  }
 }
 
 TEST_F(InputDialogTest, WhileAnotherWindowIsCurrentItTakesNoKeysAndGetsItsCursorBack) {

@@ -56,13 +56,13 @@ TEST_F(MessageBoxTest, AUtf8TextIsMeasuredByItsCells) {
   EXPECT_EQ(console.characterAt(left + 15, 11), ' ');
 }
 
-TEST_F(MessageBoxTest, EnterOrLowerCaseOClosesTheBoxAndNothingElseDoes) {
+TEST_F(MessageBoxTest, EnterLowerCaseOOrEscClosesTheBoxAndNothingElseDoes) {
   struct Case {
     uint16_t key;
     bool closes;
   };
   const Case cases[] = {{kEnter, true}, {printableKey('o'), true}, {printableKey('O'), false},
-                        {kEsc, false},  {kSpace, false},           {printableKey('k'), false}};
+                        {kEsc, true},   {kSpace, false},           {printableKey('k'), false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.key);
     std::string before = screenBytes(console);

@@ -82,8 +82,8 @@ TEST_F(SearchDialogTest, SearchDialogShowsItsFieldAndFiveBoxesAndSendsUnshownBit
   EXPECT_EQ(screenBytes(console), before);
 }
 
-// Every cell of each dialog as it opens: the frame, the fields, the boxes and
-// their colours.
+// Every cell of each dialog as it opens: the frame, the fields with their
+// labels on the rows above them, the boxes and their colours.
 TEST_F(SearchDialogTest, EachDialogOpensWithItsFieldsAndBoxesInTheirColours) {
   const Legend legend = {
       {'f', attr(palette.lightGray, palette.red)},   {'.', attr(palette.lightGray, palette.blue)},
@@ -93,7 +93,7 @@ TEST_F(SearchDialogTest, EachDialogOpensWithItsFieldsAndBoxesInTheirColours) {
   openSearch("needle", kSearchCaseSensitive | kSearchPromptOnReplace);
   EXPECT_TRUE(screenMatches(console, 20, 8, 60, 17, R"(
 #=(x)==========SEARCH TEXT==============#
-H                                       H
+H Search for:                           H
 H needle                                H
 H                                       H
 H  [ ] Search from cursor               H
@@ -122,9 +122,9 @@ fffffffffffffffffffffffffffffffffffffffff
   type("new");
   EXPECT_TRUE(screenMatches(console, 20, 7, 60, 19, R"(
 #=(x)======SEARCH/REPLACE TEXT==========#
-H                                       H
+H Search for:                           H
 H new                                   H
-H                                       H
+H Replace with:                         H
 H old                                   H
 H                                       H
 H  [ ] Search from cursor               H
@@ -158,7 +158,7 @@ TEST_F(SearchDialogTest, SearchDialogTabSwitchesBetweenTextAndOptions) {
   key(kTab);
   EXPECT_TRUE(barOn(12));
   EXPECT_EQ(getCursorShape(), kCursorHidden);
-  keys({kDown, kSpace, kDown, kSpace, kEsc, printableKey('x')});
+  keys({kDown, kSpace, kDown, kSpace, printableKey('x')});
   EXPECT_EQ(marks(12, 4), " XX ");
   EXPECT_EQ(field(10), "abc");
   key(kTab);
@@ -269,14 +269,24 @@ TEST_F(SearchDialogTest, TextsAreCutAtThirtyNineCharacters) {
   EXPECT_EQ(textOf(events[3]), cut);
 }
 
-TEST_F(SearchDialogTest, EscClosesNeitherDialog) {
-  openSearch("abc", 0);
-  EXPECT_EQ(key(kEsc), std::vector<Posted>{});
-  EXPECT_EQ(windowRing.currentWindow, dialog);
-  openReplace("abc", 0);
-  keys({kTab, kTab});
-  EXPECT_EQ(key(kEsc), std::vector<Posted>{});
-  EXPECT_EQ(windowRing.currentWindow, dialog);
+// From any field, and from the options: Esc closes the dialog as its close
+// box does, and nothing is searched for.
+TEST_F(SearchDialogTest, EscClosesEitherDialogWithoutAResult) {
+  for (int tabs : {0, 1, 2}) {
+    SCOPED_TRACE(tabs);
+    for (bool replace : {false, true}) {
+      if (replace) {
+        openReplace("abc", 0);
+      } else {
+        openSearch("abc", 0);
+      }
+      for (int i = 0; i < tabs; ++i) key(kTab);
+      EXPECT_EQ(key(kEsc), (std::vector<Posted>{posted(evWindow, wvCloseRequest, dialog),
+                                                posted(evWindow, wvClosed, dialog)}));
+      EXPECT_EQ(windowRing.currentWindow, editWindow);
+      EXPECT_EQ(screenBytes(console), before);
+    }
+  }
 }
 
 TEST_F(SearchDialogTest, TheCloseBoxClosesWithoutAResult) {

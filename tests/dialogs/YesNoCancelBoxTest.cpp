@@ -101,10 +101,21 @@ TEST_F(YesNoCancelBoxTest, EachLetterGivesExactlyOneAnswerAndTheBoxGoes) {
   }
 }
 
-TEST_F(YesNoCancelBoxTest, EscAndEnterAnswerNothing) {
+TEST_F(YesNoCancelBoxTest, EnterAnswersNothingAndEscClosesTheBoxAsItsCloseBoxDoes) {
   ask();
-  EXPECT_EQ(keys({kEsc, kEnter, printableKey('x')}), std::vector<Posted>{});
-  EXPECT_NE(windowRing.currentWindow, nullptr);
+  EXPECT_EQ(keys({kEnter, printableKey('x')}), std::vector<Posted>{});
+  const Window* box = windowRing.currentWindow;
+  ASSERT_NE(box, nullptr);
+  // Behind another window the box takes no Esc.
+  Window* top = openWindow(2, 2, 30, 20);
+  EXPECT_EQ(key(kEsc), std::vector<Posted>{});
+  top->close();
+  delete top;
+  ASSERT_EQ(windowRing.currentWindow, box);
+  EXPECT_EQ(key(kEsc), (std::vector<Posted>{posted(evWindow, wvCloseRequest, box),
+                                            posted(evWindow, wvClosed, box), answer(evCancel)}));
+  EXPECT_EQ(windowRing.currentWindow, nullptr);
+  EXPECT_EQ(screenBytes(console), before);
 }
 
 TEST_F(YesNoCancelBoxTest, ClickingAButtonAnswers) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,67 @@ TEST_F(EditSessionTest, TypedCharactersTakeTheTextsCharacterSet) {
     std::ifstream in(here.path("T.TXT"), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.saved);
     EXPECT_EQ(chdir(dir.root.c_str()), 0);
+  }
+}
+
+// The first non-ASCII character typed into a text without a set makes it
+// UTF-8 before the cursor moves past it, so the cursor steps over the
+// character, not over its bytes: typed keys, given one at a time or all in
+// one read, and a paste of the same text land where a UTF-8 text puts them.
+TEST_F(EditSessionTest, TheFirstNonAsciiCharacterIntoAnAsciiTextLeavesTheCursorAfterIt) {
+  const std::string e = "\xC3\xA9";
+  const std::string nihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+  const struct {
+    const char* name;
+    const char* file;  // null: a new file
+    std::vector<uint16_t> before;
+    std::string typed;  // UTF-8, a character's key each
+    std::vector<uint16_t> after;
+    std::string more;  // typed after those keys
+    std::string saved;
+  } cases[] = {
+      {"into a new file", nullptr, {}, e + "a", {}, "", e + "a"},
+      {"at the start of an ASCII line", "plain\n", {}, nihongo, {}, "", nihongo + "plain\n"},
+      {"a step back over it", "plain\n", {kEnd}, e, {kLeft}, "X", "plainX" + e + "\n"},
+  };
+  enum class Way { kOneByOne, kOneRead, kPasted };
+  for (const auto& c : cases) {
+    for (Way way : {Way::kOneByOne, Way::kOneRead, Way::kPasted}) {
+      SCOPED_TRACE(std::string(c.name) + (way == Way::kOneByOne  ? ", one by one"
+                                          : way == Way::kOneRead ? ", in one read"
+                                                                 : ", pasted"));
+      ScratchDirectory here;
+      ASSERT_EQ(chdir(here.root.c_str()), 0);
+      if (c.file) std::ofstream(here.path("T.TXT"), std::ios::binary) << c.file;
+      ScreenSession s;
+      std::vector<std::function<void()>> strokes;
+      for (uint16_t key : c.before) strokes.push_back([&s, key] { s.console.pushKey(key); });
+      if (way == Way::kPasted) {
+        strokes.push_back([&s, &c] { s.console.pushPaste(c.typed); });
+      } else {
+        for (size_t at = 0; at < c.typed.size();) {
+          size_t length = 1;
+          while (at + length < c.typed.size() && (c.typed[at + length] & 0xC0) == 0x80) ++length;
+          std::string one = c.typed.substr(at, length);
+          strokes.push_back([&s, one] { s.console.pushUnicodeText(one); });
+          at += length;
+        }
+      }
+      for (uint16_t key : c.after) strokes.push_back([&s, key] { s.console.pushKey(key); });
+      if (!c.more.empty()) strokes.push_back([&s, &c] { s.console.pushUnicodeText(c.more); });
+      if (way == Way::kOneByOne) {
+        for (auto& stroke : strokes) s.then(stroke);
+      } else {
+        s.then([&] {
+          for (auto& stroke : strokes) stroke();
+        });
+      }
+      s.then([&] { s.console.pushKeys({kF2, kAltX}); });
+      EXPECT_EQ(runWithoutBanner(s, {"T.TXT"}), 0);
+      std::ifstream in(here.path("T.TXT"), std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.saved);
+      EXPECT_EQ(chdir(dir.root.c_str()), 0);
+    }
   }
 }
 
@@ -1152,6 +1214,31 @@ TEST_F(EditSessionTest, EscStopsALongReplaceAllAndWhatItReplacedStays) {
   }());
 }
 
+// A paste of many lines, which no hint of its own goes with, takes the share
+// it showed away when it ends.
+TEST_F(EditSessionTest, ALongPasteLeavesNoShareOnTheStatusLine) {
+  write("P.TXT", "end\n");
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line\n";
+  std::string hint;
+  bool shown = false;
+  then([&] {
+    hint = row(statusRow());
+    screen().millisecondStep = 20;
+    screen().whenPolled = [&] { shown = shown || row(statusRow()).find('%') != std::string::npos; };
+    screen().pushPaste(text);
+  });
+  then([&] {
+    screen().whenPolled = nullptr;
+    screen().millisecondStep = 0;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(row(statusRow()), hint);
+    screen().pushKeys({kF2, kAltX});
+  });
+  EXPECT_EQ(run({"P.TXT"}), 0);
+  EXPECT_EQ(read("P.TXT"), text + "end\n");
+}
+
 // A block copy of many lines shows how far it has come and runs to its end;
 // an Esc typed meanwhile does not stop it. The console's clock makes the copy
 // look slow.
@@ -1172,6 +1259,7 @@ TEST_F(EditSessionTest, ALongBlockCopyShowsItsProgressAndRunsToItsEnd) {
   then([&] {
     screen().whenPolled = nullptr;
     screen().millisecondStep = 0;
+    EXPECT_EQ(row(statusRow()).find('%'), std::string::npos) << "the share stayed: " << row(statusRow());
     screen().pushKeys({kF2, kAltX});
   });
   EXPECT_EQ(run({"MANY.TXT"}), 0);
@@ -1284,6 +1372,93 @@ TEST_F(EditSessionTest, ReplaceWithAndWithoutPrompting) {
   });
   EXPECT_EQ(run({"REP.TXT"}), 0);
   EXPECT_EQ(read("REP.TXT"), "c0w d0g cat c0w\n");
+}
+
+// A replace-all long enough to show how far it is (the console's clock makes
+// each match take 60 ms) ends with the count of replacements on the status
+// line, which the next key takes away with every trace of the share shown;
+// the window shows the cursor's place as a jump there would, not scrolled
+// sideways by the long lines passed on the way.
+TEST_F(EditSessionTest, ALongReplaceAllEndsWithItsCountAndLeavesNoProgressBehind) {
+  std::string file;
+  for (int i = 0; i < 6; ++i) file += std::string(85, 'a') + " cat\nbbbbbbbbbb cat\n";
+  write("CATS.TXT", file);
+  std::string hint;
+  bool progressShown = false;
+  then([&] {
+    hint = row(statusRow());
+    screen().pushKeys({kCtrlT, printableKey('r')});
+    screen().pushText("cat");
+    screen().pushKeys({kTab});
+    screen().pushText("cow");
+    screen().pushKeys({kTab, kDown, kDown, kDown, kDown, kSpace});
+    screen().millisecondStep = 60;
+    screen().whenPolled = [&] {
+      progressShown = progressShown || row(statusRow()).find('%') != std::string::npos;
+    };
+    screen().pushKey(kEnter);
+  });
+  then([&] {
+    screen().whenPolled = nullptr;
+    screen().millisecondStep = 0;
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(row(statusRow()), "12 replaced");
+    EXPECT_EQ(screen().cursorColumn(), 1 + 14);
+    EXPECT_EQ(screen().rowText(screen().cursorRow()).substr(1, 14), "bbbbbbbbbb cow");
+    screen().pushKey(kHome);
+  });
+  then([&] {
+    EXPECT_EQ(row(statusRow()), hint);
+    screen().pushKeys({kF2, kAltX});
+  });
+  EXPECT_EQ(run({"CATS.TXT"}), 0);
+  std::string replaced = file;
+  for (size_t at = 0; (at = replaced.find("cat", at)) != std::string::npos;) replaced.replace(at, 3, "cow");
+  EXPECT_EQ(read("CATS.TXT"), replaced);
+}
+
+// Esc closes each dialog and box the editor opens over a text, as its close
+// box does: the screen is as before it opened, and a question so closed is
+// answered Cancel (the program goes on with the text unsaved).
+TEST_F(EditSessionTest, EscClosesEachDialogAndBoxAsItsCloseBoxDoes) {
+  write("ESC.TXT", "text\n");
+  const struct {
+    const char* name;
+    std::vector<uint16_t> opens;
+    const char* shows;
+  } cases[] = {
+      {"search", {kCtrlT, printableKey('f')}, "Search for:"},
+      {"replace", {kCtrlT, printableKey('r')}, "Replace with:"},
+      {"go to line", {kCtrlT, printableKey('l')}, nullptr},
+      {"include", {kCtrlT, printableKey('i')}, nullptr},
+      {"open", {kF3}, nullptr},
+      {"question", {kAltX}, "Would you like to save"},
+  };
+  keys({printableKey('X')});
+  for (const auto& c : cases) {
+    auto before = std::make_shared<std::string>();
+    then([&, before] {
+      *before = screenBytes(screen());
+      for (uint16_t key : c.opens) screen().pushKey(key);
+    });
+    then([&, before] {
+      SCOPED_TRACE(c.name);
+      EXPECT_NE(screenBytes(screen()), *before);
+      if (c.shows) {
+        EXPECT_TRUE(shows(c.shows));
+      }
+      EXPECT_EQ(dynamic_cast<FileWindow*>(windowRing.currentWindow), nullptr) << "a dialog is current";
+      screen().pushKey(kEsc);
+    });
+    then([&, before] {
+      SCOPED_TRACE(c.name);
+      ASSERT_NE(current(), nullptr);
+      EXPECT_EQ(screenBytes(screen()), *before);
+    });
+  }
+  keys({kAltX, printableKey('n')});
+  EXPECT_EQ(run({"ESC.TXT"}), 0);
+  EXPECT_EQ(read("ESC.TXT"), "text\n");
 }
 
 TEST_F(EditSessionTest, CtrlTDTogglesThePositionAndCtrlTKTypesOver) {
