@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filedialog/DirList.h"
+#include "view/DirList.h"
 
 class FileDialog;
 

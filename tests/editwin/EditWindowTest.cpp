@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "EditWindowFixture.h"
+#include "core/Messages.h"
 #include "filedialog/FileDialog.h"
 #include "files/FileServices.h"
 #include "screen/Screen.h"
-#include "windows/Messages.h"
 
 namespace {
 

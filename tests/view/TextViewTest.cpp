@@ -7,7 +7,7 @@
 #include "ViewFixture.h"
 #include "files/FileServices.h"
 #include "screen/Screen.h"
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 #include <cstring>
 #if defined(__SSE2__)
