@@ -190,7 +190,7 @@ TEST_F(EditWindowTest, CtrlTCommandsTakeLettersInEitherCaseAndTheirControlKeys) 
   };
   auto insert = [](EditWindow* e) { return static_cast<int>(e->insertMode); };
   auto position = [](EditWindow*) { return static_cast<int>(windowRing.positionDisplay); };
-  auto scroll = [](EditWindow*) { return TextView::scrollMode; };
+  auto scroll = [](EditWindow*) { return static_cast<int>(viewState.scrollMode); };
   const Case cases[] = {
       {printableKey('k'), insert},
       {printableKey('K'), insert},

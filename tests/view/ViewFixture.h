@@ -13,7 +13,7 @@
 class ViewFixture : public ConsoleFixture {
  protected:
   void TearDown() override {
-    TextView::scrollMode = 0;
+    viewState.reset();
     ConsoleFixture::TearDown();
   }
 
