@@ -13,7 +13,7 @@
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
 #include "screen/Screen.h"
-#include "text/BlockView.h"
+#include "view/BlockView.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "dialogs/InputDialog.h"
 #include "dialogs/MessageBox.h"
 #include "editwin/ClipboardWindow.h"
@@ -16,7 +17,6 @@
 #include "menus/MenuBox.h"
 #include "platform/KeyWords.h"
 #include "windows/ClockView.h"
-#include "windows/Messages.h"
 #include "windows/ShellRunner.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "core/EventQueue.h"
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "screen/Screen.h"
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 void SearchDialogBase::handleEvent() {
   // The window's handling may delete the dialog, but never for a key.

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "platform/CharSetConversion.h"
-#include "text/BlockView.h"
 #include "text/Line.h"
 #include "text/UndoHistory.h"
+#include "view/BlockView.h"
 
 class LineBuffer;
 struct Line;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "core/Progress.h"
 #include "dialogs/InputDialog.h"
 #include "dialogs/ReplaceDialog.h"
@@ -20,7 +21,6 @@
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
 #include "text/Line.h"
-#include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "core/Progress.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/YesNoCancelBox.h"
@@ -12,7 +13,6 @@
 #include "platform/Console.h"
 #include "platform/Geometry.h"
 #include "platform/Unicode.h"
-#include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
 namespace {

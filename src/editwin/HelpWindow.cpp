@@ -3,8 +3,8 @@
 #include <new>
 
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "platform/KeyWords.h"
-#include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "platform/CodePage437.h"
 #include "platform/Console.h"
 #include "platform/Unicode.h"
-#include "text/BlockView.h"
 #include "text/Line.h"
 #include "text/LineBuffer.h"
+#include "view/BlockView.h"
 
 namespace {
 

@@ -45,6 +45,14 @@ bool listsNothing(const DirList& list) {
 
 }  // namespace
 
+int FileList::setPath(const char* pathOrPattern) { return dialog.listPath(pathOrPattern); }
+
+int FileList::fileChosen(const char* name) { return dialog.choose(name); }
+
+int FileList::showHint(const char* hint) { return pushStatus(hint); }
+
+void FileList::hideHint() { popStatus(); }
+
 FileDialog::FileDialog() : list(*this) {
   if (!windowRing.fileDialog) windowRing.fileDialog = this;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "editing/InputLine.h"
-#include "filedialog/FileList.h"
+#include "view/DirList.h"
 #include "windows/Window.h"
 
 inline constexpr char kNoMatchingFiles[] = "No matching files found in directory";
@@ -12,6 +12,29 @@ inline constexpr char kFileDialogHint[] = "|Esc| Close |^T| Path |^F| Files\t|F1
 // Values of focus.
 constexpr uint16_t kFocusPath = 0;
 constexpr uint16_t kFocusList = 1;
+
+class FileDialog;
+
+// The file dialog's directory list: every listing goes through the dialog's
+// listPath (so the directory line and the focus follow it) and a chosen file
+// through the dialog's choose. The bar and the activation are the list's own;
+// the dialog activates and deactivates it with the focus.
+class FileList : public DirList {
+ public:
+  explicit FileList(FileDialog& owner) : dialog(owner) {}
+  ~FileList() override = default;
+
+  int setPath(const char* pathOrPattern) override;
+  int fileChosen(const char* name) override;
+  // The hints go to the status line.
+  int showHint(const char* hint) override;
+  void hideHint() override;
+
+  // The list's own listing, without the dialog's reaction to it.
+  int listOnly(const char* pathOrPattern) { return DirList::setPath(pathOrPattern); }
+
+  FileDialog& dialog;
+};
 
 // The window in which the user picks a file: a path field (row 5), the
 // directory list (rows 7 to 18) and the listed directory (row 19), at fixed

@@ -1,25 +1,13 @@
 #include "menus/CommandSet.h"
 
-#include <cstring>
-
-namespace {
-
-uint8_t maskOf(int command) { return static_cast<uint8_t>(0x80 >> (command % 8)); }
-
-}  // namespace
-
 int isCommandEnabled(const CommandSet* set, int command) {
   if (!set || command < 0 || command >= kCommandCount) return 0;
-  return (set->bits[command / 8] & maskOf(command)) != 0;
+  return set->enabled.test(static_cast<std::size_t>(command));
 }
 
 void setCommandEnabled(CommandSet* set, int command, int enabled) {
   if (!set || command < 0 || command >= kCommandCount) return;
-  if (enabled) {
-    set->bits[command / 8] |= maskOf(command);
-  } else {
-    set->bits[command / 8] &= static_cast<uint8_t>(~maskOf(command));
-  }
+  set->enabled.set(static_cast<std::size_t>(command), enabled != 0);
 }
 
-void enableAllCommands(CommandSet* set) { std::memset(set->bits, 0xFF, sizeof set->bits); }
+void enableAllCommands(CommandSet* set) { set->enabled.set(); }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <cstdint>
+#include <bitset>
 
-// The enabled commands: 240 bits, one per command number. Command n is the
-// bit 0x80 >> (n % 8) of byte n / 8, so command 0 is the top bit of the
-// first byte. A set bit means enabled; a disabled command's items are drawn
-// greyed and can be neither picked nor reached by their shortcut.
-constexpr int kCommandSetBytes = 30;
-constexpr int kCommandCount = kCommandSetBytes * 8;
+// The enabled commands: one bit per command number, 0 to 239. A set bit
+// means enabled; a disabled command's items are drawn greyed and can be
+// neither picked nor reached by their shortcut.
+constexpr int kCommandCount = 240;
 
 struct CommandSet {
-  uint8_t bits[kCommandSetBytes];
+  std::bitset<kCommandCount> enabled;
 };
 
 // Numbers outside 0 to 239 are never enabled.

@@ -6,11 +6,11 @@
 
 struct FileTime;
 
-// Result codes of load and readFile.
 // Files are read in blocks of this many bytes; a line may lie across the
 // edge of two.
 constexpr int kReadBlockSize = 1 << 18;
 
+// Result codes of load and readFile.
 constexpr int kReadNoMemory = 0;      // memory exhausted; the lines read so far stay
 constexpr int kReadOk = 1;            // the whole file read
 constexpr int kReadCannotOpen = 2;    // the file cannot be opened (it does not exist ...)

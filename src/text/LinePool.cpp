@@ -1,14 +1,19 @@
 #include "text/LinePool.h"
 
-#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <mutex>
+#include <new>
+#include <stop_token>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -72,80 +77,75 @@ void faultIn(uintptr_t block, bool huge) {
 // Blocks mapped and faulted in ahead of need by helper threads while a file
 // is read. Everything here is guarded by fillLock. A helper starts a block
 // only while prepared + inFlight < wanted, and wanted never exceeds
-// kMaxAhead, so prepared always has room.
+// kMaxAhead, so prepared always has room. A helper ends once its stop is
+// requested; the request is made before fillWanted is notified under the
+// lock, so a helper cannot miss it between its check and its wait.
 constexpr std::size_t kMaxAhead = 8;
 constexpr long kMaxFillers = 3;
-pthread_mutex_t fillLock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t fillWanted = PTHREAD_COND_INITIALIZER;  // helpers: more wanted, or stop
-pthread_cond_t fillReady = PTHREAD_COND_INITIALIZER;   // the reader: a block is prepared
-uintptr_t prepared[kMaxAhead];                         // oldest first
+constinit std::mutex fillLock;
+std::condition_variable fillWanted;  // helpers: more wanted, or stop
+std::condition_variable fillReady;   // the reader: a block is prepared
+uintptr_t prepared[kMaxAhead];       // oldest first
 std::size_t preparedCount = 0;
 std::size_t inFlight = 0;  // blocks a helper is mapping right now
 std::size_t wanted = 0;    // blocks to have prepared or in flight
 std::size_t taken = 0;     // blocks the pool took since the helpers started
-bool stopFilling = false;
-bool fillFailed = false;  // a helper found no memory: it makes no more
+bool fillFailed = false;   // a helper found no memory: it makes no more
 // Memory the system has handed back to its host comes back slowly, a huge
 // page of it slower than its 4 KiB pages one by one, while memory freed not
 // long ago is much faster on huge pages. Free memory is handed out most
 // recently freed first, so once a huge block is slow to fault in, the rest
 // of this read is faulted in 4 KiB pages.
-constexpr long kColdBlockNs = 1000000;
+constexpr std::chrono::nanoseconds kColdBlock = std::chrono::milliseconds(1);
 bool memoryCold = false;
-pthread_t fillers[kMaxFillers];
+std::jthread fillers[kMaxFillers];
 long fillerCount = 0;     // only the main thread changes it
 uint64_t bytesGiven = 0;  // by linePoolAllocate, ever; the main thread's
 uint64_t givenAtStart = 0;
 
-long elapsedNs(const timespec& start, const timespec& end) {
-  return (end.tv_sec - start.tv_sec) * 1000000000L + end.tv_nsec - start.tv_nsec;
-}
-
-void* fill(void*) {
-  pthread_mutex_lock(&fillLock);
+void fill(std::stop_token stop) {
+  std::unique_lock lock(fillLock);
   for (;;) {
-    while (!stopFilling && (fillFailed || preparedCount + inFlight >= wanted)) {
-      pthread_cond_wait(&fillWanted, &fillLock);
-    }
-    if (stopFilling) break;
+    fillWanted.wait(lock, [&stop] {
+      return stop.stop_requested() || (!fillFailed && preparedCount + inFlight < wanted);
+    });
+    if (stop.stop_requested()) break;
     ++inFlight;
     bool huge = !memoryCold;
-    pthread_mutex_unlock(&fillLock);
-    timespec start, end;
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    lock.unlock();
+    auto start = std::chrono::steady_clock::now();
     uintptr_t block = mapAligned();
     if (block != 0) faultIn(block, huge);
-    clock_gettime(CLOCK_MONOTONIC, &end);
-    pthread_mutex_lock(&fillLock);
-    if (huge && elapsedNs(start, end) > kColdBlockNs) memoryCold = true;
+    auto took = std::chrono::steady_clock::now() - start;
+    lock.lock();
+    if (huge && took > kColdBlock) memoryCold = true;
     --inFlight;
     if (block == 0) {
       fillFailed = true;
     } else {
       prepared[preparedCount++] = block;
     }
-    pthread_cond_signal(&fillReady);
+    fillReady.notify_one();
   }
-  pthread_mutex_unlock(&fillLock);
-  return nullptr;
 }
 
 // A fresh block: a prepared one when the helpers run (waiting for one a
 // helper is making rather than making another), else one mapped here.
 uintptr_t freshBlock() {
   if (fillerCount == 0) return mapAligned();
-  pthread_mutex_lock(&fillLock);
-  while (preparedCount == 0 && inFlight > 0) pthread_cond_wait(&fillReady, &fillLock);
   uintptr_t block = 0;
-  if (preparedCount > 0) {
-    block = prepared[0];
-    --preparedCount;
-    std::memmove(prepared, prepared + 1, preparedCount * sizeof(uintptr_t));
-    if (wanted > 0) --wanted;
-    pthread_cond_signal(&fillWanted);
+  {
+    std::unique_lock lock(fillLock);
+    fillReady.wait(lock, [] { return preparedCount > 0 || inFlight == 0; });
+    if (preparedCount > 0) {
+      block = prepared[0];
+      --preparedCount;
+      std::memmove(prepared, prepared + 1, preparedCount * sizeof(uintptr_t));
+      if (wanted > 0) --wanted;
+      fillWanted.notify_one();
+    }
+    ++taken;
   }
-  ++taken;
-  pthread_mutex_unlock(&fillLock);
   return block != 0 ? block : mapAligned();
 }
 
@@ -222,19 +222,23 @@ bool linePoolStartFilling() {
   long count = sched_getaffinity(0, sizeof processors, &processors) == 0 ? CPU_COUNT(&processors) - 1 : 0;
   if (count > kMaxFillers) count = kMaxFillers;
   if (count <= 0) return false;
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_attr_setstacksize(&attributes, std::size_t{1} << 16);
   // The helpers take no signal: the handlers (the emergency save among
-  // them) always run on the main thread.
+  // them) always run on the main thread. A thread starts with the mask of
+  // the one that creates it, so every signal is blocked here while they are
+  // made. A helper that cannot be made (no thread, no memory for its state)
+  // ends the making; those made run.
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &old);
-  while (fillerCount < count && pthread_create(&fillers[fillerCount], &attributes, fill, nullptr) == 0) {
-    ++fillerCount;
+  try {
+    while (fillerCount < count) {
+      fillers[fillerCount] = std::jthread(fill);
+      ++fillerCount;
+    }
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  pthread_attr_destroy(&attributes);
   return fillerCount > 0;
 }
 
@@ -251,29 +255,28 @@ void linePoolExpect(uint64_t inputRead, uint64_t inputLeft) {
   // is needed.
   double beyond = expected > room ? (expected - room) / static_cast<double>(kBlockSize - kFirstOffset) : 0;
   std::size_t ahead = beyond < static_cast<double>(kMaxAhead) ? static_cast<std::size_t>(beyond) : kMaxAhead;
-  pthread_mutex_lock(&fillLock);
+  std::lock_guard lock(fillLock);
   // While little has been used, little is made ahead: a Ctrl-Z may still
   // end the text early.
   std::size_t ramp = taken < 2 ? 2 : taken;
   if (ahead > ramp) ahead = ramp;
   if (ahead != wanted) {
     wanted = ahead;
-    pthread_cond_broadcast(&fillWanted);
+    fillWanted.notify_all();
   }
-  pthread_mutex_unlock(&fillLock);
 }
 
 void linePoolStopFilling() {
   if (fillerCount == 0) return;
-  pthread_mutex_lock(&fillLock);
-  stopFilling = true;
-  pthread_cond_broadcast(&fillWanted);
-  pthread_mutex_unlock(&fillLock);
-  for (long k = 0; k < fillerCount; ++k) pthread_join(fillers[k], nullptr);
+  for (long k = 0; k < fillerCount; ++k) fillers[k].request_stop();
+  {
+    std::lock_guard lock(fillLock);
+    fillWanted.notify_all();
+  }
+  for (long k = 0; k < fillerCount; ++k) fillers[k].join();
   fillerCount = 0;
   for (std::size_t k = 0; k < preparedCount; ++k) munmap(reinterpret_cast<void*>(prepared[k]), kBlockSize);
   preparedCount = 0;
   wanted = 0;
-  stopFilling = false;
   fillFailed = false;
 }

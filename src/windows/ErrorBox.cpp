@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "platform/Geometry.h"
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
-#include "windows/Messages.h"
 
 namespace {
 

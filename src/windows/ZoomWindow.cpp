@@ -1,9 +1,9 @@
 #include "windows/ZoomWindow.h"
 
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "platform/Geometry.h"
 #include "screen/Screen.h"
-#include "windows/Messages.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "app/Application.h"
 #include "app/EditorApplication.h"
 #include "core/KeyboardPoller.h"
+#include "core/Messages.h"
 #include "core/MousePoller.h"
 #include "editwin/ClipboardWindow.h"
 #include "filedialog/FileDialog.h"
@@ -19,7 +20,6 @@
 #include "screen/Screen.h"
 #include "windows/ClockView.h"
 #include "windows/Desktop.h"
-#include "windows/Messages.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "editwin/EditWindow.h"
 #include "platform/KeyWords.h"
 #include "text/Line.h"
+#include "view/TextView.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
 
@@ -28,7 +29,7 @@ class EditWindowFixture : public ConsoleFixture {
   void SetUp() override {
     ConsoleFixture::SetUp();
     windowRing.reset();
-    TextView::scrollMode = 0;
+    viewState.reset();
     statusLine.reset();
     setStatusText("base");
   }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "EditWindowFixture.h"
+#include "core/Messages.h"
 #include "filedialog/FileDialog.h"
 #include "files/FileServices.h"
 #include "screen/Screen.h"
-#include "windows/Messages.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ TEST_F(EditWindowTest, CtrlTCommandsTakeLettersInEitherCaseAndTheirControlKeys) 
   };
   auto insert = [](EditWindow* e) { return static_cast<int>(e->insertMode); };
   auto position = [](EditWindow*) { return static_cast<int>(windowRing.positionDisplay); };
-  auto scroll = [](EditWindow*) { return TextView::scrollMode; };
+  auto scroll = [](EditWindow*) { return static_cast<int>(viewState.scrollMode); };
   const Case cases[] = {
       {printableKey('k'), insert},
       {printableKey('K'), insert},

@@ -18,11 +18,11 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "editing/Editor.h"
 #include "editwin/FileWindow.h"
 #include "platform/KeyWords.h"
 #include "text/LineBuffer.h"
-#include "windows/Messages.h"
 #include "windows/Window.h"
 
 namespace {

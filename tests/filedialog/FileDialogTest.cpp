@@ -11,10 +11,10 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "filedialog/FileDialog.h"
 #include "platform/KeyWords.h"
 #include "text/LineBuffer.h"
-#include "windows/Messages.h"
 #include "windows/StatusLine.h"
 
 namespace {

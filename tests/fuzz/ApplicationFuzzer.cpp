@@ -33,6 +33,7 @@
 #include "editwin/EditWindow.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
+#include "view/TextView.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
 
@@ -397,6 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dispatch.reset();
   statusLine.reset();
   windowRing.reset();
+  viewState.reset();
   // One input in four runs short of memory: one allocation fails, or all
   // from one on.
   const uint8_t memory = in.ConsumeIntegral<uint8_t>();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ConsoleFixture.h"
 #include "menus/CommandSet.h"
@@ -75,25 +76,37 @@ TEST(HotLetter, FoldsOnlyAToZ) {
   for (const auto& c : cases) EXPECT_EQ(hotLetterMatches(c.key, c.hot), c.matches) << std::hex << c.key;
 }
 
-TEST(CommandSetBits, CommandZeroIsTheTopBitOfTheFirstByte) {
+TEST(CommandSetBits, EachCommandIsItsOwnBit) {
+  // The commands enabled, of all 240, as a list.
+  auto enabledOf = [](const CommandSet& set) {
+    std::vector<int> enabled;
+    for (int command = 0; command < kCommandCount; ++command) {
+      if (isCommandEnabled(&set, command)) enabled.push_back(command);
+    }
+    return enabled;
+  };
   CommandSet set{};
+  EXPECT_EQ(enabledOf(set), std::vector<int>{});
   setCommandEnabled(&set, 0, 1);
   setCommandEnabled(&set, 9, 1);
   setCommandEnabled(&set, 239, 1);
-  EXPECT_EQ(set.bits[0], 0x80);
-  EXPECT_EQ(set.bits[1], 0x40);
-  EXPECT_EQ(set.bits[29], 0x01);
-  EXPECT_EQ(isCommandEnabled(&set, 9), 1);
-  EXPECT_EQ(isCommandEnabled(&set, 8), 0);
+  EXPECT_EQ(enabledOf(set), (std::vector<int>{0, 9, 239}));
+  setCommandEnabled(&set, 9, 0);
+  EXPECT_EQ(enabledOf(set), (std::vector<int>{0, 239}));
 
   enableAllCommands(&set);
   setCommandEnabled(&set, 13, 0);
-  EXPECT_EQ(set.bits[1], 0xFB);
-  EXPECT_EQ(isCommandEnabled(&set, 13), 0);
-  EXPECT_EQ(isCommandEnabled(&set, 14), 1);
+  std::vector<int> allBut13;
+  for (int command = 0; command < kCommandCount; ++command) {
+    if (command != 13) allBut13.push_back(command);
+  }
+  EXPECT_EQ(enabledOf(set), allBut13);
   // Outside the 240 bits nothing is enabled, and nothing is written there.
+  setCommandEnabled(&set, -1, 1);
+  setCommandEnabled(&set, 240, 1);
   EXPECT_EQ(isCommandEnabled(&set, -1), 0);
   EXPECT_EQ(isCommandEnabled(&set, 240), 0);
+  EXPECT_EQ(enabledOf(set), allBut13);
 }
 
 }  // namespace

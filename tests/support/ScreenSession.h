@@ -16,6 +16,7 @@
 #include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
+#include "view/TextView.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
 #include "windows/WindowRing.h"
@@ -63,6 +64,7 @@ class ScreenSession {
     dispatch.reset();
     statusLine.reset();
     windowRing.reset();
+    viewState.reset();
     argumentWords = {"tiva"};
     argumentWords.insert(argumentWords.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;

@@ -5,10 +5,10 @@
 #include "ConsoleFixture.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "platform/Console.h"
 #include "screen/Screen.h"
 #include "windows/ErrorBox.h"
-#include "windows/Messages.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "OpenWindows.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "screen/Screen.h"
-#include "windows/Messages.h"
 #include "windows/ZoomWindow.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "ViewFixture.h"
 #include "files/FileServices.h"
 #include "screen/Screen.h"
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 namespace {
 
@@ -405,9 +405,9 @@ TEST_F(TextViewTest, ALoadThatRunsOutOfMemoryLeavesTopAndCursorOnTheFirstLine) {
 
 TEST_F(TextViewTest, ScrollModeIsSharedByAllViews) {
   TextView other;
-  EXPECT_EQ(TextView::scrollMode, 0);
+  EXPECT_FALSE(viewState.scrollMode);
   EXPECT_EQ(view.toggleScrollMode(), 1);
-  EXPECT_EQ(TextView::scrollMode, 1);
+  EXPECT_TRUE(viewState.scrollMode);
   EXPECT_EQ(other.toggleScrollMode(), 0);
 }
 

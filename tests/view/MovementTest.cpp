@@ -6,7 +6,7 @@
 #include "ViewFixture.h"
 #include "platform/KeyWords.h"
 #include "text/Line.h"
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 namespace {
 

@@ -34,6 +34,18 @@ inline constexpr char kSearchNotInPcSet[] = "Search text not in the PC set";
 // the letters and digits of every script, and underscore.
 bool isWordCharacter(uint32_t character);
 
+// What every view shares, one setting for all of them. Static storage with
+// constant initialisation; reset gives the state the program starts in.
+struct ViewState {
+  // Off, a view scrolls one line when the cursor leaves it at the top or
+  // bottom row; on, half a window. Only toggleScrollMode changes it.
+  bool scrollMode = false;
+
+  void reset() { *this = ViewState{}; }
+};
+
+extern ViewState viewState;
+
 // A text buffer shown in a screen rectangle, with a cursor, a first shown line
 // and a horizontal scroll offset. It draws itself straight into screen memory
 // and is not an event handler: its owner gives it a rectangle, a colour and
@@ -187,10 +199,6 @@ class TextView : public FileBuffer {
   // the loop ends: only their last picture could ever be seen.
   void holdDrawing();
   void releaseDrawing();
-
-  // The scroll mode shared by every view: off, a view scrolls one line when
-  // the cursor leaves it at the top or bottom row; on, half a window.
-  static int scrollMode;
 
   int32_t lineNumber = 0;  // 0-based number of current
   // Longest text the editing commands let a line grow to (a dialog field

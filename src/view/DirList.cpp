@@ -1,15 +1,15 @@
-#include "filedialog/DirList.h"
+#include "view/DirList.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
 #include "core/EventQueue.h"
+#include "core/Messages.h"
 #include "files/Paths.h"
 #include "platform/KeyWords.h"
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
-#include "windows/Messages.h"
 
 namespace {
 

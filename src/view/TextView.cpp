@@ -1,4 +1,4 @@
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 #include <cstring>
 #if defined(__SSE2__)
@@ -14,7 +14,7 @@
 #include "screen/Screen.h"
 #include "search/SearchEngine.h"
 
-int TextView::scrollMode = 0;
+constinit ViewState viewState;
 
 namespace {
 
@@ -206,8 +206,8 @@ void TextView::deactivate() { cursorOff(); }
 void TextView::setColour(uint8_t attribute) { colour = attribute; }
 
 int TextView::toggleScrollMode() {
-  scrollMode = !scrollMode;
-  return scrollMode;
+  viewState.scrollMode = !viewState.scrollMode;
+  return viewState.scrollMode;
 }
 
 void TextView::reset() {
@@ -685,7 +685,7 @@ int TextView::lineUp() {
   --lineNumber;
   current = current->prev;
   if (cursorY == y1) {
-    if (scrollMode) {
+    if (viewState.scrollMode) {
       stepLines(top, -halfWindow(y2 - y1));
       placeCursor();
     } else {
@@ -706,7 +706,7 @@ int TextView::lineDown() {
   ++lineNumber;
   current = current->next;
   if (cursorY == y2) {
-    if (scrollMode) {
+    if (viewState.scrollMode) {
       stepLines(top, halfWindow(y2 - y1));
       placeCursor();
     } else {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "files/FileServices.h"
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 inline constexpr char kPathCouldNotBeRead[] = "Specified path could not be read";
 inline constexpr char kReadingDirectoryHint[] = "~READING DIRECTORY ENTRIES...~";

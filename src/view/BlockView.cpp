@@ -1,4 +1,4 @@
-#include "text/BlockView.h"
+#include "view/BlockView.h"
 
 #include <cstring>
 

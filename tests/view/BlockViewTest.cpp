@@ -6,7 +6,7 @@
 #include "ViewFixture.h"
 #include "files/FileServices.h"
 #include "platform/KeyWords.h"
-#include "text/BlockView.h"
+#include "view/BlockView.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "ConsoleFixture.h"
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 // A console test with helpers for views: filling a buffer, reading a
 // rectangle back as text and as a grid of attribute letters.
 class ViewFixture : public ConsoleFixture {
  protected:
   void TearDown() override {
-    TextView::scrollMode = 0;
+    viewState.reset();
     ConsoleFixture::TearDown();
   }
 

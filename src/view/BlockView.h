@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 // Values of drawState while a draw is in progress.
 constexpr uint16_t kBeforeBlock = 0;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ViewFixture.h"
-#include "text/TextView.h"
+#include "view/TextView.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "core/EventQueue.h"
-#include "filedialog/DirList.h"
+#include "core/Messages.h"
 #include "platform/KeyWords.h"
 #include "text/LineBuffer.h"
-#include "windows/Messages.h"
+#include "view/DirList.h"
 #include "windows/StatusLine.h"
 
 namespace {
