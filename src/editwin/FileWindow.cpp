@@ -314,6 +314,7 @@ int FileWindow::loadFile(const char* name) {
   // name is taken as it is now, to be compared at the next save.
   removeStaleTemporaries(name);
   recordName(name, nameRead);
+  nameRead.timed = origin == kOriginFile;
   if (result == kReadCannotOpen) {
     nameRead.exists = false;
   } else {
@@ -405,6 +406,7 @@ int FileWindow::writeAndTake(const char* name) {
   if (!write(name)) return 0;
   if (name != fileName) std::memmove(fileName, name, std::strlen(name) + 1);
   nameRead = outcome.written;
+  nameRead.timed = origin == kOriginFile;
   drawFrame();
   showCursor();
   return 1;
@@ -436,6 +438,8 @@ int FileWindow::write(const char* name) {
     case SaveResult::kSaved: {
       time = outcome.written.time;
       if (own) nameRead = outcome.written;
+      // A file the window made itself is not watched for changes of others.
+      nameRead.timed = origin == kOriginFile;
       modified = 0;
       undoHistory.markSaved();
       FileIdentity identity;

@@ -403,10 +403,10 @@ Replaced replace(const Target& target, TextWriter& writer, SaveOutcome& outcome)
   return Replaced::kDone;
 }
 
-// Why a replacing save would lose something: other hard links, an owner or
-// group this process cannot give, a directory it may not write.
-bool mustWriteInPlace(const Target& target, bool breakLinks) {
-  if (target.info.st_nlink > 1 && !breakLinks) return true;
+// Why a replacing save would lose something: other hard links (keepLinks),
+// an owner or group this process cannot give, a directory it may not write.
+bool mustWriteInPlace(const Target& target, bool keepLinks) {
+  if (keepLinks) return true;
   char directory[kPathSize];
   directoryOf(target.path, directory);
   if (faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) != 0) return true;
@@ -564,7 +564,7 @@ void saveSafely(const char* path, TextWriter& writer, uint16_t mode, const SaveA
         return finish(outcome, SaveResult::kNowADifferentFile);
       }
       FileTime now{file.st_mtim.tv_sec, static_cast<int32_t>(file.st_mtim.tv_nsec), file.st_size};
-      if (!(now == read->time)) return finish(outcome, SaveResult::kForeignChange);
+      if (read->timed && !(now == read->time)) return finish(outcome, SaveResult::kForeignChange);
     }
   }
   removeStaleTemporaries(path);
@@ -594,24 +594,28 @@ void saveSafely(const char* path, TextWriter& writer, uint16_t mode, const SaveA
     if (denied && !allowed.overrideAccess)
       return finish(outcome, SaveResult::kAccessDenied, kErrorAccessDenied);
     removeStaleTemporaries(target.path);
-    bool inPlace = mustWriteInPlace(target, allowed.breakLinks);
-    // The backup, beside the name the user knows.
+    // The backup, beside the name the user knows. A backup that is a hard
+    // link of the file (left by a replacing save that then failed) is the
+    // old text itself, and none of the file's other links.
     char backup[kPathSize] = "";
+    int backupNamed = backupName(path, backup);
+    if (backupNamed <= 0) backup[0] = 0;
+    struct stat old;
+    bool backupIsFile = backupNamed > 0 && lstat(backup, &old) == 0 && old.st_dev == target.info.st_dev &&
+                        old.st_ino == target.info.st_ino;
+    nlink_t otherLinks = target.info.st_nlink - 1 - (backupIsFile ? 1 : 0);
+    bool inPlace = mustWriteInPlace(target, otherLinks > 0 && !allowed.breakLinks);
     int backupState = 1;  // 1: none needed, 2: complete, 0: failed
-    if (!allowed.withoutBackup && !allowed.backupHolds) {
-      int backupNamed = backupName(path, backup);
-      if (backupNamed < 0) {
-        outcome.backupNameTooLong = true;
-        backup[0] = 0;
-      } else if (backupNamed > 0) {
+    if (backupNamed < 0 && !allowed.withoutBackup && !allowed.backupHolds) outcome.backupNameTooLong = true;
+    if (backupNamed > 0 && !allowed.withoutBackup && !allowed.backupHolds) {
+      if (backupIsFile && !inPlace) {
+        backupState = 2;
+      } else {
+        // A write in place would write through such a link as well.
+        if (backupIsFile) unlink(backup);
         backupState = backUp(target.path, backup, !inPlace);
-        if (backupState == 0) {
-          outcome.error = fileError();
-          return finish(outcome, SaveResult::kNoBackup, outcome.error);
-        }
       }
-    } else if (allowed.backupHolds && backupName(path, backup) <= 0) {
-      backup[0] = 0;
+      if (backupState == 0) return finish(outcome, SaveResult::kNoBackup, fileError());
     }
     bool asLink = backupState == 2 && !inPlace;
     if (!inPlace) {
@@ -620,6 +624,7 @@ void saveSafely(const char* path, TextWriter& writer, uint16_t mode, const SaveA
       if (replaced == Replaced::kInPlace) {
         inPlace = true;
         // A backup that is the old file itself would be written over.
+        if (asLink) unlink(backup);
         if (asLink && !copyFile(target.path, backup, false)) {
           return finish(outcome, SaveResult::kNoBackup, fileError());
         }
@@ -629,7 +634,7 @@ void saveSafely(const char* path, TextWriter& writer, uint16_t mode, const SaveA
       // Other hard links are kept by a write in place; one without any
       // copy of the old text the user is asked about first.
       bool backedUp = backupState == 2 || allowed.backupHolds;
-      if (target.info.st_nlink > 1 && !backedUp && !allowed.withoutBackup && !allowed.breakLinks &&
+      if (otherLinks > 0 && !backedUp && !allowed.withoutBackup && !allowed.breakLinks &&
           !roomReserved(target.path, writer.textBytes())) {
         return finish(outcome, SaveResult::kHasLinks, kErrorHasLinks);
       }

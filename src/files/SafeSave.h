@@ -38,6 +38,7 @@ struct NameRecord {
   FileIdentity name;    // of the name itself, not followed
   FileIdentity file;    // of the file it led to
   FileTime time;        // of that file
+  bool timed = true;    // a change of the file's time stamp is asked about
 };
 // The record of path as it is now.
 void recordName(const char* path, NameRecord& record);
