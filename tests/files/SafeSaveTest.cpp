@@ -1,5 +1,3 @@
-#include "files/SafeSave.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "ScratchDirectory.h"
+#include "files/SafeSave.h"
 
 namespace {
 
@@ -81,8 +80,8 @@ TEST_F(SafeSaveTest, ASignalAtAnyMomentLeavesTheOldTextOrTheNew) {
   for (bool linked : {false, true}) {
     for (int signalNumber : {SIGTERM, SIGKILL}) {
       for (int gate = 0; gate <= kBlocks; ++gate) {
-        SCOPED_TRACE(std::string(linked ? "in place" : "renamed") + ", signal " + std::to_string(signalNumber) +
-                     " at gate " + std::to_string(gate));
+        SCOPED_TRACE(std::string(linked ? "in place" : "renamed") + ", signal " +
+                     std::to_string(signalNumber) + " at gate " + std::to_string(gate));
         write("big.txt", old);
         unlink(path("big.txt.BAK").c_str());
         unlink(path("second").c_str());
