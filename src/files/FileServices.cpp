@@ -355,7 +355,7 @@ int createBeside(const char* path, char* temporary, int translation) {
   std::size_t directory = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
   char stem[kNameSize];
   std::size_t stemLength = temporaryStem(stem, sizeof stem);
-  if (directory + stemLength + 1 > kPathSize) return failWith(kErrorPathNotFound), -1;
+  if (stemLength == 0 || directory + stemLength + 1 > kPathSize) return failWith(kErrorPathNotFound), -1;
   std::memcpy(temporary, path, directory);
   std::memcpy(temporary + directory, stem, stemLength + 1);
   int fd = mkostemp(temporary, O_CLOEXEC);
@@ -413,7 +413,7 @@ std::size_t temporaryStem(char* stem, std::size_t size) {
     digits[count++] = static_cast<char>('0' + pid % 10);
     pid /= 10;
   } while (pid > 0);
-  std::size_t length = sizeof kPrefix - 1 + count + 8;
+  std::size_t length = sizeof kPrefix - 1 + count + 7;
   if (length + 1 > size) {
     if (size > 0) stem[0] = 0;
     return 0;

@@ -277,8 +277,9 @@ void finish(SaveOutcome& outcome, SaveResult result, int error = kErrorNone) {
   if (error != kErrorNone) setFileError(error);
 }
 
-// Writes the text in place into target. chmodBack holds the mode to give
-// back after an override.
+// Writes the text in place into target; backup names its backup (empty for
+// none) for the emergency exit. Made writable for an override, the file
+// gets its old mode back after the write, whatever came of it.
 void writeInPlace(const Target& target, TextWriter& writer, const char* backup, bool overrideAccess,
                   SaveOutcome& outcome) {
   outcome.inPlace = true;

@@ -159,6 +159,18 @@ TEST_F(SafeSaveTest, TheCleaningRemovesOnlyUnlockedTemporaries) {
   EXPECT_TRUE(exists(".tiva-notes"));
   EXPECT_TRUE(exists(".tiva-456-xyzXYZ"));
   close(held);
+
+  // The editor's own temporary file, once let go, has the form the cleaning
+  // knows.
+  char made[kPathSize];
+  int handle = createBeside(path("b.txt").c_str(), made, kBinaryMode);
+  ASSERT_GE(handle, 0);
+  ASSERT_EQ(closeFile(handle), 1);
+  const std::string name = std::string(made).substr(root.size() + 1);
+  EXPECT_EQ(name.size(), std::string(".tiva-").size() + std::to_string(getpid()).size() + 7) << name;
+  EXPECT_EQ(name.rfind(".tiva-" + std::to_string(getpid()) + "-", 0), 0u) << name;
+  removeStaleTemporaries(path("b.txt").c_str());
+  EXPECT_FALSE(exists(name));
 }
 
 }  // namespace
