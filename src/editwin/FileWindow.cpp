@@ -28,6 +28,12 @@ inline constexpr char kDeletedText[] =
     "Save it again?";
 inline constexpr char kNoBackupText[] = "No backup of \"%s\" could be made. Save anyway?";
 inline constexpr char kBreakLinksText[] = "\"%s\" has other links; saving breaks them. Save anyway?";
+inline constexpr char kNowALinkText[] =
+    "\"%s\" is now a link to \"%s\".\n"
+    "It is not the file that was read. Save anyway?";
+inline constexpr char kNowADifferentText[] =
+    "\"%s\" is now a different file.\n"
+    "It is not the file that was read. Save anyway?";
 
 constexpr int kNameWidth = 30;
 constexpr int kForeignNameWidth = 14;
@@ -44,6 +50,9 @@ char questionText[400];
 
 inline constexpr char kSavedAsText[] = " was saved as ";
 inline constexpr char kNotSavedText[] = " could not be saved\n";
+inline constexpr char kCutShortText[] = " was cut short while saved in place: its text is in ";
+inline constexpr char kOldFileText[] = ", the old file in ";
+inline constexpr char kNoOldFileText[] = "; no copy of the old file was kept\n";
 
 // The emergency pass's report, kept outside the stack and never allocated,
 // and the directory of its last resort (with its '/').
@@ -131,12 +140,6 @@ const char* saveFailureText(int error, const char* path) {
   }
 }
 
-bool sameFile(const char* a, const char* b) {
-  FileIdentity first;
-  FileIdentity second;
-  return fileIdentity(a, first) && fileIdentity(b, second) && first == second;
-}
-
 // Appends ".<number>" to text; signal-safe.
 void appendNumber(char* text, int number) {
   char digits[12];
@@ -150,6 +153,17 @@ void appendNumber(char* text, int number) {
   while (count > 0) *end++ = digits[--count];
   *end = 0;
 }
+
+// The window's text as the save service writes it.
+class BufferWriter : public TextWriter {
+ public:
+  explicit BufferWriter(FileBuffer& buffer) : text(buffer) {}
+  int64_t textBytes() override { return text.textBytes(); }
+  bool writeText(int handle) override { return text.writeText(handle); }
+
+ private:
+  FileBuffer& text;
+};
 
 }  // namespace
 
@@ -224,15 +238,16 @@ void FileWindow::handleEvent() {
           break;
         case kForeignChangeQuestion:
         case kDeletedFileQuestion:
+        case kNameChangedQuestion:
           writeTo(fileName);
           break;
         case kNoBackupQuestion:
-          writeAndTake(questionTarget, false);
+          allowed.withoutBackup = true;
+          writeAndTake(questionTarget);
           break;
         case kBreakLinksQuestion:
-          breakLinks = true;
-          writeAndTake(questionTarget, true);
-          breakLinks = false;
+          allowed.breakLinks = true;
+          writeAndTake(questionTarget);
           break;
       }
       break;
@@ -295,6 +310,16 @@ int FileWindow::loadFile(const char* name) {
       origin = kOriginFile;
       break;
   }
+  // What an earlier run ended at once left in the directory goes; the
+  // name is taken as it is now, to be compared at the next save.
+  removeStaleTemporaries(name);
+  recordName(name, nameRead);
+  nameRead.timed = origin == kOriginFile;
+  if (result == kReadCannotOpen) {
+    nameRead.exists = false;
+  } else {
+    nameRead.time = time;
+  }
   if (!shown) return openWithName(name);
   // The whole text is there now, and its character set may have been
   // decided otherwise than by its first lines.
@@ -334,24 +359,8 @@ int FileWindow::saveFile() {
     openFileDialog(kSaveNewFileTitle, kAllNames, kSaveNewFileReply, self);
     return 0;
   }
-  if (origin == kOriginFile) {
-    // A file that is gone (deleted, or its directory moved away) is asked
-    // about as well, but as what it is.
-    FileStatus status;
-    if (!pathStatus(fileName, status)) {
-      int error = fileError();
-      if (error == kErrorFileNotFound || error == kErrorPathNotFound) {
-        ask(kDeletedFileQuestion, kDeletedText, fileName, kForeignNameWidth);
-        return 0;
-      }
-      // Unknown (a directory on the way may no longer be searched): the
-      // write that follows says what is wrong.
-    } else if (!(status.time == time)) {
-      ask(kForeignChangeQuestion, kForeignChangeText, fileName, kForeignNameWidth);
-      return 0;
-    }
-  }
-  return writeTo(fileName);
+  allowed = SaveAllowance{};
+  return write(fileName);
 }
 
 int FileWindow::closeRequest() {
@@ -379,119 +388,131 @@ int FileWindow::saveAs(const char* name) {
   return renameAndWrite(pendingName);
 }
 
-int FileWindow::renameAndWrite(const char* name) { return writeAndTake(name, true); }
+int FileWindow::renameAndWrite(const char* name) {
+  allowed = SaveAllowance{};
+  return writeAndTake(name);
+}
 
-int FileWindow::writeTo(const char* name) { return write(name, true); }
+int FileWindow::writeTo(const char* name) {
+  allowed.nameChanged = true;
+  return write(name);
+}
 
-int FileWindow::writeAndTake(const char* name, bool withBackup) {
+int FileWindow::writeAndTake(const char* name) {
   if (std::strlen(name) >= kWindowFileNameSize) {
     reportNameTooLong();
     return 0;
   }
-  if (!write(name, withBackup)) return 0;
+  if (!write(name)) return 0;
   if (name != fileName) std::memmove(fileName, name, std::strlen(name) + 1);
+  nameRead = outcome.written;
+  nameRead.timed = origin == kOriginFile;
   drawFrame();
   showCursor();
   return 1;
 }
 
-int FileWindow::write(const char* name, bool withBackup) {
+int FileWindow::write(const char* name) {
   // A directory or a FIFO is never written, and has no backup to ask about.
   if (const char* what = notAFile(name, kSaveIsADirectory, kSaveNotAFile)) {
     postOrDrop(evError, kErrorNotAFile, what);
     return 0;
   }
+  // Only the window's own name has a file read under it to compare with.
+  bool own = name == fileName || std::strcmp(name, fileName) == 0;
+  const NameRecord* read = own && origin != kOriginUntitled ? &nameRead : nullptr;
+  if (hasPartialFile) {
+    // The backup already holds what this partial file had before.
+    FileIdentity identity;
+    FileStatus status;
+    allowed.backupHolds = fileIdentity(name, identity) && identity == partialFile &&
+                          pathStatus(name, status) && status.time == partialTime;
+  }
   pushStatus(kSavingHint);
-  int backup = kBackupNotNeeded;
-  if (withBackup) {
-    // The window's own file is backed up whatever the target; a different
-    // target that exists is the file about to be overwritten, so its
-    // contents must be safe as well before it is truncated.
-    backup = makeBackup(fileName);
-    if (!sameFile(name, fileName)) backup = makeBackup(name);
-    if (backup == kBackupFailed) {
-      popStatus();
-      showCursor();
+  BufferWriter writer(*this);
+  saveSafely(name, writer, mode, allowed, read, own ? nullptr : fileName, outcome);
+  popStatus();
+  showCursor();
+  int error = outcome.error;
+  switch (outcome.result) {
+    case SaveResult::kSaved: {
+      time = outcome.written.time;
+      if (own) nameRead = outcome.written;
+      // A file the window made itself is not watched for changes of others.
+      nameRead.timed = origin == kOriginFile;
+      modified = 0;
+      undoHistory.markSaved();
+      FileIdentity identity;
+      if (hasPartialFile && fileIdentity(name, identity) && identity == partialFile) hasPartialFile = false;
+      if (outcome.backupNameTooLong) postOrDrop(evError, 0, kNoBackupNameTooLong);
+      return 1;
+    }
+    case SaveResult::kDeleted:
+      ask(kDeletedFileQuestion, kDeletedText, name, kForeignNameWidth);
+      return 0;
+    case SaveResult::kForeignChange:
+      ask(kForeignChangeQuestion, kForeignChangeText, name, kForeignNameWidth);
+      return 0;
+    case SaveResult::kNowALink:
+    case SaveResult::kNowADifferentFile:
+      askNameChanged(name);
+      return 0;
+    case SaveResult::kNoBackup:
       setQuestionTarget(name);
       ask(kNoBackupQuestion, kNoBackupText, name, kNameWidth);
       return 0;
+    case SaveResult::kHasLinks:
+      setQuestionTarget(name);
+      ask(kBreakLinksQuestion, kBreakLinksText, name, kNameWidth);
+      return 0;
+    case SaveResult::kAccessDenied:
+      setQuestionTarget(name);
+      ask(kOverrideAccessQuestion, kOverrideAccessText, name, kNameWidth);
+      return 0;
+    case SaveResult::kCannotChangeAccess:
+      postOrDrop(evError, static_cast<uint16_t>(error), kCannotChangeAccess);
+      return 0;
+    case SaveResult::kPartial: {
+      // The file now holds part of the text; its backup holds what it had.
+      // Remember it, so that the next save does not copy it over that
+      // backup, and take its stamp when it is the window's file, so that the
+      // next save does not take the partial write for a foreign change.
+      FileStatus status;
+      if (fileIdentity(name, partialFile) && pathStatus(name, status)) {
+        hasPartialFile = true;
+        partialTime = status.time;
+        if (own) {
+          time = status.time;
+          recordName(name, nameRead);
+        }
+      }
+      break;
     }
-  }
-  // With a complete backup the file may be rewritten in place whatever
-  // happens; without one the save must not leave it partial.
-  uint16_t request = mode;
-  if (backup == kBackupComplete) request |= kBackedUp;
-  if (breakLinks) request |= kBreakLinks;
-  FileTime written;
-  int result = FileBuffer::save(name, request, written);
-  popStatus();
-  showCursor();
-  if (result == kSaveOk) {
-    time = written;
-    modified = 0;
-    undoHistory.markSaved();
-    FileIdentity identity;
-    if (hasPartialFile && fileIdentity(name, identity) && identity == partialFile) hasPartialFile = false;
-    return 1;
-  }
-  int error = fileError();
-  if (result == kSaveCannotCreate && error == kErrorHasLinks) {
-    setQuestionTarget(name);
-    ask(kBreakLinksQuestion, kBreakLinksText, name, kNameWidth);
-    return 0;
-  }
-  if (result == kSaveCannotCreate && error == kErrorAccessDenied) {
-    setQuestionTarget(name);
-    ask(kOverrideAccessQuestion, kOverrideAccessText, name, kNameWidth);
-    return 0;
-  }
-  if (result == kSaveWriteFailed) {
-    // The file now holds part of the text; its backup holds what it had.
-    // Remember it, so that the next save does not copy it over that backup,
-    // and take its stamp when it is the window's file, so that the next
-    // save does not take the partial write for a foreign change.
-    FileStatus status;
-    if (fileIdentity(name, partialFile) && pathStatus(name, status)) {
-      hasPartialFile = true;
-      partialTime = status.time;
-      if (sameFile(name, fileName)) time = status.time;
-    }
+    case SaveResult::kNotAFile:
+    case SaveResult::kFailed:
+      break;
   }
   postOrDrop(evError, static_cast<uint16_t>(error), saveFailureText(error, name));
   return 0;
 }
 
-int FileWindow::overrideAccess() {
-  const char* target = questionTarget[0] != 0 ? questionTarget : fileName;
-  if (!changePermission(target, mode | kModeWritable)) {
-    postOrDrop(evError, static_cast<uint16_t>(fileError()), kCannotChangeAccess);
-    return 0;
+void FileWindow::askNameChanged(const char* name) {
+  char shortName[shortPathSize(kForeignNameWidth)];
+  shortenPath(shortName, name, kForeignNameWidth, sizeof shortName);
+  if (outcome.result == SaveResult::kNowALink) {
+    char shortTarget[shortPathSize(kForeignNameWidth)];
+    shortenPath(shortTarget, outcome.linkTarget, kForeignNameWidth, sizeof shortTarget);
+    std::snprintf(questionText, sizeof questionText, kNowALinkText, shortName, shortTarget);
+  } else {
+    std::snprintf(questionText, sizeof questionText, kNowADifferentText, shortName);
   }
-  mode |= kModeWritable;
-  return writeAndTake(target, true);
+  askQuestion(questionText, kNameChangedQuestion, self);
 }
 
-int FileWindow::makeBackup(const char* name) {
-  char backup[kPathSize];
-  bool named = std::strlen(name) < sizeof backup;
-  if (named) {
-    std::strcpy(backup, name);
-    int replaced = replaceExtension(backup, kBackupExtension, sizeof backup);
-    named = replaced > 0 || (replaced == 0 && appendExtension(backup, kBackupExtension, sizeof backup));
-  }
-  if (!named) return fileExists(name) ? kBackupFailed : kBackupNotNeeded;
-  if (compareFileNames(backup, name) == 0) return kBackupNotNeeded;
-  if (hasPartialFile) {
-    // The backup already holds what this partial file had before.
-    FileIdentity identity;
-    FileStatus status;
-    if (fileIdentity(name, identity) && identity == partialFile && pathStatus(name, status) &&
-        status.time == partialTime) {
-      return kBackupComplete;
-    }
-  }
-  if (copyFile(name, backup)) return kBackupComplete;
-  return fileExists(name) ? kBackupFailed : kBackupNotNeeded;
+int FileWindow::overrideAccess() {
+  const char* target = questionTarget[0] != 0 ? questionTarget : fileName;
+  allowed.overrideAccess = true;
+  return writeAndTake(target);
 }
 
 void FileWindow::setQuestionTarget(const char* name) {
@@ -546,10 +567,10 @@ void FileWindow::emergencySave() {
   char directory[kWindowFileNameSize];
   std::memcpy(directory, fileName, directoryLength);
   directory[directoryLength] = 0;
+  // The whole name takes the extension, so that x.c and x.h never compete
+  // for one copy.
   char stem[kWindowFileNameSize];
   std::strcpy(stem, fileName + directoryLength);
-  char* dot = std::strrchr(stem, '.');
-  if (dot != nullptr && dot != stem) *dot = 0;
   char copy[kPathSize];
   bool saved = saveNewCopy(directory, stem, copy) != 0;
   if (!saved && emergencyDirectory[0] != 0) saved = saveNewCopy(emergencyDirectory, stem, copy) != 0;
@@ -569,6 +590,7 @@ void FileWindow::emergencySave() {
     std::strcat(plain, kEmergencyExtension);
     if (std::strcmp(copy, plain) == 0) {
       ++savedReport.saved;
+      reportCutShort(copy);
       return;
     }
   }
@@ -576,6 +598,29 @@ void FileWindow::emergencySave() {
   appendReportName(fileName);
   appendReport(kSavedAsText);
   appendReportName(copy);
+  appendReport("\n");
+  reportCutShort(copy);
+}
+
+void FileWindow::reportCutShort(const char* copy) {
+  // A signal that came while this file was written in place left it
+  // partial: the user is told where each text is.
+  const char* inPlace = savingInPlace();
+  FileIdentity saving;
+  FileIdentity own;
+  if (inPlace == nullptr || !fileIdentity(inPlace, saving) || !fileIdentity(fileName, own) ||
+      !(saving == own))
+    return;
+  appendReportName(fileName);
+  appendReport(kCutShortText);
+  appendReportName(copy);
+  const char* backup = backupOfSaveInPlace();
+  if (backup == nullptr || backup[0] == 0) {
+    appendReport(kNoOldFileText);
+    return;
+  }
+  appendReport(kOldFileText);
+  appendReportName(backup);
   appendReport("\n");
 }
 

@@ -6,6 +6,7 @@
 #include "editwin/EditWindow.h"
 #include "files/FileIdentity.h"
 #include "files/FileServices.h"
+#include "files/SafeSave.h"
 
 // Question ids of a file window, and the reply value of its name dialog.
 constexpr uint16_t kSaveChangesQuestion = 50;
@@ -15,6 +16,7 @@ constexpr uint16_t kForeignChangeQuestion = 53;
 constexpr uint16_t kNoBackupQuestion = 54;
 constexpr uint16_t kBreakLinksQuestion = 55;
 constexpr uint16_t kDeletedFileQuestion = 56;
+constexpr uint16_t kNameChangedQuestion = 57;
 constexpr uint16_t kSaveNewFileReply = 300;
 
 // Where the text of a file window came from.
@@ -23,7 +25,6 @@ constexpr uint16_t kOriginUntitled = 1;  // a new text, named "noname.txt"
 constexpr uint16_t kOriginNewName = 2;   // a named file that could not be opened
 
 inline constexpr char kUntitledName[] = "noname.txt";
-inline constexpr char kBackupExtension[] = "BAK";
 inline constexpr char kEmergencyExtension[] = "#";
 // The permission word of an emergency copy: read and write for the owner
 // only, made new.
@@ -64,6 +65,7 @@ inline constexpr char kSaveNotAFile[] = "Could not save -- not a regular file";
 inline constexpr char kSaveAccessDenied[] = "Could not save -- access denied";
 inline constexpr char kWriteError[] = "Could not save -- write error";
 inline constexpr char kCannotChangeAccess[] = "Access privilege could not be changed";
+inline constexpr char kNoBackupNameTooLong[] = "No backup: name too long";
 inline constexpr char kForeignChangeAdvice[] =
     "The recommended action in this case is to save\n"
     "your file under a different name, so that there\n"
@@ -72,20 +74,18 @@ inline constexpr char kForeignChangeAdvice[] =
 
 // An edit window bound to a disk file. It loads the file, remembers whether
 // the text was changed, saves it with a backup copy, notices a change made
-// on disk by another program, names new files through the file dialog, asks
-// before replacing a file, offers to make a read-only file writable, asks
-// whether to save when it is closed with changes, and writes its text under
-// an emergency name when the program is ended by a signal. Every question is
-// a Yes/No/Cancel box whose answer comes back as an event.
+// on disk by another program (or another file under its name), names new
+// files through the file dialog, asks before replacing a file, offers to
+// write a read-only file, asks whether to save when it is closed with
+// changes, and writes its text under an emergency name when the program is
+// ended by a signal. Every question is a Yes/No/Cancel box whose answer
+// comes back as an event.
 //
-// No failure loses text: the window keeps it, still modified, so closing
-// asks again. A write is never begun over an existing file unless its
-// previous contents are safe in its backup (or the file is its own backup
-// name, or the user said to go on without one); without a complete backup
-// the file services write in place only into reserved room and otherwise
-// replace the file by a complete new one, so no failure leaves the only good
-// copy partial. A file that a failed write left partial is never copied over
-// the backup that holds what it had.
+// How a save keeps the file whole is the file services' (saveSafely): the
+// window asks the questions its result calls for and, on Yes, saves again
+// with that much more allowed. No failure loses text: the window keeps it,
+// still modified, so closing asks again. A file that a failed write in place
+// left partial is never copied over the backup that holds what it had.
 class FileWindow : public EditWindow {
  public:
   FileWindow();
@@ -117,17 +117,8 @@ class FileWindow : public EditWindow {
   virtual int saveAs(const char* name);
   virtual int writeTo(const char* name);
   virtual int renameAndWrite(const char* name);
-  // Makes the file of the last access question writable, then writes there.
+  // Writes the file of the last access question all the same.
   virtual int overrideAccess();
-  // Copies the named file to its backup name; kBackupComplete when a
-  // complete backup holds its previous contents, kBackupNotNeeded when there
-  // is nothing to copy or the name is its own backup name, kBackupFailed
-  // when the file exists but could not be copied.
-  virtual int makeBackup(const char* name);
-  static constexpr int kBackupFailed = 0;
-  static constexpr int kBackupNotNeeded = 1;
-  static constexpr int kBackupComplete = 2;
-
   uint16_t origin = kOriginFile;
   uint16_t modified = 0;
   char pendingName[kWindowFileNameSize] = {};  // the name of a Save As in progress
@@ -146,24 +137,36 @@ class FileWindow : public EditWindow {
   // already on the screen with the lines read so far.
   const char* loadingName = nullptr;
   bool shownEarly = false;
-  // The writer behind writeTo; without a backup only when the user said so.
-  int write(const char* name, bool withBackup);
+  // The save behind every write, with what the user has allowed so far.
+  int write(const char* name);
   // Writes to name and, when it is not the window's file, takes it as the
   // window's name.
-  int writeAndTake(const char* name, bool withBackup);
+  int writeAndTake(const char* name);
   // Asks with the name shortened to width; 0 when no box could be had.
   int ask(uint16_t id, const char* format, const char* name, int width);
+  // Asks whether to save over a name that no longer leads to the file read.
+  void askNameChanged(const char* name);
   bool isOwnIdentity(uintptr_t param) const;
-  // The name of the file an access or backup question is about.
+  // The name of the file a question of a save is about.
   void setQuestionTarget(const char* name);
   // Writes the text as a new file in directory (with its '/', or empty for
   // the current one) under stem and the emergency extension, numbered where
   // the name is taken; the name written into copy. 1 when written.
   int saveNewCopy(const char* directory, const char* stem, char* copy);
+  // Adds to the emergency report, where a signal cut a save in place of
+  // this window's file short, where its text and the old file are.
+  // Signal-safe.
+  void reportCutShort(const char* copy);
 
   char questionTarget[kWindowFileNameSize] = {};
-  // Set by a yes to the hard-link question, for the one save it allows.
-  bool breakLinks = false;
+  // What the answers of the save in progress allowed; each save the user
+  // starts begins with nothing allowed.
+  SaveAllowance allowed;
+  // The window's name as its file was read or last written, compared with
+  // what the name is at a save.
+  NameRecord nameRead;
+  // The result of the last save (outside the stack: it holds a path).
+  SaveOutcome outcome;
   // The file a failed write left partial, and its stamp then: it must not
   // be copied over its backup while it is still that partial file.
   FileIdentity partialFile;

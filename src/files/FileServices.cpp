@@ -351,18 +351,23 @@ void abandonSave(int handle) {
 
 int createBeside(const char* path, char* temporary, int translation) {
   if (!fitsPath(path)) return -1;
-  static constexpr char kStem[] = ".tiva-XXXXXX";
   const char* slash = std::strrchr(path, '/');
   std::size_t directory = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
-  if (directory + sizeof kStem > kPathSize) return failWith(kErrorPathNotFound), -1;
+  char stem[kNameSize];
+  std::size_t stemLength = temporaryStem(stem, sizeof stem);
+  if (stemLength == 0 || directory + stemLength + 1 > kPathSize) return failWith(kErrorPathNotFound), -1;
   std::memcpy(temporary, path, directory);
-  std::memcpy(temporary + directory, kStem, sizeof kStem);
+  std::memcpy(temporary + directory, stem, stemLength + 1);
   int fd = mkostemp(temporary, O_CLOEXEC);
   if (fd < 0) {
     failWithSystemError();
     temporary[0] = 0;
     return -1;
   }
+  // Held while the file is written, so that a cleaning of the directory
+  // by another run leaves it alone; the kernel lets go of it with the
+  // process however that ends.
+  lockWhileWritten(fd);
   int handle = claimHandle(fd, translation);
   if (handle < 0) {
     unlink(temporary);
@@ -371,6 +376,60 @@ int createBeside(const char* path, char* temporary, int translation) {
   openFiles[handle].madeNew = true;
   std::strcpy(openFiles[handle].newName, temporary);
   return handle;
+}
+
+int adoptDescriptor(int fd, const char* unfinishedName) {
+  int handle = claimHandle(fd, kBinaryMode);
+  if (handle < 0) return -1;
+  if (unfinishedName != nullptr) markUnfinished(handle, unfinishedName);
+  return handle;
+}
+
+int descriptorOf(int handle) {
+  OpenFile* file = fileOf(handle);
+  return file == nullptr ? -1 : file->fd;
+}
+
+void markUnfinished(int handle, const char* name) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr || std::strlen(name) >= kPathSize) return;
+  std::strcpy(file->newName, name);
+  file->madeNew = true;
+}
+
+void markFinished(int handle) {
+  OpenFile* file = fileOf(handle);
+  if (file != nullptr) file->madeNew = false;
+}
+
+std::size_t temporaryStem(char* stem, std::size_t size) {
+  // ".tiva-", the process id, "-XXXXXX": no two runs make the same name,
+  // and a cleaning knows the editor's own files by it.
+  static constexpr char kPrefix[] = ".tiva-";
+  char digits[24];
+  std::size_t count = 0;
+  auto pid = static_cast<unsigned long>(getpid());
+  do {
+    digits[count++] = static_cast<char>('0' + pid % 10);
+    pid /= 10;
+  } while (pid > 0);
+  std::size_t length = sizeof kPrefix - 1 + count + 7;
+  if (length + 1 > size) {
+    if (size > 0) stem[0] = 0;
+    return 0;
+  }
+  std::memcpy(stem, kPrefix, sizeof kPrefix - 1);
+  std::size_t at = sizeof kPrefix - 1;
+  while (count > 0) stem[at++] = digits[--count];
+  std::memcpy(stem + at, "-XXXXXX", 8);
+  return length;
+}
+
+bool lockWhileWritten(int fd) {
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 void removeUnfinishedFiles() {

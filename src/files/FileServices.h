@@ -128,10 +128,31 @@ bool savesInPlace(int handle);
 void abandonSave(int handle);
 
 // Creates a new, empty file in the directory of path under a name of its
-// own (".tiva-" and six characters), owner-only, never through a link, for a
-// text that takes path's name once complete. temporary receives its name
+// own (temporaryStem), owner-only, locked while written (lockWhileWritten),
+// never through a link, for a text that takes path's name once complete. temporary receives its name
 // (kPathSize bytes). Returns a handle, or -1 with the error number set.
 [[nodiscard]] int createBeside(const char* path, char* temporary, int translation = kBinaryMode);
+// A handle (binary mode) for a descriptor opened elsewhere; the descriptor
+// is the handle's from then on, closed with it (or at once when no handle
+// is free). With unfinishedName, the file is one made new that is removed
+// when the program ends before markFinished. -1 with the error number set.
+[[nodiscard]] int adoptDescriptor(int fd, const char* unfinishedName);
+// The descriptor behind a handle, -1 for a handle that is not open.
+int descriptorOf(int handle);
+// The open file is known under name (kPathSize bytes at most) and is not
+// complete: removeUnfinishedFiles removes that name.
+void markUnfinished(int handle, const char* name);
+// The open file is complete (its name is to stay): no longer removed.
+void markFinished(int handle);
+// The name of a temporary file of this run without its directory,
+// ".tiva-<process id>-XXXXXX" for mkostemp, into stem (size bytes); its
+// length, or 0 when it does not fit.
+std::size_t temporaryStem(char* stem, std::size_t size);
+// Puts an open-file-description write lock on the whole of a file being
+// written, which a cleaning of its directory by another run respects;
+// false when the file system has no such locks.
+bool lockWhileWritten(int fd);
+
 // Removes every file still open that was made new for a save or a copy and
 // is not complete (the program is ending). Only system calls, for the
 // emergency exit.

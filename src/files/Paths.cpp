@@ -295,7 +295,7 @@ bool fileExists(const char* path) {
   return fileError() != kErrorFileNotFound && fileError() != kErrorPathNotFound;
 }
 
-bool copyFile(const char* source, const char* destination) {
+bool copyFile(const char* source, const char* destination, bool ownerWrite) {
   struct stat from;
   struct stat to;
   if (stat(source, &from) == 0 && stat(destination, &to) == 0 && from.st_dev == to.st_dev &&
@@ -315,9 +315,8 @@ bool copyFile(const char* source, const char* destination) {
     return false;
   }
   // The copy must not be readable by anyone the original is closed to; it is
-  // made owner-only and narrowed before any byte is in it. The owner keeps
-  // the write permission, as on any file of the owner's.
-  bool complete = takePermissions(out, source, true) != 0;
+  // made owner-only and narrowed before any byte is in it.
+  bool complete = takePermissions(out, source, ownerWrite) != 0;
   // Large blocks: a backup of a big file costs about what cp does, not ten
   // thousand system calls more. Outside the stack, and copyFile is never
   // called from a signal handler, so one area serves every call.

@@ -101,5 +101,7 @@ bool fileExists(const char* path);
 // complete; the copy may be read by no one the source is closed to, its
 // group included. True only when every byte was written; false when a file
 // cannot be opened, a read or a write fails, or both names are the same file,
-// and the destination is then left as it was.
-[[nodiscard]] bool copyFile(const char* source, const char* destination);
+// and the destination is then left as it was. With ownerWrite the owner may
+// write the copy even where the source is read-only; without it the copy is
+// no wider open than the source at all.
+[[nodiscard]] bool copyFile(const char* source, const char* destination, bool ownerWrite = true);

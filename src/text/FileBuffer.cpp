@@ -255,25 +255,18 @@ int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
   return result;
 }
 
-int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
-  // An existing file is truncated only when the whole text will fit; on a
-  // full disk or over a file size limit it keeps its old contents.
+int64_t FileBuffer::textBytes() const {
   int64_t bytes = 0;
   for (Line* line = first; line != nullptr; line = line->next) {
     bytes += static_cast<int64_t>(lineLength(line)) + static_cast<int64_t>(std::strlen(endOfLine(line)));
   }
-  int handle = openForSaving(path, mode, bytes);
-  if (handle < 0) return kSaveCannotCreate;
-  // A failed write leaves the file partial only when it was written in
-  // place; a new file made for the save is gone again.
-  auto fail = [&] {
-    int result = savesInPlace(handle) ? kSaveWriteFailed : kSaveCannotCreate;
-    abandonSave(handle);
-    return result;
-  };
+  return bytes;
+}
+
+bool FileBuffer::writeText(int handle) {
   std::size_t used = 0;
   // A long save shows how far it is; it runs to the end whatever is typed.
-  ProgressRun progress(static_cast<uint64_t>(bytes));
+  ProgressRun progress(static_cast<uint64_t>(textBytes()));
   uint64_t written = 0;
   auto flush = [&] {
     bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
@@ -288,14 +281,28 @@ int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
     std::size_t endLength = std::strlen(ending);
     // A line (at most 65534 characters) and its line end always fit an
     // empty block.
-    if (used + length + endLength > kWriteBlockSize && !flush()) return fail();
+    if (used + length + endLength > kWriteBlockSize && !flush()) return false;
     std::memcpy(writeArea + used, line->text, length);
     used += length;
     std::memcpy(writeArea + used, ending, endLength);
     used += endLength;
   }
+  return used == 0 || flush();
+}
+
+int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
+  // An existing file is truncated only when the whole text will fit; on a
+  // full disk or over a file size limit it keeps its old contents.
+  int handle = openForSaving(path, mode, textBytes());
+  if (handle < 0) return kSaveCannotCreate;
+  // A failed write leaves the file partial only when it was written in
+  // place; a new file made for the save is gone again.
+  if (!writeText(handle)) {
+    int result = savesInPlace(handle) ? kSaveWriteFailed : kSaveCannotCreate;
+    abandonSave(handle);
+    return result;
+  }
   FileStatus status;
-  if (used > 0 && !flush()) return fail();
   bool haveStatus = fileStatus(handle, status);
   // A delayed write error can show only when the file is closed.
   bool inPlace = savesInPlace(handle);

@@ -65,6 +65,12 @@ class FileBuffer : public LineBuffer {
   // stamp. An existing file the text cannot fit (a full disk, a file size
   // limit) is left as it was: kSaveCannotCreate with kErrorDiskFull.
   [[nodiscard]] virtual int save(const char* path, uint16_t mode, FileTime& time);
+  // The bytes the text takes in a file: every line and its own line end.
+  int64_t textBytes() const;
+  // Writes every line and its line end, in order, through writeBlock to an
+  // open handle, showing how far it is; false when a write failed (the
+  // error number set).
+  [[nodiscard]] bool writeText(int handle);
 
   // Characters of a line being read that are not inserted yet (0 after a
   // read).

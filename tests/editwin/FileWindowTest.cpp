@@ -183,16 +183,15 @@ TEST_F(FileWindowTest, CloseQuestionWithoutMemory) {
 
 // Open, edit, save: the old file goes to its backup byte for byte (LF line
 // ends stay LF there), the text is written in CR LF, and the window is
-// unmodified again. A name's extension is replaced by BAK, a name without one
-// gets it appended, a leading dot starts no extension, and a BAK file is not
-// backed up onto itself.
+// unmodified again. The backup's name is the file's with ".BAK" appended,
+// and a BAK file is not backed up onto itself.
 TEST_F(FileWindowTest, SaveMakesTheBackup) {
   struct Case {
     const char* name;
     const char* backup;  // null: no backup
   };
   const Case cases[] = {
-      {"LETTER.TXT", "LETTER.BAK"},
+      {"LETTER.TXT", "LETTER.TXT.BAK"},
       {"README", "README.BAK"},
       {".profile", ".profile.BAK"},
       {"OLD.BAK", nullptr},
@@ -272,7 +271,7 @@ TEST_F(FileWindowTest, ForeignChange) {
   press('y');
   EXPECT_EQ(read("f.txt"), "xaaaa\n");
   EXPECT_EQ(w->modified, 0);
-  EXPECT_EQ(read("f.BAK"), "bbbb\n");
+  EXPECT_EQ(read("f.txt.BAK"), "bbbb\n");
 
   // Saved once more without a change on disk: no question.
   type("y");
@@ -320,7 +319,7 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   post(evSaveAs, 1, target.c_str());
   press('y');
   EXPECT_EQ(read("b.txt"), "1from a\n");
-  EXPECT_EQ(read("b.BAK"), "from b\n");
+  EXPECT_EQ(read("b.txt.BAK"), "from b\n");
   EXPECT_EQ(read("a.txt"), "from a\n");
   EXPECT_STREQ(w->fileName, target.c_str());
   EXPECT_EQ(w->modified, 0);
@@ -422,7 +421,7 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
   EXPECT_TRUE(onScreen("already exists. Replace?"));
   press('y');
   EXPECT_EQ(w->modified, 0);
-  EXPECT_EQ(read("draft.BAK"), "draft");
+  EXPECT_EQ(read("draft.txt.BAK"), "draft");
 }
 
 // An include that fails part way (memory runs out, or a line of a UTF-8
@@ -647,34 +646,46 @@ TEST_F(FileWindowTest, WriteFailingHalfWayKeepsTheBackup) {
     return onScreen("Would you like to save") ? 0 : 40;
   });
   EXPECT_EQ(result, 0);
-  EXPECT_EQ(read("big.BAK"), "original\n");
+  EXPECT_EQ(read("big.txt.BAK"), "original\n");
   EXPECT_LE(read("big.txt").size(), 4096u);
 }
 
-// Over a read-only file: the access question, then the override makes it
-// writable and writes; when the override fails too, the refusal is reported
-// and nothing is lost.
+// Over a read-only file: the access question, then Yes writes it and the
+// file keeps its old mode (a new file given that mode, or the file itself
+// made writable for the one write in place where a second hard link keeps
+// it there); the backup is no wider open. Where the permission cannot be
+// changed, the refusal is reported and nothing is lost.
 TEST_F(FileWindowTest, ReadOnlyFileOverride) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give the files to another user";
   write("mine.txt", "mine\n");
-  chmod(path("mine.txt").c_str(), 0444);
-  chown(path("mine.txt").c_str(), kNobody, kNobody);
+  write("linked.txt", "linked\n");
+  ASSERT_EQ(link(path("linked.txt").c_str(), path("other").c_str()), 0);
+  for (const char* name : {"mine.txt", "linked.txt"}) {
+    chmod(path(name).c_str(), 0444);
+    chown(path(name).c_str(), kNobody, kNobody);
+  }
   write("theirs.txt", "theirs\n");
   chmod(path("theirs.txt").c_str(), 0444);
 
   int result = inChild(true, [&] {
-    FileWindow* w = load("mine.txt");
-    run();
-    type("x");
-    post(evSave, 0, w->self);
-    if (!onScreen("Access denied for")) return 1;
-    press('y');
-    if (w->modified != 0 || read("mine.txt") != "xmine\n") return 2;
-    if (!(w->mode & kModeWritable)) return 3;
-    w->close();
-    delete w;
+    for (const char* name : {"mine.txt", "linked.txt"}) {
+      std::string old = read(name);
+      FileWindow* w = load(name);
+      run();
+      type("x");
+      post(evSave, 0, w->self);
+      if (!onScreen("Access denied for")) return 1;
+      press('y');
+      if (w->modified != 0 || read(name) != "x" + old) return 2;
+      if (permissionsOf(path(name)) != 0444) return 3;
+      if (read(std::string(name) + ".BAK") != old || (permissionsOf(path(name) + ".BAK") & ~0444u) != 0)
+        return 7;
+      w->close();
+      delete w;
+    }
+    if (read("other") != "xlinked\n") return 8;
 
-    w = load("theirs.txt");
+    FileWindow* w = load("theirs.txt");
     run();
     type("x");
     post(evSave, 0, w->self);
@@ -684,8 +695,110 @@ TEST_F(FileWindowTest, ReadOnlyFileOverride) {
     if (w->modified != 1 || read("theirs.txt") != "theirs\n") return 6;
     return 0;
   });
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(read("mine.BAK"), "mine\n");
+  EXPECT_EQ(result, 0) << "1: not asked, 2: not written, 3: mode changed, 4-6: another's file, 7: backup, "
+                          "8: the other link";
+}
+
+// Two files of one stem keep backups and emergency copies of their own, and
+// a file of the user's under the old backup name is left alone.
+TEST_F(FileWindowTest, FilesOfOneStemKeepTheirOwnBackupsAndCopies) {
+  write("x.c", "old c\n");
+  write("x.h", "old h\n");
+  write("x.BAK", "the user's own\n");
+  FileWindow* c = load("x.c");
+  type("C");
+  post(evSave, 0, c->self);
+  FileWindow* h = load("x.h");
+  type("H");
+  post(evSave, 0, h->self);
+  EXPECT_EQ(read("x.c.BAK"), "old c\n");
+  EXPECT_EQ(read("x.h.BAK"), "old h\n");
+  EXPECT_EQ(read("x.BAK"), "the user's own\n");
+  EXPECT_EQ(read("x.c"), "Cold c\n");
+  c->select();
+  type("2");
+  h->select();
+  type("2");
+  clearEmergencyReport();
+  saveAllForEmergency();
+  EXPECT_EQ(read("x.c.#"), "C2old c\n");
+  EXPECT_EQ(read("x.h.#"), "H2old h\n");
+  EXPECT_EQ(emergencyReport().moved, 0);
+  EXPECT_EQ(read("x.BAK"), "the user's own\n");
+}
+
+// A name whose backup name would pass the name limit is saved without a
+// backup, and the save says so.
+TEST_F(FileWindowTest, NoBackupWhereItsNameWouldBeTooLong) {
+  const std::string name(253, 'n');
+  write(name, "old\n");
+  // Relative, so that the name fits the window's field.
+  FileWindow* w = new FileWindow;
+  ASSERT_EQ(w->loadFile(name.c_str()), 1);
+  type("x");
+  std::vector<Event> events = post(evSave, 0, w->self);
+  EXPECT_EQ(errors(events), std::vector<std::string>{kNoBackupNameTooLong});
+  EXPECT_EQ(read(name), "xold\n");
+  EXPECT_EQ(w->modified, 0);
+}
+
+// A name swapped for something else since it was read: the question says
+// what the name is now before anything is followed, No writes nothing, and
+// Yes writes there.
+TEST_F(FileWindowTest, ANameThatNoLongerLeadsToTheFileReadIsAskedAbout) {
+  struct Case {
+    const char* what;
+    std::function<void()> swap;
+    const char* question;
+  };
+  const Case cases[] = {
+      {"a link",
+       [&] {
+         unlink(path("n.txt").c_str());
+         symlink(path("victim").c_str(), path("n.txt").c_str());
+       },
+       "is now a link to"},
+      {"a different file",
+       [&] {
+         write("new", "other\n");
+         rename(path("new").c_str(), path("n.txt").c_str());
+       },
+       "is now a different file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write("n.txt", "read\n");
+    write("victim", "victim\n");
+    FileWindow* w = load("n.txt");
+    run();
+    type("x");
+    c.swap();
+    const std::string before = read("n.txt");
+    post(evSave, 0, w->self);
+    EXPECT_TRUE(onScreen(c.question));
+    EXPECT_FALSE(onScreen("foreign"));
+    press('n');
+    EXPECT_EQ(read("n.txt"), before);
+    EXPECT_EQ(read("victim"), "victim\n");
+    EXPECT_EQ(w->modified, 1);
+    post(evSave, 0, w->self);
+    press('y');
+    EXPECT_EQ(read("n.txt"), "xread\n");
+    EXPECT_EQ(w->modified, 0);
+    struct stat info;
+    EXPECT_EQ(lstat(path("n.txt").c_str(), &info), 0);
+    if (std::string(c.what) == "a link") {
+      EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+      EXPECT_EQ(read("victim"), "xread\n");
+    }
+    // Saved once more: the name is the window's own again.
+    type("y");
+    post(evSave, 0, w->self);
+    EXPECT_FALSE(onScreen("Save anyway"));
+    EXPECT_EQ(w->modified, 0);
+    closeOpenWindows();
+    unlink(path("n.txt").c_str());
+  }
 }
 
 // Save As onto a read-only file: the override acts on the new name, writes
@@ -775,14 +888,14 @@ TEST_F(FileWindowTest, EmergencyCopies) {
 
   saveAllForEmergency();
   // Newest first: the later window in the pass takes the numbered name.
-  EXPECT_EQ(read("x.1.#"), "Xx\n");
+  EXPECT_EQ(read("x.#.#"), "Xx\n");
   EXPECT_EQ(read("x.#"), "x\n");
-  EXPECT_FALSE(exists("keep.#"));
-  EXPECT_EQ(read("a.#"), "Cc\n");
-  EXPECT_EQ(read("a.1.#"), "Aa\n");
-  EXPECT_EQ(read("noname.#"), "two");
-  EXPECT_EQ(read("noname.1.#"), "one");
-  for (const char* name : {"x.1.#", "a.#", "a.1.#", "noname.#", "noname.1.#"}) {
+  EXPECT_FALSE(exists("keep.txt.#"));
+  EXPECT_EQ(read("a.c.#"), "Cc\n");
+  EXPECT_EQ(read("a.txt.#"), "Aa\n");
+  EXPECT_EQ(read("noname.txt.#"), "two");
+  EXPECT_EQ(read("noname.txt.1.#"), "one");
+  for (const char* name : {"x.#.#", "a.c.#", "a.txt.#", "noname.txt.#", "noname.txt.1.#"}) {
     EXPECT_EQ(permissionsOf(path(name)), 0600u) << name;
   }
   umask(oldMask);
@@ -799,7 +912,7 @@ TEST_F(FileWindowTest, EmergencyCopies) {
 TEST_F(FileWindowTest, TheEmergencyReportShowsNamesInASafeForm) {
   const std::string name = "r\xC3\xA9sum\xC3\xA9\x1B[2J\xFF\xC2\x9B";
   write(name + ".txt", "a\n");
-  write(name + ".#", "taken");
+  write(name + ".txt.#", "taken");
   FileWindow* w = load(name + ".txt");
   type("A");
   run();
@@ -807,9 +920,9 @@ TEST_F(FileWindowTest, TheEmergencyReportShowsNamesInASafeForm) {
   saveAllForEmergency();
   EXPECT_EQ(emergencyReport().moved, 1);
   std::string shown = "r\xC3\xA9sum\xC3\xA9\\x1B[2J\\xFF\\xC2\\x9B";
-  std::string expected = path(shown + ".txt") + " was saved as " + path(shown + ".1.#") + "\n";
+  std::string expected = path(shown + ".txt") + " was saved as " + path(shown + ".txt.1.#") + "\n";
   EXPECT_EQ(std::string(emergencyReport().text), expected);
-  EXPECT_EQ(read(name + ".1.#").substr(0, 2), "Aa");
+  EXPECT_EQ(read(name + ".txt.1.#").substr(0, 2), "Aa");
   w->select();
   w->close();
   delete w;
@@ -826,10 +939,11 @@ TEST_F(FileWindowTest, EmergencyCopiesFollowNoPlantedLink) {
   write("victim", "not yours");
   write("shared/a.txt", "a\n");
   write("shared/b.txt", "b\n");
-  write("shared/b.#", "old copy");
-  permissions("shared/b.#", 0644);
+  write("shared/b.txt.#", "old copy");
+  permissions("shared/b.txt.#", 0644);
   ASSERT_EQ(
-      inChild(true, [&] { return symlink(path("victim").c_str(), path("shared/a.#").c_str()) == 0 ? 0 : 1; }),
+      inChild(true,
+              [&] { return symlink(path("victim").c_str(), path("shared/a.txt.#").c_str()) == 0 ? 0 : 1; }),
       0);
   FileWindow* a = load("shared/a.txt");
   type("A");
@@ -839,14 +953,14 @@ TEST_F(FileWindowTest, EmergencyCopiesFollowNoPlantedLink) {
   clearEmergencyReport();
   saveAllForEmergency();
   EXPECT_EQ(read("victim"), "not yours");
-  EXPECT_EQ(read("shared/b.#"), "old copy");
-  EXPECT_EQ(read("shared/a.1.#").substr(0, 2), "Aa");
-  EXPECT_EQ(read("shared/b.1.#").substr(0, 2), "Bb");
-  for (const char* name : {"shared/a.1.#", "shared/b.1.#"})
+  EXPECT_EQ(read("shared/b.txt.#"), "old copy");
+  EXPECT_EQ(read("shared/a.txt.1.#").substr(0, 2), "Aa");
+  EXPECT_EQ(read("shared/b.txt.1.#").substr(0, 2), "Bb");
+  for (const char* name : {"shared/a.txt.1.#", "shared/b.txt.1.#"})
     EXPECT_EQ(permissionsOf(path(name)), 0600u) << name;
   EXPECT_EQ(emergencyReport().moved, 2);
   EXPECT_NE(std::string(emergencyReport().text)
-                .find(path("shared/a.txt") + " was saved as " + path("shared/a.1.#")),
+                .find(path("shared/a.txt") + " was saved as " + path("shared/a.txt.1.#")),
             std::string::npos)
       << emergencyReport().text;
   for (FileWindow* w : {b, a}) {
@@ -878,9 +992,9 @@ TEST_F(FileWindowTest, EmergencyCopiesFallBack) {
   };
   const std::string longName(254, 'n');
   const std::vector<Case> cases = {
-      {"directory not writable", true, false, "locked/doc.txt", true, "home/doc.#"},
+      {"directory not writable", true, false, "locked/doc.txt", true, "home/doc.txt.#"},
       {"nowhere to write", true, false, "locked/doc.txt", false, ""},
-      {"full disk", false, true, "small/big.txt", true, "home/big.#"},
+      {"full disk", false, true, "small/big.txt", true, "home/big.txt.#"},
       {"no room for the extension", false, false, longName, true, std::string(253, 'n') + ".#"},
   };
   for (const Case& c : cases) {

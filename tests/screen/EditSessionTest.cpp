@@ -69,7 +69,7 @@ TEST_F(EditSessionTest, F2WritesTheLinesWithTheirOwnEndsAndBacksUpTheOldFile) {
   const struct {
     const char* name;
     const char* backup;  // null: nothing may be backed up
-  } cases[] = {{"LETTER.TXT", "LETTER.BAK"}, {"README", "README.BAK"}, {"OLD.BAK", nullptr}};
+  } cases[] = {{"LETTER.TXT", "LETTER.TXT.BAK"}, {"README", "README.BAK"}, {"OLD.BAK", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDirectory here;
@@ -90,7 +90,7 @@ TEST_F(EditSessionTest, F2WritesTheLinesWithTheirOwnEndsAndBacksUpTheOldFile) {
     std::ifstream in(here.path(c.name), std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "XDear Sir\nyours\n");
     std::string backups;
-    for (const char* name : {"LETTER.BAK", "README.BAK", "OLD.BAK"}) {
+    for (const char* name : {"LETTER.TXT.BAK", "README.BAK", "OLD.BAK"}) {
       if (access(here.path(name).c_str(), F_OK) == 0) backups += name;
     }
     if (c.backup) {
@@ -333,8 +333,8 @@ TEST_F(EditSessionTest, SaveAsOverAnExistingFileAsksAndYesTakesTheNewName) {
       } else {
         EXPECT_EQ(read("B.TXT"), "1alpha\n");
         // Both the window's own file and the one replaced are backed up.
-        EXPECT_EQ(read("A.BAK"), "alpha\n");
-        EXPECT_EQ(read("B.BAK"), "beta\n");
+        EXPECT_EQ(read("A.TXT.BAK"), "alpha\n");
+        EXPECT_EQ(read("B.TXT.BAK"), "beta\n");
         EXPECT_EQ(std::string(current()->fileName), dir.path("B.TXT"));
         EXPECT_NE(row(1).find("/B.TXT"), std::string::npos) << row(1);
       }
@@ -350,8 +350,8 @@ TEST_F(EditSessionTest, SaveAsOverAnExistingFileAsksAndYesTakesTheNewName) {
   });
   EXPECT_EQ(run({"A.TXT"}), 0);
   EXPECT_EQ(read("A.TXT"), "alpha\n");
-  EXPECT_EQ(read("A.BAK"), "alpha\n");
-  EXPECT_EQ(read("B.BAK"), "1alpha\n");
+  EXPECT_EQ(read("A.TXT.BAK"), "alpha\n");
+  EXPECT_EQ(read("B.TXT.BAK"), "1alpha\n");
 }
 
 TEST_F(EditSessionTest, ANewFileIsNamedThroughTheDialogOnEverySave) {
@@ -419,7 +419,7 @@ TEST_F(EditSessionTest, AForeignChangeIsNoticedOnSaveAndNoWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rewrite);
     write("F.TXT", "original\n");
-    std::remove(dir.path("F.BAK").c_str());
+    std::remove(dir.path("F.TXT.BAK").c_str());
     ScreenSession s;
     s.then([&] {
       struct stat before {};
@@ -453,7 +453,7 @@ TEST_F(EditSessionTest, AForeignChangeIsNoticedOnSaveAndNoWritesNothing) {
     });
     EXPECT_EQ(runWithoutBanner(s, {"F.TXT"}), 0);
     EXPECT_EQ(read("F.TXT"), "XYoriginal\n");
-    EXPECT_EQ(read("F.BAK"), "Xoriginal\n");
+    EXPECT_EQ(read("F.TXT.BAK"), "Xoriginal\n");
   }
 }
 
@@ -1575,7 +1575,7 @@ TEST_F(EditSessionTest, AMissingFileOpensEmptyAndF2CreatesIt) {
   then([&] {
     EXPECT_FALSE(shows("Save New File As"));
     EXPECT_EQ(read("FRESH.TXT"), "new");
-    EXPECT_FALSE(exists("FRESH.BAK"));
+    EXPECT_FALSE(exists("FRESH.TXT.BAK"));
     // Changed behind the window's back: a window that created its file
     // does not look, but the backup keeps the other text.
     write("FRESH.TXT", "someone else\n");
@@ -1587,7 +1587,7 @@ TEST_F(EditSessionTest, AMissingFileOpensEmptyAndF2CreatesIt) {
   });
   EXPECT_EQ(run({"FRESH.TXT"}), 0);
   EXPECT_EQ(read("FRESH.TXT"), "new!");
-  EXPECT_EQ(read("FRESH.BAK"), "someone else\n");
+  EXPECT_EQ(read("FRESH.TXT.BAK"), "someone else\n");
 }
 
 }  // namespace

@@ -61,7 +61,9 @@ struct Failure {
 // saves again after the cure. Returns what went wrong, or "".
 std::string tryFailure(const Failure& f, const std::string& dir, bool& skipped) {
   const std::string path = dir + "/" + f.file;
-  const std::string backup = path.substr(0, path.rfind('.')) + ".BAK";
+  const std::string file = f.file;
+  const bool ownBackup = file.size() > 4 && file.compare(file.size() - 4, 4, ".BAK") == 0;
+  const std::string backup = ownBackup ? path : path + ".BAK";
   const std::string old = "first\r\nsecond\r\n";
   if (backup != path) std::remove(backup.c_str());
   writeFile(path, old);
@@ -166,15 +168,16 @@ TEST(FailedWriteTest, AFailedSaveKeepsTheTextAndTheOldFile) {
        [](const std::string& dir) { std::remove((dir + "/filler").c_str()); },
        {},
        "Could not save -- disk full"},
-      {"full disk, saved anyway without a backup",
+      {"full disk, no room for a copy of the old file",
        "notes.txt",
        [&](const std::string& dir) {
-         // No room even for the backup.
+         // The backup is the old file itself, linked under its name; the
+         // new text finds no room.
          writeFile(dir + "/filler", std::string(64 * 1024 - 4096, 'f'));
          return true;
        },
        [](const std::string& dir) { std::remove((dir + "/filler").c_str()); },
-       {printableKey('y')},
+       {},
        "Could not save -- disk full"},
       {"read-only file system",
        "notes.txt",

@@ -206,7 +206,7 @@ class MemoryExhaustionTest : public ::testing::Test {
   }
 
   void writeOld() {
-    std::remove(scratch.path("notes.BAK").c_str());
+    std::remove(scratch.path("notes.txt.BAK").c_str());
     std::remove(scratch.path("copy.txt").c_str());
     std::ofstream(path, std::ios::binary) << kOldText;
     std::ofstream(scratch.path("other.txt"), std::ios::binary) << kOtherText;
@@ -226,7 +226,7 @@ class MemoryExhaustionTest : public ::testing::Test {
     if (onDisk != kOldText) {
       // The old text, or (once Save As backed the window's file up again)
       // the text F2 wrote.
-      const std::string backup = fileBytes(scratch.path("notes.BAK"));
+      const std::string backup = fileBytes(scratch.path("notes.txt.BAK"));
       EXPECT_TRUE(backup == kOldText || (out.saved && backup == out.textAtSave))
           << what << ": the backup lost the old text";
     }

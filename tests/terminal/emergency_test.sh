@@ -50,14 +50,14 @@ check_terminal() { terminal_given_back || fail "terminal modes after $1"; }
 
 expect_copies() {
   local what=$1
-  [ -f "$work/run/a.#" ] || fail "$what: no a.# copy"
-  [ "$(od -An -c "$work/run/a.#")" = "$(printf 'xyzone\r\ntwo\r\n' | od -An -c)" ] ||
-    fail "$what: a.# holds $(od -An -c "$work/run/a.#")"
-  [ -f "$work/run/noname.#" ] || fail "$what: no noname.# copy"
-  [ "$(od -An -c "$work/run/noname.#")" = "$(printf 'hello there' | od -An -c)" ] ||
-    fail "$what: noname.# holds $(od -An -c "$work/run/noname.#")"
+  [ -f "$work/run/a.txt.#" ] || fail "$what: no a.txt.# copy"
+  [ "$(od -An -c "$work/run/a.txt.#")" = "$(printf 'xyzone\r\ntwo\r\n' | od -An -c)" ] ||
+    fail "$what: a.txt.# holds $(od -An -c "$work/run/a.txt.#")"
+  [ -f "$work/run/noname.txt.#" ] || fail "$what: no noname.txt.# copy"
+  [ "$(od -An -c "$work/run/noname.txt.#")" = "$(printf 'hello there' | od -An -c)" ] ||
+    fail "$what: noname.txt.# holds $(od -An -c "$work/run/noname.txt.#")"
   [ "$(cat "$work/run/a.txt")" = "$(printf 'one\r\ntwo\r\n')" ] || fail "$what: a.txt itself changed"
-  [ "$(stat -c %a "$work/run/a.#")" = 600 ] || fail "$what: a.# is readable by others"
+  [ "$(stat -c %a "$work/run/a.txt.#")" = 600 ] || fail "$what: a.txt.# is readable by others"
 }
 
 status_of() {
@@ -106,11 +106,11 @@ for pause in 0.01 0.02 0.04 0.06 0.1; do
   injected=$((injected + 1))
   # What is still typed after the end goes to the shell, on the same line.
   wait_until has "EXIT=1" || fail "SIGTERM in a burst: exit status not 1"
-  if [ -f "$work/run/a.#" ]; then
-    copy=$(cat "$work/run/a.#")
+  if [ -f "$work/run/a.txt.#" ]; then
+    copy=$(cat "$work/run/a.txt.#")
     typed=${copy%%one$'\r'*}
     [ "$copy" = "${typed}one"$'\r\n'"two"$'\r' ] && [ "${burst#"$typed"}" != "$burst" -o -z "$typed" ] &&
-      [ "${burst:0:${#typed}}" = "$typed" ] || fail "SIGTERM in a burst: a.# is torn: $(od -c "$work/run/a.#" | head -3)"
+      [ "${burst:0:${#typed}}" = "$typed" ] || fail "SIGTERM in a burst: a.txt.# is torn: $(od -c "$work/run/a.txt.#" | head -3)"
     torn="$torn ${#typed}"
   fi
 done
@@ -153,15 +153,15 @@ for sig in TERM SEGV; do
     kill -"$sig" "$(cat "$work/.pid")"
     injected=$((injected + 1))
     wait_until has "EXIT=" || fail "SIG$sig during a save: tiva did not end"
-    file=$(state "$work/run/big.txt") backup=$(state "$work/run/big.BAK") copy=$(state "$work/run/big.#")
+    file=$(state "$work/run/big.txt") backup=$(state "$work/run/big.txt.BAK") copy=$(state "$work/run/big.txt.#")
     phases="$phases SIG$sig@${pause}s:file=$file,bak=$backup,copy=$copy"
     [ "$file" = old ] || [ "$backup" = old ] ||
       fail "SIG$sig during a save: neither big.txt nor big.BAK holds the old text ($file, $backup)"
     [ "$copy" = new ] || [ "$file" = new ] || {
-      ls -la "$work/run" >&2; od -c "$work/run/big.#" | head -3 >&2; od -c "$work/run/big.#" | tail -3 >&2
+      ls -la "$work/run" >&2; od -c "$work/run/big.txt.#" | head -3 >&2; od -c "$work/run/big.txt.#" | tail -3 >&2
       fail "SIG$sig during a save: the text is lost (copy $copy, file $file)"
     }
-    [ "$copy" = none ] || [ "$copy" = new ] || fail "SIG$sig during a save: big.# is $copy"
+    [ "$copy" = none ] || [ "$copy" = new ] || fail "SIG$sig during a save: big.txt.# is $copy"
     check_terminal "SIG$sig during a save"
   done
 done

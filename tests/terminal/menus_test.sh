@@ -53,7 +53,7 @@ key M-f; key a
 wait_until has ' Save as... ' || fail "Save as"
 key Escape
 key M-f; key s
-wait_until test -e "$work/a.BAK" || fail "Save wrote no backup"
+wait_until test -e "$work/a.txt.BAK" || fail "Save wrote no backup"
 
 # The block is the word on the first line: extract, show the clipboard, paste, cut.
 keys C-b b

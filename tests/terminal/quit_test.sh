@@ -36,9 +36,9 @@ has ' Open File ' && fail "the dialog did not close"
 key x
 wait_until has 'xalpha' || fail "typing x"
 key F2
-wait_until test -e "$work/a.BAK" || fail "F2 wrote no a.BAK"
+wait_until test -e "$work/a.txt.BAK" || fail "F2 wrote no a.txt.BAK"
 [ "$(bytes "$work/a.txt")" = 'x a l p h a \r \n' ] || fail "a.txt holds $(bytes "$work/a.txt")"
-[ "$(bytes "$work/a.BAK")" = 'a l p h a \r \n' ] || fail "a.BAK holds $(bytes "$work/a.BAK")"
+[ "$(bytes "$work/a.txt.BAK")" = 'a l p h a \r \n' ] || fail "a.txt.BAK holds $(bytes "$work/a.txt.BAK")"
 # Opening a file that is open already brings its window up again.
 key F3
 wait_until has ' Open File ' || fail "F3 opened no dialog"
@@ -85,8 +85,8 @@ key M-x
 key y
 [ "$(exit_status)" = 0 ] || fail "Alt-X during the question asked again, or Exit after Yes: status $(cat "$work/.status")"
 [ "$(bytes "$work/b.txt")" = 'Z b r a v o \n' ] || fail "b.txt holds $(bytes "$work/b.txt")"
-[ "$(bytes "$work/b.BAK")" = 'b r a v o \n' ] || fail "b.BAK holds $(bytes "$work/b.BAK")"
-[ -e "$work/c.BAK" ] && fail "the unchanged c.txt was written"
+[ "$(bytes "$work/b.txt.BAK")" = 'b r a v o \n' ] || fail "b.txt.BAK holds $(bytes "$work/b.txt.BAK")"
+[ -e "$work/c.txt.BAK" ] && fail "the unchanged c.txt was written"
 
 # Without arguments: the menu. F10 in the menu does nothing more; the
 # clipboard alone gets no Save as.

@@ -53,13 +53,13 @@ for entry in "${signals[@]}"; do
   kill -s "$signal" "$(cat "$work/.pid")"
   status=$(exit_status)
   [ "$status" = "$want" ] || fail "SIG$signal: exit status $status, not $want"
-  [ "$(bytes "$work/c.#")" = "$(printf 'Ccharlie\r\n' | od -An -c | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" ] ||
-    fail "SIG$signal: c.# holds $(bytes "$work/c.#" 2>&1)"
-  [ "$(bytes "$work/b.#")" = "$(printf 'Bbravo\r\n' | od -An -c | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" ] ||
-    fail "SIG$signal: b.# holds $(bytes "$work/b.#" 2>&1)"
-  [ -e "$work/a.#" ] && fail "SIG$signal: the unchanged a.txt got an emergency copy"
+  [ "$(bytes "$work/c.txt.#")" = "$(printf 'Ccharlie\r\n' | od -An -c | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" ] ||
+    fail "SIG$signal: c.txt.# holds $(bytes "$work/c.txt.#" 2>&1)"
+  [ "$(bytes "$work/b.txt.#")" = "$(printf 'Bbravo\r\n' | od -An -c | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" ] ||
+    fail "SIG$signal: b.txt.# holds $(bytes "$work/b.txt.#" 2>&1)"
+  [ -e "$work/a.txt.#" ] && fail "SIG$signal: the unchanged a.txt got an emergency copy"
   [ "$(cat "$work/a.txt")" = $'alpha\r' ] || fail "SIG$signal: a.txt changed"
-  [ "$(stat -c %a "$work/c.#")" = 600 ] || fail "SIG$signal: c.# is not for the owner only"
+  [ "$(stat -c %a "$work/c.txt.#")" = 600 ] || fail "SIG$signal: c.txt.# is not for the owner only"
   wait_until has_line "EXIT=$want" || fail "SIG$signal: the shell did not come back"
   screen_given_back || fail "SIG$signal: the alternate screen or mouse reports were left on"
   if [ "$want" = 3 ]; then
@@ -83,15 +83,15 @@ terminal_given_back || fail "fault without changes: terminal not given back"
 # An old copy under the plain name stays; the new one takes the next free
 # name, and the fault text says where it went.
 start_three
-printf 'old copy' >"$work/c.#"
+printf 'old copy' >"$work/c.txt.#"
 change_two
 kill -SEGV "$(cat "$work/.pid")"
 [ "$(exit_status)" = 3 ] || fail "fault over an old copy: status is not 3"
 wait_until has_line 'EXIT=3' || fail "fault over an old copy: no shell"
-[ "$(cat "$work/c.#")" = 'old copy' ] || fail "fault over an old copy: the old c.# was written over"
-[ "$(head -c 8 "$work/c.1.#")" = 'Ccharlie' ] || fail "fault over an old copy: no c.1.#"
+[ "$(cat "$work/c.txt.#")" = 'old copy' ] || fail "fault over an old copy: the old c.txt.# was written over"
+[ "$(head -c 8 "$work/c.txt.1.#")" = 'Ccharlie' ] || fail "fault over an old copy: no c.txt.1.#"
 has_line "All your files have been saved with '.#' extensions." || fail "fault over an old copy: no saved line"
-has_line "c.txt was saved as c.1.#" || fail "fault over an old copy: the new name is not shown"
+has_line "c.txt was saved as c.txt.1.#" || fail "fault over an old copy: the new name is not shown"
 
 # A request to end, then faults sent from outside while the large text is
 # being saved: the copy is whole.
@@ -117,8 +117,8 @@ sent=0
 while kill -SEGV "$pid" 2>/dev/null; do sent=$((sent + 1)); done
 status=$(exit_status)
 [ "$status" = 1 ] || fail "SIGTERM, then SIGSEGV from outside: exit status $status, not 1"
-cmp -s "$work/big.#" "$work/want" ||
-  fail "SIGTERM, then $sent SIGSEGV from outside: big.# is $(stat -c %s "$work/big.#" 2>&1) bytes, not $(stat -c %s "$work/want")"
+cmp -s "$work/big.txt.#" "$work/want" ||
+  fail "SIGTERM, then $sent SIGSEGV from outside: big.txt.# is $(stat -c %s "$work/big.txt.#" 2>&1) bytes, not $(stat -c %s "$work/want")"
 terminal_given_back || fail "SIGTERM, then SIGSEGV: the terminal was not given back"
 
 echo "PASS: ${#signals[@]} signals save the changed texts and give the terminal back; $sent faults sent during a save did not cut it short"
