@@ -52,3 +52,5 @@ void redrawStatusLine();
 // Long work's share done, " NN%", after the hint shown (the status row is
 // drawn anew, a message over it goes).
 void showStatusProgress(int percent);
+// The same for work of unknown size: " N lines read" after the hint.
+void showStatusCount(int64_t lines);
