@@ -68,12 +68,15 @@ void postArguments(const CommandLine& line) {
 }  // namespace
 
 int runProgram(Console& console, int argc, char** argv, void (*afterBanner)()) {
+  // Read before anything is built: the run's allocations begin with the
+  // global objects, in their order.
+  CommandLine line = readCommandLine(argc, argv);
   setActiveConsole(&console);
   {
     GlobalObjects globals;
     EditorApplication application;
     if (afterBanner) afterBanner();
-    postArguments(readCommandLine(argc, argv));
+    postArguments(line);
     application.init();
     application.run();
   }
