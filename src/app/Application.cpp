@@ -89,6 +89,7 @@ void Application::followTerminalSize() {
 
 void Application::init() {
   setProgressShow(showStatusProgress);
+  setProgressCountShow(showStatusCount);
   if (Console* console = activeConsole()) {
     console->takeOver();
     // The screen is the terminal's size from the start; the user screen

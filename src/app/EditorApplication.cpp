@@ -134,10 +134,15 @@ void EditorApplication::handleEvent() {
       fileChosen(dispatch.currentEvent.value, paramAs<const char>(dispatch.currentEvent.param));
       break;
     case evOpenFile:
-      openFileByName(paramAs<const char>(dispatch.currentEvent.param));
+      openFileByName(paramAs<const char>(dispatch.currentEvent.param),
+                     (dispatch.currentEvent.value & kOpenViewOnly) != 0);
       break;
     case evOpenPattern:
-      openFileDialog(kOpenTitle, paramAs<const char>(dispatch.currentEvent.param), kOpenFileReply);
+      openFileDialog(kOpenTitle, paramAs<const char>(dispatch.currentEvent.param),
+                     dispatch.currentEvent.value == kOpenViewReply ? kOpenViewReply : kOpenFileReply);
+      break;
+    case evOpenInput:
+      openInputWindow((dispatch.currentEvent.value & kOpenViewOnly) != 0);
       break;
     default:
       break;
@@ -258,8 +263,8 @@ void EditorApplication::inputDone(uint16_t dialog, const char* text) {
 }
 
 void EditorApplication::fileChosen(uint16_t dialog, const char* name) {
-  if (dialog == kOpenFileReply) {
-    openFileByName(name);
+  if (dialog == kOpenFileReply || dialog == kOpenViewReply) {
+    openFileByName(name, dialog == kOpenViewReply);
   } else if (dialog == kSaveAsReply) {
     // The file window that is current takes the pair: the first arms it, the
     // second delivers the name. The dialog brought the window that asked for
@@ -288,7 +293,7 @@ void newFileWindow() {
   if (!window->newFile()) delete window;
 }
 
-void openFileByName(const char* name) {
+void openFileByName(const char* name, bool viewOnly) {
   if (isBlank(name)) return;
   if (selectWindowByName(name)) return;
   FileWindow* window = new (std::nothrow) FileWindow;
@@ -296,5 +301,16 @@ void openFileByName(const char* name) {
     postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
+  window->viewOnly = viewOnly;
   if (!window->loadFile(name)) delete window;
+}
+
+void openInputWindow(bool viewOnly) {
+  FileWindow* window = new (std::nothrow) FileWindow;
+  if (!window) {
+    postOrDrop(evError, 0, kOutOfMemory);
+    return;
+  }
+  window->viewOnly = viewOnly;
+  if (!window->loadInput()) delete window;
 }

@@ -13,6 +13,8 @@ inline constexpr char kBaseStatusText[] = "|Alt-X| Exit |F10| Menu\t|F1| Help\t|
 constexpr uint16_t kOpenFileReply = 100;
 constexpr uint16_t kShellCommandReply = 100;
 constexpr uint16_t kSaveAsReply = 101;
+// The file dialog of a pattern given with the view-only option.
+constexpr uint16_t kOpenViewReply = 102;
 
 // The editor's application: the banner, the menus, the base status text, the
 // commands picked from the menus or typed as shortcuts, the file names of the
@@ -68,5 +70,7 @@ const char* aboutText();
 void newFileWindow();
 // Brings the window of that file to the top, or opens a file window for it.
 // A blank name does nothing; a name that cannot be loaded is reported by the
-// window, which then goes away.
-void openFileByName(const char* name);
+// window, which then goes away. A window opened viewOnly refuses every change.
+void openFileByName(const char* name, bool viewOnly = false);
+// A file window holding standard input (FileWindow::loadInput).
+void openInputWindow(bool viewOnly);

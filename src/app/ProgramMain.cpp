@@ -27,32 +27,42 @@ constexpr int kMaxArguments = kQueueSlots - 1;
 constexpr uint16_t kOpenDialogReply = 100;
 constexpr int kNoTerminalStatus = 2;
 constexpr char kNoMemoryToStartText[] = "tiva: not enough memory to start\n";
+constexpr int kBadCommandLineStatus = 2;
 
 constexpr char kUsage[] =
-    "Usage: tiva [--] [FILE | PATTERN]...\n"
+    "Usage: tiva [-R] [--] [FILE | PATTERN | -]...\n"
     "A full-screen, multi-window text editor for the terminal.\n"
     "\n"
     "Each FILE opens in a window of its own (a name that does not exist yet\n"
     "gives an empty window, saved under that name); each PATTERN with * or ?\n"
     "opens the file dialog with it. Without arguments the menu comes up.\n"
+    "A lone - reads standard input into a window without a name (Esc stops\n"
+    "the reading and keeps what came); keys then come from the terminal.\n"
     "At most 19 files and patterns are taken.\n"
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         every later argument is a file name, even one that begins\n"
-    "             with a dash\n"
+    "  -R, --view  open the windows of the command line view-only: they\n"
+    "              refuse every change, and Save As writes a copy\n"
+    "  --help      show this text and exit\n"
+    "  --version   show the version and exit\n"
+    "  --          every later argument is a file name, even - or one that\n"
+    "              begins with a dash\n"
     "\n"
     "Alt-X ends the editor, F10 opens the menu. See tiva(1) for every key.\n";
 
 bool isPattern(const char* argument) { return std::strpbrk(argument, "*?") != nullptr; }
 
 // argv outlives the run, so the events carry the arguments themselves.
-void postArguments(int argc, char** argv) {
-  for (int i = 1; i < argc && i <= kMaxArguments; ++i) {
-    if (isPattern(argv[i])) {
-      postOrDrop(evOpenPattern, kOpenDialogReply, argv[i]);
+void postArguments(const CommandLine& line) {
+  int count = static_cast<int>(line.arguments.size()) - 1;
+  uint16_t view = line.viewOnly ? kOpenViewOnly : 0;
+  for (int i = 1; i < count && i <= kMaxArguments; ++i) {
+    char* argument = line.arguments[static_cast<std::size_t>(i)];
+    if (i == line.standardInput) {
+      postOrDrop(evOpenInput, view, uintptr_t{0});
+    } else if (isPattern(argument)) {
+      postOrDrop(evOpenPattern, line.viewOnly ? kOpenViewReply : kOpenDialogReply, argument);
     } else {
-      postOrDrop(evOpenFile, 0, argv[i]);
+      postOrDrop(evOpenFile, view, argument);
     }
   }
 }
@@ -65,13 +75,16 @@ void runToTheEnd(EditorApplication& application) noexcept { application.run(); }
 }  // namespace
 
 int runProgram(Console& console, int argc, char** argv, void (*afterBanner)()) {
+  // Read before anything is built: the run's allocations begin with the
+  // global objects, in their order.
+  CommandLine line = readCommandLine(argc, argv);
   setActiveConsole(&console);
   int status = 0;
   try {
     GlobalObjects globals;
     EditorApplication application;
     if (afterBanner) afterBanner();
-    postArguments(argc, argv);
+    postArguments(line);
     application.init();
     runToTheEnd(application);
   } catch (const std::bad_alloc&) {
@@ -107,6 +120,15 @@ CommandLine readCommandLine(int argc, char** argv) {
       if (line.action == CommandLine::edit) line.action = CommandLine::help;
     } else if (!optionsEnded && word == "--version") {
       if (line.action == CommandLine::edit) line.action = CommandLine::version;
+    } else if (!optionsEnded && (word == "-R" || word == "--view")) {
+      line.viewOnly = true;
+    } else if (!optionsEnded && word == "-") {
+      if (line.standardInput != 0 && line.action == CommandLine::edit) {
+        line.action = CommandLine::refused;
+        line.problem = "standard input can be read only once";
+      }
+      if (line.standardInput == 0) line.standardInput = static_cast<int>(line.arguments.size());
+      line.arguments.push_back(argv[i]);
     } else {
       line.arguments.push_back(argv[i]);
     }
@@ -135,8 +157,16 @@ int startAndRun(int argc, char** argv) {
   if (line.action == CommandLine::version) {
     return answer("tiva " TIVA_VERSION "\n");
   }
-  argc = static_cast<int>(line.arguments.size()) - 1;
-  argv = line.arguments.data();
+  if (line.action == CommandLine::refused) {
+    std::fprintf(stderr, "tiva: %s\nTry 'tiva --help' for more information.\n", line.problem);
+    return kBadCommandLineStatus;
+  }
+  // Keys come from the terminal; reading the terminal as a text as well
+  // would take them from both sides.
+  if (line.standardInput != 0 && isatty(STDIN_FILENO)) {
+    std::fputs("tiva: standard input is a terminal\n", stderr);
+    return kBadCommandLineStatus;
+  }
   std::string why;
   std::unique_ptr<TerminalConsole> console = TerminalConsole::open(why);
   std::set_new_handler(nullptr);

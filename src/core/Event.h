@@ -53,9 +53,13 @@ enum EventCode : int16_t {
   evMouseDown = 170,
   evMouseUp = 171,
   evMouseWheel = 172,
-  evOpenFile = 1000,
-  evOpenPattern = 1001,
+  evOpenFile = 1000,     // value: kOpenViewOnly or 0, param: the name
+  evOpenPattern = 1001,  // value: the file dialog's reply, param: the pattern
+  evOpenInput = 1002,    // value: kOpenViewOnly or 0; standard input's window
 };
+
+// The window evOpenFile or evOpenInput opens refuses every change.
+constexpr uint16_t kOpenViewOnly = 1;
 
 // Values of evWindow.
 enum WindowEventValue : uint16_t {

@@ -13,6 +13,10 @@ constexpr int kProgressStepMs = 100;
 // showed its share has ended, to take the share away.
 using ProgressShow = void (*)(int percent);
 void setProgressShow(ProgressShow show);
+// Shows how many lines are read beside the hint, for work whose size is not
+// known beforehand (standard input).
+using ProgressCountShow = void (*)(int64_t lines);
+void setProgressCountShow(ProgressCountShow show);
 
 // While one lives, long work shows nothing and reads no keys: the copies
 // written on the way out (after a signal) must not touch the terminal.
@@ -26,8 +30,9 @@ class QuietProgress {
 
 class ProgressRun {
  public:
-  // size: how much work there is (at least 1 is assumed).
-  explicit ProgressRun(uint64_t size);
+  // size: how much work there is (at least 1 is assumed). Counted work has
+  // no size: step is given the lines done, and shows them.
+  explicit ProgressRun(uint64_t size, bool counted = false);
   // Takes the share away if it was shown.
   ~ProgressRun();
   ProgressRun(const ProgressRun&) = delete;
@@ -37,6 +42,7 @@ class ProgressRun {
 
  private:
   uint64_t total;
+  bool counted;
   int64_t startMs = 0;
   int64_t nextMs = 0;
   bool hasConsole = false;

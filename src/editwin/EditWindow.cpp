@@ -377,6 +377,7 @@ void EditWindow::drawFrameNow() {
     gotoXY(View::x2 - 3, View::y1);
     printAt("%02d", number);
   }
+  if (viewOnly) drawViewOnly();
   if (!insertMode) drawTypeover();
   if (windowRing.positionDisplay) drawPosition();
   showCursor();
@@ -402,6 +403,15 @@ void EditWindow::drawTypeover() {
   if (!isActive()) return;
   setTextAttr(frameAttr);
   writeString(View::x2 - 12, View::y2, View::x2 - 1, "[Typeover]");
+}
+
+// Left of the typeover mark's place with a frame cell between, whether or
+// not that mark shows, so that neither moves the other.
+void EditWindow::drawViewOnly() {
+  if (!isActive()) return;
+  setTextAttr(frameAttr);
+  int width = static_cast<int>(sizeof kViewOnlyMark) - 1;
+  writeString(View::x2 - 13 - width, View::y2, View::x2 - 14, kViewOnlyMark);
 }
 
 // ---- events -----------------------------------------------------------------
@@ -551,9 +561,68 @@ void EditWindow::handleEvent() {
   if (change) endChange();
 }
 
+// ---- view only ----------------------------------------------------------------
+
+bool EditWindow::refusesChange() {
+  if (!viewOnly) return false;
+  // A block command is followed by the pop of the prefix's hint, which
+  // would cover the message at once.
+  if (inBlockPrefix()) {
+    blockMessage = kViewOnlyMessage;
+  } else {
+    showStatusMessage(kViewOnlyMessage);
+  }
+  return true;
+}
+
+int EditWindow::typeChar(uint8_t c, int insert) { return refusesChange() ? 0 : Editor::typeChar(c, insert); }
+
+int EditWindow::typeUtf8(const char* bytes, int count, int insert) {
+  return refusesChange() ? 0 : Editor::typeUtf8(bytes, count, insert);
+}
+
+int EditWindow::backspace() { return refusesChange() ? 0 : Editor::backspace(); }
+
+int EditWindow::deleteChar() { return refusesChange() ? 0 : Editor::deleteChar(); }
+
+void EditWindow::breakLine() {
+  if (!refusesChange()) Editor::breakLine();
+}
+
+int EditWindow::joinNextLine() { return refusesChange() ? 0 : Editor::joinNextLine(); }
+
+int EditWindow::splitLine(int position) { return refusesChange() ? 0 : Editor::splitLine(position); }
+
+int EditWindow::deleteCurrentLine() { return refusesChange() ? 0 : Editor::deleteCurrentLine(); }
+
+int EditWindow::undeleteLine() { return refusesChange() ? 0 : Editor::undeleteLine(); }
+
+int EditWindow::moveBlockHere() { return refusesChange() ? 0 : Editor::moveBlockHere(); }
+
+int EditWindow::copyBlockHere() { return refusesChange() ? 0 : Editor::copyBlockHere(); }
+
+int EditWindow::deleteBlock() { return refusesChange() ? 0 : Editor::deleteBlock(); }
+
+int EditWindow::shiftBlock(int direction) { return refusesChange() ? 0 : Editor::shiftBlock(direction); }
+
+int EditWindow::pasteBlock() { return refusesChange() ? 0 : Editor::pasteBlock(); }
+
+int EditWindow::replaceMatch() { return refusesChange() ? 0 : Editor::replaceMatch(); }
+
+int EditWindow::insertText(const char* text, size_t size) {
+  return refusesChange() ? 0 : Editor::insertText(text, size);
+}
+
+int EditWindow::insertLines(LineBuffer& source) { return refusesChange() ? 0 : Editor::insertLines(source); }
+
+int EditWindow::undoChange() { return refusesChange() ? 0 : Editor::undoChange(); }
+
+int EditWindow::redoChange() { return refusesChange() ? 0 : Editor::redoChange(); }
+
 // ---- the terminal's clipboard -----------------------------------------------
 
 int EditWindow::cutBlock() {
+  if (refusesChange()) return 0;
   int result = Editor::cutBlock();
   if (result) copyToTerminal();
   return result;
@@ -653,9 +722,13 @@ void EditWindow::reportNothingFound() {
 
 void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags, self); }
 
-void EditWindow::openReplaceDialog() { createReplaceDialog(searchText, searchFlags, self); }
+void EditWindow::openReplaceDialog() {
+  if (refusesChange()) return;
+  createReplaceDialog(searchText, searchFlags, self);
+}
 
 void EditWindow::openIncludeDialog() {
+  if (refusesChange()) return;
   openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply, self);
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
@@ -691,7 +764,7 @@ void EditWindow::goToLineNumber(const char* text) {
 // ---- include file -----------------------------------------------------------
 
 void EditWindow::includeFile(uint16_t dialogId, const char* name) {
-  if (dialogId != kIncludeFileReply || name == nullptr) return;
+  if (dialogId != kIncludeFileReply || name == nullptr || refusesChange()) return;
   uint16_t mode = 0;
   FileTime time;
   Line* before = current;

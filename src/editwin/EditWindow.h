@@ -28,6 +28,10 @@ inline constexpr char kBlockHint[] =
 inline constexpr char kViewHint[] =
     "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll";
 
+// Said on the status line when a view-only window is asked for a change.
+inline constexpr char kViewOnlyMessage[] = "View only: this text cannot be changed";
+// The frame's mark of a view-only window, left of the typeover mark's place.
+inline constexpr char kViewOnlyMark[] = "[View]";
 inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file";
 // A file bigger than the memory the program can still get, refused unread.
 inline constexpr char kFileTooBigMessage[] = "File too big for the memory left";
@@ -86,6 +90,29 @@ class EditWindow : public Editor, public ZoomWindow {
   int cutBlock() override;
   int extractBlock() override;
 
+  // A view-only window refuses every change of its text, each with
+  // kViewOnlyMessage; moving, searching, marking and extracting a block, and
+  // writing the text elsewhere stay.
+  int typeChar(uint8_t c, int insert) override;
+  int typeUtf8(const char* bytes, int count, int insert) override;
+  int backspace() override;
+  int deleteChar() override;
+  void breakLine() override;
+  int joinNextLine() override;
+  int splitLine(int position) override;
+  int deleteCurrentLine() override;
+  int undeleteLine() override;
+  int moveBlockHere() override;
+  int copyBlockHere() override;
+  int deleteBlock() override;
+  int shiftBlock(int direction) override;
+  int pasteBlock() override;
+  int replaceMatch() override;
+  int insertText(const char* text, size_t size) override;
+  int insertLines(LineBuffer& source) override;
+  int undoChange() override;
+  int redoChange() override;
+
   // Takes the staggered place of the window's number (a save area), resets
   // the text and takes the name; 0 when the save area cannot be had.
   [[nodiscard]] virtual int createWindow(const char* name);
@@ -125,6 +152,7 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void includeFile(uint16_t dialogId, const char* name);
   void takeIncludedLines(Line* before, Line* following);
   virtual void drawTypeover();
+  virtual void drawViewOnly();
   // Nothing: the text view paints the interior.
   void clearInterior() override;
   void open() override;
@@ -159,10 +187,13 @@ class EditWindow : public Editor, public ZoomWindow {
   char fileName[kWindowFileNameSize] = {};               // full path, or the clipboard's title
   char titleText[shortPathSize(kWindowTitleSize)] = {};  // fileName shortened; title points here
   int positionWidth = 0;                                 // cells the last position text covered
+  bool viewOnly = false;                                 // the text may not be changed here
 
  private:
   void copyToTerminal();
   void reportNothingFound();
+  // True, after saying so, when the window is view-only.
+  bool refusesChange();
 
   // A status message waiting for the block prefix's hint to go, or null.
   const char* blockMessage = nullptr;

@@ -8,6 +8,7 @@
 #include "core/Progress.h"
 #include "dialogs/MessageBox.h"
 #include "dialogs/YesNoCancelBox.h"
+#include "editing/Editor.h"
 #include "filedialog/FileDialog.h"
 #include "files/Paths.h"
 #include "platform/Console.h"
@@ -281,7 +282,8 @@ int FileWindow::loadFile(const char* name) {
   shownEarly = false;
   // A window shown while its file was read goes again with the read.
   if (shown && result != kReadOk) close();
-  if (result == kReadOk && !(mode & kModeWritable)) postOrDrop(evError, 0, kReadOnlyWarning);
+  // A window that changes nothing has no use for the warning.
+  if (result == kReadOk && !(mode & kModeWritable) && !viewOnly) postOrDrop(evError, 0, kReadOnlyWarning);
   switch (result) {
     case kReadStopped:
       // Stopped by the user: no window, and the lines read go at once. The
@@ -352,6 +354,43 @@ void FileWindow::partLoaded(uint64_t done, uint64_t size) {
 int FileWindow::newFile() {
   origin = kOriginUntitled;
   return openWithName(kUntitledName);
+}
+
+int FileWindow::loadInput() {
+  int handle = openStandardInput();
+  if (handle < 0) {
+    postOrDrop(evError, 0, kNoStandardInput);
+    return 0;
+  }
+  pushStatus(kReadingHint);
+  int result = FileBuffer::loadStream(handle);
+  // The writer learns at its next write that nobody reads any more.
+  closeFile(handle);
+  popStatus();
+  if (first == nullptr) {
+    postOrDrop(evError, 0, kNotEnoughMemoryMessage);
+    return 0;
+  }
+  origin = kOriginUntitled;
+  if (!openWithName(kUntitledName)) {
+    clear();
+    return 0;
+  }
+  // Nothing of it is on disk, so closing asks; a view has nothing to lose.
+  modified = viewOnly ? 0 : 1;
+  if (result == kReadNoMemory) {
+    postOrDrop(evError, 0, kNotEnoughMemoryMessage);
+  } else if (result == kReadFailed) {
+    postOrDrop(evError, 0, kCannotReadInput);
+  } else if (result == kReadStopped) {
+    // The place after the last line end read is no line that came.
+    int64_t lines = lineCount();
+    if (lines > 0 && lineLength(last) == 0) --lines;
+    static char stopped[64];
+    std::snprintf(stopped, sizeof stopped, kInputStoppedText, static_cast<long long>(lines));
+    showStatusMessage(stopped);
+  }
+  return 1;
 }
 
 int FileWindow::saveFile() {

@@ -53,6 +53,9 @@ void setEmergencyDirectory(const char* directory);
 inline constexpr char kSavingHint[] = "~SAVING FILE...~";
 inline constexpr char kSaveNewFileTitle[] = " Save New File As ";
 
+inline constexpr char kCannotReadInput[] = "Could not read all of standard input";
+inline constexpr char kNoStandardInput[] = "There is no standard input to read";
+inline constexpr char kInputStoppedText[] = "Input stopped after %lld lines";
 inline constexpr char kReadOnlyWarning[] = "WARNING: This file is read-only";
 inline constexpr char kCannotReadFile[] = "Fatal: I could not read existing file";
 inline constexpr char kNotAllowedToRead[] = "Sorry; you are not allowed to read that file";
@@ -109,6 +112,11 @@ class FileWindow : public EditWindow {
   // window then starts empty, ready to create the file).
   virtual int loadFile(const char* name);
   virtual int newFile();
+  // A window without a name holding standard input read to its end, or as
+  // far as it came before Esc, a failed read or the memory running out (each
+  // said). Its text counts as changed, and saving asks for a name. 0 when no
+  // window could be had.
+  virtual int loadInput();
   // 1 when the text was written; 0 when it was not, or a question or the name
   // dialog now decides.
   virtual int saveFile();

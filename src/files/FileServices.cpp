@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -467,6 +468,35 @@ int removeFile(const char* path) {
   if (!fitsPath(path)) return 0;
   if (unlink(path) != 0) return failWithSystemError();
   return 1;
+}
+
+int openStandardInput() {
+  int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (fd < 0) return failWithSystemError(), -1;
+  int stand;
+  do {
+    stand = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (stand < 0 && errno == EINTR);
+  if (stand < 0) stand = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  // dup2 leaves the new standard input open across exec, as it must be.
+  if (stand >= 0) {
+    dup2(stand, STDIN_FILENO);
+    close(stand);
+  }
+  return claimHandle(fd, kBinaryMode);
+}
+
+bool waitForInput(int handle, int milliseconds) {
+  OpenFile* file = fileOf(handle);
+  if (file == nullptr) return true;
+  struct pollfd ready {
+    file->fd, POLLIN, 0
+  };
+  int found = poll(&ready, 1, milliseconds);
+  // An interrupted wait counts as the time run out: the caller asks again.
+  // Any other failure is left to the read to report.
+  if (found < 0) return errno != EINTR;
+  return found > 0;
 }
 
 int readBlock(int handle, void* buffer, std::size_t count) {

@@ -170,6 +170,17 @@ void removeUnfinishedFiles();
 // Removes the name; 1, or 0 with the error number set.
 int removeFile(const char* path);
 
+// Takes standard input as a handle for readBlock (no translation), whatever
+// it is (a pipe, a file, a device), and puts the terminal in its place (or
+// /dev/null without one), so that no file opened later takes its number and
+// a command run later reads the terminal, not what is left of the input.
+// Returns a handle, or -1 with the error number set when there is no
+// standard input.
+[[nodiscard]] int openStandardInput();
+// Waits at most milliseconds until a read of the handle would not wait (for
+// bytes, the end, or an error); false when the time ran out first.
+bool waitForInput(int handle, int milliseconds);
+
 // Reads up to count bytes (after the text-mode translation); returns how many,
 // 0 at the end of the file, -1 on an error.
 [[nodiscard]] int readBlock(int handle, void* buffer, std::size_t count);

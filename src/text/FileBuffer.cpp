@@ -167,10 +167,22 @@ int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
   return 1;
 }
 
-int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
+namespace {
+
+void startRead() {
   pending.count = 0;
   pending.firstEnd = LineEnd::kNothing;
   tally = CharSetTally();
+}
+
+// Input of unknown size is waited for this long at a time, so that Esc is
+// taken while nothing comes (a pipe from a program that runs on).
+constexpr int kStreamWaitMs = kProgressStepMs;
+
+}  // namespace
+
+int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
+  startRead();
   int handle = openForReading(path, kBinaryMode);
   if (handle < 0) return fileError() == kErrorAccessDenied ? kReadAccessDenied : kReadCannotOpen;
   // The status as the file was opened: if it changes while it is read, the
@@ -189,16 +201,33 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
     closeFile(handle);
     return kReadTooBig;
   }
+  int result = readOpen(handle, size, false, prev, next);
+  closeFile(handle);
+  return result;
+}
+
+int FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Line* next) {
+  startRead();
   bool packed = packLines;
   packLines = true;
   endsGiven = true;
   // Helpers fault in the line pool's blocks while the lines are made, for a
   // file that fills more than a few.
   bool filling = size >= kFillFrom && linePoolStartFilling();
+  // Input of unknown size stops, as a file too big would be refused, before
+  // its lines outgrow the memory left.
+  uint64_t budget = stream ? availableMemory() / 5 * 4 : 0;
   uint64_t done = 0;
   int result = kReadOk;
-  ProgressRun progress(size);
+  ProgressRun progress(size, stream);
   for (;;) {
+    if (stream && !waitForInput(handle, kStreamWaitMs)) {
+      if (!progress.step(static_cast<uint64_t>(lineCount()))) {
+        result = kReadStopped;
+        break;
+      }
+      continue;
+    }
     if (filling) linePoolExpect(done, size > done ? size - done : 0);
     int count = readBlock(handle, readArea, kReadBlockSize);
     if (count < 0) {
@@ -217,14 +246,19 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
       charSet = tally.decide();
       partLoaded(done, size);
     }
-    if (!progress.step(done)) {
+    if (stream && done > budget) {
+      result = kReadNoMemory;
+      break;
+    }
+    if (!progress.step(stream ? static_cast<uint64_t>(lineCount()) : done)) {
       result = kReadStopped;
       break;
     }
   }
   // What follows the last line end is the last line, ending in nothing: an
-  // empty one when the file ends with a line end.
-  if (result == kReadOk && done > 0) {
+  // empty one when the file ends with a line end. A stream keeps it however
+  // its read ended.
+  if ((result == kReadOk || stream) && done > 0) {
     if (pending.count > kMaxLineLength && !takePiece(prev, next)) {
       result = kReadNoMemory;
     } else if (takeLine(prev, next, pending.bytes, pending.count, LineEnd::kNothing) == nullptr) {
@@ -236,23 +270,39 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   if (filling) linePoolStopFilling();
   packLines = packed;
   endsGiven = false;
-  closeFile(handle);
   return result;
 }
 
-int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
+UndoHistory* FileBuffer::beginLoad() {
   clear();
   // A loaded text has no history: its lines are not told one by one.
   UndoHistory* kept = history;
   history = nullptr;
   loading = true;
-  int result = readFile(path, mode, time, nullptr, nullptr);
+  return kept;
+}
+
+int FileBuffer::endLoad(int result, bool stream, UndoHistory* kept) {
   loading = false;
   textLineEnd = pending.firstEnd != LineEnd::kNothing ? pending.firstEnd : LineEnd::kLf;
   charSet = tally.decide();
-  if (result == kReadOk && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
+  // A stream's text is what came, however its read ended: at least one line.
+  bool keepsText = result == kReadOk || stream;
+  if (keepsText && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
   history = kept;
   return result;
+}
+
+int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
+  UndoHistory* kept = beginLoad();
+  int result = readFile(path, mode, time, nullptr, nullptr);
+  return endLoad(result, false, kept);
+}
+
+int FileBuffer::loadStream(int handle) {
+  UndoHistory* kept = beginLoad();
+  int result = readOpen(handle, 0, true, nullptr, nullptr);
+  return endLoad(result, true, kept);
 }
 
 int64_t FileBuffer::textBytes() const {

@@ -56,6 +56,12 @@ class FileBuffer : public LineBuffer {
   // line. textLineEnd becomes the end of the file's first line that has one,
   // charSet the set of the file's bytes (detectCharSet).
   [[nodiscard]] virtual int load(const char* path, uint16_t& mode, FileTime& time);
+  // clear, then the lines of the open handle up to its end (standard input,
+  // whose size is not known beforehand), read as load reads a file. Esc, a
+  // failed read and the memory running out all end the read and keep what
+  // came, the line it was in included; the memory counts as run out once the
+  // bytes read would need more than is left. The handle stays open.
+  [[nodiscard]] virtual int loadStream(int handle);
   // Inserts the file's lines, in order, between prev and next. mode and time
   // receive the permission word and time stamp of the file as it was opened.
   [[nodiscard]] virtual int readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev,
@@ -95,4 +101,12 @@ class FileBuffer : public LineBuffer {
   // The fast path of readFile: a block of file bytes, cut at its line ends.
   [[nodiscard]] int takeBlock(char* bytes, long count, Line*& prev, Line* next);
   [[nodiscard]] int takePending(const char* bytes, long count, Line*& prev, Line* next);
+  // The read loop of readFile and loadStream over an open handle. size is
+  // the file's as it was opened; a stream has none, waits for its bytes in
+  // steps that let Esc in, and counts its progress in lines.
+  [[nodiscard]] int readOpen(int handle, uint64_t size, bool stream, Line* prev, Line* next);
+  // What load and loadStream do around the read: the buffer emptied and its
+  // history set aside, then the text's line end and set decided on the whole.
+  UndoHistory* beginLoad();
+  int endLoad(int result, bool stream, UndoHistory* kept);
 };

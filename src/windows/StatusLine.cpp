@@ -104,18 +104,32 @@ void clearStatusMessage() {
   if (statusMessage != nullptr) setStatusText(statusLine.text);
 }
 
+namespace {
+
+// After a hint that fills the line the progress takes its last columns: the
+// progress of long work always shows.
+void showAfterHint(const char* progress) {
+  statusMessage = nullptr;
+  int column = drawHint(statusLine.text);
+  int length = static_cast<int>(std::strlen(progress));
+  printMarked(column + length <= screenWidth() ? column : screenWidth() - length, statusRow(), progress,
+              kStatusAttr);
+}
+
+}  // namespace
+
 void showStatusProgress(int percent) {
   if (percent < 0) {
     redrawStatusLine();
     return;
   }
-  statusMessage = nullptr;
-  int column = drawHint(statusLine.text);
   char share[8];
   std::snprintf(share, sizeof share, " %d%%", percent < 0 ? 0 : percent > 99 ? 99 : percent);
-  // After a hint that fills the line the share takes its last columns: the
-  // progress of long work always shows.
-  int length = static_cast<int>(std::strlen(share));
-  printMarked(column + length <= screenWidth() ? column : screenWidth() - length, statusRow(), share,
-              kStatusAttr);
+  showAfterHint(share);
+}
+
+void showStatusCount(int64_t lines) {
+  char count[40];
+  std::snprintf(count, sizeof count, " %lld lines read", static_cast<long long>(lines));
+  showAfterHint(count);
 }

@@ -60,3 +60,5 @@ void redrawStatusLine();
 // drawn anew, a message over it goes); a negative share: the work has
 // ended, the line is drawn again without it.
 void showStatusProgress(int percent);
+// The same for work of unknown size: " N lines read" after the hint.
+void showStatusCount(int64_t lines);

@@ -11,6 +11,8 @@ struct Case {
   std::vector<std::string> words;  // after the program name
   CommandLine::Action action;
   std::vector<std::string> arguments;
+  bool viewOnly = false;
+  int standardInput = 0;
 };
 
 TEST(ProgramMainTest, OptionsBeforeTheEndMarkAskForTextsAndEverythingElseIsAName) {
@@ -24,7 +26,18 @@ TEST(ProgramMainTest, OptionsBeforeTheEndMarkAskForTextsAndEverythingElseIsAName
       {{"--", "--help", "-x"}, CommandLine::edit, {"--help", "-x"}},
       {{"a", "--", "--", "b"}, CommandLine::edit, {"a", "--", "b"}},
       // Unknown options are file names, as they always were here.
-      {{"-x", "--verbose", "-"}, CommandLine::edit, {"-x", "--verbose", "-"}},
+      {{"-x", "--verbose"}, CommandLine::edit, {"-x", "--verbose"}},
+      // A lone dash is standard input, in its place among the names; after
+      // the end mark it is a name.
+      {{"a", "-", "b"}, CommandLine::edit, {"a", "-", "b"}, false, 2},
+      {{"--", "-"}, CommandLine::edit, {"-"}},
+      {{"-", "--", "-"}, CommandLine::edit, {"-", "-"}, false, 1},
+      {{"-", "-"}, CommandLine::refused, {"-", "-"}, false, 1},
+      {{"--help", "-", "-"}, CommandLine::help, {"-", "-"}, false, 1},
+      // The view option holds for every window, wherever it stands.
+      {{"a", "-R"}, CommandLine::edit, {"a"}, true},
+      {{"--view", "-"}, CommandLine::edit, {"-"}, true, 1},
+      {{"--", "-R"}, CommandLine::edit, {"-R"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"tiva"};
@@ -37,6 +50,11 @@ TEST(ProgramMainTest, OptionsBeforeTheEndMarkAskForTextsAndEverythingElseIsAName
 
     CommandLine line = readCommandLine(static_cast<int>(words.size()), argv.data());
     EXPECT_EQ(line.action, c.action) << shown;
+    EXPECT_EQ(line.viewOnly, c.viewOnly) << shown;
+    EXPECT_EQ(line.standardInput, c.standardInput) << shown;
+    if (c.action == CommandLine::refused) {
+      EXPECT_STREQ(line.problem, "standard input can be read only once") << shown;
+    }
     ASSERT_EQ(line.arguments.size(), c.arguments.size() + 2) << shown;
     EXPECT_STREQ(line.arguments.front(), "tiva");
     EXPECT_EQ(line.arguments.back(), nullptr) << shown;
