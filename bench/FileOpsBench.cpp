@@ -1,7 +1,13 @@
 // One timed operation of an editor on a real file, for bench/run:
 //
-//   FileOpsBench find PATH TEXT         find TEXT from the top (the view's find)
-//   FileOpsBench regex PATH PATTERN     the same with PATTERN a regular expression
+//   FileOpsBench find PATH TEXT [ROUNDS]
+//                                       find TEXT from the top (the view's find),
+//                                       case sensitive, ROUNDS times (9 by default)
+//   FileOpsBench find-blind PATH TEXT [ROUNDS]
+//                                       the same without regard to case
+//   FileOpsBench regex PATH PATTERN [ROUNDS]
+//                                       the same with PATTERN a regular
+//                                       expression, case sensitive
 //   FileOpsBench replace PATH WORD WITH replace every WORD without asking
 //   FileOpsBench replace-undo PATH WORD WITH
 //                                       the same with the text's history kept,
@@ -12,13 +18,19 @@
 //
 // The file is loaded first, outside the timing, into an editor on the
 // in-memory console with a view of the whole desktop; the output is one JSON object
-// with the seconds the operation took and what it found or changed.
+// with the seconds the operation took and what it found or changed. A find
+// gives the median of its rounds and every round's time, and the number of
+// lines that hold a match, counted after the timing by finding on to the
+// end, for bench/run to hold against grep -c.
 // A plain program rather than a Google Benchmark: each operation wants a
 // fresh process with a freshly loaded text.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "editing/Editor.h"
 #include "files/FileServices.h"
@@ -37,7 +49,7 @@ double seconds() {
 int usage() {
   std::fprintf(
       stderr,
-      "usage: FileOpsBench find PATH TEXT | regex PATH PATTERN | replace PATH WORD WITH | replace-undo PATH "
+      "usage: FileOpsBench find|find-blind PATH TEXT [ROUNDS] | regex PATH PATTERN [ROUNDS] | replace PATH WORD WITH | replace-undo PATH "
       "WORD WITH | save PATH\n");
   return 2;
 }
@@ -69,18 +81,33 @@ int main(int argc, char** argv) {
   std::size_t replacedBytes = 0;
   double start = seconds();
   bool regex = std::strcmp(what, "regex") == 0;
-  if ((regex || std::strcmp(what, "find") == 0) && argc == 4) {
-    // The fastest of five: a find changes nothing, and the others' noise is
-    // not the search's cost. The expression is compiled by the first.
-    editor.setSearchFlags(regex ? kSearchRegex : 0);
-    double best = 1e9;
-    for (int i = 0; i < 5; ++i) {
+  bool blind = std::strcmp(what, "find-blind") == 0;
+  std::vector<double> rounds;
+  long firstLine = 0;
+  if ((regex || blind || std::strcmp(what, "find") == 0) && (argc == 4 || argc == 5)) {
+    // A find changes nothing, so its rounds run on the one text loaded; the
+    // expression is compiled anew by each, as a find from the dialog does.
+    int count_ = argc == 5 ? std::atoi(argv[4]) : 9;
+    uint16_t flags = static_cast<uint16_t>((regex ? kSearchRegex : 0) | (blind ? 0 : kSearchCaseSensitive));
+    editor.setSearchFlags(flags);
+    editor.setSearchText(argv[3]);
+    for (int i = 0; i < std::max(1, count_); ++i) {
       start = seconds();
-      count = editor.find(0, 0, 0, 0, argv[3]);
+      count = editor.find(0, 0, !blind, 0, argv[3]);
       editor.redraw();
-      if (seconds() - start < best) best = seconds() - start;
+      rounds.push_back(seconds() - start);
     }
-    start = seconds() - best;
+    // The lines holding a match, outside the timing: found from the top on
+    // to the end, each line once.
+    count = 0;
+    if (editor.find(0, 0, !blind, 0, argv[3])) {
+      firstLine = editor.lineNumber + 1;
+      count = 1;
+      Line* found = editor.current;
+      int from = 0;
+      int to = 0;
+      while (found->next && editor.findInLines(found->next, 0, argv[3], 0, !blind, 0, found, from, to)) ++count;
+    }
   } else if ((std::strcmp(what, "replace") == 0 || std::strcmp(what, "replace-undo") == 0) && argc == 5) {
     // The edit window's loop when it replaces without asking, one change of
     // the history when it is kept.
@@ -131,6 +158,17 @@ int main(int argc, char** argv) {
         "\"count\": %ld, \"lines\": %ld}\n",
         replaceSeconds, undoSeconds, historyBytes, replacedBytes, count,
         static_cast<long>(editor.lineCount()));
+    return 0;
+  }
+  if (!rounds.empty()) {
+    std::vector<double> sorted = rounds;
+    std::sort(sorted.begin(), sorted.end());
+    std::size_t n = sorted.size();
+    double median = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    std::printf("{\"seconds\": %.6f, \"times\": [", median);
+    for (std::size_t i = 0; i < n; ++i) std::printf("%s%.6f", i ? ", " : "", rounds[i]);
+    std::printf("], \"count\": %ld, \"line\": %ld, \"lines\": %ld}\n", count, firstLine,
+                static_cast<long>(editor.lineCount()));
     return 0;
   }
   double elapsed = seconds() - start;
