@@ -698,10 +698,10 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
   int modifiedBefore = modifiedMark();
   pushStatus(kReadingHint);
-  int result = readFile(name, mode, time, before, following);
+  ReadResult result = readFile(name, mode, time, before, following);
   popStatus();
   // A file of another set is converted into the text's, or not taken.
-  bool taken = result == kReadOk && takeReadLines(before, following, FileBuffer::lastReadCharSet());
+  bool taken = result == ReadResult::kOk && takeReadLines(before, following, FileBuffer::lastReadCharSet());
   if (taken) {
     takeIncludedLines(before, following);
   } else {
@@ -719,10 +719,10 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   }
   redraw();
   // Stopped by the user, it says nothing more.
-  if (result == kReadTooBig) {
+  if (result == ReadResult::kTooBig) {
     postOrDrop(evError, 0, kFileTooBigMessage);
-  } else if (result != kReadOk && result != kReadStopped) {
-    postOrDrop(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
+  } else if (result != ReadResult::kOk && result != ReadResult::kStopped) {
+    postOrDrop(evError, 0, result == ReadResult::kNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
   }
 }
 

@@ -167,12 +167,14 @@ int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
   return 1;
 }
 
-int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
+ReadResult FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
   pending.count = 0;
   pending.firstEnd = LineEnd::kNothing;
   tally = CharSetTally();
-  int handle = openForReading(path, kBinaryMode);
-  if (handle < 0) return fileError() == kErrorAccessDenied ? kReadAccessDenied : kReadCannotOpen;
+  OpenedFile opened = openForReading(path, kBinaryMode);
+  if (!opened)
+    return opened.error == FileError::kAccessDenied ? ReadResult::kAccessDenied : ReadResult::kCannotOpen;
+  int handle = opened.handle;
   // The status as the file was opened: if it changes while it is read, the
   // stored time stamp no longer matches the file, and a save notices.
   FileStatus status;
@@ -187,7 +189,7 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   // program for want of memory.
   if (size > availableMemory() / 5 * 4) {
     closeFile(handle);
-    return kReadTooBig;
+    return ReadResult::kTooBig;
   }
   bool packed = packLines;
   packLines = true;
@@ -196,20 +198,21 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   // file that fills more than a few.
   bool filling = size >= kFillFrom && linePoolStartFilling();
   uint64_t done = 0;
-  int result = kReadOk;
+  ReadResult result = ReadResult::kOk;
   ProgressRun progress(size);
   for (;;) {
     if (filling) linePoolExpect(done, size > done ? size - done : 0);
-    int count = readBlock(handle, readArea, kReadBlockSize);
-    if (count < 0) {
-      result = kReadFailed;
+    BlockMoved block = readBlock(handle, readArea, kReadBlockSize);
+    if (block.error != FileError::kNone) {
+      result = ReadResult::kFailed;
       break;
     }
+    auto count = static_cast<int>(block.bytes);
     if (count == 0) break;
     done += static_cast<uint64_t>(count);
     tally.feed(readArea, static_cast<size_t>(count));
     if (!takeBlock(readArea, count, prev, next)) {
-      result = kReadNoMemory;
+      result = ReadResult::kNoMemory;
       break;
     }
     if (loading) {
@@ -218,17 +221,17 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
       partLoaded(done, size);
     }
     if (!progress.step(done)) {
-      result = kReadStopped;
+      result = ReadResult::kStopped;
       break;
     }
   }
   // What follows the last line end is the last line, ending in nothing: an
   // empty one when the file ends with a line end.
-  if (result == kReadOk && done > 0) {
+  if (result == ReadResult::kOk && done > 0) {
     if (pending.count > kMaxLineLength && !takePiece(prev, next)) {
-      result = kReadNoMemory;
+      result = ReadResult::kNoMemory;
     } else if (takeLine(prev, next, pending.bytes, pending.count, LineEnd::kNothing) == nullptr) {
-      result = kReadNoMemory;
+      result = ReadResult::kNoMemory;
     }
   }
   pending.count = 0;
@@ -240,17 +243,18 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   return result;
 }
 
-int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
+ReadResult FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
   clear();
   // A loaded text has no history: its lines are not told one by one.
   UndoHistory* kept = history;
   history = nullptr;
   loading = true;
-  int result = readFile(path, mode, time, nullptr, nullptr);
+  ReadResult result = readFile(path, mode, time, nullptr, nullptr);
   loading = false;
   textLineEnd = pending.firstEnd != LineEnd::kNothing ? pending.firstEnd : LineEnd::kLf;
   charSet = tally.decide();
-  if (result == kReadOk && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
+  if (result == ReadResult::kOk && first == nullptr && appendString("") == nullptr)
+    result = ReadResult::kNoMemory;
   history = kept;
   return result;
 }
@@ -263,13 +267,14 @@ int64_t FileBuffer::textBytes() const {
   return bytes;
 }
 
-bool FileBuffer::writeText(int handle) {
+FileResult FileBuffer::writeText(int handle) {
   std::size_t used = 0;
   // A long save shows how far it is; it runs to the end whatever is typed.
   ProgressRun progress(static_cast<uint64_t>(textBytes()));
   uint64_t written = 0;
   auto flush = [&] {
-    bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
+    BlockMoved moved = writeBlock(handle, writeArea, used);
+    FileResult complete = moved.bytes == used ? FileResult{} : FileResult{moved.error};
     written += used;
     used = 0;
     progress.step(written);
@@ -281,34 +286,38 @@ bool FileBuffer::writeText(int handle) {
     std::size_t endLength = std::strlen(ending);
     // A line (at most 65534 characters) and its line end always fit an
     // empty block.
-    if (used + length + endLength > kWriteBlockSize && !flush()) return false;
+    if (used + length + endLength > kWriteBlockSize) {
+      if (FileResult flushed = flush(); !flushed) return flushed;
+    }
     std::memcpy(writeArea + used, line->text, length);
     used += length;
     std::memcpy(writeArea + used, ending, endLength);
     used += endLength;
   }
-  return used == 0 || flush();
+  return used == 0 ? FileResult{} : flush();
 }
 
-int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
+SaveStatus FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
   // An existing file is truncated only when the whole text will fit; on a
   // full disk or over a file size limit it keeps its old contents.
-  int handle = openForSaving(path, mode, textBytes());
-  if (handle < 0) return kSaveCannotCreate;
+  OpenedFile opened = openForSaving(path, mode, textBytes());
+  if (!opened) return {SaveResult::kFailed, opened.error};
+  int handle = opened.handle;
   // A failed write leaves the file partial only when it was written in
   // place; a new file made for the save is gone again.
-  if (!writeText(handle)) {
-    int result = savesInPlace(handle) ? kSaveWriteFailed : kSaveCannotCreate;
+  if (FileResult written = writeText(handle); !written) {
+    SaveResult result = savesInPlace(handle) ? SaveResult::kPartial : SaveResult::kFailed;
     abandonSave(handle);
-    return result;
+    return {result, written.error};
   }
   FileStatus status;
-  bool haveStatus = fileStatus(handle, status);
+  bool haveStatus = static_cast<bool>(fileStatus(handle, status));
   // A delayed write error can show only when the file is closed.
   bool inPlace = savesInPlace(handle);
-  if (!finishSave(handle)) return inPlace ? kSaveWriteFailed : kSaveCannotCreate;
+  if (FileResult finished = finishSave(handle); !finished)
+    return {inPlace ? SaveResult::kPartial : SaveResult::kFailed, finished.error};
   if (pathStatus(path, status) || haveStatus) time = status.time;
-  return kSaveOk;
+  return {SaveResult::kSaved, FileError::kNone};
 }
 
 void FileBuffer::partLoaded(uint64_t, uint64_t) {}

@@ -704,7 +704,7 @@ TEST_F(EditWindowTest, BlockEventsWithoutAClipboardChangeNothing) {
 
 TEST_F(EditWindowTest, SelectWindowByNameComparesFullPathsExactly) {
   char cwd[kPathSize];
-  ASSERT_EQ(currentDirectory(cwd), 1);
+  ASSERT_TRUE(currentDirectory(cwd));
   std::string notes = std::string(cwd) + "/notes.txt";
   EditWindow* byFullName = openWindow(notes.c_str());
   EditWindow* byRelativeName = openWindow("sub/a.txt");
