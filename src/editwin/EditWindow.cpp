@@ -157,10 +157,10 @@ void EditWindow::shiftBy(int dx, int dy) {
   TextView::shiftBy(dx, dy);
 }
 
-int EditWindow::redrawAt(const WindowBounds& b) {
-  if (b.x2 - b.x1 < kMinWidth || b.y2 - b.y1 < kMinHeight) return 0;
+bool EditWindow::redrawAt(const WindowBounds& b) {
+  if (b.x2 - b.x1 < kMinWidth || b.y2 - b.y1 < kMinHeight) return false;
   uint8_t* area = allocSaveArea(b.x1, b.y1, b.x2, b.y2);
-  if (!area) return 0;
+  if (!area) return false;
   keepCursorInside(b.x2 - b.x1 - 2, b.y2 - b.y1 - 2);
   releaseSaveArea();
   saveArea = area;
@@ -172,7 +172,7 @@ int EditWindow::redrawAt(const WindowBounds& b) {
   drawFrameNow();
   redraw();
   if (ZoomWindow::isActive()) showCursor();
-  return 1;
+  return true;
 }
 
 // The first line shown and the first column shown such that the cursor's
@@ -189,7 +189,7 @@ void EditWindow::keepCursorInside(int width, int height) {
   if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
 }
 
-int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
+bool EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
   if (newX2 - newX1 < kMinWidth) newX2 = newX1 + kMinWidth;
   if (newY2 - newY1 < kMinHeight) newY2 = newY1 + kMinHeight;
   keepCursorInside(newX2 - newX1 - 2, newY2 - newY1 - 2);

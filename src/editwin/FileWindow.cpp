@@ -363,17 +363,17 @@ int FileWindow::saveFile() {
   return write(fileName);
 }
 
-int FileWindow::closeRequest() {
+bool FileWindow::closeRequest() {
   if (!modified) {
     postOrDrop(evWindow, wvCloseNow, self);
-    return 1;
+    return true;
   }
   if (!ask(kSaveChangesQuestion, kSaveChangesText, fileName, kNameWidth)) {
     postOrDrop(evError, 0, kOutOfMemory);
     postOrDrop(evWindow, wvCloseRefused, self);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 int FileWindow::saveAs(const char* name) {
