@@ -40,10 +40,10 @@ void YesNoCancelBox::handleEvent() {
   MessageWindow::handleEvent();
 }
 
-int YesNoCancelBox::closeRequest() {
+bool YesNoCancelBox::closeRequest() {
   postOrDrop(evWindow, wvClosed, self);
   closeAndDestroy();
-  return 1;
+  return true;
 }
 
 void YesNoCancelBox::closeAndDestroy() {

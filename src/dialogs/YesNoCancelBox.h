@@ -31,7 +31,7 @@ class YesNoCancelBox : public MessageWindow {
   // answered Cancel, and is a window closing like any other: it is told
   // with evWindow closed, so that an Exit that began with the box on top
   // goes on with the windows below it.
-  int closeRequest() override;
+  bool closeRequest() override;
   // Closes and retires the box, then brings the window that asked (when the
   // reply target is an open window) to the front, where its answer reaches it.
   virtual void closeAndDestroy();

@@ -46,12 +46,12 @@ int ClipboardWindow::openWithName(const char* name) {
   return 1;
 }
 
-int ClipboardWindow::closeRequest() {
+bool ClipboardWindow::closeRequest() {
   close();
   releaseSaveArea();
   unlinkWindow();
   postOrDrop(evWindow, wvClosed, self);
-  return 1;
+  return true;
 }
 
 namespace {

@@ -157,10 +157,10 @@ void EditWindow::shiftBy(int dx, int dy) {
   TextView::shiftBy(dx, dy);
 }
 
-int EditWindow::redrawAt(const WindowBounds& b) {
-  if (b.x2 - b.x1 < kMinWidth || b.y2 - b.y1 < kMinHeight) return 0;
+bool EditWindow::redrawAt(const WindowBounds& b) {
+  if (b.x2 - b.x1 < kMinWidth || b.y2 - b.y1 < kMinHeight) return false;
   uint8_t* area = allocSaveArea(b.x1, b.y1, b.x2, b.y2);
-  if (!area) return 0;
+  if (!area) return false;
   keepCursorInside(b.x2 - b.x1 - 2, b.y2 - b.y1 - 2);
   releaseSaveArea();
   saveArea = area;
@@ -172,7 +172,7 @@ int EditWindow::redrawAt(const WindowBounds& b) {
   drawFrameNow();
   redraw();
   if (ZoomWindow::isActive()) showCursor();
-  return 1;
+  return true;
 }
 
 // The first line shown and the first column shown such that the cursor's
@@ -189,7 +189,7 @@ void EditWindow::keepCursorInside(int width, int height) {
   if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
 }
 
-int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
+bool EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
   if (newX2 - newX1 < kMinWidth) newX2 = newX1 + kMinWidth;
   if (newY2 - newY1 < kMinHeight) newY2 = newY1 + kMinHeight;
   keepCursorInside(newX2 - newX1 - 2, newY2 - newY1 - 2);
@@ -771,10 +771,10 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
   int modifiedBefore = modifiedMark();
   pushStatus(kReadingHint);
-  int result = readFile(name, mode, time, before, following);
+  ReadResult result = readFile(name, mode, time, before, following);
   popStatus();
   // A file of another set is converted into the text's, or not taken.
-  bool taken = result == kReadOk && takeReadLines(before, following, FileBuffer::lastReadCharSet());
+  bool taken = result == ReadResult::kOk && takeReadLines(before, following, FileBuffer::lastReadCharSet());
   if (taken) {
     takeIncludedLines(before, following);
   } else {
@@ -792,10 +792,10 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
   }
   redraw();
   // Stopped by the user, it says nothing more.
-  if (result == kReadTooBig) {
+  if (result == ReadResult::kTooBig) {
     postOrDrop(evError, 0, kFileTooBigMessage);
-  } else if (result != kReadOk && result != kReadStopped) {
-    postOrDrop(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
+  } else if (result != ReadResult::kOk && result != ReadResult::kStopped) {
+    postOrDrop(evError, 0, result == ReadResult::kNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
   }
 }
 

@@ -119,7 +119,7 @@ class EditWindow : public Editor, public ZoomWindow {
   // createWindow, then open; "Out of Memory!" is posted when it fails.
   virtual int openWithName(const char* name);
   // Keeps the window at least 26 columns by 5 rows and the cursor inside it.
-  int moveResize(int newX1, int newY1, int newX2, int newY2) override;
+  bool moveResize(int newX1, int newY1, int newX2, int newY2) override;
   // The window and its text together; the cursor follows.
   void shiftBy(int dx, int dy) override;
   bool scrollsByWheel() const override { return true; }
@@ -132,7 +132,7 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void dragTo(int x, int y);
   // Three lines a notch, the cursor line with the text.
   virtual void mouseWheel();
-  int redrawAt(const WindowBounds& bounds) override;
+  bool redrawAt(const WindowBounds& bounds) override;
   void handleEvent() override;
   // Only while the window is active or current.
   void drawFrame() override;

@@ -112,7 +112,7 @@ bool copyName(char* field, const char* name) {
 }
 
 // A name too long for the window's fields is refused, never cut short.
-void reportNameTooLong() { postOrDrop(evError, kErrorPathNotFound, kCannotSave); }
+void reportNameTooLong() { postOrDrop(evError, errorNumber(FileError::kPathNotFound), kCannotSave); }
 
 // What a path names when it is not a regular file: kIsADirectory,
 // kNotARegularFile, or null for a regular file or nothing at all.
@@ -122,19 +122,19 @@ const char* notAFile(const char* path, const char* directory, const char* other)
   return (status.mode & kModeDirectory) ? directory : other;
 }
 
-// The message of a failed save, by the error number of the failure.
-const char* saveFailureText(int error, const char* path) {
+// The message of a failed save, by the reason of the failure.
+const char* saveFailureText(FileError error, const char* path) {
   switch (error) {
-    case kErrorFileNotFound:
-    case kErrorPathNotFound:
+    case FileError::kFileNotFound:
+    case FileError::kPathNotFound:
       return kCannotSave;
-    case kErrorDiskFull:
+    case FileError::kDiskFull:
       return kDiskFull;
-    case kErrorNotAFile: {
+    case FileError::kNotAFile: {
       const char* what = notAFile(path, kSaveIsADirectory, kSaveNotAFile);
       return what != nullptr ? what : kSaveNotAFile;
     }
-    case kErrorAccessDenied:
+    case FileError::kAccessDenied:
       return kSaveAccessDenied;
     default:
       return kWriteError;
@@ -160,7 +160,7 @@ class BufferWriter : public TextWriter {
  public:
   explicit BufferWriter(FileBuffer& buffer) : text(buffer) {}
   int64_t textBytes() override { return text.textBytes(); }
-  bool writeText(int handle) override { return text.writeText(handle); }
+  FileResult writeText(int handle) override { return text.writeText(handle); }
 
  private:
   FileBuffer& text;
@@ -270,42 +270,42 @@ void FileWindow::includeFile(uint16_t dialogId, const char* name) {
 
 int FileWindow::loadFile(const char* name) {
   if (std::strlen(name) >= kWindowFileNameSize) {
-    postOrDrop(evError, kErrorPathNotFound, kCannotReadFile);
+    postOrDrop(evError, errorNumber(FileError::kPathNotFound), kCannotReadFile);
     return 0;
   }
   pushStatus(kReadingHint);
   loadingName = name;
-  int result = FileBuffer::load(name, mode, time);
+  ReadResult result = FileBuffer::load(name, mode, time);
   loadingName = nullptr;
   popStatus();
   bool shown = shownEarly;
   shownEarly = false;
   // A window shown while its file was read goes again with the read.
-  if (shown && result != kReadOk) close();
+  if (shown && result != ReadResult::kOk) close();
   // A window that changes nothing has no use for the warning.
-  if (result == kReadOk && !(mode & kModeWritable) && !viewOnly) postOrDrop(evError, 0, kReadOnlyWarning);
+  if (result == ReadResult::kOk && !(mode & kModeWritable) && !viewOnly) postOrDrop(evError, 0, kReadOnlyWarning);
   switch (result) {
-    case kReadStopped:
+    case ReadResult::kStopped:
       // Stopped by the user: no window, and the lines read go at once. The
       // screen shows the stop first: millions of lines take a while to free.
       if (Console* console = activeConsole()) console->flush();
       clear();
       return 0;
-    case kReadNoMemory:
+    case ReadResult::kNoMemory:
       postOrDrop(evError, 0, kOutOfMemory);
       return 0;
-    case kReadTooBig:
+    case ReadResult::kTooBig:
       postOrDrop(evError, 0, kFileTooBigMessage);
       return 0;
-    case kReadFailed:
+    case ReadResult::kFailed:
       postOrDrop(evError, 0, kCannotReadFile);
       return 0;
-    case kReadAccessDenied: {
+    case ReadResult::kAccessDenied: {
       const char* what = notAFile(name, kIsADirectory, kNotARegularFile);
       postOrDrop(evError, 0, what != nullptr ? what : kNotAllowedToRead);
       return 0;
     }
-    case kReadCannotOpen:
+    case ReadResult::kCannotOpen:
       origin = kOriginNewName;
       break;
     default:
@@ -317,7 +317,7 @@ int FileWindow::loadFile(const char* name) {
   removeStaleTemporaries(name);
   recordName(name, nameRead);
   nameRead.timed = origin == kOriginFile;
-  if (result == kReadCannotOpen) {
+  if (result == ReadResult::kCannotOpen) {
     nameRead.exists = false;
   } else {
     nameRead.time = time;
@@ -357,13 +357,14 @@ int FileWindow::newFile() {
 }
 
 int FileWindow::loadInput() {
-  int handle = openStandardInput();
-  if (handle < 0) {
+  OpenedFile opened = openStandardInput();
+  if (!opened) {
     postOrDrop(evError, 0, kNoStandardInput);
     return 0;
   }
+  int handle = opened.handle;
   pushStatus(kReadingHint);
-  int result = FileBuffer::loadStream(handle);
+  ReadResult result = FileBuffer::loadStream(handle);
   // The writer learns at its next write that nobody reads any more.
   closeFile(handle);
   popStatus();
@@ -378,11 +379,11 @@ int FileWindow::loadInput() {
   }
   // Nothing of it is on disk, so closing asks; a view has nothing to lose.
   modified = viewOnly ? 0 : 1;
-  if (result == kReadNoMemory) {
+  if (result == ReadResult::kNoMemory) {
     postOrDrop(evError, 0, kNotEnoughMemoryMessage);
-  } else if (result == kReadFailed) {
+  } else if (result == ReadResult::kFailed) {
     postOrDrop(evError, 0, kCannotReadInput);
-  } else if (result == kReadStopped) {
+  } else if (result == ReadResult::kStopped) {
     // The place after the last line end read is no line that came.
     int64_t lines = lineCount();
     if (lines > 0 && lineLength(last) == 0) --lines;
@@ -402,17 +403,17 @@ int FileWindow::saveFile() {
   return write(fileName);
 }
 
-int FileWindow::closeRequest() {
+bool FileWindow::closeRequest() {
   if (!modified) {
     postOrDrop(evWindow, wvCloseNow, self);
-    return 1;
+    return true;
   }
   if (!ask(kSaveChangesQuestion, kSaveChangesText, fileName, kNameWidth)) {
     postOrDrop(evError, 0, kOutOfMemory);
     postOrDrop(evWindow, wvCloseRefused, self);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
 int FileWindow::saveAs(const char* name) {
@@ -454,7 +455,7 @@ int FileWindow::writeAndTake(const char* name) {
 int FileWindow::write(const char* name) {
   // A directory or a FIFO is never written, and has no backup to ask about.
   if (const char* what = notAFile(name, kSaveIsADirectory, kSaveNotAFile)) {
-    postOrDrop(evError, kErrorNotAFile, what);
+    postOrDrop(evError, errorNumber(FileError::kNotAFile), what);
     return 0;
   }
   // Only the window's own name has a file read under it to compare with.
@@ -472,7 +473,7 @@ int FileWindow::write(const char* name) {
   saveSafely(name, writer, mode, allowed, read, own ? nullptr : fileName, outcome);
   popStatus();
   showCursor();
-  int error = outcome.error;
+  FileError error = outcome.error;
   switch (outcome.result) {
     case SaveResult::kSaved: {
       time = outcome.written.time;
@@ -509,7 +510,7 @@ int FileWindow::write(const char* name) {
       ask(kOverrideAccessQuestion, kOverrideAccessText, name, kNameWidth);
       return 0;
     case SaveResult::kCannotChangeAccess:
-      postOrDrop(evError, static_cast<uint16_t>(error), kCannotChangeAccess);
+      postOrDrop(evError, errorNumber(error), kCannotChangeAccess);
       return 0;
     case SaveResult::kPartial: {
       // The file now holds part of the text; its backup holds what it had.
@@ -531,7 +532,7 @@ int FileWindow::write(const char* name) {
     case SaveResult::kFailed:
       break;
   }
-  postOrDrop(evError, static_cast<uint16_t>(error), saveFailureText(error, name));
+  postOrDrop(evError, errorNumber(error), saveFailureText(error, name));
   return 0;
 }
 
@@ -588,11 +589,11 @@ int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy)
     std::memcpy(copy + directoryLength + keep, suffix, suffixLength + 1);
     FileTime written;
     QuietProgress quiet;
-    int result = FileBuffer::save(copy, kEmergencyMode, written);
-    if (result == kSaveOk) return 1;
+    SaveStatus saved = FileBuffer::save(copy, kEmergencyMode, written);
+    if (saved.result == SaveResult::kSaved) return 1;
     // Only a taken name is worth another try here; a directory that may not
     // be written, or a full disk, fails for every name in it.
-    if (result != kSaveCannotCreate || fileError() != kErrorFileExists) return 0;
+    if (saved.result != SaveResult::kFailed || saved.error != FileError::kFileExists) return 0;
   }
   return 0;
 }

@@ -121,7 +121,7 @@ class FileWindow : public EditWindow {
   // dialog now decides.
   virtual int saveFile();
   // Asks whether to save a modified text; an unmodified window closes.
-  int closeRequest() override;
+  bool closeRequest() override;
   virtual int saveAs(const char* name);
   virtual int writeTo(const char* name);
   virtual int renameAndWrite(const char* name);

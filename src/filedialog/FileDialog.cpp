@@ -130,8 +130,8 @@ void FileDialog::deactivate() {
   Window::deactivate();
 }
 
-int FileDialog::closeRequest() {
-  if (!(flags & kViewShown)) return 1;
+bool FileDialog::closeRequest() {
+  if (!(flags & kViewShown)) return true;
   close();
   releaseSaveArea();
   postOrDrop(evWindow, wvClosed, self);
@@ -139,7 +139,7 @@ int FileDialog::closeRequest() {
     chosen = 0;
     if (Window* asker = openWindowOf(replyTarget)) asker->select();
   }
-  return 1;
+  return true;
 }
 
 void FileDialog::setFocus(int which) {

@@ -63,7 +63,7 @@ class FileDialog : public Window {
   }
   void activate() override;
   void deactivate() override;
-  int closeRequest() override;
+  bool closeRequest() override;
 
   virtual void setFocus(int which);
   virtual void toggleFocus();

@@ -113,8 +113,8 @@ class Console {
   // Whether a key or mouse report is already waiting to be read.
   virtual bool inputPending() = 0;
 
-  // Mouse driver. reset returns 1 when a mouse is present.
-  virtual int mouseReset() = 0;
+  // Mouse driver. reset tells whether a mouse is present.
+  virtual bool mouseReset() = 0;
   virtual void mouseShow() {}
   virtual void mouseHide() {}
   // Function 3; each call takes at most one queued change of state.

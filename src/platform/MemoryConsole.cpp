@@ -52,11 +52,11 @@ std::string MemoryConsole::takePaste() {
   return text;
 }
 
-int MemoryConsole::mouseReset() {
-  if (!hasMouse) return 0;
+bool MemoryConsole::mouseReset() {
+  if (!hasMouse) return false;
   mouse = MouseState{};
   mouseQueue.clear();
-  return 1;
+  return true;
 }
 
 MouseState MemoryConsole::mouseState() {

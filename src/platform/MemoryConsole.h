@@ -23,7 +23,7 @@ class MemoryConsole : public Console {
   uint32_t keyFlags() override { return lastFlags; }
   bool inputPending() override { return !keys.empty() || !mouseQueue.empty(); }
   bool takeEscape() override;
-  int mouseReset() override;
+  bool mouseReset() override;
   void mouseShow() override { ++mouseVisible; }
   void mouseHide() override { --mouseVisible; }
   MouseState mouseState() override;

@@ -400,10 +400,10 @@ bool TerminalConsole::takeEscape() {
   return decoder.takeKey(kEsc);
 }
 
-int TerminalConsole::mouseReset() {
+bool TerminalConsole::mouseReset() {
   mouse = MouseState{};
   while (decoder.hasMouse()) decoder.popMouse();
-  return terminal.xtermCompatible ? 1 : 0;
+  return terminal.xtermCompatible;
 }
 
 MouseState TerminalConsole::mouseState() {

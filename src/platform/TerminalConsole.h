@@ -45,7 +45,7 @@ class TerminalConsole : public Console {
   uint32_t keyFlags() override { return decoder.keyFlags(); }
   bool inputPending() override;
   bool takeEscape() override;
-  int mouseReset() override;
+  bool mouseReset() override;
   MouseState mouseState() override;
   void mouseSetPosition(int x, int y) override;
   void idleWait(int milliseconds) override;

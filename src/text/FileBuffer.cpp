@@ -181,10 +181,12 @@ constexpr int kStreamWaitMs = kProgressStepMs;
 
 }  // namespace
 
-int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
+ReadResult FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
   startRead();
-  int handle = openForReading(path, kBinaryMode);
-  if (handle < 0) return fileError() == kErrorAccessDenied ? kReadAccessDenied : kReadCannotOpen;
+  OpenedFile opened = openForReading(path, kBinaryMode);
+  if (!opened)
+    return opened.error == FileError::kAccessDenied ? ReadResult::kAccessDenied : ReadResult::kCannotOpen;
+  int handle = opened.handle;
   // The status as the file was opened: if it changes while it is read, the
   // stored time stamp no longer matches the file, and a save notices.
   FileStatus status;
@@ -199,14 +201,14 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   // program for want of memory.
   if (size > availableMemory() / 5 * 4) {
     closeFile(handle);
-    return kReadTooBig;
+    return ReadResult::kTooBig;
   }
-  int result = readOpen(handle, size, false, prev, next);
+  ReadResult result = readOpen(handle, size, false, prev, next);
   closeFile(handle);
   return result;
 }
 
-int FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Line* next) {
+ReadResult FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Line* next) {
   startRead();
   bool packed = packLines;
   packLines = true;
@@ -218,27 +220,28 @@ int FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Lin
   // its lines outgrow the memory left.
   uint64_t budget = stream ? availableMemory() / 5 * 4 : 0;
   uint64_t done = 0;
-  int result = kReadOk;
+  ReadResult result = ReadResult::kOk;
   ProgressRun progress(size, stream);
   for (;;) {
     if (stream && !waitForInput(handle, kStreamWaitMs)) {
       if (!progress.step(static_cast<uint64_t>(lineCount()))) {
-        result = kReadStopped;
+        result = ReadResult::kStopped;
         break;
       }
       continue;
     }
     if (filling) linePoolExpect(done, size > done ? size - done : 0);
-    int count = readBlock(handle, readArea, kReadBlockSize);
-    if (count < 0) {
-      result = kReadFailed;
+    BlockMoved block = readBlock(handle, readArea, kReadBlockSize);
+    if (block.error != FileError::kNone) {
+      result = ReadResult::kFailed;
       break;
     }
+    auto count = static_cast<int>(block.bytes);
     if (count == 0) break;
     done += static_cast<uint64_t>(count);
     tally.feed(readArea, static_cast<size_t>(count));
     if (!takeBlock(readArea, count, prev, next)) {
-      result = kReadNoMemory;
+      result = ReadResult::kNoMemory;
       break;
     }
     if (loading) {
@@ -247,22 +250,22 @@ int FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Lin
       partLoaded(done, size);
     }
     if (stream && done > budget) {
-      result = kReadNoMemory;
+      result = ReadResult::kNoMemory;
       break;
     }
     if (!progress.step(stream ? static_cast<uint64_t>(lineCount()) : done)) {
-      result = kReadStopped;
+      result = ReadResult::kStopped;
       break;
     }
   }
   // What follows the last line end is the last line, ending in nothing: an
   // empty one when the file ends with a line end. A stream keeps it however
   // its read ended.
-  if ((result == kReadOk || stream) && done > 0) {
+  if ((result == ReadResult::kOk || stream) && done > 0) {
     if (pending.count > kMaxLineLength && !takePiece(prev, next)) {
-      result = kReadNoMemory;
+      result = ReadResult::kNoMemory;
     } else if (takeLine(prev, next, pending.bytes, pending.count, LineEnd::kNothing) == nullptr) {
-      result = kReadNoMemory;
+      result = ReadResult::kNoMemory;
     }
   }
   pending.count = 0;
@@ -282,26 +285,26 @@ UndoHistory* FileBuffer::beginLoad() {
   return kept;
 }
 
-int FileBuffer::endLoad(int result, bool stream, UndoHistory* kept) {
+ReadResult FileBuffer::endLoad(ReadResult result, bool stream, UndoHistory* kept) {
   loading = false;
   textLineEnd = pending.firstEnd != LineEnd::kNothing ? pending.firstEnd : LineEnd::kLf;
   charSet = tally.decide();
   // A stream's text is what came, however its read ended: at least one line.
-  bool keepsText = result == kReadOk || stream;
-  if (keepsText && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
+  bool keepsText = result == ReadResult::kOk || stream;
+  if (keepsText && first == nullptr && appendString("") == nullptr) result = ReadResult::kNoMemory;
   history = kept;
   return result;
 }
 
-int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
+ReadResult FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
   UndoHistory* kept = beginLoad();
-  int result = readFile(path, mode, time, nullptr, nullptr);
+  ReadResult result = readFile(path, mode, time, nullptr, nullptr);
   return endLoad(result, false, kept);
 }
 
-int FileBuffer::loadStream(int handle) {
+ReadResult FileBuffer::loadStream(int handle) {
   UndoHistory* kept = beginLoad();
-  int result = readOpen(handle, 0, true, nullptr, nullptr);
+  ReadResult result = readOpen(handle, 0, true, nullptr, nullptr);
   return endLoad(result, true, kept);
 }
 
@@ -313,13 +316,14 @@ int64_t FileBuffer::textBytes() const {
   return bytes;
 }
 
-bool FileBuffer::writeText(int handle) {
+FileResult FileBuffer::writeText(int handle) {
   std::size_t used = 0;
   // A long save shows how far it is; it runs to the end whatever is typed.
   ProgressRun progress(static_cast<uint64_t>(textBytes()));
   uint64_t written = 0;
   auto flush = [&] {
-    bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
+    BlockMoved moved = writeBlock(handle, writeArea, used);
+    FileResult complete = moved.bytes == used ? FileResult{} : FileResult{moved.error};
     written += used;
     used = 0;
     progress.step(written);
@@ -331,34 +335,38 @@ bool FileBuffer::writeText(int handle) {
     std::size_t endLength = std::strlen(ending);
     // A line (at most 65534 characters) and its line end always fit an
     // empty block.
-    if (used + length + endLength > kWriteBlockSize && !flush()) return false;
+    if (used + length + endLength > kWriteBlockSize) {
+      if (FileResult flushed = flush(); !flushed) return flushed;
+    }
     std::memcpy(writeArea + used, line->text, length);
     used += length;
     std::memcpy(writeArea + used, ending, endLength);
     used += endLength;
   }
-  return used == 0 || flush();
+  return used == 0 ? FileResult{} : flush();
 }
 
-int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
+SaveStatus FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
   // An existing file is truncated only when the whole text will fit; on a
   // full disk or over a file size limit it keeps its old contents.
-  int handle = openForSaving(path, mode, textBytes());
-  if (handle < 0) return kSaveCannotCreate;
+  OpenedFile opened = openForSaving(path, mode, textBytes());
+  if (!opened) return {SaveResult::kFailed, opened.error};
+  int handle = opened.handle;
   // A failed write leaves the file partial only when it was written in
   // place; a new file made for the save is gone again.
-  if (!writeText(handle)) {
-    int result = savesInPlace(handle) ? kSaveWriteFailed : kSaveCannotCreate;
+  if (FileResult written = writeText(handle); !written) {
+    SaveResult result = savesInPlace(handle) ? SaveResult::kPartial : SaveResult::kFailed;
     abandonSave(handle);
-    return result;
+    return {result, written.error};
   }
   FileStatus status;
-  bool haveStatus = fileStatus(handle, status);
+  bool haveStatus = static_cast<bool>(fileStatus(handle, status));
   // A delayed write error can show only when the file is closed.
   bool inPlace = savesInPlace(handle);
-  if (!finishSave(handle)) return inPlace ? kSaveWriteFailed : kSaveCannotCreate;
+  if (FileResult finished = finishSave(handle); !finished)
+    return {inPlace ? SaveResult::kPartial : SaveResult::kFailed, finished.error};
   if (pathStatus(path, status) || haveStatus) time = status.time;
-  return kSaveOk;
+  return {SaveResult::kSaved, FileError::kNone};
 }
 
 void FileBuffer::partLoaded(uint64_t, uint64_t) {}

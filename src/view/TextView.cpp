@@ -188,9 +188,9 @@ void TextView::clear() {
   aimLine = nullptr;
 }
 
-int TextView::load(const char* path, uint16_t& mode, FileTime& time) {
-  int result = FileBuffer::load(path, mode, time);
-  if (result == 0) top = current = first;
+ReadResult TextView::load(const char* path, uint16_t& mode, FileTime& time) {
+  ReadResult result = FileBuffer::load(path, mode, time);
+  if (result == ReadResult::kNoMemory) top = current = first;
   return result;
 }
 

@@ -77,7 +77,7 @@ class TextView : public FileBuffer {
   Line* replaceLine(Line* line, const char* text, uint16_t size) override;
   int deleteLine(Line* line) override;
   void clear() override;
-  int load(const char* path, uint16_t& mode, FileTime& time) override;
+  ReadResult load(const char* path, uint16_t& mode, FileTime& time) override;
 
   virtual void activate();
   virtual void deactivate();

@@ -46,12 +46,11 @@ void ClockView::hide() {
   deactivate();
 }
 
-int ClockView::toggle() {
+void ClockView::toggle() {
   if (shown)
     hide();
   else
     show();
-  return 1;
 }
 
 void toggleClock() {

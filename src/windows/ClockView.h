@@ -24,7 +24,7 @@ class ClockView : public EventHandler {
   virtual void update();
   virtual void hide();
   virtual void show();
-  virtual int toggle();
+  virtual void toggle();
 
   time_t lastTime = 0;
   uint8_t saveArea[saveAreaBytes(kClockWidth, 1)];

@@ -15,8 +15,8 @@ class ErrorBox : public Window {
   ~ErrorBox() override;
 
   // Makes the inner area the save area and saves the screen under the
-  // rectangle at once. Never allocates; returns 1.
-  int setBounds(int newX1, int newY1, int newX2, int newY2) override;
+  // rectangle at once. Never allocates, never fails.
+  bool setBounds(int newX1, int newY1, int newX2, int newY2) override;
   // The window's frame with " ERROR " over its top-left corner.
   void drawFrame() override;
 

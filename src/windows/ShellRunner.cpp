@@ -14,16 +14,16 @@ void ShellRunner::handleEvent() {
   retire(this);
 }
 
-int ShellRunner::start(const char* text) {
+bool ShellRunner::start(const char* text) {
   activate();
   return postEvent(evShellBegin, kShellCommandRequester, text);
 }
 
-int runShellCommand(const char* text) {
-  if (!text || !*text) return 0;
+bool runShellCommand(const char* text) {
+  if (!text || !*text) return false;
   ShellRunner* runner = new (std::nothrow) ShellRunner;
-  if (runner && runner->start(text)) return 1;
+  if (runner && runner->start(text)) return true;
   delete runner;
   postOrDrop(evError, 0, "Out of memory!");
-  return 0;
+  return false;
 }

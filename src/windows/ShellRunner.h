@@ -11,12 +11,12 @@ class ShellRunner : public EventHandler {
   ~ShellRunner() override = default;
 
   void handleEvent() override;
-  // Activates the runner and asks for the user screen; returns 0 when the
+  // Activates the runner and asks for the user screen; false when the
   // event queue was full.
-  virtual int start(const char* text);
+  virtual bool start(const char* text);
 };
 
 // The Shell command dialog's result. The text is not copied: it must stay
-// unchanged until the command has run. Returns 1 when the command is on its
-// way, 0 for an empty text or a failure (reported with evError).
-int runShellCommand(const char* text);
+// unchanged until the command has run. True when the command is on its
+// way, false for an empty text or a failure (reported with evError).
+bool runShellCommand(const char* text);

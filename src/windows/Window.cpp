@@ -48,13 +48,13 @@ void Window::handleEvent() {
   }
 }
 
-int Window::setBounds(int newX1, int newY1, int newX2, int newY2) {
+bool Window::setBounds(int newX1, int newY1, int newX2, int newY2) {
   uint8_t* area = allocSaveArea(newX1, newY1, newX2, newY2);
-  if (!area) return 0;
+  if (!area) return false;
   saveArea = area;
   View::setBounds(newX1, newY1, newX2, newY2);
   flags |= kViewOwnsSaveArea;
-  return 1;
+  return true;
 }
 
 void Window::drawFrame() {
@@ -84,12 +84,12 @@ void Window::open() {
   ringInsert(this);
 }
 
-int Window::close() {
+bool Window::close() {
   // A hidden window is not in the ring, and its links mean nothing.
-  if (!(flags & kViewShown)) return 0;
+  if (!(flags & kViewShown)) return false;
   bool wasCurrent = windowRing.currentWindow == this;
   ringRemove(this);
-  int wasShown = FramedView::close();
+  bool wasShown = FramedView::close();
   if (wasCurrent && windowRing.currentWindow) windowRing.currentWindow->activate();
   return wasShown;
 }
@@ -105,20 +105,20 @@ void Window::closeNow() {
   retire(this);
 }
 
-int Window::closeRequest() {
+bool Window::closeRequest() {
   closeNow();
-  return 1;
+  return true;
 }
 
-int Window::select() {
-  if (windowRing.currentWindow == this) return 1;
+bool Window::select() {
+  if (windowRing.currentWindow == this) return true;
   if (windowRing.currentWindow) windowRing.currentWindow->deactivate();
   peelWindows();
   ringRemove(this);
   ringInsert(this);
   repaintWindows();
   activate();
-  return 1;
+  return true;
 }
 
 void Window::setTitle(const char* newTitle) { title = newTitle ? newTitle : ""; }

@@ -28,16 +28,16 @@ class Window : public FramedView {
   // Close requests addressed to self and a left-button release on the close
   // box.
   void handleEvent() override;
-  // Allocates a save area for the new rectangle; without memory returns 0
+  // Allocates a save area for the new rectangle; without memory false
   // and changes nothing.
-  int setBounds(int newX1, int newY1, int newX2, int newY2) override;
+  bool setBounds(int newX1, int newY1, int newX2, int newY2) override;
   void drawFrame() override;
   // Deactivates the current window, opens this one and puts it on top.
   void open() override;
   // Takes the window out of the ring and off the screen; the window below
   // becomes current. Only the current window is ever closed: closing another
   // would put its saved cells over the windows above it.
-  int close() override;
+  bool close() override;
 
   // The character in every interior cell of row y1 + row.
   virtual void fillRow(int row, uint8_t character, uint8_t attribute);
@@ -46,9 +46,9 @@ class Window : public FramedView {
   // must not touch it afterwards.
   virtual void closeNow();
   // Closes at once; windows that must ask first replace it.
-  virtual int closeRequest();
+  virtual bool closeRequest();
   // Puts this window on top; the others keep their order.
-  virtual int select();
+  virtual bool select();
   // The window keeps the pointer: the text must outlive its use.
   virtual void setTitle(const char* newTitle);
 
@@ -61,9 +61,9 @@ class Window : public FramedView {
   // cursor is moved by the caller.
   virtual void shiftBy(int dx, int dy);
   // Gives the window, off the screen, a rectangle of another size with a
-  // save area of its own and draws it there. 0 when it cannot (no memory,
+  // save area of its own and draws it there. False when it cannot (no memory,
   // or a window that keeps its size); nothing has changed then.
-  virtual int redrawAt(const WindowBounds&) { return 0; }
+  virtual bool redrawAt(const WindowBounds&) { return false; }
 
   // Whether the cell lies in the rectangle, frame included.
   bool covers(int column, int row) const { return column >= x1 && column <= x2 && row >= y1 && row <= y2; }

@@ -88,7 +88,7 @@ TEST_F(EditWindowTest, WindowWithoutMemoryStaysClosed) {
   EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_FALSE(w->flags & kViewShown);
   Event e;
-  ASSERT_EQ(fetchEvent(e), 1);
+  ASSERT_TRUE(fetchEvent(e));
   EXPECT_EQ((Posted{e.code, e.value, e.param}), posted(evError, 0, kOutOfMemory));
   EXPECT_EQ(pendingEvents(), 0);
 }
@@ -293,7 +293,7 @@ TEST_F(EditWindowTest, MoveResizeKeepsTheMinimumSizeAndTheCursorInside) {
   ASSERT_EQ(w->openWithName("a.txt"), 1);
   for (int i = 0; i < 20; ++i) key(kDown);
   for (int i = 0; i < 5; ++i) key(kRight);
-  ASSERT_EQ(w->moveResize(10, 5, 20, 6), 1);
+  ASSERT_TRUE(w->moveResize(10, 5, 20, 6));
   EXPECT_EQ(w->View::x2, 35);
   EXPECT_EQ(w->View::y2, 9);
   // Three text rows, the cursor line on the last of them.
@@ -516,7 +516,7 @@ TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 20; ++i) w->appendString(i == 12 ? "cat" : "x");
   ASSERT_EQ(w->openWithName("a.txt"), 1);
-  ASSERT_EQ(w->moveResize(0, 14, rightColumn(), desktopBottom()), 1);
+  ASSERT_TRUE(w->moveResize(0, 14, rightColumn(), desktopBottom()));
   search(w, 0, "cat");
   ASSERT_TRUE(questionShown(kContinueSearchText));
   ASSERT_GE(w->TextView::cursorY, 17);
@@ -527,7 +527,7 @@ TEST_F(EditWindowTest, QuestionBelowAMatchOnRowSixteenStaysAboveTheStatusLine) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 20; ++i) w->appendString(i == 2 ? "cat" : "x");
   ASSERT_EQ(w->openWithName("a.txt"), 1);
-  ASSERT_EQ(w->moveResize(0, 13, 79, 23), 1);
+  ASSERT_TRUE(w->moveResize(0, 13, 79, 23));
   search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
   ASSERT_EQ(w->TextView::cursorY, 16);
   ASSERT_TRUE(questionShown(kReplaceText));
@@ -704,7 +704,7 @@ TEST_F(EditWindowTest, BlockEventsWithoutAClipboardChangeNothing) {
 
 TEST_F(EditWindowTest, SelectWindowByNameComparesFullPathsExactly) {
   char cwd[kPathSize];
-  ASSERT_EQ(currentDirectory(cwd), 1);
+  ASSERT_TRUE(currentDirectory(cwd));
   std::string notes = std::string(cwd) + "/notes.txt";
   EditWindow* byFullName = openWindow(notes.c_str());
   EditWindow* byRelativeName = openWindow("sub/a.txt");

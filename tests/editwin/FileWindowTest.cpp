@@ -128,10 +128,11 @@ std::vector<std::string> errors(const std::vector<Event>& events) {
   return texts;
 }
 
-bool hasError(const std::vector<Event>& events, const char* text, int value = -1) {
+// With error, the event's value must be its number too.
+bool hasError(const std::vector<Event>& events, const char* text, FileError error = FileError::kNone) {
   for (const Event& e : events) {
     if (e.code == evError && std::strcmp(paramAs<const char>(e.param), text) == 0 &&
-        (value < 0 || e.value == value)) {
+        (error == FileError::kNone || e.value == errorNumber(error))) {
       return true;
     }
   }
@@ -616,7 +617,7 @@ TEST_F(FileWindowTest, SaveIntoAMissingDirectory) {
   run();
   type("keep");
   std::vector<Event> events = post(evSave, 0, w->self);
-  EXPECT_TRUE(hasError(events, kCannotSave, kErrorFileNotFound));
+  EXPECT_TRUE(hasError(events, kCannotSave, FileError::kFileNotFound));
   EXPECT_EQ(w->modified, 1);
   post(evWindow, wvCloseRequest, w->self);
   EXPECT_TRUE(onScreen("Would you like to save"));
@@ -638,7 +639,7 @@ TEST_F(FileWindowTest, WriteFailingHalfWayKeepsTheBackup) {
     setrlimit(RLIMIT_FSIZE, &limit);
     for (int attempt = 0; attempt < 2; ++attempt) {
       std::vector<Event> events = post(evSave, 0, w->self);
-      if (!hasError(events, kDiskFull, kErrorDiskFull)) return 10 + attempt;
+      if (!hasError(events, kDiskFull, FileError::kDiskFull)) return 10 + attempt;
       if (onScreen("foreign")) return 20 + attempt;
       if (w->modified != 1) return 30 + attempt;
     }
@@ -691,7 +692,7 @@ TEST_F(FileWindowTest, ReadOnlyFileOverride) {
     post(evSave, 0, w->self);
     if (!onScreen("Access denied for")) return 4;
     std::vector<Event> events = press('y');
-    if (!hasError(events, kCannotChangeAccess, kErrorAccessDenied)) return 5;
+    if (!hasError(events, kCannotChangeAccess, FileError::kAccessDenied)) return 5;
     if (w->modified != 1 || read("theirs.txt") != "theirs\n") return 6;
     return 0;
   });
@@ -854,7 +855,7 @@ TEST_F(FileWindowTest, ReadOnlyDirectory) {
     post(evSave, 0, w->self);
     if (!onScreen("Access denied for")) return 4;
     std::vector<Event> events = press('y');
-    if (!hasError(events, kCannotChangeAccess, kErrorFileNotFound)) return 5;
+    if (!hasError(events, kCannotChangeAccess, FileError::kFileNotFound)) return 5;
     if (w->modified != 1 || exists("locked/new.txt")) return 6;
     return 0;
   });

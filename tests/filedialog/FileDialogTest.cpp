@@ -459,7 +459,7 @@ TEST_F(FileDialogTest, ASecondOpenOnlyBringsItToTheFront) {
   openDialog();
   Window* other = new Window;
   other->setTitle(" Other ");
-  ASSERT_EQ(other->setBounds(20, 8, 60, 14), 1);
+  ASSERT_TRUE(other->setBounds(20, 8, 60, 14));
   other->open();
   ASSERT_EQ(windowRing.currentWindow, other);
 

@@ -94,16 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileBuffer buffer;
   uint16_t mode = 0;
   FileTime time;
-  if (buffer.load(a.c_str(), mode, time) != kReadOk) fail("load failed");
+  if (buffer.load(a.c_str(), mode, time) != ReadResult::kOk) fail("load failed");
   const std::vector<LineShape> lines = expectedShapes(first);
   expectShapes(buffer, lines, "loaded lines differ from the file");
-  if (buffer.save(b.c_str(), kModeRegular | kModeReadable | kModeWritable, time) != kSaveOk)
+  if (buffer.save(b.c_str(), kModeRegular | kModeReadable | kModeWritable, time).result != SaveResult::kSaved)
     fail("save failed");
   if (readFileBytes(b) != first) fail("load and save changed the bytes");
 
   // The second file read in after the first line.
   writeFile(d, second);
-  if (buffer.readFile(d.c_str(), mode, time, buffer.first, buffer.first->next) != kReadOk)
+  if (buffer.readFile(d.c_str(), mode, time, buffer.first, buffer.first->next) != ReadResult::kOk)
     fail("readFile failed");
   std::vector<LineShape> merged{lines[0]};
   if (!second.empty()) {
@@ -124,9 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   padded += first;
   writeFile(e, padded);
   FileBuffer padLoaded;
-  if (padLoaded.load(e.c_str(), mode, time) != kReadOk) fail("load across a block edge failed");
+  if (padLoaded.load(e.c_str(), mode, time) != ReadResult::kOk) fail("load across a block edge failed");
   expectShapes(padLoaded, expectedShapes(padded), "lines across a block edge differ from the file");
-  if (padLoaded.save(c.c_str(), kModeRegular | kModeReadable | kModeWritable, time) != kSaveOk)
+  if (padLoaded.save(c.c_str(), kModeRegular | kModeReadable | kModeWritable, time).result !=
+      SaveResult::kSaved)
     fail("save failed");
   if (readFileBytes(c) != padded) fail("load and save across a block edge changed the bytes");
   return 0;

@@ -393,10 +393,10 @@ TEST_F(TextViewTest, ALoadThatRunsOutOfMemoryLeavesTopAndCursorOnTheFirstLine) {
   uint16_t mode = 0;
   FileTime time;
   setLineAllocationLimit(2);
-  int result = view.load(path, mode, time);
+  ReadResult result = view.load(path, mode, time);
   setLineAllocationLimit(-1);
   unlink(path);
-  EXPECT_EQ(result, kReadNoMemory);
+  EXPECT_EQ(result, ReadResult::kNoMemory);
   ASSERT_NE(view.first, nullptr);
   EXPECT_STREQ(view.first->text, "one");
   EXPECT_EQ(view.top, view.first);
