@@ -28,21 +28,14 @@ struct Named {
 constexpr Named kBasic[] = {{"black", 0}, {"red", 4},     {"green", 2}, {"yellow", 6},
                             {"blue", 1},  {"magenta", 5}, {"cyan", 3},  {"white", 7}};
 
-// The further names, as the RGB values of the 256-colour palette they are
-// drawn with on such terminals.
-struct Extra {
-  const char* name;
-  Rgb rgb;
-};
-constexpr Extra kExtra[] = {
-    {"pink", {255, 95, 135}},  {"purple", {215, 0, 175}}, {"mauve", {175, 95, 215}},
-    {"lagoon", {0, 175, 215}}, {"mint", {0, 255, 135}},   {"lime", {175, 215, 0}},
-    {"peach", {255, 175, 95}}, {"orange", {255, 135, 0}}, {"latte", {175, 135, 95}},
-    {"rosy", {215, 135, 175}}, {"beet", {175, 0, 95}},    {"plum", {135, 95, 215}},
-    {"sea", {0, 135, 135}},    {"sky", {135, 175, 255}},  {"slate", {95, 135, 135}},
-    {"teal", {0, 175, 95}},    {"sage", {135, 175, 95}},  {"brown", {135, 95, 0}},
-    {"ocher", {175, 135, 0}},  {"sand", {215, 215, 135}}, {"tawny", {215, 95, 0}},
-    {"brick", {215, 0, 0}},    {"crimson", {215, 0, 95}},
+// The further names of 256-colour terminals, each given the PC colour of
+// its hue and lightness: the nearest by eye, where the nearest by RGB
+// distance would turn light hues grey.
+constexpr Named kExtra[] = {
+    {"pink", 12},  {"purple", 5}, {"mauve", 13}, {"lagoon", 3}, {"mint", 10},   {"lime", 10},
+    {"peach", 14}, {"orange", 6}, {"latte", 6},  {"rosy", 13},  {"beet", 5},    {"plum", 5},
+    {"sea", 3},    {"sky", 9},    {"slate", 8},  {"teal", 3},   {"sage", 2},    {"brown", 6},
+    {"ocher", 6},  {"sand", 14},  {"tawny", 6},  {"brick", 4},  {"crimson", 4},
 };
 
 int hexDigit(char c) {
@@ -91,9 +84,9 @@ bool colorOf(const char* word, size_t length, int8_t& pc) {
     }
   }
   if (bright != 0) return false;
-  for (const Extra& extra : kExtra) {
+  for (const Named& extra : kExtra) {
     if (same(word, length, extra.name)) {
-      pc = static_cast<int8_t>(nearestPcColor(extra.rgb.red, extra.rgb.green, extra.rgb.blue));
+      pc = extra.pc;
       return true;
     }
   }

@@ -16,8 +16,10 @@ struct SyntaxColor {
 // either colour possibly empty but not both. A colour is one of the eight
 // names (black, red, green, yellow, blue, magenta, cyan, white), each with
 // light or bright before it for the bright form; grey or gray; one of the
-// further names of 256-colour terminals; #rgb; or normal. Names beyond the
-// sixteen, and #rgb, take the nearest of the sixteen PC colours.
+// further names of 256-colour terminals (pink, purple, mauve, lagoon, mint,
+// lime, peach, orange, latte, rosy, beet, plum, sea, sky, slate, teal, sage,
+// brown, ocher, sand, tawny, brick, crimson); #rgb; or normal. The further
+// names and #rgb take the nearest of the sixteen PC colours.
 // false, with a message naming the word not understood written to message
 // (capacity bytes at most, terminated), when the word is no such colour.
 bool parseSyntaxColor(const char* word, SyntaxColor& color, char* message, int capacity);

@@ -71,6 +71,13 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The installation prefix of a program installed as PREFIX/bin/NAME:
+// empty for /bin/NAME.
+std::string prefixOf(const char* executable) {
+  std::string prefix = directoryOf(directoryOf(executable));
+  return prefix == "/" ? "" : prefix;
+}
+
 }  // namespace
 
 std::vector<std::string> syntaxDirectories(const char* configHome, const char* home, const char* executable) {
@@ -84,7 +91,7 @@ std::vector<std::string> syntaxDirectories(const char* configHome, const char* h
     if (std::strncmp(executable, build, sizeof build - 1) == 0)
       directories.push_back(TIVA_SOURCE_SYNTAX_DIR);
     else
-      directories.push_back(directoryOf(directoryOf(executable)) + "/share/tiva/syntax");
+      directories.push_back(prefixOf(executable) + "/share/tiva/syntax");
   }
   directories.push_back("/usr/share/nano");
   return directories;
