@@ -14,7 +14,7 @@ TEST(InstalledRulesTest, EveryRuleOfNanosFilesCompiles) {
   struct stat status;
   if (stat("/usr/share/nano", &status) != 0) GTEST_SKIP() << "nano's rule files are not installed";
   SyntaxSet set;
-  set.loadDirectories({"/usr/share/nano", "/usr/share/nano/extra"});
+  set.loadDirectories({"/usr/share/nano", "/usr/share/nano/extra", "/usr/share/nano/debian"});
   ASSERT_GT(set.syntaxCount(), 20);
   int rules = 0;
   for (int i = 0; i < set.syntaxCount(); ++i) {
