@@ -18,6 +18,7 @@ CompiledRegex& CompiledRegex::operator=(CompiledRegex&& other) noexcept {
   if (this != &other) {
     pcre2_code_free(codeOf(code));
     code = other.code;
+    required = other.required;
     other.code = nullptr;
   }
   return *this;
@@ -46,6 +47,9 @@ bool Syntax::paletteFor(uint8_t windowAttribute, SyntaxPalette& palette) const {
 bool Syntax::find(const Mode& mode, const CompiledRegex& regex, const char* text, int length, int from,
                   bool nonEmpty, int& found, int& foundEnd) const {
   if (regex.code == nullptr || from > length) return false;
+  if (regex.required >= 0 &&
+      std::memchr(text + from, regex.required, static_cast<size_t>(length - from)) == nullptr)
+    return false;
   auto* data = static_cast<pcre2_match_data*>(mode.matchData);
   // A match that cannot be decided within the limits counts as none.
   int result =
@@ -137,8 +141,8 @@ SyntaxState Syntax::nextState(bool utf8, SyntaxState state, const char* text, in
   state &= mode.live;
   if (length > kSyntaxLineLimit || mode.live == 0) return state;
   SyntaxState next = state;
-  for (size_t r = 0; r < rules.size(); ++r) {
-    if (!rules[r].region || mode.ends[r].code == nullptr) continue;
+  for (int i = 0; i < mode.regionRuleCount; ++i) {
+    const size_t r = mode.regionRules[i];
     SyntaxState bit = SyntaxState{1} << rules[r].regionBit;
     if (followRegion(mode, r, (state & bit) != 0, text, length, nullptr, -1))
       next |= bit;

@@ -20,12 +20,17 @@ class CompiledRegex {
  public:
   CompiledRegex() = default;
   ~CompiledRegex();
-  CompiledRegex(CompiledRegex&& other) noexcept : code(other.code) { other.code = nullptr; }
+  CompiledRegex(CompiledRegex&& other) noexcept : code(other.code), required(other.required) {
+    other.code = nullptr;
+  }
   CompiledRegex& operator=(CompiledRegex&& other) noexcept;
   CompiledRegex(const CompiledRegex&) = delete;
   CompiledRegex& operator=(const CompiledRegex&) = delete;
 
   void* code = nullptr;  // pcre2_code_8
+  // A byte that every match holds (-1: none known): a line without it is
+  // passed over without a call to the matcher, which most lines are.
+  int required = -1;
 };
 
 // One `color` or `icolor` rule: a single expression that colours each of
@@ -100,6 +105,9 @@ class Syntax {
     void* matchData = nullptr;     // pcre2_match_data_8 of one pair
     void* matchContext = nullptr;  // pcre2_match_context_8 with the limits, or null
     SyntaxState live = 0;          // the bits of the regions that compiled
+    // The rules of those regions, in file order.
+    uint32_t regionRules[kSyntaxRegionMost] = {};
+    int regionRuleCount = 0;
   };
 
   // The first match in text[0, length) at or after from: [found, foundEnd).

@@ -378,10 +378,12 @@ void SyntaxSet::applyExtensions() {
       fail(extension.file, extension.line, message.c_str());
       continue;
     }
-    // A syntax already compiled keeps its expressions; what extends it is
-    // read, and compiled with it the next time it is.
     const char* p = extension.command.data();
     readLine(extension.file, extension.line, p, p + extension.command.size(), target, 0, true);
+    // A syntax already compiled keeps the expressions it has and compiles
+    // the new ones when it is next prepared; until then it colours nothing.
+    target->modes[0].prepared = target->modes[1].prepared = false;
+    target->recognisable = false;
   }
 }
 
@@ -450,6 +452,20 @@ bool SyntaxSet::compile(const std::string& pattern, bool caseless, bool utf8, in
   // interpreter gives the same matches.
   pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
   out.code = code;
+  // The library knows a byte every match starts with, or one every match
+  // holds further on; without case either may be matched in its other
+  // case, so only a rule that keeps case uses it.
+  out.required = -1;
+  uint32_t type = 0;
+  uint32_t unit = 0;
+  if (!caseless) {
+    if (pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &type) == 0 && type == 1 &&
+        pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODEUNIT, &unit) == 0)
+      out.required = static_cast<int>(unit);
+    else if (pcre2_pattern_info(code, PCRE2_INFO_LASTCODETYPE, &type) == 0 && type == 1 &&
+             pcre2_pattern_info(code, PCRE2_INFO_LASTCODEUNIT, &unit) == 0)
+      out.required = static_cast<int>(unit);
+  }
   return true;
 }
 
@@ -475,14 +491,17 @@ bool SyntaxSet::prepare(Syntax& syntax, bool utf8) {
     mode.matchContext = context;
   }
   mode.live = 0;
+  mode.regionRuleCount = 0;
   for (size_t r = 0; r < syntax.rules.size(); ++r) {
     const SyntaxRule& rule = syntax.rules[r];
     if (mode.starts[r].code == nullptr)
       compile(rule.start, rule.caseless, utf8, rule.file, rule.line, mode.starts[r]);
     if (rule.region && mode.ends[r].code == nullptr)
       compile(rule.end, rule.caseless, utf8, rule.file, rule.line, mode.ends[r]);
-    if (rule.region && mode.starts[r].code != nullptr && mode.ends[r].code != nullptr)
+    if (rule.region && mode.starts[r].code != nullptr && mode.ends[r].code != nullptr) {
       mode.live |= SyntaxState{1} << rule.regionBit;
+      mode.regionRules[mode.regionRuleCount++] = static_cast<uint32_t>(r);
+    }
   }
   mode.prepared = true;
   return true;

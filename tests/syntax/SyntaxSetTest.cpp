@@ -141,6 +141,23 @@ TEST(SyntaxSetTest, IncludesAndExtensionsAcrossFiles) {
             scratch.path("missing.nanorc") + ": No such file or directory");
 }
 
+TEST(SyntaxSetTest, ASyntaxExtendedAfterItsFirstUseTakesTheNewRules) {
+  SyntaxSet set;
+  load(set, "a.nanorc", "syntax t\ncolor red start=\"<\" end=\">\"\n");
+  Syntax& t = *set.find("t");
+  EXPECT_EQ(colours(set, t, "<a>b"), "rrr.");
+  SyntaxPalette old;
+  ASSERT_TRUE(t.paletteFor(0x07, old));
+  load(set, "b.nanorc", "extendsyntax t color red \"b\"\nextendsyntax t color red start=\"\\[\" end=\"]\"\n");
+  // A palette made before does not fit the rules now: nothing is coloured.
+  uint8_t attributes[4];
+  EXPECT_EQ(t.highlightLine(old, false, 1, "a>[b", 4, attributes), SyntaxState{1});
+  EXPECT_EQ(std::string(attributes, attributes + 4), std::string(4, '\x07'));
+  EXPECT_EQ(colours(set, t, "<a>b[c"), "rrrrrr");
+  EXPECT_EQ(t.regionCount(), 2);
+  EXPECT_EQ(set.failureCount(), 0) << set.failure(0);
+}
+
 TEST(SyntaxSetTest, MoreThan64RegionsLeavesTheRestOut) {
   std::string rules = "syntax many\n";
   for (int i = 0; i < 65; ++i) rules += "color red start=\"<" + std::to_string(i) + ">\" end=\"\\.\"\n";
