@@ -227,6 +227,7 @@ TEST(SyntaxSetTest, RunningOutOfMemoryLosesNothingReadBeforeAndNeverCrashes) {
       c->highlightLine(palette, true, 0, "int /*", 6, attributes);
     }
     if (!failed) {
+      EXPECT_GT(n, 10) << "the allocations were not counted";
       EXPECT_TRUE(painted);
       EXPECT_EQ(failuresOf(set), (std::vector<std::string>{"c.nanorc:7: Color \"bad\" not understood"}));
       break;
