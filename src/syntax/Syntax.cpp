@@ -28,6 +28,7 @@ Syntax::~Syntax() {
   for (Mode& mode : modes) {
     pcre2_match_data_free(static_cast<pcre2_match_data*>(mode.matchData));
     pcre2_match_context_free(static_cast<pcre2_match_context*>(mode.matchContext));
+    pcre2_jit_stack_free(static_cast<pcre2_jit_stack*>(mode.jitStack));
   }
 }
 

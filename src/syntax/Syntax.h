@@ -104,6 +104,7 @@ class Syntax {
     std::vector<CompiledRegex> ends;
     void* matchData = nullptr;     // pcre2_match_data_8 of one pair
     void* matchContext = nullptr;  // pcre2_match_context_8 with the limits, or null
+    void* jitStack = nullptr;      // pcre2_jit_stack_8 of the context, or null
     SyntaxState live = 0;          // the bits of the regions that compiled
     // The rules of those regions, in file order.
     uint32_t regionRules[kSyntaxRegionMost] = {};

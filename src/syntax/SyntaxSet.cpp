@@ -26,6 +26,10 @@ constexpr int kIncludeDepthMost = 8;
 // What a match may cost before it counts as none: a rule that backtracks
 // without end must not stop the screen.
 constexpr uint32_t kMatchLimit = 200000;
+// The machine stack of compiled expressions grows as far as a line of
+// kSyntaxLineLimit bytes needs, backtracking through every byte.
+constexpr size_t kJitStackStart = 32 * 1024;
+constexpr size_t kJitStackMost = 4 * 1024 * 1024;
 const char kOutOfMemory[] = "Not enough memory for the syntax rules";
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -485,9 +489,16 @@ bool SyntaxSet::prepare(Syntax& syntax, bool utf8) {
     return false;
   }
   if (mode.matchContext == nullptr) {
-    // Without a context the library's own, higher, limits hold.
+    // Without a context the library's own, higher, limits hold, and its
+    // small machine stack: a string of a few thousand bytes then matches
+    // nothing.
     auto* context = pcre2_match_context_create(nullptr);
-    if (context != nullptr) pcre2_set_match_limit(context, kMatchLimit);
+    if (context != nullptr) {
+      pcre2_set_match_limit(context, kMatchLimit);
+      auto* stack = pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr);
+      if (stack != nullptr) pcre2_jit_stack_assign(context, nullptr, stack);
+      mode.jitStack = stack;
+    }
     mode.matchContext = context;
   }
   mode.live = 0;

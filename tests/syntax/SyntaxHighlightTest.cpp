@@ -125,7 +125,7 @@ TEST(SyntaxHighlightTest, AnEndThatMatchesNothingKeepsTheRegionOpen) {
   EXPECT_EQ(c.run({"a<b[c", "d", "e]f[]"}), (std::vector<std::string>{".k.ss", "s", "ss.ss"}));
 }
 
-TEST(SyntaxHighlightTest, ALineOverTheLimitTakesOnlyItsStartStateColours) {
+TEST(SyntaxHighlightTest, ALineUpToTheLimitIsColouredWholeAndALongerOneByItsStartState) {
   Highlighter c(kRules);
   std::string atLimit(kSyntaxLineLimit, 'x');
   atLimit.replace(0, 2, "*/");
@@ -138,6 +138,10 @@ TEST(SyntaxHighlightTest, ALineOverTheLimitTakesOnlyItsStartStateColours) {
   // Past the limit a closed state colours nothing, not even the keyword.
   EXPECT_EQ(got[3], std::string(over.size(), '.'));
   EXPECT_EQ(states, (std::vector<SyntaxState>{2, 2, 0, 0}));
+  // Up to the limit an expression backtracks through the whole line: a
+  // string that fills it is coloured whole.
+  std::string string = "\"" + std::string(kSyntaxLineLimit - 2, 'a') + "\"";
+  EXPECT_EQ(c.run({string})[0], std::string(string.size(), 's'));
 }
 
 TEST(SyntaxHighlightTest, AColourEqualToTheBackgroundPaintsNothing) {
