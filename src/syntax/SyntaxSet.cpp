@@ -31,6 +31,9 @@ constexpr uint32_t kMatchLimit = 200000;
 constexpr size_t kJitStackStart = 32 * 1024;
 constexpr size_t kJitStackMost = 4 * 1024 * 1024;
 const char kOutOfMemory[] = "Not enough memory for the syntax rules";
+// Failures noted at most: only the first is ever shown, and a file of bad
+// lines must not fill memory (or take long to check each against the rest).
+constexpr size_t kFailuresKept = 100;
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -323,8 +326,7 @@ void SyntaxSet::readLine(int file, int line, const char* p, const char* end, Syn
     }
   } else if (is(command, commandEnd, "include") && !extending) {
     current = nullptr;
-    if (!quoted(p, end, regex))
-      return fail(file, line, "Regex strings must begin and end with a \" character");
+    if (!quoted(p, end, regex)) return fail(file, line, "The file name after include must be quoted");
     if (includes) include(file, line, regex, depth);
   } else if (is(command, commandEnd, "extendsyntax") && !extending) {
     const char* nameEnd = wordEnd(p, end);
@@ -399,6 +401,7 @@ Syntax* SyntaxSet::find(const char* name) {
 }
 
 void SyntaxSet::fail(int file, int line, const char* message) {
+  if (failures.size() >= kFailuresKept) return;
   try {
     std::string text = files[static_cast<size_t>(file)] + ":" + std::to_string(line) + ": " + message;
     // A rule compiled for bytes and for UTF-8 fails once.
@@ -410,6 +413,7 @@ void SyntaxSet::fail(int file, int line, const char* message) {
 }
 
 void SyntaxSet::failText(const std::string& text) {
+  if (failures.size() >= kFailuresKept) return;
   try {
     failures.push_back(text);
   } catch (const std::bad_alloc&) {

@@ -14,7 +14,8 @@
 //
 // A rule or command that cannot be used is left out, and the rest of its
 // file kept; each such failure is noted once as "file:line: message", for
-// the status line to show (takeFailure) and for tests to list (failure).
+// the status line to show (takeFailure) and for tests to list (failure);
+// the first hundred are kept.
 // Running out of memory while reading leaves what was read so far, and is
 // noted as a failure too.
 //

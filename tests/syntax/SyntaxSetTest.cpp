@@ -54,7 +54,8 @@ TEST(SyntaxSetTest, ABadRuleIsNamedByFileAndLineAndTheRestKept) {
        "color red \"\"\n"
        "icolor red \"select\"\n"
        "color bold,italic,red,blue \"Q\"\r\n"
-       "color bold,red,blue,green \"q\"\n");
+       "color bold,red,blue,green \"q\"\n"
+       "include parts/*.nanorc\n");
   Syntax* t = set.find("t");
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(colours(set, *t, "abc\"quoted\" SeLeCt x3"), "r.rrrrrrrr..rrrrrr...");
@@ -69,6 +70,7 @@ TEST(SyntaxSetTest, ABadRuleIsNamedByFileAndLineAndTheRestKept) {
                                  "t.nanorc:15: Missing regex string after color command",
                                  "t.nanorc:16: Empty regex string",
                                  "t.nanorc:19: Color \"green\" not understood",
+                                 "t.nanorc:20: The file name after include must be quoted",
                                  // Found only when the syntax is first used.
                                  "t.nanorc:10: reference to non-existent subpattern",
                              }));
@@ -76,6 +78,13 @@ TEST(SyntaxSetTest, ABadRuleIsNamedByFileAndLineAndTheRestKept) {
   EXPECT_STREQ(set.takeFailure(), "t.nanorc:1: A color command requires a syntax command");
   for (int i = 1; i < set.failureCount(); ++i) EXPECT_NE(set.takeFailure(), nullptr);
   EXPECT_EQ(set.takeFailure(), nullptr);
+  // A file of nothing but bad lines fills no memory: the first hundred
+  // failures are kept.
+  load(set, "bad.nanorc", std::string(100000, '\n') + std::string(100000, 'x'));
+  std::string bad;
+  for (int i = 0; i < 1000; ++i) bad += "nonsense " + std::to_string(i) + "\n";
+  load(set, "bad.nanorc", bad);
+  EXPECT_EQ(set.failureCount(), 100);
 }
 
 TEST(SyntaxSetTest, ChoosesByFileNameThenByHeaderFirstReadFirst) {
