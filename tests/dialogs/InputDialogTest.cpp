@@ -36,16 +36,27 @@ TEST_F(InputDialogTest, ShellCommandDialogLiesOnRowsTenToThirteen) {
   EXPECT_EQ(dialog->x2, 71);
   EXPECT_EQ(dialog->y1, 10);
   EXPECT_EQ(dialog->y2, 13);
-  EXPECT_EQ(picture(console, 7, 11, 24, 11), "H Shell Command:  \n");
+  // The field's 61 cells between a blank on each side; the proposed text
+  // selected, with the cursor at its start.
+  expectScreen(console, ScreenArea{7, 10, 71, 13}, R"(
+╔═(≈)═══════════════════════════════════════════════════════════╗
+║ Shell Command:                                                ║
+║ make                                                          ║
+╚═══════════════════════════════════════════════════════════════╝
+)",
+               R"(
+fflxlffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+f...............................................................f
+f.ssssiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.f
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)",
+               {{'f', attr(palette.lightGray, palette.red)},
+                {'.', attr(palette.lightGray, palette.blue)},
+                {'l', attr(palette.blue, palette.lightGreen)},
+                {'x', attr(palette.blue, palette.lightRed)},
+                {'s', 0x70},
+                {'i', 0x07}});
   EXPECT_EQ(field(), padded("make"));
-  EXPECT_EQ(console.characterAt(8, 12), ' ');
-  EXPECT_EQ(console.characterAt(70, 12), ' ');
-  EXPECT_EQ(console.characterAt(71, 12), 0xBA);
-  EXPECT_EQ(console.attributeAt(7, 10), attr(palette.lightGray, palette.red));
-  EXPECT_EQ(console.attributeAt(9, 11), attr(palette.lightGray, palette.blue));
-  EXPECT_EQ(console.attributeAt(70, 12), attr(palette.lightGray, palette.blue));
-  // The proposed text is selected, with the cursor at its start.
-  EXPECT_NE(console.attributeAt(9, 12), console.attributeAt(13, 12));
   EXPECT_EQ(console.cursorColumn(), 9);
   EXPECT_EQ(console.cursorRow(), 12);
   EXPECT_NE(getCursorShape(), kCursorHidden);

@@ -292,17 +292,71 @@ TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   then([&] {
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->number, 1);
-    EXPECT_NE(row(1).find("NOTES.TXT"), std::string::npos) << row(1);
-    EXPECT_EQ(textRow(0), "first line");
-    EXPECT_EQ(textRow(1), "second        line");
-    // Active colours: frame Blue/White, text Black/Cyan, number Blue/LightGreen.
-    EXPECT_EQ(screen().attributeAt(0, 1), 0x1F);
-    EXPECT_EQ(screen().attributeAt(1, 2), 0x03);
-    EXPECT_EQ(screen().rowText(1).substr(76, 2), "01");
-    EXPECT_EQ(screen().attributeAt(76, 1), 0x1A);
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::000)");
-    EXPECT_EQ(row(statusRow()),
-              "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo");
+    // The window fills the desktop, named by the whole path, the tab
+    // expanded. Active colours: frame Blue/White, text Black/Cyan, close
+    // box, number and grip Blue/LightGreen.
+    expectScreen(screen(), dir.shown(R"(
+  │><│  File   Edit   Window
+╔═(≈)═════════════════/tmp/tiva-scratch-XXXXXX/NOTES.TXT══════════════════▲═01═╗
+║first line                                                                    ║
+║second        line                                                            ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              █
+╚═(00001::000)════════════════════════════════════════════════════════════════█┘
+F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo
+)"),
+                 R"(
+mmmmmmmmrmmmmmmrmmmmmmrmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+fflxlfffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffzfllff
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................l
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffll
+rrrssssssrrrrrrsssssssrrrrsssssssssrrrsssssssssrrsssssssrrsssssssrrssssssrrsssss
+)",
+                 {{'m', 0x71},
+                  {'r', 0x74},
+                  {'s', 0x70},
+                  {'f', 0x1F},
+                  {'l', 0x1A},
+                  {'x', 0x1C},
+                  {'z', 0x79},
+                  {'.', 0x03}});
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run(), 0);
@@ -636,7 +690,8 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_STREQ(current()->fileName, "11.TXT");
     EXPECT_EQ(w->x1, 0);
     EXPECT_EQ(w->y1, 1);
-    EXPECT_EQ(screen().rowText(1).substr(76, 2), "11");
+    expectScreen(screen(), ScreenArea{0, 1, rightColumn(), 1},
+                 "╔═(≈)═══════════════════════════════11.TXT════════════════════════════════▲═11═╗");
     screen().pushKey(kF3);
   });
   then([&] {
@@ -648,6 +703,35 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_EQ(current()->number, 3);
     screen().pushKeys({kAltF3, kAltF, printableKey('n')});
   });
+  // The new window, numbered 3, staggered over window 11, which shows in
+  // single lines now.
+  const std::string staggered = R"(
+  │><│  File   Edit   Window
+┌─(≈)───────────────────────────────11.TXT────────────────────────────────▲────┐
+│                                                                              │
+│ ╔═(≈)════════════════════════════noname.txt═════════════════════════════▲═03═╗
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            █
+└─╚═(00001::000)══════════════════════════════════════════════════════════════█┘
+F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo
+)";
   then([&] {
     ASSERT_NE(current(), nullptr);
     Window* w = windowRing.currentWindow;
@@ -655,8 +739,7 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_EQ(std::string(current()->fileName), "noname.txt");
     EXPECT_EQ(w->x1, 2);
     EXPECT_EQ(w->y1, 3);
-    EXPECT_EQ(screen().rowText(3).substr(76, 2), "03");
-    EXPECT_EQ(screen().characterAt(74, 3), 0x1E);
+    expectScreen(screen(), staggered);
     screen().pushKey(kF5);
   });
   then([&] {
@@ -665,9 +748,34 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_EQ(w->y1, 1);
     EXPECT_EQ(w->x2, rightColumn());
     EXPECT_EQ(w->y2, desktopBottom());
-    EXPECT_EQ(screen().rowText(1).substr(76, 2), "03");
-    EXPECT_EQ(screen().characterAt(0, 1), 0xC9);
-    EXPECT_EQ(screen().characterAt(74, 1), 0x1F);
+    // Zoomed: the arrow points down.
+    expectScreen(screen(), R"(
+  │><│  File   Edit   Window
+╔═(≈)═════════════════════════════noname.txt══════════════════════════════▼═03═╗
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              █
+╚═(00001::000)════════════════════════════════════════════════════════════════█┘
+F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo
+)");
     // Back by a release of the right button on the zoom arrow.
     screen().pushMouse(2, 74, 1);
     screen().pushMouse(0, 74, 1);
@@ -677,14 +785,9 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     Window* w = windowRing.currentWindow;
     EXPECT_EQ(w->x1, 2);
     EXPECT_EQ(w->y1, 3);
-    EXPECT_EQ(screen().characterAt(2, 3), 0xC9);
-    EXPECT_EQ(screen().rowText(3).substr(76, 2), "03");
-    EXPECT_EQ(screen().characterAt(74, 3), 0x1E);
-    EXPECT_EQ(picture(screen(), rightColumn() - 2, desktopBottom() - 1, rightColumn(), desktopBottom()),
-              "  @\n=@+\n")
-        << "the grip";
-    // What the zoomed window covered shows again: window 11's frame.
-    EXPECT_EQ(screen().characterAt(0, 1), 0xDA);
+    // Its own rectangle again, and what the zoomed window covered shows
+    // again: window 11's frame.
+    expectScreen(screen(), staggered);
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run(names), 0);
@@ -1463,24 +1566,29 @@ TEST_F(EditSessionTest, EscClosesEachDialogAndBoxAsItsCloseBoxDoes) {
 
 TEST_F(EditSessionTest, CtrlTDTogglesThePositionAndCtrlTKTypesOver) {
   write("POS.TXT", "abc\n");
+  const ScreenArea bottom{0, desktopBottom(), rightColumn(), desktopBottom()};
   then([&] {
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::000)");
+    expectScreen(screen(), bottom,
+                 "╚═(00001::000)════════════════════════════════════════════════════════════════█┘");
     screen().pushKeys({kCtrlT, printableKey('d')});
   });
   then([&] {
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(1, 20), std::string(20, '\xCD'));
+    expectScreen(screen(), bottom,
+                 "╚═════════════════════════════════════════════════════════════════════════════█┘");
     screen().pushKeys({kCtrlT, printableKey('k')});
   });
   then([&] {
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(67, 10), "[Typeover]");
-    EXPECT_EQ(screen().attributeAt(67, desktopBottom()), 0x1F);
+    expectScreen(screen(), bottom,
+                 "╚══════════════════════════════════════════════════════════════════[Typeover]═█┘",
+                 "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffll",
+                 {{'f', 0x1F}, {'l', 0x1A}});
     screen().pushText("Z");
     screen().pushKeys({kCtrlT, printableKey('d'), kCtrlT, printableKey('k')});
   });
   then([&] {
     EXPECT_EQ(textRow(0), "Zbc");
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::001)");
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(67, 10), std::string(10, '\xCD'));
+    expectScreen(screen(), bottom,
+                 "╚═(00001::001)════════════════════════════════════════════════════════════════█┘");
     // Changed only by overtyping: closing asks all the same.
     screen().pushKey(kAltF3);
   });
