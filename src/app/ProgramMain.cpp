@@ -24,7 +24,6 @@ namespace {
 
 // The queue holds 19 events; later arguments are dropped without a message.
 constexpr int kMaxArguments = kQueueSlots - 1;
-constexpr uint16_t kOpenDialogReply = 100;
 constexpr int kNoTerminalStatus = 2;
 constexpr char kNoMemoryToStartText[] = "tiva: not enough memory to start\n";
 
@@ -50,7 +49,7 @@ bool isPattern(const char* argument) { return std::strpbrk(argument, "*?") != nu
 void postArguments(int argc, char** argv) {
   for (int i = 1; i < argc && i <= kMaxArguments; ++i) {
     if (isPattern(argv[i])) {
-      postOrDrop(evOpenPattern, kOpenDialogReply, argv[i]);
+      postOrDrop(evOpenPattern, 0, argv[i]);
     } else {
       postOrDrop(evOpenFile, 0, argv[i]);
     }
