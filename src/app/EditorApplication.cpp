@@ -183,7 +183,8 @@ void EditorApplication::doCommand(int command) {
       toggleClock();
       break;
     case cmShellCommand:
-      if (!inputDialog(kShellPrompt, "", kShellWidth, {nullptr, [](const char* text) { runShellCommand(text); }}))
+      if (!inputDialog(kShellPrompt, "", kShellWidth,
+                       {nullptr, [](const char* text) { runShellCommand(text); }}))
         postOrDrop(evError, 0, kOutOfMemory);
       break;
     case cmOpen:

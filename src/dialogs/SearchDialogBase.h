@@ -47,7 +47,8 @@ class SearchDialogBase : public Window {
   virtual void accept();
   using Window::open;
   // Returns false when the save area cannot be had.
-  virtual bool open(const char* initialText, uint16_t optionBits, Reply<const SearchRequest&> requestReply) = 0;
+  virtual bool open(const char* initialText, uint16_t optionBits,
+                    Reply<const SearchRequest&> requestReply) = 0;
 
   virtual InputLine* field(int i) = 0;
 

@@ -526,9 +526,11 @@ void EditWindow::copyToTerminal() {
 // ---- search and replace -----------------------------------------------------
 
 void EditWindow::askContinueSearch() {
-  askQuestion(kContinueSearchText, {self, [this](Answer answer) {
-                if (answer == Answer::kYes && findNext()) askContinueSearch();
-              }},
+  askQuestion(kContinueSearchText,
+              {self,
+               [this](Answer answer) {
+                 if (answer == Answer::kYes && findNext()) askContinueSearch();
+               }},
               {.centreRow = questionRow(TextView::cursorY)});
 }
 
@@ -614,11 +616,13 @@ void EditWindow::reportNothingFound() {
 }
 
 void EditWindow::openSearchDialog() {
-  createSearchDialog(searchText, searchFlags, {self, [this](const SearchRequest& request) { search(request); }});
+  createSearchDialog(searchText, searchFlags,
+                     {self, [this](const SearchRequest& request) { search(request); }});
 }
 
 void EditWindow::openReplaceDialog() {
-  createReplaceDialog(searchText, searchFlags, {self, [this](const SearchRequest& request) { search(request); }});
+  createReplaceDialog(searchText, searchFlags,
+                      {self, [this](const SearchRequest& request) { search(request); }});
 }
 
 void EditWindow::search(const SearchRequest& request) {

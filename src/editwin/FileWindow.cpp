@@ -336,8 +336,8 @@ int FileWindow::saveAs(const char* name) {
   }
   if (fileExists(pendingName)) {
     ask(kReplaceFileText, pendingName, kNameWidth, {self, [this](Answer answer) {
-          if (answer == Answer::kYes) renameAndWrite(pendingName);
-        }});
+                                                      if (answer == Answer::kYes) renameAndWrite(pendingName);
+                                                    }});
     return 0;
   }
   return renameAndWrite(pendingName);
@@ -404,14 +404,15 @@ int FileWindow::write(const char* name) {
     }
     case SaveResult::kDeleted:
       ask(kDeletedText, name, kForeignNameWidth, {self, [this](Answer answer) {
-            if (answer == Answer::kYes) writeTo(fileName);
-          }});
+                                                    if (answer == Answer::kYes) writeTo(fileName);
+                                                  }});
       return 0;
     case SaveResult::kForeignChange:
       ask(kForeignChangeText, name, kForeignNameWidth, {self, [this](Answer answer) {
-            if (answer == Answer::kYes) writeTo(fileName);
-            if (answer == Answer::kNo) showMessage(kForeignChangeAdvice);
-          }});
+                                                          if (answer == Answer::kYes) writeTo(fileName);
+                                                          if (answer == Answer::kNo)
+                                                            showMessage(kForeignChangeAdvice);
+                                                        }});
       return 0;
     case SaveResult::kNowALink:
     case SaveResult::kNowADifferentFile:
@@ -420,24 +421,24 @@ int FileWindow::write(const char* name) {
     case SaveResult::kNoBackup:
       setQuestionTarget(name);
       ask(kNoBackupText, name, kNameWidth, {self, [this](Answer answer) {
-            if (answer != Answer::kYes) return;
-            allowed.withoutBackup = true;
-            writeAndTake(questionTarget);
-          }});
+                                              if (answer != Answer::kYes) return;
+                                              allowed.withoutBackup = true;
+                                              writeAndTake(questionTarget);
+                                            }});
       return 0;
     case SaveResult::kHasLinks:
       setQuestionTarget(name);
       ask(kBreakLinksText, name, kNameWidth, {self, [this](Answer answer) {
-            if (answer != Answer::kYes) return;
-            allowed.breakLinks = true;
-            writeAndTake(questionTarget);
-          }});
+                                                if (answer != Answer::kYes) return;
+                                                allowed.breakLinks = true;
+                                                writeAndTake(questionTarget);
+                                              }});
       return 0;
     case SaveResult::kAccessDenied:
       setQuestionTarget(name);
       ask(kOverrideAccessText, name, kNameWidth, {self, [this](Answer answer) {
-            if (answer == Answer::kYes) overrideAccess();
-          }});
+                                                    if (answer == Answer::kYes) overrideAccess();
+                                                  }});
       return 0;
     case SaveResult::kCannotChangeAccess:
       postOrDrop(evError, static_cast<uint16_t>(error), kCannotChangeAccess);
@@ -479,9 +480,11 @@ void FileWindow::askNameChanged(const char* name) {
   }
   // What the name leads to now is not what the user had: saving over it is
   // to be chosen, never the answer of an Enter typed ahead.
-  askQuestion(question, {self, [this](Answer answer) {
-                if (answer == Answer::kYes) writeTo(fileName);
-              }},
+  askQuestion(question,
+              {self,
+               [this](Answer answer) {
+                 if (answer == Answer::kYes) writeTo(fileName);
+               }},
               {.defaultAnswer = Answer::kNo});
 }
 

@@ -52,7 +52,9 @@ class Reply {
 
   // Whether the answer would be taken now: there is someone to take it and
   // the window that asked, if one did, is still open.
-  bool isWanted() const { return call != nullptr && (!askerRef.refersToWindow() || askerRef.get() != nullptr); }
+  bool isWanted() const {
+    return call != nullptr && (!askerRef.refersToWindow() || askerRef.get() != nullptr);
+  }
 
   // Gives the answer to the asker, its window brought to the front first;
   // false (and nothing done) when the answer is not wanted.

@@ -259,4 +259,3 @@ void previousWindow() { rotateRing(false); }
 void closeCurrentWindow() {
   if (windowRing.currentWindow) postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);
 }
-

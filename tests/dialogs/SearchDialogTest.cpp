@@ -57,9 +57,10 @@ class SearchDialogTest : public DialogFixture {
   };
   Reply<const SearchRequest&> reply() {
     return {editWindow, [this](const SearchRequest& request) {
-              taken.push_back({request.options, request.text,
-                               request.replacement ? std::optional<std::string>(request.replacement) : std::nullopt,
-                               windowRing.currentWindow});
+              taken.push_back(
+                  {request.options, request.text,
+                   request.replacement ? std::optional<std::string>(request.replacement) : std::nullopt,
+                   windowRing.currentWindow});
             }};
   }
   // Enter accepts: the dialog's close is all that is posted, and the asker

@@ -96,8 +96,8 @@ TEST_F(YesNoCancelBoxTest, EachLetterGivesExactlyOneAnswerAndTheBoxGoes) {
     int code;
     Answer answer;
   };
-  const Case cases[] = {{'y', evYes, Answer::kYes}, {'Y', evYes, Answer::kYes},
-                        {'n', evNo, Answer::kNo},   {'N', evNo, Answer::kNo},
+  const Case cases[] = {{'y', evYes, Answer::kYes},       {'Y', evYes, Answer::kYes},
+                        {'n', evNo, Answer::kNo},         {'N', evNo, Answer::kNo},
                         {'c', evCancel, Answer::kCancel}, {'C', evCancel, Answer::kCancel}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letter);

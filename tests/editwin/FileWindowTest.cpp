@@ -754,8 +754,8 @@ TEST_F(FileWindowTest, NoBackupWhereItsNameWouldBeTooLong) {
 }
 
 // A name swapped for something else since it was read: the question says
-// what the name is now before anything is followed, No writes nothing, and
-// Yes writes there.
+// what the name is now before anything is followed, No writes nothing (and
+// so does Enter: No is the default), and Yes writes there.
 TEST_F(FileWindowTest, ANameThatNoLongerLeadsToTheFileReadIsAskedAbout) {
   struct Case {
     const char* what;
@@ -789,6 +789,13 @@ TEST_F(FileWindowTest, ANameThatNoLongerLeadsToTheFileReadIsAskedAbout) {
     EXPECT_TRUE(onScreen(c.question));
     EXPECT_FALSE(onScreen("foreign"));
     press('n');
+    EXPECT_EQ(read("n.txt"), before);
+    EXPECT_EQ(read("victim"), "victim\n");
+    EXPECT_EQ(w->modified, 1);
+    post(evSave, 0, w->self);
+    post(evKey, kEnter, nullptr);
+    EXPECT_FALSE(onScreen(c.question));
+    EXPECT_EQ(windowRing.currentWindow, w->self);
     EXPECT_EQ(read("n.txt"), before);
     EXPECT_EQ(read("victim"), "victim\n");
     EXPECT_EQ(w->modified, 1);
