@@ -16,8 +16,8 @@ class Window;
 class Button : public EventHandler {
  public:
   // Cyan/Blue, pressed Cyan/Yellow, focused Green/White; inactive until
-  // placed. shownIn is the
-  // window the label is drawn in; null for a label on the bare screen.
+  // placed. shownIn is the window the label is drawn in; null for a label on
+  // the bare screen.
   explicit Button(Window* shownIn = nullptr);
   ~Button() override = default;
 

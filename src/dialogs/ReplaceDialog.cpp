@@ -5,6 +5,7 @@
 namespace {
 
 const char* const fieldLabels[] = {"Search for:", "Replace with:"};
+
 }  // namespace
 
 bool ReplaceDialog::open(const char* initialText, uint16_t optionBits,

@@ -5,6 +5,7 @@
 namespace {
 
 const char* const fieldLabels[] = {"Search for:"};
+
 }  // namespace
 
 bool SearchDialog::open(const char* initialText, uint16_t optionBits,

@@ -40,8 +40,8 @@ inline constexpr char kNotFound[] = "Not found";
 // The ZoomWindow part is the event handler: it alone sits in the handler
 // chain and in the window ring, and its `self` (a Window*) is the window's
 // identity in the parameter of window events and the asker of its dialogs'
-// replies. The Editor part is the text, its view and
-// its cursor; it is no event handler.
+// replies. The Editor part is the text, its view and its cursor; it is no
+// event handler.
 //
 // Both bases declare `activate` and `deactivate` (the text view's and the
 // event handler's) with the same signature, so the one override here is
