@@ -24,7 +24,6 @@ namespace {
 
 // The queue holds 19 events; later arguments are dropped without a message.
 constexpr int kMaxArguments = kQueueSlots - 1;
-constexpr uint16_t kOpenDialogReply = 100;
 constexpr int kNoTerminalStatus = 2;
 constexpr char kNoMemoryToStartText[] = "tiva: not enough memory to start\n";
 constexpr int kBadCommandLineStatus = 2;
@@ -60,7 +59,7 @@ void postArguments(const CommandLine& line) {
     if (i == line.standardInput) {
       postOrDrop(evOpenInput, view, uintptr_t{0});
     } else if (isPattern(argument)) {
-      postOrDrop(evOpenPattern, line.viewOnly ? kOpenViewReply : kOpenDialogReply, argument);
+      postOrDrop(evOpenPattern, view, argument);
     } else {
       postOrDrop(evOpenFile, view, argument);
     }

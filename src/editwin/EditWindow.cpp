@@ -428,8 +428,7 @@ void EditWindow::handleEvent() {
   // Each event that may change the text is one step of the history (keys
   // are, by handleKey).
   uint16_t code = dispatch.currentEvent.code;
-  bool change = code == evFileChosen || code == evReplace || code == evYes || code == evNo || code == evCut ||
-                code == evCopy || code == evPaste || code == evPastedText;
+  bool change = code == evCut || code == evCopy || code == evPaste || code == evPastedText;
   if (change) beginChange();
   switch (dispatch.currentEvent.code) {
     case evKey: {
@@ -459,60 +458,6 @@ void EditWindow::handleEvent() {
       update();
       break;
     }
-    case evSearchOptions:
-      setSearchFlags(value);
-      break;
-    case evSearchText:
-      setSearchText(paramAs<const char>(dispatch.currentEvent.param));
-      break;
-    case evReplaceText:
-      setReplaceText(paramAs<const char>(dispatch.currentEvent.param));
-      break;
-    case evFileChosen:
-      includeFile(value, paramAs<const char>(dispatch.currentEvent.param));
-      break;
-    case evFind:
-      if (forMe) {
-        if (findAgain()) {
-          askContinueSearch();
-        } else {
-          reportNothingFound();
-        }
-      }
-      break;
-    case evReplace:
-      if (forMe) {
-        // A replacement this text cannot hold is refused before anything
-        // is looked for.
-        char inSet[sizeof replacement];
-        if (replacementInSet(inSet) < 0) {
-          postOrDrop(evError, 0, kReplacementNotInPcSet);
-        } else if (findAgain()) {
-          askReplace();
-        } else {
-          reportNothingFound();
-        }
-      }
-      break;
-    case evInputDone:
-      if (value == kGoToLineReply && awaitingLineNumber) {
-        awaitingLineNumber = false;
-        goToLineNumber(paramAs<const char>(dispatch.currentEvent.param));
-      }
-      break;
-    case evInputCancelled:
-      if (value == kGoToLineReply) awaitingLineNumber = false;
-      break;
-    case evYes:
-      if (forMe && value == kContinueSearchQuestion) {
-        if (findNext()) askContinueSearch();
-      } else if (forMe && value == kReplaceQuestion) {
-        if (replaceMatch() && findAfterReplacement()) askReplace();
-      }
-      break;
-    case evNo:
-      if (forMe && value == kReplaceQuestion && findNext()) askReplace();
-      break;
     case evMouseDown:
       mouseDown();
       break;
@@ -650,12 +595,18 @@ void EditWindow::copyToTerminal() {
 // ---- search and replace -----------------------------------------------------
 
 void EditWindow::askContinueSearch() {
-  askQuestion(questionRow(TextView::cursorY), kContinueSearchText, kContinueSearchQuestion, self);
+  askQuestion(kContinueSearchText,
+              {self,
+               [this](Answer answer) {
+                 if (answer == Answer::kYes && findNext()) askContinueSearch();
+               }},
+              {.centreRow = questionRow(TextView::cursorY)});
 }
 
 void EditWindow::askReplace() {
   if (searchFlags & kSearchPromptOnReplace) {
-    askQuestion(questionRow(TextView::cursorY), kReplaceText, kReplaceQuestion, self);
+    askQuestion(kReplaceText, {self, [this](Answer answer) { continueReplace(answer); }},
+                {.centreRow = questionRow(TextView::cursorY)});
     return;
   }
   // Every further match is replaced; a refused replacement (a line that
@@ -691,6 +642,19 @@ void EditWindow::askReplace() {
   showStatusMessage(replacedMessage);
 }
 
+// Yes replaces the match and looks for the next one after the replacement,
+// No only looks for the next one; each is one step of the history.
+void EditWindow::continueReplace(Answer answer) {
+  if (answer == Answer::kCancel) return;
+  beginChange();
+  if (answer == Answer::kYes) {
+    if (replaceMatch() && findAfterReplacement()) askReplace();
+  } else if (findNext()) {
+    askReplace();
+  }
+  endChange();
+}
+
 // The replacement may contain the search text, or be shorter than the match:
 // searching on from where the match ended would find text of the replacement
 // itself or pass over what followed it. So the search goes on just after the
@@ -720,27 +684,57 @@ void EditWindow::reportNothingFound() {
   }
 }
 
-void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags, self); }
+void EditWindow::openSearchDialog() {
+  createSearchDialog(searchText, searchFlags,
+                     {self, [this](const SearchRequest& request) { search(request); }});
+}
 
 void EditWindow::openReplaceDialog() {
   if (refusesChange()) return;
-  createReplaceDialog(searchText, searchFlags, self);
+  createReplaceDialog(searchText, searchFlags,
+                      {self, [this](const SearchRequest& request) { search(request); }});
+}
+
+void EditWindow::search(const SearchRequest& request) {
+  setSearchFlags(request.options);
+  setSearchText(request.text);
+  if (request.replacement == nullptr) {
+    if (findAgain()) {
+      askContinueSearch();
+    } else {
+      reportNothingFound();
+    }
+    return;
+  }
+  setReplaceText(request.replacement);
+  beginChange();
+  // A replacement this text cannot hold is refused before anything is
+  // looked for.
+  char inSet[sizeof replacement];
+  if (replacementInSet(inSet) < 0) {
+    postOrDrop(evError, 0, kReplacementNotInPcSet);
+  } else if (findAgain()) {
+    askReplace();
+  } else {
+    reportNothingFound();
+  }
+  endChange();
 }
 
 void EditWindow::openIncludeDialog() {
   if (refusesChange()) return;
-  openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply, self);
+  openFileDialog(kIncludeTitle, nullptr, {self, [this](const char* name) { includeFile(name); }});
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
   dispatch.currentEvent.code = evNothing;
 }
 
 void EditWindow::openGoToLineDialog() {
-  if (!inputDialog(kGoToLinePrompt, "", kLineNumberWidth, kGoToLineReply)) {
+  if (!inputDialog(kGoToLinePrompt, "", kLineNumberWidth,
+                   {self, [this](const char* text) { goToLineNumber(text); }})) {
     postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
-  awaitingLineNumber = true;
   // The dialog comes after this window in the chain: it must not take the
   // key as typing.
   dispatch.currentEvent.code = evNothing;
@@ -763,8 +757,9 @@ void EditWindow::goToLineNumber(const char* text) {
 
 // ---- include file -----------------------------------------------------------
 
-void EditWindow::includeFile(uint16_t dialogId, const char* name) {
-  if (dialogId != kIncludeFileReply || name == nullptr || refusesChange()) return;
+void EditWindow::includeFile(const char* name) {
+  if (name == nullptr || refusesChange()) return;
+  beginChange();
   uint16_t mode = 0;
   FileTime time;
   Line* before = current;
@@ -791,6 +786,7 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
     undoHistory.forgetCommand();
   }
   redraw();
+  endChange();
   // Stopped by the user, it says nothing more.
   if (result == ReadResult::kTooBig) {
     postOrDrop(evError, 0, kFileTooBigMessage);

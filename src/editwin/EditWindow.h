@@ -2,15 +2,11 @@
 
 #include <cstdint>
 
+#include "dialogs/SearchDialogBase.h"
+#include "dialogs/YesNoCancelBox.h"
 #include "editing/Editor.h"
 #include "files/Paths.h"
 #include "windows/ZoomWindow.h"
-
-// Question ids of the search loop and the reply value of the include dialog.
-constexpr uint16_t kContinueSearchQuestion = 30;
-constexpr uint16_t kReplaceQuestion = 31;
-constexpr uint16_t kIncludeFileReply = 200;
-constexpr uint16_t kGoToLineReply = 201;
 
 constexpr int kMaxWindowNumber = 99;
 constexpr int kWindowFileNameSize = 256;  // up to 255 characters and the terminator
@@ -47,9 +43,9 @@ inline constexpr char kNotFound[] = "Not found";
 //
 // The ZoomWindow part is the event handler: it alone sits in the handler
 // chain and in the window ring, and its `self` (a Window*) is the window's
-// identity in the parameter of window events and as the reply target of
-// questions and search dialogs. The Editor part is the text, its view and
-// its cursor; it is no event handler.
+// identity in the parameter of window events and the asker of its dialogs'
+// replies. The Editor part is the text, its view and its cursor; it is no
+// event handler.
 //
 // Both bases declare `activate` and `deactivate` (the text view's and the
 // event handler's) with the same signature, so the one override here is
@@ -136,10 +132,20 @@ class EditWindow : public Editor, public ZoomWindow {
   void handleEvent() override;
   // Only while the window is active or current.
   void drawFrame() override;
+  // A match was found: asks whether to go on; Yes finds the next one.
   virtual void askContinueSearch();
+  // A match was found for a replacement: asks about it when the options say
+  // so (continueReplace takes the answer), else replaces it and every
+  // further one.
   virtual void askReplace();
+  virtual void continueReplace(Answer answer);
+  // Ctrl-T F and Ctrl-T R: the dialog's request goes to search.
   virtual void openSearchDialog();
   virtual void openReplaceDialog();
+  // Takes the request's options and texts, then looks for the first match:
+  // a replacement when the request has one, else a plain search.
+  virtual void search(const SearchRequest& request);
+  // Ctrl-T I: the file chosen goes to includeFile.
   virtual void openIncludeDialog();
   // Ctrl-T L: asks for a line number; goToLineNumber takes the answer, goes
   // to that line (the last one for a number past the end) and centres it, or
@@ -148,8 +154,8 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void goToLineNumber(const char* text);
   virtual void drawPosition();
   virtual void togglePosition();
-  // The file dialog's answer; only dialogId kIncludeFileReply inserts here.
-  virtual void includeFile(uint16_t dialogId, const char* name);
+  // Inserts the file's text after the cursor line, as one change.
+  virtual void includeFile(const char* name);
   void takeIncludedLines(Line* before, Line* following);
   virtual void drawTypeover();
   virtual void drawViewOnly();
@@ -197,8 +203,6 @@ class EditWindow : public Editor, public ZoomWindow {
 
   // A status message waiting for the block prefix's hint to go, or null.
   const char* blockMessage = nullptr;
-  // This window asked for a line number and waits for the answer.
-  bool awaitingLineNumber = false;
 };
 
 // The edit windows are listed from windowRing.editWindowList (the most

@@ -45,9 +45,9 @@ constexpr uint64_t kShowEarlyFrom = uint64_t{4} << 20;
 // Numbered emergency names are tried up to this number.
 constexpr int kMaxEmergencyNumber = 999;
 
-// The text of the question being asked. A box shows its text when it opens
-// and never again, so one buffer serves every question.
-char questionText[400];
+// The room for a question's text with its names. A box shows its text
+// when it opens and never again, so the text is made on the stack.
+constexpr int kQuestionTextSize = 400;
 
 inline constexpr char kSavedAsText[] = " was saved as ";
 inline constexpr char kNotSavedText[] = " could not be saved\n";
@@ -208,64 +208,7 @@ void FileWindow::handleEvent() {
   Event event = dispatch.currentEvent;
   EditWindow::handleEvent();
   bool mine = isOwnIdentity(event.param);
-  switch (event.code) {
-    case evSaveAs:
-      if (event.value == 1 && saveAsArmed) {
-        saveAsArmed = 0;
-        const char* name = paramAs<const char>(event.param);
-        if (!copyName(pendingName, name)) {
-          reportNameTooLong();
-          break;
-        }
-        saveAs(pendingName);
-      } else if (event.value == 0 && mine) {
-        saveAsArmed = 1;
-      }
-      break;
-    case evSave:
-      if (mine) saveFile();
-      break;
-    case evYes:
-      if (!mine) break;
-      switch (event.value) {
-        case kSaveChangesQuestion:
-          postOrDrop(evWindow, saveFile() ? wvCloseNow : wvCloseRefused, self);
-          break;
-        case kReplaceFileQuestion:
-          renameAndWrite(pendingName);
-          break;
-        case kOverrideAccessQuestion:
-          overrideAccess();
-          break;
-        case kForeignChangeQuestion:
-        case kDeletedFileQuestion:
-        case kNameChangedQuestion:
-          writeTo(fileName);
-          break;
-        case kNoBackupQuestion:
-          allowed.withoutBackup = true;
-          writeAndTake(questionTarget);
-          break;
-        case kBreakLinksQuestion:
-          allowed.breakLinks = true;
-          writeAndTake(questionTarget);
-          break;
-      }
-      break;
-    case evNo:
-      if (!mine) break;
-      if (event.value == kSaveChangesQuestion) postOrDrop(evWindow, wvCloseNow, self);
-      if (event.value == kForeignChangeQuestion) showMessage(kForeignChangeAdvice);
-      break;
-    case evCancel:
-      if (mine && event.value == kSaveChangesQuestion) postOrDrop(evWindow, wvCloseRefused, self);
-      break;
-  }
-}
-
-void FileWindow::includeFile(uint16_t dialogId, const char* name) {
-  EditWindow::includeFile(dialogId, name);
-  if (dialogId == kSaveNewFileReply) saveAs(name);
+  if (event.code == evSave && mine) saveFile();
 }
 
 int FileWindow::loadFile(const char* name) {
@@ -396,7 +339,7 @@ int FileWindow::loadInput() {
 
 int FileWindow::saveFile() {
   if (origin == kOriginUntitled) {
-    openFileDialog(kSaveNewFileTitle, kAllNames, kSaveNewFileReply, self);
+    openSaveAsDialog(kSaveNewFileTitle);
     return 0;
   }
   allowed = SaveAllowance{};
@@ -408,12 +351,22 @@ bool FileWindow::closeRequest() {
     postOrDrop(evWindow, wvCloseNow, self);
     return true;
   }
-  if (!ask(kSaveChangesQuestion, kSaveChangesText, fileName, kNameWidth)) {
+  // Yes closes once the text is saved; No closes without saving; Cancel
+  // keeps the window, and says so to an Exit under way.
+  Reply<Answer> reply{self, [this](Answer answer) {
+                        bool close = answer == Answer::kNo || (answer == Answer::kYes && saveFile());
+                        postOrDrop(evWindow, close ? wvCloseNow : wvCloseRefused, self);
+                      }};
+  if (!ask(kSaveChangesText, fileName, kNameWidth, reply)) {
     postOrDrop(evError, 0, kOutOfMemory);
     postOrDrop(evWindow, wvCloseRefused, self);
     return false;
   }
   return true;
+}
+
+void FileWindow::openSaveAsDialog(const char* dialogTitle) {
+  openFileDialog(dialogTitle, kAllNames, {self, [this](const char* name) { saveAs(name); }});
 }
 
 int FileWindow::saveAs(const char* name) {
@@ -422,7 +375,9 @@ int FileWindow::saveAs(const char* name) {
     return 0;
   }
   if (fileExists(pendingName)) {
-    ask(kReplaceFileQuestion, kReplaceFileText, pendingName, kNameWidth);
+    ask(kReplaceFileText, pendingName, kNameWidth, {self, [this](Answer answer) {
+                                                      if (answer == Answer::kYes) renameAndWrite(pendingName);
+                                                    }});
     return 0;
   }
   return renameAndWrite(pendingName);
@@ -488,10 +443,16 @@ int FileWindow::write(const char* name) {
       return 1;
     }
     case SaveResult::kDeleted:
-      ask(kDeletedFileQuestion, kDeletedText, name, kForeignNameWidth);
+      ask(kDeletedText, name, kForeignNameWidth, {self, [this](Answer answer) {
+                                                    if (answer == Answer::kYes) writeTo(fileName);
+                                                  }});
       return 0;
     case SaveResult::kForeignChange:
-      ask(kForeignChangeQuestion, kForeignChangeText, name, kForeignNameWidth);
+      ask(kForeignChangeText, name, kForeignNameWidth, {self, [this](Answer answer) {
+                                                          if (answer == Answer::kYes) writeTo(fileName);
+                                                          if (answer == Answer::kNo)
+                                                            showMessage(kForeignChangeAdvice);
+                                                        }});
       return 0;
     case SaveResult::kNowALink:
     case SaveResult::kNowADifferentFile:
@@ -499,15 +460,25 @@ int FileWindow::write(const char* name) {
       return 0;
     case SaveResult::kNoBackup:
       setQuestionTarget(name);
-      ask(kNoBackupQuestion, kNoBackupText, name, kNameWidth);
+      ask(kNoBackupText, name, kNameWidth, {self, [this](Answer answer) {
+                                              if (answer != Answer::kYes) return;
+                                              allowed.withoutBackup = true;
+                                              writeAndTake(questionTarget);
+                                            }});
       return 0;
     case SaveResult::kHasLinks:
       setQuestionTarget(name);
-      ask(kBreakLinksQuestion, kBreakLinksText, name, kNameWidth);
+      ask(kBreakLinksText, name, kNameWidth, {self, [this](Answer answer) {
+                                                if (answer != Answer::kYes) return;
+                                                allowed.breakLinks = true;
+                                                writeAndTake(questionTarget);
+                                              }});
       return 0;
     case SaveResult::kAccessDenied:
       setQuestionTarget(name);
-      ask(kOverrideAccessQuestion, kOverrideAccessText, name, kNameWidth);
+      ask(kOverrideAccessText, name, kNameWidth, {self, [this](Answer answer) {
+                                                    if (answer == Answer::kYes) overrideAccess();
+                                                  }});
       return 0;
     case SaveResult::kCannotChangeAccess:
       postOrDrop(evError, errorNumber(error), kCannotChangeAccess);
@@ -539,14 +510,22 @@ int FileWindow::write(const char* name) {
 void FileWindow::askNameChanged(const char* name) {
   char shortName[shortPathSize(kForeignNameWidth)];
   shortenPath(shortName, name, kForeignNameWidth, sizeof shortName);
+  char question[kQuestionTextSize];
   if (outcome.result == SaveResult::kNowALink) {
     char shortTarget[shortPathSize(kForeignNameWidth)];
     shortenPath(shortTarget, outcome.linkTarget, kForeignNameWidth, sizeof shortTarget);
-    std::snprintf(questionText, sizeof questionText, kNowALinkText, shortName, shortTarget);
+    std::snprintf(question, sizeof question, kNowALinkText, shortName, shortTarget);
   } else {
-    std::snprintf(questionText, sizeof questionText, kNowADifferentText, shortName);
+    std::snprintf(question, sizeof question, kNowADifferentText, shortName);
   }
-  askQuestion(questionText, kNameChangedQuestion, self);
+  // What the name leads to now is not what the user had: saving over it is
+  // to be chosen, never the answer of an Enter typed ahead.
+  askQuestion(question,
+              {self,
+               [this](Answer answer) {
+                 if (answer == Answer::kYes) writeTo(fileName);
+               }},
+              {.defaultAnswer = Answer::kNo});
 }
 
 int FileWindow::overrideAccess() {
@@ -559,11 +538,12 @@ void FileWindow::setQuestionTarget(const char* name) {
   if (name != questionTarget) std::memmove(questionTarget, name, std::strlen(name) + 1);
 }
 
-int FileWindow::ask(uint16_t id, const char* format, const char* name, int width) {
+int FileWindow::ask(const char* format, const char* name, int width, Reply<Answer> reply) {
   char shortName[shortPathSize(kNameWidth)];
   shortenPath(shortName, name, width, sizeof shortName);
-  std::snprintf(questionText, sizeof questionText, format, shortName);
-  return askQuestion(questionText, id, self);
+  char question[kQuestionTextSize];
+  std::snprintf(question, sizeof question, format, shortName);
+  return askQuestion(question, reply) ? 1 : 0;
 }
 
 int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy) {

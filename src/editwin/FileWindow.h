@@ -8,17 +8,6 @@
 #include "files/FileServices.h"
 #include "files/SafeSave.h"
 
-// Question ids of a file window, and the reply value of its name dialog.
-constexpr uint16_t kSaveChangesQuestion = 50;
-constexpr uint16_t kReplaceFileQuestion = 51;
-constexpr uint16_t kOverrideAccessQuestion = 52;
-constexpr uint16_t kForeignChangeQuestion = 53;
-constexpr uint16_t kNoBackupQuestion = 54;
-constexpr uint16_t kBreakLinksQuestion = 55;
-constexpr uint16_t kDeletedFileQuestion = 56;
-constexpr uint16_t kNameChangedQuestion = 57;
-constexpr uint16_t kSaveNewFileReply = 300;
-
 // Where the text of a file window came from.
 constexpr uint16_t kOriginFile = 0;      // read from an existing file
 constexpr uint16_t kOriginUntitled = 1;  // a new text, named "noname.txt"
@@ -52,6 +41,7 @@ void setEmergencyDirectory(const char* directory);
 
 inline constexpr char kSavingHint[] = "~SAVING FILE...~";
 inline constexpr char kSaveNewFileTitle[] = " Save New File As ";
+inline constexpr char kSaveAsTitle[] = " Save as... ";
 
 inline constexpr char kCannotReadInput[] = "Could not read all of standard input";
 inline constexpr char kNoStandardInput[] = "There is no standard input to read";
@@ -82,7 +72,7 @@ inline constexpr char kForeignChangeAdvice[] =
 // write a read-only file, asks whether to save when it is closed with
 // changes, and writes its text under an emergency name when the program is
 // ended by a signal. Every question is a Yes/No/Cancel box whose answer
-// comes back as an event.
+// comes back to the question's own handler in the window.
 //
 // How a save keeps the file whole is the file services' (saveSafely): the
 // window asks the questions its result calls for and, on Yes, saves again
@@ -104,7 +94,6 @@ class FileWindow : public EditWindow {
   int modifiedMark() const override { return modified; }
   void restoreModifiedMark(int mark) override { modified = static_cast<uint16_t>(mark); }
   void handleEvent() override;
-  void includeFile(uint16_t dialogId, const char* name) override;
   // Signal-handler safe: stats, opens, writes and closes, nothing else.
   void emergencySave() override;
 
@@ -122,6 +111,11 @@ class FileWindow : public EditWindow {
   virtual int saveFile();
   // Asks whether to save a modified text; an unmodified window closes.
   bool closeRequest() override;
+  // Save As: asks for a name in the file dialog under dialogTitle; the name
+  // chosen goes to saveAs.
+  virtual void openSaveAsDialog(const char* dialogTitle = kSaveAsTitle);
+  // Asks before it replaces another file, then writes the text under name
+  // and takes it as the window's.
   virtual int saveAs(const char* name);
   virtual int writeTo(const char* name);
   virtual int renameAndWrite(const char* name);
@@ -130,7 +124,6 @@ class FileWindow : public EditWindow {
   uint16_t origin = kOriginFile;
   uint16_t modified = 0;
   char pendingName[kWindowFileNameSize] = {};  // the name of a Save As in progress
-  uint16_t saveAsArmed = 0;
   uint16_t mode = kModeRegular | kModeReadable | kModeWritable;
   FileTime time;  // of the file when it was last read or written
 
@@ -150,9 +143,11 @@ class FileWindow : public EditWindow {
   // Writes to name and, when it is not the window's file, takes it as the
   // window's name.
   int writeAndTake(const char* name);
-  // Asks with the name shortened to width; 0 when no box could be had.
-  int ask(uint16_t id, const char* format, const char* name, int width);
-  // Asks whether to save over a name that no longer leads to the file read.
+  // Asks the question of format with the name shortened to width; the
+  // answer goes to reply. 0 when no box could be had.
+  int ask(const char* format, const char* name, int width, Reply<Answer> reply);
+  // Asks whether to save over a name that no longer leads to the file read;
+  // No is the default answer.
   void askNameChanged(const char* name);
   bool isOwnIdentity(uintptr_t param) const;
   // The name of the file a question of a save is about.

@@ -1,5 +1,6 @@
 #include "windows/ShellRunner.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/EventQueue.h"
@@ -15,8 +16,12 @@ void ShellRunner::handleEvent() {
 }
 
 bool ShellRunner::start(const char* text) {
+  std::size_t length = std::strlen(text);
+  command = new (std::nothrow) char[length + 1];
+  if (command == nullptr) return false;
+  std::memcpy(command, text, length + 1);
   activate();
-  return postEvent(evShellBegin, kShellCommandRequester, text);
+  return postEvent(evShellBegin, kShellCommandRequester, command);
 }
 
 bool runShellCommand(const char* text) {

@@ -8,15 +8,19 @@
 // itself.
 class ShellRunner : public EventHandler {
  public:
-  ~ShellRunner() override = default;
+  ~ShellRunner() override { delete[] command; }
 
   void handleEvent() override;
-  // Activates the runner and asks for the user screen; false when the
-  // event queue was full.
+  // Keeps a copy of the text, activates the runner and asks for the user
+  // screen; false without memory for the copy or when the event queue was
+  // full.
   virtual bool start(const char* text);
+
+  // The command to run, the runner's own; null before start.
+  char* command = nullptr;
 };
 
-// The Shell command dialog's result. The text is not copied: it must stay
-// unchanged until the command has run. True when the command is on its
-// way, false for an empty text or a failure (reported with evError).
+// The Shell command dialog's result, copied: the text may go as soon as this
+// returns. True when the command is on its way, false for an empty text or a
+// failure (reported with evError).
 bool runShellCommand(const char* text);

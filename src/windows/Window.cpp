@@ -12,6 +12,9 @@ constinit WindowRing windowRing;
 namespace {
 
 constexpr uint8_t kCloseMark = 0xF7;
+
+// Serial numbers handed out so far; 0 is no window's.
+uint64_t windowsMade = 0;
 constexpr uint16_t kLeftButton = 1;
 
 // The shared part of Next and Previous: the ring is rotated with every
@@ -27,7 +30,7 @@ void rotateRing(bool forward) {
 
 }  // namespace
 
-Window::Window() : self(this) {}
+Window::Window() : self(this), serial(++windowsMade) {}
 
 Window::~Window() { releaseSaveArea(); }
 
@@ -255,14 +258,4 @@ void previousWindow() { rotateRing(false); }
 
 void closeCurrentWindow() {
   if (windowRing.currentWindow) postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);
-}
-
-Window* openWindowOf(const void* identity) {
-  Window* w = windowRing.currentWindow;
-  if (!w || !identity) return nullptr;
-  do {
-    if (w->self == identity) return w;
-    w = w->next;
-  } while (w != windowRing.currentWindow);
-  return nullptr;
 }

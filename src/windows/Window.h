@@ -84,6 +84,8 @@ class Window : public FramedView {
   // The identity events addressed to this window carry in param. A window
   // embedded in a larger object is addressed by this part.
   Window* self;
+  // Unique for the whole run, never reused: what a WindowRef holds.
+  const uint64_t serial;
 };
 
 // The top of the ring is windowRing.currentWindow (windows/WindowRing.h).
@@ -113,7 +115,3 @@ Window* windowAt(int column, int row);
 // A rectangle moved, then shrunk, only as far as needed to lie inside the
 // desktop.
 WindowBounds keptInside(WindowBounds bounds);
-// The open window whose self is identity; null when none is (it has been
-// closed, or identity is no window). A dialog finds the window that asked
-// for it this way before it hands over its result.
-Window* openWindowOf(const void* identity);

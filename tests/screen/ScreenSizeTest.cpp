@@ -128,7 +128,7 @@ TEST(ScreenSizeTest, TheLayoutFollowsTheScreensSize) {
 )");
       session.console.pushKey(kEsc);
     });
-    session.then([&] { askQuestion("Save the file?", 1, nullptr); });
+    session.then([&] { ASSERT_TRUE(askQuestion("Save the file?", {})); });
     session.then([&] {
       const Window* box = windowRing.currentWindow;
       // Where it is on the 80 x 25 screen, moved.
@@ -405,7 +405,7 @@ TEST(ScreenSizeTest, TheFileDialogMovesWithItsListAndField) {
   scratch.write("one.txt", "1\r\n");
   scratch.write("two.txt", "2\r\n");
   ScreenSession session(200, 60);
-  session.then([&] { openFileDialog(" Open File ", scratch.path("*.txt").c_str(), 1); });
+  session.then([&] { openFileDialog(" Open File ", scratch.path("*.txt").c_str(), {}); });
   session.resize(100, 30);
   session.then([&] {
     ASSERT_EQ(windowRing.currentWindow, windowRing.fileDialog);

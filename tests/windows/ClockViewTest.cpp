@@ -85,7 +85,9 @@ TEST_F(ShellRunnerTest, RunsTheCommandWhenTheDesktopAnswersThenAsksForTheScreenB
   ASSERT_TRUE(fetchEvent(begin));
   EXPECT_EQ(begin.code, evShellBegin);
   EXPECT_EQ(begin.value, kShellCommandRequester);
-  EXPECT_EQ(begin.param, paramOf(command));
+  // The runner's own copy: the dialog the text came from goes at once.
+  EXPECT_NE(begin.param, paramOf(command));
+  EXPECT_STREQ(paramAs<const char>(begin.param), command);
 
   // Another requester's evShellRun is not this runner's.
   postOrDrop(evShellRun, 1, command);
@@ -103,13 +105,19 @@ TEST_F(ShellRunnerTest, RunsTheCommandWhenTheDesktopAnswersThenAsksForTheScreenB
 }
 
 TEST_F(ShellRunnerTest, NoMemoryForTheRunnerIsReported) {
-  FailingAllocator::failNext();
-  EXPECT_FALSE(runShellCommand("ls"));
-  FailingAllocator::reset();
-  Event error;
-  ASSERT_TRUE(fetchEvent(error));
-  EXPECT_EQ(error.code, evError);
-  EXPECT_STREQ(paramAs<const char>(error.param), "Out of memory!");
+  // The runner, then its copy of the command.
+  for (long failing : {0L, 1L}) {
+    SCOPED_TRACE(failing);
+    FailingAllocator::failAfter(failing);
+    EXPECT_FALSE(runShellCommand("ls"));
+    FailingAllocator::reset();
+    EXPECT_EQ(dispatch.chainHead, nullptr);
+    Event error;
+    ASSERT_TRUE(fetchEvent(error));
+    EXPECT_EQ(error.code, evError);
+    EXPECT_STREQ(paramAs<const char>(error.param), "Out of memory!");
+    EXPECT_EQ(pendingEvents(), 0);
+  }
 }
 
 TEST_F(ShellRunnerTest, FullQueueLeavesTheCommandUnrun) {
