@@ -921,6 +921,40 @@ TEST_F(EditSessionTest, LongLinesAreWrittenBackWhole) {
   EXPECT_TRUE(read("LONG.TXT") == longLine + "\r\nZnext\r\n");
 }
 
+// The file's line numbers are the text's: in a file of three lines whose
+// middle one holds 100,000 bytes, Ctrl-T L 3 goes to the third line,
+// Ctrl-End shows line 3 (4 after a final line end), and the frame shows the
+// column at the long line's end.
+class LongLineSessionTest : public EditSessionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LongLineSessionTest, ALongLineIsOneLineOfTheFile) {
+  const std::string end = GetParam();
+  write("MIN.JS", "first\n" + std::string(100000, 'm') + "\nthird" + end);
+  auto frame = [this] { return row(windowRing.currentWindow->y2); };
+  keys({kCtrlT, printableKey('l')});
+  type("3");
+  keys({kEnter});
+  then([&] {
+    EXPECT_EQ(textRow(current()->cursorY - current()->TextView::y1), "third");
+    EXPECT_NE(frame().find("(00003::000)"), std::string::npos) << frame();
+    screen().pushKeys({kCtrlEnd});
+  });
+  then([&] {
+    EXPECT_NE(frame().find(end.empty() ? "(00003::005)" : "(00004::000)"), std::string::npos) << frame();
+    screen().pushKeys({kUp});
+    if (!end.empty()) screen().pushKeys({kUp});
+    screen().pushKeys({kEnd});
+  });
+  then([&] {
+    EXPECT_NE(frame().find("(00002::100000)"), std::string::npos) << frame();
+    EXPECT_EQ(textRow(1).back(), 'm');
+    screen().pushKeys({kAltX});
+  });
+  EXPECT_EQ(run({"MIN.JS"}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FinalLineEnd, LongLineSessionTest, ::testing::Values("", "\n"));
+
 // A paste as the terminal sends it, through the key decoder: one text.
 std::string decodedPaste(const std::string& bytes) {
   KeyDecoder decoder;
