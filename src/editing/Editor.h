@@ -13,10 +13,13 @@ struct Line;
 
 // A block view whose text can be edited: typing and typeover, line breaks and
 // joins, deleting and restoring whole lines, and the block commands. Every
-// edit copies one line into a work buffer on the stack, changes it there and
-// replaces the line as a whole, so no line ever holds more than
-// lineLimit characters and no edit touches more than the cursor line and
-// its neighbour (the block commands walk the block's lines once).
+// edit of a line replaces it by its changed span (replaceSpan), which makes
+// the new line with one copy of the text and tells the history the span
+// alone, so an edit of a long line costs one copy of it and nothing else
+// that grows with it. No line ever holds more than lineLimit characters (an
+// edit that would make one says so and changes nothing), and no edit
+// touches more than the cursor line and its neighbour (the block commands
+// walk the block's lines once).
 //
 // Undo: an editor whose history is kept (keepHistory) records every change
 // of its text through the buffer's operations, one group per command; Ctrl-Z
@@ -42,10 +45,9 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // block commands say which).
   virtual int insertLines(LineBuffer& source);
   // A pasted text (lines ended by LF, UTF-8) inserted at the cursor as
-  // insertLines inserts lines: a line longer than a line holds comes in as
-  // pieces, as a file's does. A PC text takes the PC bytes typing would give
-  // and refuses the paste whole when the set lacks a character. Says why
-  // when it changes nothing.
+  // insertLines inserts lines. A PC text takes the PC bytes typing would
+  // give and refuses the paste whole when the set lacks a character. Says
+  // why when it changes nothing.
   virtual int insertText(const char* text, size_t size);
   // The lines after `after` (at the start of the text when null) up to, not
   // including, `stop`, just read from a file of the set `set`, taken into
@@ -56,7 +58,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
   virtual void toggleInsert();
   virtual void setReplaceText(const char* text);
   virtual int joinNextLine();
-  virtual int splitLine(int position);
+  virtual int splitLine(int32_t position);
   virtual int deleteChar();
   virtual int backspace();
   virtual int insertChar(uint8_t c);
@@ -132,7 +134,10 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // scratch): it stops at the first line refused, leaving that line's part
   // undefined. typeRun types one line's text so, all at once.
   int typeLines(LineBuffer& source);
-  int typeRun(const char* text, int length);
+  int typeRun(const char* text, int32_t length);
+  // An edit would make a line longer than lineLimit: says so. A dialog's
+  // field, whose limit is its own, drops the character without a word.
+  virtual void lineTooLong();
   // Delete, then insert the copy of the block: moveBlockHere on the text
   // itself.
   int moveBlockInPlace(LineBuffer& copy);
@@ -167,9 +172,10 @@ class Editor : public BlockView, public UndoHistory::Owner {
   };
 
   int padAndAppend(uint8_t c);
+  int putAtCursor(const char* bytes, int32_t count, int32_t replaced);
   // The line replaced by the text of length bytes (terminated): a zero byte
   // among them makes a line that carries its length.
-  Line* replaceText(Line* line, const char* text, int length);
+  Line* replaceText(Line* line, const char* text, int32_t length);
   BlockResult placeLines(LineBuffer& source, PcConversion rule = PcConversion::kExact);
   // Brings source, whose lines are in source.charSet, into this text's set:
   // converted where the sets differ, unchanged where they agree or the lines
@@ -198,6 +204,8 @@ void setClipboard(Editor* editor);
 
 // Messages of replaceMatch; the memory message also of the block commands.
 inline constexpr char kLineTooLongMessage[] = "Line too long for this replacement";
+// Typing, a join or padding that would make a line longer than a line holds.
+inline constexpr char kLineTooLongShort[] = "Line too long";
 // A replacement text, typed in UTF-8, that a PC text cannot hold.
 inline constexpr char kReplacementNotInPcSet[] = "Replacement not in the PC set";
 inline constexpr char kNotEnoughMemoryMessage[] = "Not enough Memory!";

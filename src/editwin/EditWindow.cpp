@@ -186,7 +186,7 @@ void EditWindow::keepCursorInside(int width, int height) {
       stepLines(top, -height);
     }
   }
-  if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
+  if (column > leftColumn + width) leftColumn = column - width;
 }
 
 bool EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
@@ -385,9 +385,11 @@ void EditWindow::drawFrameNow() {
 
 void EditWindow::drawPosition() {
   if (!isActive()) return;
-  char text[32];
-  int width = std::snprintf(text, sizeof text, "(%05u::%03u)", static_cast<unsigned>(lineNumber + 1),
-                            static_cast<unsigned>(column));
+  // Both numbers widen as far as they need: a column of a long line takes
+  // up to eleven digits.
+  char text[48];
+  int width = std::snprintf(text, sizeof text, "(%05u::%03lld)", static_cast<unsigned>(lineNumber + 1),
+                            static_cast<long long>(column));
   setTextAttr(frameAttr);
   writeString(View::x1 + 2, View::y2, View::x2 - 1, text);
   // From line 100000 on the number takes a sixth digit; going back below it

@@ -179,7 +179,7 @@ class EditWindow : public Editor, public ZoomWindow {
   bool dragging = false;
   bool dragScrolled = false;
   int32_t dragLine = 0;
-  int32_t dragColumn = 0;
+  int64_t dragColumn = 0;
   int64_t lastDragScroll = 0;
   // The frame, title and number as drawFrame draws them, whether or not the
   // window is current.

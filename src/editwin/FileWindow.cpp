@@ -172,12 +172,19 @@ FileWindow::FileWindow() = default;
 
 FileWindow::~FileWindow() = default;
 
-Line* FileWindow::insertLine(Line* before, Line* after, const char* text, uint16_t size) {
+Line* FileWindow::insertLine(Line* before, Line* after, const char* text, uint32_t size) {
   Line* line = EditWindow::insertLine(before, after, text, size);
   // A text being loaded is its file: a copy written on the way out while it
   // is read would be a part of the file, saved as if it held changes.
   if (line != nullptr && !loading) modified = 1;
   return line;
+}
+
+Line* FileWindow::replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                              uint32_t inserted) {
+  Line* fresh = EditWindow::replaceSpan(line, offset, removed, bytes, inserted);
+  if (fresh != nullptr) modified = 1;
+  return fresh;
 }
 
 int FileWindow::deleteLine(Line* line) {
@@ -276,6 +283,7 @@ int FileWindow::loadFile(const char* name) {
 }
 
 void FileWindow::partLoaded(uint64_t done, uint64_t size) {
+  EditWindow::partLoaded(done, size);
   if (shownEarly || loadingName == nullptr || size < kShowEarlyFrom || done >= size) return;
   if (lineCount() < desktopBottom() - desktopTop() + 1) return;
   // The window's hint goes on the stack above the reading one: the reading

@@ -86,7 +86,9 @@ class FileWindow : public EditWindow {
 
   // Every change of a line marks the text modified (a line that could not be
   // made changed nothing); replacing and loading go through insertLine.
-  Line* insertLine(Line* before, Line* after, const char* text, uint16_t size) override;
+  Line* insertLine(Line* before, Line* after, const char* text, uint32_t size) override;
+  Line* replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                    uint32_t inserted) override;
   int deleteLine(Line* line) override;
   int openWithName(const char* name) override;
   // Back at the text as last written, the window is unchanged.
