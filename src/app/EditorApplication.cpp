@@ -141,8 +141,15 @@ void EditorApplication::handleEvent() {
       openFileDialog(kOpenTitle, paramAs<const char>(dispatch.currentEvent.param),
                      dispatch.currentEvent.value == kOpenViewReply ? kOpenViewReply : kOpenFileReply);
       break;
+    case evOpenFileAt: {
+      const auto* request = paramAs<const OpenRequest>(dispatch.currentEvent.param);
+      if (request)
+        openFileByName(request->name, (dispatch.currentEvent.value & kOpenViewOnly) != 0, &request->place);
+      break;
+    }
     case evOpenInput:
-      openInputWindow((dispatch.currentEvent.value & kOpenViewOnly) != 0);
+      openInputWindow((dispatch.currentEvent.value & kOpenViewOnly) != 0,
+                      paramAs<const TextPlace>(dispatch.currentEvent.param));
       break;
     default:
       break;
@@ -293,24 +300,33 @@ void newFileWindow() {
   if (!window->newFile()) delete window;
 }
 
-void openFileByName(const char* name, bool viewOnly) {
+void openFileByName(const char* name, bool viewOnly, const TextPlace* place) {
   if (isBlank(name)) return;
-  if (selectWindowByName(name)) return;
+  if (selectWindowByName(name)) {
+    auto* open = dynamic_cast<EditWindow*>(windowRing.currentWindow);
+    if (place && open) open->goToPlace(*place);
+    return;
+  }
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
     postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   window->viewOnly = viewOnly;
+  if (place) window->openingPlace = *place;
   if (!window->loadFile(name)) delete window;
 }
 
-void openInputWindow(bool viewOnly) {
+void openInputWindow(bool viewOnly, const TextPlace* place) {
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
     postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   window->viewOnly = viewOnly;
-  if (!window->loadInput()) delete window;
+  if (!window->loadInput()) {
+    delete window;
+    return;
+  }
+  if (place) window->goToPlace(*place);
 }

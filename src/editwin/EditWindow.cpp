@@ -761,6 +761,31 @@ void EditWindow::goToLineNumber(const char* text) {
   update();
 }
 
+void EditWindow::goToPlace(const TextPlace& place) {
+  int32_t count = lineCount();
+  if (count == 0 || place.line <= 0) return;
+  Line* line = lineWithNumber((place.line < count ? place.line : count) - 1);
+  if (line == nullptr) return;
+  goToLine(line, 0);
+  // Characters as the cursor steps over them; in a UTF-8 text a character
+  // of more than one byte (or with marks after it) is one step.
+  const char* text = line->text;
+  int32_t length = static_cast<int32_t>(lineLength(line));
+  int32_t at = 0;
+  for (int32_t step = 1; step < place.column && at < length; ++step) {
+    auto byte = static_cast<uint8_t>(text[at]);
+    bool single = charSet != CharSet::kUtf8 || byte < 0x20 || byte == 0x7F ||
+                  (byte < 0x80 && (at + 1 >= length || static_cast<uint8_t>(text[at + 1]) < 0xCC));
+    at += single ? 1 : textUnitAt(text + at, static_cast<size_t>(length - at)).length;
+  }
+  if (at >= length) {
+    lineEnd();
+  } else {
+    goToIndex(at);
+  }
+  update();
+}
+
 // ---- include file -----------------------------------------------------------
 
 void EditWindow::includeFile(uint16_t dialogId, const char* name) {

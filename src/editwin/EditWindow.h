@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Event.h"
 #include "editing/Editor.h"
 #include "files/Paths.h"
 #include "windows/ZoomWindow.h"
@@ -146,6 +147,10 @@ class EditWindow : public Editor, public ZoomWindow {
   // says on the status line that the text is no line number.
   virtual void openGoToLineDialog();
   virtual void goToLineNumber(const char* text);
+  // The cursor to a line and a column of the command line (the last line
+  // for one past it, the line's end for a column past it), the line in the
+  // middle of the window.
+  void goToPlace(const TextPlace& place);
   virtual void drawPosition();
   virtual void togglePosition();
   // The file dialog's answer; only dialogId kIncludeFileReply inserts here.

@@ -322,17 +322,33 @@ int FileWindow::loadFile(const char* name) {
   } else {
     nameRead.time = time;
   }
-  if (!shown) return openWithName(name);
+  if (!shown) {
+    if (!openWithName(name)) return 0;
+    goToOpeningPlace();
+    return 1;
+  }
   // The whole text is there now, and its character set may have been
   // decided otherwise than by its first lines.
   modified = 0;
   undoHistory.clear();
   undoHistory.markSaved();
   redraw();
+  goToOpeningPlace();
   return 1;
 }
 
+void FileWindow::goToOpeningPlace() {
+  if (openingPlace.line == 0) return;
+  goToPlace(openingPlace);
+  openingPlace = TextPlace{};
+}
+
 void FileWindow::partLoaded(uint64_t done, uint64_t size) {
+  // A line is read whole once the next one has begun.
+  if (shownEarly && openingPlace.line != 0 && openingPlace.line < lineCount()) {
+    goToOpeningPlace();
+    if (Console* console = activeConsole()) console->flush();
+  }
   if (shownEarly || loadingName == nullptr || size < kShowEarlyFrom || done >= size) return;
   if (lineCount() < desktopBottom() - desktopTop() + 1) return;
   // The window's hint goes on the stack above the reading one: the reading
@@ -348,6 +364,7 @@ void FileWindow::partLoaded(uint64_t done, uint64_t size) {
   open();
   pushStatus(kReadingHint);
   shownEarly = true;
+  if (openingPlace.line != 0 && openingPlace.line < lineCount()) goToOpeningPlace();
   if (Console* console = activeConsole()) console->flush();
 }
 

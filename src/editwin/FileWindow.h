@@ -127,6 +127,9 @@ class FileWindow : public EditWindow {
   virtual int renameAndWrite(const char* name);
   // Writes the file of the last access question all the same.
   virtual int overrideAccess();
+  // Where loadFile puts the cursor (none when its line is 0): a file shown
+  // while it is read goes there as soon as that line is read.
+  TextPlace openingPlace;
   uint16_t origin = kOriginFile;
   uint16_t modified = 0;
   char pendingName[kWindowFileNameSize] = {};  // the name of a Save As in progress
@@ -145,6 +148,8 @@ class FileWindow : public EditWindow {
   // already on the screen with the lines read so far.
   const char* loadingName = nullptr;
   bool shownEarly = false;
+  // The cursor to openingPlace, which is then used up.
+  void goToOpeningPlace();
   // The save behind every write, with what the user has allowed so far.
   int write(const char* name);
   // Writes to name and, when it is not the window's file, takes it as the
