@@ -820,6 +820,11 @@ int Editor::typeChar(uint8_t c, int insert) {
 void Editor::breakLine() {
   if (current == nullptr) return;
   int position = cursorIndex();
+  int indent = 0;
+  if (autoIndent) {
+    int stop = position >= 0 ? position : textLength(current);
+    while (indent < stop && (current->text[indent] == ' ' || current->text[indent] == '\t')) ++indent;
+  }
   if (position >= 0) {
     if (!splitLine(position)) return;  // out of memory: stay on the unchanged line
   } else {
@@ -832,6 +837,20 @@ void Editor::breakLine() {
   invalidate();
   lineDown();
   lineStart();
+  if (indent > 0) indentLine(indent);
+}
+
+// The blanks the line above begins with, indent bytes of them, put before
+// the cursor line's text, the cursor after them. A line that would grow too
+// long, or memory running out, leaves the line as the split made it.
+void Editor::indentLine(int indent) {
+  Line* above = current != nullptr ? static_cast<Line*>(current->prev) : nullptr;
+  if (above == nullptr || textLength(current) + indent > lineLimit) return;
+  LineWorkBuffer buffer;
+  std::memcpy(buffer, above->text, static_cast<size_t>(indent));
+  int length = indent + copyText(buffer + indent, current);
+  if (replaceText(current, buffer, length) == nullptr) return;
+  goToIndex(indent);
 }
 
 int Editor::deleteChar() {

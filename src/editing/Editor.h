@@ -112,6 +112,10 @@ class Editor : public BlockView, public UndoHistory::Owner {
   UndoHistory undoHistory;
 
   int16_t insertMode = 1;  // 1 insert, 0 typeover
+  // On, Enter starts the new line with the blanks (tabs and spaces as they
+  // are) that the line it split begins with, as far as they stand before the
+  // split; one change with the Enter. Off in every new editor.
+  bool autoIndent = false;
   // The Unicode character of the key being handled (0 for none, or for a
   // key that did not come from the keyboard). A UTF-8 text, or one without a
   // set yet, types a non-ASCII one as UTF-8 and becomes a UTF-8 text; a PC
@@ -167,6 +171,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
   };
 
   int padAndAppend(uint8_t c);
+  void indentLine(int indent);
   // The line replaced by the text of length bytes (terminated): a zero byte
   // among them makes a line that carries its length.
   Line* replaceText(Line* line, const char* text, int length);

@@ -342,11 +342,20 @@ void EditWindow::prefixKey(uint16_t key) {
     toggleScrollMode();
   } else if (character == 'L' || key == kCtrlL) {
     openGoToLineDialog();
+  } else if (character == 'A') {
+    // Not Ctrl-A as well: the later letters are taken only as letters, so
+    // that no control form (Ctrl-H is Backspace's code) ever means one.
+    toggleAutoIndent();
   }
 }
 
 void EditWindow::toggleInsert() {
   Editor::toggleInsert();
+  drawFrame();
+}
+
+void EditWindow::toggleAutoIndent() {
+  autoIndent = !autoIndent;
   drawFrame();
 }
 
@@ -378,6 +387,7 @@ void EditWindow::drawFrameNow() {
     printAt("%02d", number);
   }
   if (viewOnly) drawViewOnly();
+  if (autoIndent) drawAutoIndent();
   if (!insertMode) drawTypeover();
   if (windowRing.positionDisplay) drawPosition();
   showCursor();
@@ -412,6 +422,17 @@ void EditWindow::drawViewOnly() {
   setTextAttr(frameAttr);
   int width = static_cast<int>(sizeof kViewOnlyMark) - 1;
   writeString(View::x2 - 13 - width, View::y2, View::x2 - 14, kViewOnlyMark);
+}
+
+// Left of the view-only mark's place with a frame cell between, whether or
+// not that mark shows.
+void EditWindow::drawAutoIndent() {
+  if (!isActive()) return;
+  setTextAttr(frameAttr);
+  int viewLeft = View::x2 - 13 - (static_cast<int>(sizeof kViewOnlyMark) - 1);
+  int right = viewLeft - 2;
+  int width = static_cast<int>(sizeof kAutoIndentMark) - 1;
+  writeString(right - width + 1, View::y2, right, kAutoIndentMark);
 }
 
 // ---- events -----------------------------------------------------------------

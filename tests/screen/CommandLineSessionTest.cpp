@@ -191,15 +191,15 @@ TEST_F(CommandLineSessionTest, AViewRefusesEveryChangeYetExtractsAndSavesACopy) 
   refused({kCtrlT, printableKey('i')});
   then([&] {
     EXPECT_FALSE(shows("Include File"));
-    screen().pushKey(kIns);
+    screen().pushKeys({kIns, kCtrlT, printableKey('a')});
   });
   then([&] {
     Window* w = windowRing.currentWindow;
     expectScreen(screen(), ScreenArea{w->x1, w->y2, w->x2, w->y2},
-                 "╚═(00002::003)══════════════════════════════════════════════[View]═[Typeover]═█┘");
-    screen().pushKey(kIns);
-    postOrDrop(evCommand, cmSaveAs, uintptr_t{0});
+                 "╚═(00002::003)═════════════════════════════════════[Indent]═[View]═[Typeover]═█┘");
+    screen().pushKeys({kIns, kCtrlT, printableKey('a')});
   });
+  then([&] { postOrDrop(evCommand, cmSaveAs, uintptr_t{0}); });
   then([&] {
     screen().pushText(dir.path("COPY.TXT"));
     screen().pushKey(kEnter);
