@@ -258,8 +258,8 @@ void EditorApplication::helpRequest() {
     postOrDrop(evHelp, kHelpMenu, hint);
   } else if (dynamic_cast<HelpWindow*>(windowRing.currentWindow)) {
     // Already reading it.
-  } else if (dynamic_cast<EditWindow*>(windowRing.currentWindow)) {
-    showHelp(kHelpEditor, hint);
+  } else if (auto* editor = dynamic_cast<EditWindow*>(windowRing.currentWindow)) {
+    showHelp(kHelpEditor, hint, editor->settingsHelp());
   } else {
     showHelp(windowRing.currentWindow ? kHelpDialog : kHelpDesktop, hint);
   }

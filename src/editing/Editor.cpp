@@ -193,7 +193,11 @@ void Editor::movementKey(uint16_t key) {
       backspace();
       break;
     case kTab:
-      typeChar(kTabChar, insertMode);
+      if (indentStyle == IndentStyle::kSpaces) {
+        typeIndentBlanks();
+      } else {
+        typeChar(kTabChar, insertMode);
+      }
       break;
     case kCtrlU:
       undeleteLine();
@@ -840,6 +844,47 @@ void Editor::breakLine() {
   if (indent > 0) indentLine(indent);
 }
 
+int32_t Editor::indentColumns() const {
+  if (indentSize > 0) return indentSize;
+  return indentStyle == IndentStyle::kAsEver ? 1 : tabWidth;
+}
+
+// In typeover the blanks go over what stands there, as typed ones would.
+int Editor::typeIndentBlanks() {
+  int32_t stop = indentColumns();
+  int32_t blanks = stop - column % stop;
+  for (int32_t i = 0; i < blanks; ++i) {
+    if (!typeChar(' ', insertMode)) return 0;
+  }
+  return 1;
+}
+
+int Editor::trimTrailingBlanks() {
+  int changed = 0;
+  LineWorkBuffer buffer;
+  for (Line* line = first; line != nullptr;) {
+    Line* next = line->next;
+    int length = textLength(line);
+    int kept = length;
+    while (kept > 0 && (line->text[kept - 1] == ' ' || line->text[kept - 1] == '\t')) --kept;
+    if (kept < length && !continuesInNext(line)) {
+      std::memcpy(buffer, line->text, static_cast<size_t>(kept));
+      buffer[kept] = 0;
+      if (replaceText(line, buffer, kept) != nullptr) changed = 1;
+    }
+    line = next;
+  }
+  if (changed) invalidate();
+  return changed;
+}
+
+int Editor::endWithLineEnd() {
+  if (last == nullptr || textLength(last) == 0) return 0;
+  if (insertLine(last, nullptr, "", 1) == nullptr) return 0;
+  invalidate();
+  return 1;
+}
+
 // The blanks the line above begins with, indent bytes of them, put before
 // the cursor line's text, the cursor after them. A line that would grow too
 // long, or memory running out, leaves the line as the split made it.
@@ -1075,6 +1120,11 @@ int Editor::shiftBlock(int direction) {
   computeBlockIndexes();
   Line* begin = blockBegin;
   Line* end = blockEnd;
+  // An indent is a tab or blanks; an unindent takes a tab, or up to one
+  // indent's blanks.
+  char unitByte = indentStyle == IndentStyle::kTabs ? '\t' : ' ';
+  int unit = indentStyle == IndentStyle::kTabs ? 1 : indentColumns();
+  int spaces = indentColumns();
   LineWorkBuffer buffer;
   for (Line* line = begin; line != nullptr;) {
     Line* next = line->next;
@@ -1088,9 +1138,17 @@ int Editor::shiftBlock(int direction) {
     if (!skip) {
       int length = copyText(buffer, line);
       if (direction == 0) {
-        if (length < lineLimit) replaceText(line, buffer, insertAt(buffer, length, 0, ' '));
-      } else if (length > 0 && (buffer[0] == ' ' || buffer[0] == '\t')) {
+        if (length + unit <= lineLimit) {
+          std::memmove(buffer + unit, buffer, static_cast<size_t>(length) + 1);
+          std::memset(buffer, unitByte, static_cast<size_t>(unit));
+          replaceText(line, buffer, length + unit);
+        }
+      } else if (length > 0 && buffer[0] == '\t') {
         replaceText(line, buffer, removeAt(buffer, length, 0, 1));
+      } else {
+        int blanks = 0;
+        while (blanks < spaces && blanks < length && buffer[blanks] == ' ') ++blanks;
+        if (blanks > 0) replaceText(line, buffer, removeAt(buffer, length, 0, blanks));
       }
     }
     if (isEnd) break;

@@ -164,6 +164,8 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void drawAutoIndent();
   // Ctrl-T A: auto-indent on or off in this window.
   virtual void toggleAutoIndent();
+  // The lines F1 shows first about this text's own settings, or null.
+  virtual const char* settingsHelp() const { return nullptr; }
   // Nothing: the text view paints the interior.
   void clearInterior() override;
   void open() override;

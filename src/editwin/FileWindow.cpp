@@ -273,6 +273,9 @@ int FileWindow::loadFile(const char* name) {
     postOrDrop(evError, kErrorPathNotFound, kCannotReadFile);
     return 0;
   }
+  // The tab width is the window's before its first picture, which a big
+  // file gets while it is read.
+  takeSettings(name, true);
   pushStatus(kReadingHint);
   loadingName = name;
   int result = FileBuffer::load(name, mode, time);
@@ -322,9 +325,11 @@ int FileWindow::loadFile(const char* name) {
   } else {
     nameRead.time = time;
   }
+  settleText();
   if (!shown) {
     if (!openWithName(name)) return 0;
     goToOpeningPlace();
+    showBrokenMessage();
     return 1;
   }
   // The whole text is there now, and its character set may have been
@@ -334,7 +339,87 @@ int FileWindow::loadFile(const char* name) {
   undoHistory.markSaved();
   redraw();
   goToOpeningPlace();
+  showBrokenMessage();
   return 1;
+}
+
+void FileWindow::takeSettings(const char* name, bool withTabWidth) {
+  settingsTaken = true;
+  settingsText[0] = 0;
+  int line = 0;
+  EditorConfigRead read = readEditorConfig(name, settings, line);
+  if (read == EditorConfigRead::kBroken) {
+    if (line > 0) {
+      std::snprintf(brokenText, sizeof brokenText, kBrokenEditorConfigAt, line);
+      brokenMessage = brokenText;
+    } else {
+      brokenMessage = kBrokenEditorConfig;
+    }
+  }
+  if (read != EditorConfigRead::kRead) return;
+  char digits[16];
+  if (settings.indentStyle != EditorConfig::IndentStyle::kUnset) {
+    bool tabs = settings.indentStyle == EditorConfig::IndentStyle::kTabs;
+    indentStyle = tabs ? IndentStyle::kTabs : IndentStyle::kSpaces;
+    describeSetting("indent_style", tabs ? "tab" : "space");
+  }
+  if (settings.indentSize > 0) {
+    indentSize = settings.indentSize;
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(indentSize));
+    describeSetting("indent_size", digits);
+  }
+  if (withTabWidth && settings.tabWidth > 0 && settings.tabWidth <= kMaxTabWidth) {
+    tabWidth = settings.tabWidth;
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(tabWidth));
+    describeSetting("tab_width", digits);
+  }
+  if (settings.insertFinalNewline) describeSetting("insert_final_newline", "true");
+  if (settings.trimTrailingWhitespace) describeSetting("trim_trailing_whitespace", "true");
+}
+
+void FileWindow::settleText() {
+  bool empty = first == nullptr || (first == last && lineLength(first) == 0);
+  if (empty && settings.endOfLine != EditorConfig::EndOfLine::kUnset) {
+    bool crlf = settings.endOfLine == EditorConfig::EndOfLine::kCrLf;
+    textLineEnd = crlf ? LineEnd::kCrLf : LineEnd::kLf;
+    describeSetting("end_of_line", crlf ? "crlf" : "lf");
+  }
+  if (settings.charsetUtf8 && charSet == CharSet::kUnset) {
+    charSet = CharSet::kUtf8;
+    describeSetting("charset", "utf-8");
+  }
+}
+
+void FileWindow::describeSetting(const char* name, const char* value) {
+  if (settingsText[0] == 0) std::snprintf(settingsText, sizeof settingsText, "%s", kEditorConfigHeading);
+  std::size_t length = std::strlen(settingsText);
+  std::snprintf(settingsText + length, sizeof settingsText - length, "\n  %s = %s", name, value);
+}
+
+void FileWindow::showBrokenMessage() {
+  if (brokenMessage == nullptr) return;
+  showStatusMessage(brokenMessage);
+  brokenMessage = nullptr;
+}
+
+void FileWindow::tidyForSave(const char* name) {
+  if (viewOnly) return;
+  EditorConfig rules;
+  int line = 0;
+  EditorConfigRead read = readEditorConfig(name, rules, line);
+  if (read == EditorConfigRead::kBroken) {
+    if (line > 0) {
+      std::snprintf(brokenText, sizeof brokenText, kBrokenEditorConfigAt, line);
+      brokenMessage = brokenText;
+    } else {
+      brokenMessage = kBrokenEditorConfig;
+    }
+  }
+  if (read != EditorConfigRead::kRead || !(rules.trimTrailingWhitespace || rules.insertFinalNewline)) return;
+  beginChange();
+  if (rules.trimTrailingWhitespace) trimTrailingBlanks();
+  if (rules.insertFinalNewline) endWithLineEnd();
+  endChange();
 }
 
 void FileWindow::goToOpeningPlace() {
@@ -461,6 +546,13 @@ int FileWindow::writeAndTake(const char* name) {
   }
   if (!write(name)) return 0;
   if (name != fileName) std::memmove(fileName, name, std::strlen(name) + 1);
+  // A text that had no name takes its settings now; its tab width stays
+  // what the window has drawn with.
+  if (!settingsTaken) {
+    takeSettings(fileName, false);
+    settleText();
+    brokenMessage = nullptr;
+  }
   nameRead = outcome.written;
   nameRead.timed = origin == kOriginFile;
   drawFrame();
@@ -484,10 +576,12 @@ int FileWindow::write(const char* name) {
     allowed.backupHolds = fileIdentity(name, identity) && identity == partialFile &&
                           pathStatus(name, status) && status.time == partialTime;
   }
+  tidyForSave(name);
   pushStatus(kSavingHint);
   BufferWriter writer(*this);
   saveSafely(name, writer, mode, allowed, read, own ? nullptr : fileName, outcome);
   popStatus();
+  showBrokenMessage();
   showCursor();
   int error = outcome.error;
   switch (outcome.result) {

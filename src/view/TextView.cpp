@@ -18,9 +18,9 @@ constinit ViewState viewState;
 
 namespace {
 
-constexpr int kTabWidth = 8;
-
-const char kTabCells[] = "        ";
+// A tab's cells are the last tabWidth of these.
+const char kTabCells[] = "                                ";
+static_assert(sizeof kTabCells == kMaxTabWidth + 1);
 // A zero byte of the text shows as a small square (in a UTF-8 text as the
 // symbol for NUL, the square standing in for it in the PC byte), and a piece
 // of a long line ends in an arrow, both in the marked colour.
@@ -29,7 +29,7 @@ constexpr uint32_t kZeroSymbol = 0x2400;
 constexpr uint8_t kContinuedGlyph = 0x10;
 
 // The width of a character on the screen: the length of its expandChar.
-int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
+int charWidth(uint8_t character, int tabWidth) { return character == '\t' ? tabWidth : 1; }
 
 // Whether the byte at text[index] begins more than one byte of screen: a
 // multi-byte character, a stray byte, or a printable ASCII character that
@@ -101,22 +101,22 @@ int32_t tabsIn(const char* text, int32_t length) {
 // of text, length bytes, that end before column `until`: 64 bytes at a time
 // where the processor allows, so a long line is passed over quickly. In a
 // UTF-8 text a character is a grapheme cluster of its own width.
-void passColumns(const char* text, int32_t length, int32_t& index, int32_t& column, int32_t until,
-                 bool utf8) {
+void passColumns(const char* text, int32_t length, int32_t& index, int32_t& column, int32_t until, bool utf8,
+                 int tabWidth) {
 #if defined(__SSE2__)
   while (index + 64 <= length) {
     const char* at = text + index;
     if (utf8 && (highMask(at) | highMask(at + 16) | highMask(at + 32) | highMask(at + 48) |
                  (index + 64 < length ? static_cast<uint8_t>(at[64]) >> 7 : 0)) != 0)
       break;
-    int32_t width = 64 + (kTabWidth - 1) * tabCount(at);
+    int32_t width = 64 + (tabWidth - 1) * tabCount(at);
     if (column + width > until) break;
     index += 64;
     column += width;
   }
 #endif
   while (index < length) {
-    int width = charWidth(static_cast<uint8_t>(text[index]));
+    int width = charWidth(static_cast<uint8_t>(text[index]), tabWidth);
     int bytes = 1;
     uint32_t letter;
     if (utf8 && startsUnit(text, length, index)) {
@@ -283,7 +283,7 @@ int TextView::indexAtColumn(const char* text, int displayColumn, int length) {
   if (length < 0) length = static_cast<int>(std::strlen(text));
   int32_t at = 0;
   int32_t start = 0;
-  passColumns(text, length, at, start, displayColumn, charSet == CharSet::kUtf8);
+  passColumns(text, length, at, start, displayColumn, charSet == CharSet::kUtf8, tabWidth);
   return at < length ? at : -1;
 }
 
@@ -297,7 +297,7 @@ int TextView::columnOfIndex(const char* text, int charIndex, int length) {
   if (charIndex > length) return -1;
   int32_t at = 0;
   int32_t start = 0;
-  passColumns(text, charIndex, at, start, INT32_MAX, charSet == CharSet::kUtf8);
+  passColumns(text, charIndex, at, start, INT32_MAX, charSet == CharSet::kUtf8, tabWidth);
   return start;
 }
 
@@ -310,7 +310,7 @@ int TextView::endColumnOfIndex(const char* text, int charIndex, int length) {
     TextUnit unit = textUnitAt(text + charIndex, static_cast<size_t>(length - charIndex));
     return unit.width > 0 ? start + unit.width - 1 : start;
   }
-  return start + charWidth(static_cast<uint8_t>(text[charIndex])) - 1;
+  return start + charWidth(static_cast<uint8_t>(text[charIndex]), tabWidth) - 1;
 }
 
 int TextView::endColumnOfText(const char* text, int length) {
@@ -341,7 +341,7 @@ int TextView::applyColour() {
 
 const char* TextView::expandChar(uint8_t character) {
   static char single[2];
-  if (character == '\t') return kTabCells;
+  if (character == '\t') return kTabCells + (kMaxTabWidth - tabWidth);
   if (character == 0) return kZeroGlyph;
   single[0] = static_cast<char>(character);
   single[1] = 0;
@@ -399,7 +399,7 @@ int TextView::draw() {
     const char* text = drawLine->text;
     int32_t length = static_cast<int32_t>(lineLength(drawLine));
     // Characters wholly left of the view are passed over without drawing,
-    // 64 at a time where the processor allows (a tab is kTabWidth columns,
+    // 64 at a time where the processor allows (a tab is tabWidth columns,
     // every other byte one), and drawing stops at the right edge: a long
     // line costs little more than what it shows.
     bool utf8 = charSet == CharSet::kUtf8;
@@ -407,10 +407,10 @@ int TextView::draw() {
       // No character takes more cells than it has bytes, but a tab: a line
       // that ends left of the view whatever its widths is passed over whole,
       // without asking what its characters are.
-      if (utf8 && length < leftColumn && length + (kTabWidth - 1) * tabsIn(text, length) < leftColumn) {
+      if (utf8 && length < leftColumn && length + (tabWidth - 1) * tabsIn(text, length) < leftColumn) {
         drawIndex = length;
       } else {
-        passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8);
+        passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8, tabWidth);
       }
     }
     for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
@@ -582,7 +582,7 @@ int32_t TextView::characterStart(const Line* line, int32_t displayColumn) {
   int32_t length = static_cast<int32_t>(lineLength(line));
   int32_t at = 0;
   int32_t start = 0;
-  passColumns(text, length, at, start, displayColumn, true);
+  passColumns(text, length, at, start, displayColumn, true, tabWidth);
   // The cells of a tab are all places of the cursor.
   if (at >= length || start == displayColumn || text[at] == '\t') return displayColumn;
   return start;
