@@ -69,8 +69,13 @@ class Console {
   int terminalColumns() const { return wantedColumns; }
   int terminalRows() const { return wantedRows; }
   // Whether the screen laid out for the terminal's size differs from the
-  // screen's size now.
+  // screen's size now, or the screen was laid out before the widths of
+  // emoji sequences last changed (widthsChanged).
   bool screenNeedsResize() const;
+  // Whether the widths of emoji sequences changed (the terminal answered a
+  // probe, platform/Unicode.h) since the screen was last resized: every
+  // text is to be measured and drawn again.
+  bool widthsChanged() const;
   // Makes the screen the size laid out for a terminal of columns x rows (the
   // geometry's size too), all blank. Throws std::bad_alloc without memory;
   // the screen is then as it was.
@@ -166,6 +171,7 @@ class Console {
   PlaneHolder planeHolder{plane};
   int wantedColumns = 0;
   int wantedRows = 0;
+  uint32_t laidOutWidths = 0;
   int mode = kColourTextMode;
   int page = 0;
   uint8_t cursorStart = 6;
