@@ -229,7 +229,25 @@ void sweepClusters() {
 uint32_t unitEntry(const TextUnit& unit, const char* text) {
   if (!unit.sequence) return unit.shown;
   uint32_t entry = 0;
-  if (unit.circled) {
+  if (unit.formatJoined) {
+    // The cluster without its format characters; one code point left is
+    // held inline.
+    char bytes[kLongestCluster];
+    size_t kept = 0;
+    int codePoints = 0;
+    for (size_t at = 0; at < static_cast<size_t>(unit.length);) {
+      uint32_t codePoint = 0;
+      int length = decodeUtf8(text + at, static_cast<size_t>(unit.length) - at, codePoint);
+      if (length <= 0) return unit.shown;
+      at += static_cast<size_t>(length);
+      if (isFormatCharacter(codePoint) || kept + static_cast<size_t>(length) > sizeof bytes) continue;
+      std::memcpy(bytes + kept, text + at - static_cast<size_t>(length), static_cast<size_t>(length));
+      kept += static_cast<size_t>(length);
+      ++codePoints;
+    }
+    if (codePoints <= 1) return unit.shown;
+    entry = internCluster(bytes, kept, unit.width);
+  } else if (unit.circled) {
     char bytes[kLongestCluster];
     size_t circle = static_cast<size_t>(encodeUtf8(unit.shown, bytes));
     size_t length = static_cast<size_t>(unit.length);

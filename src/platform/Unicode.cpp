@@ -639,6 +639,7 @@ TextUnit textUnitAt(const char* text, size_t count) {
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                          static_cast<utf8proc_int32_t>(next), &state))
       break;
+    if (property->category == UTF8PROC_CATEGORY_CF && !pictographic) unit.formatJoined = true;
     if (next == kZeroWidthJoiner) {
       joinedAfterZwj = joinedAfterZwj || pictographic;
     } else if (joinedAfterZwj && !sequenceWidths.zwjAddsUp) {
@@ -730,6 +731,11 @@ uint32_t foldCase(uint32_t codePoint) {
   if (count == 1) return static_cast<uint32_t>(folded[0]);
   auto lower = static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(codePoint)));
   return lower >= 0x80 ? lower : codePoint;
+}
+
+bool isFormatCharacter(uint32_t codePoint) {
+  return codePoint >= 0xAD && codePoint <= 0x10FFFF &&
+         utf8proc_category(static_cast<utf8proc_int32_t>(codePoint)) == UTF8PROC_CATEGORY_CF;
 }
 
 bool isLetterOrDigit(uint32_t codePoint) {

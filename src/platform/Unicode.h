@@ -18,6 +18,10 @@ uint32_t foldCase(uint32_t codePoint);
 // Whether a code point is a letter or a decimal digit of any script.
 bool isLetterOrDigit(uint32_t codePoint);
 
+// Whether a code point is a format character (a joiner, a zero-width space,
+// a tag).
+bool isFormatCharacter(uint32_t codePoint);
+
 // The character set of a text. An all-ASCII text has none yet (kUnset) and
 // takes the set of the first non-ASCII text that arrives in it.
 enum class CharSet : uint8_t { kUnset, kUtf8, kPc };
@@ -73,7 +77,10 @@ CharSet detectCharSet(const char* bytes, size_t count);
 // character that the cluster composes to; 0 for a stray byte (its PC glyph
 // shows). sequence tells that the terminal gets the cluster's bytes as they
 // are, several code points that compose to no one character; circled that
-// they go after U+25CC (shown), for marks without a base. marked tells that
+// they go after U+25CC (shown), for marks without a base; formatJoined that
+// a format character (a joiner after a letter) is among them, which is left
+// out of what the terminal gets outside an emoji sequence: terminals differ
+// in what they join after one. marked tells that
 // it shows in the marked colour: a stray byte, or a placeholder (shown
 // U+FFFD, one cell) for what terminals draw at different widths or not at
 // all, which never reaches the terminal: a C1 control, a direction
@@ -87,6 +94,7 @@ struct TextUnit {
   bool marked = false;
   bool sequence = false;
   bool circled = false;
+  bool formatJoined = false;
 };
 TextUnit textUnitAt(const char* text, size_t count);
 
