@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <utf8proc.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <algorithm>
 #include <random>
@@ -289,4 +293,47 @@ TEST(UnicodeTest, LettersAndDigitsOfEveryScript) {
   const uint32_t others[] = {'_', ' ', '-', 0xA0, 0x2014, 0x3002, 0x301, 0x1F600, 0x110000};
   for (uint32_t c : words) EXPECT_TRUE(isLetterOrDigit(c)) << std::hex << c;
   for (uint32_t c : others) EXPECT_FALSE(isLetterOrDigit(c)) << std::hex << c;
+}
+
+// Unicode's own cases of grapheme cluster boundaries, read where the system
+// keeps them: a character as the cursor steps and Del cuts ends at every
+// break a case gives and at no other place. Cases that a line of text never
+// holds (CR, LF) or UTF-8 cannot (surrogates) are passed over.
+TEST(UnicodeTest, CharactersEndAtEveryBreakOfUnicodesTests) {
+  const char* path = "/usr/share/unicode/auxiliary/GraphemeBreakTest.txt";
+  std::ifstream file(path);
+  if (!file) GTEST_SKIP() << path << " is not installed (Debian's unicode-data)";
+  std::string line;
+  std::getline(file, line);
+  const std::string version = utf8proc_unicode_version();
+  if (line.find("GraphemeBreakTest-" + version + ".txt") == std::string::npos)
+    GTEST_SKIP() << path << " is not of Unicode " << version << ", utf8proc's: " << line;
+  int cases = 0;
+  while (std::getline(file, line)) {
+    line = line.substr(0, line.find('#'));
+    if (line.empty() || line[0] != '\xC3') continue;  // every case begins with the break sign
+    std::istringstream words(line);
+    std::string word, text;
+    std::vector<size_t> breaks;
+    bool usable = true;
+    while (words >> word) {
+      if (word == "\xC3\xB7") {  // ÷
+        breaks.push_back(text.size());
+      } else if (word != "\xC3\x97") {  // not ×: a code point
+        auto codePoint = static_cast<uint32_t>(std::stoul(word, nullptr, 16));
+        if (codePoint == 0x0A || codePoint == 0x0D || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) usable = false;
+        char bytes[4];
+        if (usable) text.append(bytes, static_cast<size_t>(encodeUtf8(codePoint, bytes)));
+      }
+    }
+    if (!usable) continue;
+    ++cases;
+    std::vector<size_t> found{0};
+    for (size_t at = 0; at < text.size();) {
+      at += static_cast<size_t>(textUnitAt(text.data() + at, text.size() - at).length);
+      found.push_back(at);
+    }
+    EXPECT_EQ(found, breaks) << line;
+  }
+  EXPECT_GT(cases, 400);
 }
