@@ -1,10 +1,10 @@
 #include "platform/Clusters.h"
 
-#include "platform/Unicode.h"
-
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -212,7 +212,8 @@ void sweepClusters() {
     if (slot.length == 0) continue;
     if (table.marks[index]) {
       uint32_t offset = static_cast<uint32_t>(pool.size());
-      pool.insert(pool.end(), table.pool.begin() + slot.offset, table.pool.begin() + slot.offset + slot.length);
+      pool.insert(pool.end(), table.pool.begin() + slot.offset,
+                  table.pool.begin() + slot.offset + slot.length);
       slot.offset = offset;
       ++table.held;
     } else {

@@ -19,7 +19,7 @@
 // little, and within kMaxClusters.
 
 constexpr uint32_t kClusterReference = 0x20000000u;  // bit 29
-constexpr int kClusterGenerationShift = 21;           // bits 21-28
+constexpr int kClusterGenerationShift = 21;          // bits 21-28
 constexpr uint32_t kClusterGenerationMask = 0xFFu << kClusterGenerationShift;
 constexpr uint32_t kClusterIndexMask = 0x1FFFFFu;  // bits 0-20
 constexpr size_t kMaxClusters = size_t{1} << 20;

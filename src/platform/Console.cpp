@@ -23,9 +23,7 @@ void setActiveConsole(Console* console) { current = console; }
 
 // Every console starts with a screen of the layout's size; the geometry is
 // the newest console's.
-Console::Console() {
-  resizeScreen(kLayoutColumns, kLayoutRows);
-}
+Console::Console() { resizeScreen(kLayoutColumns, kLayoutRows); }
 
 bool Console::widthsChanged() const { return laidOutWidths != widthGeneration(); }
 

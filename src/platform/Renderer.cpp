@@ -536,7 +536,8 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
           entry = 0;
         } else if (entry != 0) {
           width = cellsOf(entry);
-          bool whole = width > 0 && column + width <= visibleColumns && ((entry & kWideHead) != 0) == (width > 1);
+          bool whole =
+              width > 0 && column + width <= visibleColumns && ((entry & kWideHead) != 0) == (width > 1);
           for (int tail = 1; tail < width && whole; ++tail) whole = from[column + tail] == kWideTail;
           if (!whole) {
             entry = 0;

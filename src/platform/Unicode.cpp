@@ -536,7 +536,8 @@ bool setProbedCells(SequenceKind kind, int cells) {
       widths.modifierJoins = cells == 2;
       break;
   }
-  bool changed = widths.zwjAddsUp != sequenceWidths.zwjAddsUp || widths.flagCells != sequenceWidths.flagCells ||
+  bool changed = widths.zwjAddsUp != sequenceWidths.zwjAddsUp ||
+                 widths.flagCells != sequenceWidths.flagCells ||
                  widths.presentationWide != sequenceWidths.presentationWide ||
                  widths.modifierJoins != sequenceWidths.modifierJoins;
   sequenceWidths = widths;
@@ -601,7 +602,8 @@ TextUnit textUnitAt(const char* text, size_t count) {
     prepend = property->boundclass == UTF8PROC_BOUNDCLASS_PREPEND;
     pictographic = isPictographic(property);
     regional = property->boundclass == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR;
-    hangulLead = property->boundclass == UTF8PROC_BOUNDCLASS_L || property->boundclass == UTF8PROC_BOUNDCLASS_LV ||
+    hangulLead = property->boundclass == UTF8PROC_BOUNDCLASS_L ||
+                 property->boundclass == UTF8PROC_BOUNDCLASS_LV ||
                  property->boundclass == UTF8PROC_BOUNDCLASS_LVT;
     unit.width = mark || placeholder ? 1 : codePointCells(property);
     if (unit.width == 0) unit.width = 1;
@@ -648,7 +650,8 @@ TextUnit textUnitAt(const char* text, size_t count) {
       if (!sequenceWidths.modifierJoins) width += 2;
     } else if (next == kPresentationSelector) {
       if (sequenceWidths.presentationWide && codePoints == 1 && width == 1) width = 2;
-    } else if (regional && codePoints == 1 && property->boundclass == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR) {
+    } else if (regional && codePoints == 1 &&
+               property->boundclass == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR) {
       width = sequenceWidths.flagCells;
     } else if (!(hangulLead && (property->boundclass == UTF8PROC_BOUNDCLASS_V ||
                                 property->boundclass == UTF8PROC_BOUNDCLASS_T))) {

@@ -300,8 +300,8 @@ AllocatedAreas allocatedAreas;
 
 uint8_t* allocSaveArea(int x1, int y1, int x2, int y2) {
   if (x2 < x1 || y2 < y1) return nullptr;
-  auto* link = static_cast<AreaLink*>(
-      ::operator new(sizeof(AreaLink) + static_cast<std::size_t>(saveAreaSize(x1, y1, x2, y2)), std::nothrow));
+  auto* link = static_cast<AreaLink*>(::operator new(
+      sizeof(AreaLink) + static_cast<std::size_t>(saveAreaSize(x1, y1, x2, y2)), std::nothrow));
   if (!link) return nullptr;
   link->previous = nullptr;
   link->next = allocatedAreas.first;

@@ -1,11 +1,10 @@
-#include "platform/Clusters.h"
-
-#include "platform/Console.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/Clusters.h"
+#include "platform/Console.h"
 
 namespace {
 

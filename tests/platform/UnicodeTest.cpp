@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 #include <utf8proc.h>
 
-#include <fstream>
-#include <sstream>
-
 #include <algorithm>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "platform/Unicode.h"
@@ -222,13 +221,19 @@ TEST(UnicodeTest, TextUnitsTakeTheCellsTerminalsGiveThem) {
       {"Thai with a tone mark", "\xE0\xB8\xAA\xE0\xB8\xB1", 6, 1, true, false},
       {"E circumflex with a macron", "\xC3\x8A\xCC\x84", 4, 1, true, false},
       {"a flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 8, 2, true, false},
-      {"a ZWJ family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 18, 2, true,
-       false},
+      {"a ZWJ family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 18, 2,
+       true, false},
       {"a keycap", "1\xEF\xB8\x8F\xE2\x83\xA3", 7, 1, true, false},
       {"a heart with VS16", "\xE2\x9D\xA4\xEF\xB8\x8F", 6, 1, true, false},
-      {"a Prepend character joins ASCII", "\xD8\x80" "a", 3, 2, true, false},
+      {"a Prepend character joins ASCII",
+       "\xD8\x80"
+       "a",
+       3, 2, true, false},
       {"a mark at the start, on a circle", "\xCC\x81\xCC\x84", 4, 1, true, false},
-      {"a zero-width space", "\xE2\x80\x8B" "a", 3, 1, false, true},
+      {"a zero-width space",
+       "\xE2\x80\x8B"
+       "a",
+       3, 1, false, true},
       {"a word joiner", "\xE2\x81\xA0", 3, 1, false, true},
       {"a joiner without a base", "\xE2\x80\x8D", 3, 1, false, true},
       {"a tag", "\xF3\xA0\x80\x81", 4, 1, false, true},
@@ -321,7 +326,8 @@ TEST(UnicodeTest, CharactersEndAtEveryBreakOfUnicodesTests) {
         breaks.push_back(text.size());
       } else if (word != "\xC3\x97") {  // not ×: a code point
         auto codePoint = static_cast<uint32_t>(std::stoul(word, nullptr, 16));
-        if (codePoint == 0x0A || codePoint == 0x0D || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) usable = false;
+        if (codePoint == 0x0A || codePoint == 0x0D || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+          usable = false;
         char bytes[4];
         if (usable) text.append(bytes, static_cast<size_t>(encodeUtf8(codePoint, bytes)));
       }
