@@ -802,8 +802,8 @@ int Editor::trimTrailingBlanks() {
     int32_t length = textLength(line);
     int32_t kept = length;
     while (kept > 0 && (line->text[kept - 1] == ' ' || line->text[kept - 1] == '\t')) --kept;
-    if (kept < length &&
-        replaceSpan(line, static_cast<uint32_t>(kept), static_cast<uint32_t>(length - kept), "", 0) != nullptr)
+    if (kept < length && replaceSpan(line, static_cast<uint32_t>(kept), static_cast<uint32_t>(length - kept),
+                                     "", 0) != nullptr)
       changed = 1;
     line = next;
   }
@@ -1066,7 +1066,8 @@ int Editor::shiftBlock(int direction) {
     if (!skip) {
       int32_t length = textLength(line);
       if (direction == 0) {
-        if (length + unit <= lineLimit) static_cast<void>(replaceSpan(line, 0, 0, units, static_cast<uint32_t>(unit)));
+        if (length + unit <= lineLimit)
+          static_cast<void>(replaceSpan(line, 0, 0, units, static_cast<uint32_t>(unit)));
       } else if (length > 0 && line->text[0] == '\t') {
         static_cast<void>(replaceSpan(line, 0, 1, "", 0));
       } else {

@@ -236,7 +236,8 @@ int FileWindow::loadFile(const char* name) {
   // A window shown while its file was read goes again with the read.
   if (shown && result != ReadResult::kOk) close();
   // A window that changes nothing has no use for the warning.
-  if (result == ReadResult::kOk && !(mode & kModeWritable) && !viewOnly) postOrDrop(evError, 0, kReadOnlyWarning);
+  if (result == ReadResult::kOk && !(mode & kModeWritable) && !viewOnly)
+    postOrDrop(evError, 0, kReadOnlyWarning);
   switch (result) {
     case ReadResult::kStopped:
       // Stopped by the user: no window, and the lines read go at once. The

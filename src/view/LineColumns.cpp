@@ -111,6 +111,12 @@ void LineColumns::extend(Entry& entry, int32_t index, int64_t column) {
 LineColumns::Entry* LineColumns::entryFor(const Line* line, bool utf8) {
   auto length = static_cast<int32_t>(lineLength(line));
   if (static_cast<uint32_t>(length) < kIndexedFrom) return nullptr;
+  // The terminal's answer to a width probe can change what a character
+  // takes: every checkpoint made before it is wrong from then on.
+  if (widths != widthGeneration()) {
+    clear();
+    widths = widthGeneration();
+  }
   Entry* chosen = nullptr;
   for (Entry& entry : entries) {
     if (entry.line == line) {

@@ -90,6 +90,8 @@ class LineColumns {
     uint32_t capacity = 0;
   };
   static constexpr int kEntries = 4;
+  // The character widths the checkpoints were made with (widthGeneration).
+  uint32_t widths = 0;
 
   Entry* entryFor(const Line* line, bool utf8);
   static void reset(Entry& entry);

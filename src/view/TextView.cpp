@@ -330,12 +330,13 @@ const char* TextView::expandChar(uint8_t character) {
 void TextView::charAttribute(uint8_t) {}
 
 // One character of a UTF-8 text that is more than an ASCII byte, at
-// drawColumn; drawIndex ends on its last byte. A part of a wide character
-// that the view's edge cuts off shows as a blank.
+// drawColumn; drawIndex ends on its last byte. A character of several cells
+// that the view's edge cuts shows as blanks.
 void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible) {
   TextUnit unit = textUnitAt(text, static_cast<size_t>(count));
   uint8_t cellAttr = unit.marked ? markedAttribute() : screenState.textAttr;
   bool whole = drawColumn >= leftColumn && drawColumn + unit.width - 1 <= lastVisible;
+  uint32_t head = whole ? unitEntry(unit, text) : 0;
   for (int cell = 0; cell < unit.width; ++cell, ++drawColumn) {
     if (drawColumn < leftColumn || drawColumn > lastVisible) continue;
     uint32_t& entry = screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2];
@@ -343,7 +344,7 @@ void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible) {
     if (!whole) {
       screenState.outPos[0] = ' ';
       entry = 0;
-    } else if (cell == 1) {
+    } else if (cell > 0) {
       screenState.outPos[0] = ' ';
       entry = kWideTail;
     } else if (unit.shown == 0) {
@@ -351,7 +352,7 @@ void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible) {
       entry = 0;
     } else {
       screenState.outPos[0] = pcStandIn(unit.shown);
-      entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
+      entry = head | (unit.width > 1 ? kWideHead : 0);
     }
     screenState.outPos += 2;
   }
@@ -387,8 +388,7 @@ int TextView::draw() {
       // No character takes more cells than it has bytes, but a tab: a line
       // that ends left of the view whatever its widths is passed over whole,
       // without asking what its characters are.
-      if (utf8 && length < leftColumn &&
-          length + int64_t{tabWidth - 1} * tabsIn(text, length) < leftColumn) {
+      if (utf8 && length < leftColumn && length + int64_t{tabWidth - 1} * tabsIn(text, length) < leftColumn) {
         drawIndex = length;
       } else {
         LineColumns::Checkpoint from = columns.atColumn(drawLine, leftColumn, utf8);
