@@ -215,6 +215,7 @@ class TextView : public FileBuffer {
   // the loop ends: only their last picture could ever be seen.
   void holdDrawing();
   void releaseDrawing();
+  bool drawingIsHeld() const { return drawingHeld != 0; }
 
   int32_t lineNumber = 0;  // 0-based number of current
   // Cells of a tab, 1 to kMaxTabWidth; set (setTabWidth) before the view is
