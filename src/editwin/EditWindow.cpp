@@ -425,24 +425,37 @@ int EditWindow::draw() {
 }
 
 // Each row's line number, right-aligned, and a blank after it; the rows
-// below the text blank; in the frame's colour, active or not.
+// below the text blank; in the frame's colour, active or not. The digits
+// are written once and counted up from row to row: this runs at every
+// redraw, and printf for each row would cost a tenth of a typed key.
 void EditWindow::drawLineNumbers() {
   if (!lineNumbers) return;
   int left = View::x1 + 1;
   int right = TextView::x1 - 1;
   setTextAttr(frameAttr);
+  char cells[kMaxNumberDigits + 2];
+  int count = numberDigits + 1;
+  std::memset(cells, ' ', static_cast<size_t>(count));
+  cells[count] = 0;
+  if (top != nullptr) {
+    int at = numberDigits - 1;
+    for (int32_t shown = lineNumberOf(top) + 1; shown > 0 && at >= 0; shown /= 10) {
+      cells[at--] = static_cast<char>('0' + shown % 10);
+    }
+  }
   Line* line = top;
-  long shown = top != nullptr ? lineNumberOf(top) + 1L : 0;
-  char cells[24];
   for (int row = TextView::y1; row <= TextView::y2; ++row) {
-    if (line != nullptr) {
-      std::snprintf(cells, sizeof cells, "%*ld ", numberDigits, shown);
-      line = line->next;
-      ++shown;
-    } else {
-      std::snprintf(cells, sizeof cells, "%*s", numberDigits + 1, "");
+    if (line == nullptr) {
+      std::memset(cells, ' ', static_cast<size_t>(count));
+      writeString(left, row, right, cells);
+      continue;
     }
     writeString(left, row, right, cells);
+    line = line->next;
+    // The next line's number: the last digit up by one, carried leftwards.
+    int at = numberDigits - 1;
+    while (at >= 0 && cells[at] == '9') cells[at--] = '0';
+    if (at >= 0) cells[at] = cells[at] == ' ' ? '1' : static_cast<char>(cells[at] + 1);
   }
 }
 

@@ -32,8 +32,10 @@ inline constexpr char kViewOnlyMessage[] = "View only: this text cannot be chang
 // place, and of auto-indent, left of that one's.
 inline constexpr char kViewOnlyMark[] = "[View]";
 inline constexpr char kAutoIndentMark[] = "[Indent]";
-// The fewest digits the column of line numbers has.
+// The fewest digits the column of line numbers has, and the most a line
+// number can need.
 constexpr int kMinNumberDigits = 4;
+constexpr int kMaxNumberDigits = 10;
 inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file";
 // A file bigger than the memory the program can still get, refused unread.
 inline constexpr char kFileTooBigMessage[] = "File too big for the memory left";
