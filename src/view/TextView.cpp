@@ -364,6 +364,9 @@ int TextView::draw() {
     return 1;
   }
   applyColour();
+  // Every long line shown keeps its checkpoints from one draw to the next,
+  // and so do the cursor line and the block's ends when they are elsewhere.
+  columns.reserve(static_cast<uint32_t>(y2 - y1 + 1) + 3);
   drawLine = top;
   int row = y1;
   int64_t lastVisible = leftColumn + (x2 - x1);
