@@ -68,6 +68,7 @@ struct Setup {
     FileTime time;
     if (editor.load(path.c_str(), mode, time) != ReadResult::kOk) std::abort();
     editor.reset();
+    editor.keepHistory();  // as the program keeps it
   }
   MemoryConsole console;
   static inline Screen* screen = nullptr;
