@@ -37,8 +37,8 @@ struct SaveStatus {
 // As read: an LF ends a line, and the line remembers whether a CR stood
 // before it (LineEnd::kCrLf) or not (kLf). Every other byte, a CR not before
 // an LF, Ctrl-Z and the zero byte included, is a character of its line. A
-// line of more than kMaxLineLength characters is loaded as pieces of
-// kMaxLineLength, each ending in nothing, and its rest. What follows the
+// line of the file is one line of the text, however long; a file with a
+// line longer than kMaxLineLength is not read (ReadResult::kTooBig). What follows the
 // last LF is the last line, ending in nothing, so a file that ends with a
 // line end loads with an empty last line. An empty file loads as one empty
 // line (readFile of it inserts no line).
@@ -83,7 +83,7 @@ class FileBuffer : public LineBuffer {
 
   // Characters of a line being read that are not inserted yet (0 after a
   // read).
-  static uint16_t pendingCount();
+  static std::size_t pendingCount();
   // The character set of the bytes of the last file read.
   static CharSet lastReadCharSet();
 
@@ -99,11 +99,11 @@ class FileBuffer : public LineBuffer {
   bool loading = false;
 
  private:
-  [[nodiscard]] Line* takeLine(Line*& prev, Line* next, char* text, uint16_t length, LineEnd end);
-  [[nodiscard]] int takePiece(Line*& prev, Line* next);
+  [[nodiscard]] Line* takeLine(Line*& prev, Line* next, char* text, uint32_t length, LineEnd end);
+  [[nodiscard]] int takePendingLine(Line*& prev, Line* next, LineEnd end);
   // The fast path of readFile: a block of file bytes, cut at its line ends.
   [[nodiscard]] int takeBlock(char* bytes, long count, Line*& prev, Line* next);
-  [[nodiscard]] int takePending(const char* bytes, long count, Line*& prev, Line* next);
+  [[nodiscard]] int takePending(const char* bytes, long count);
   // The read loop of readFile and loadStream over an open handle. size is
   // the file's as it was opened; a stream has none, waits for its bytes in
   // steps that let Esc in, and counts its progress in lines.

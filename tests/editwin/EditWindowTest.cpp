@@ -14,6 +14,9 @@
 
 namespace {
 
+// A line limit for the replacements refused at it.
+constexpr int kLimit = 300;
+
 class EditWindowTest : public EditWindowFixture {
  protected:
   void SetUp() override { EditWindowFixture::SetUp(); }
@@ -658,8 +661,9 @@ TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
     send(evWindow, wvCloseRequest, w->self);
   }
   // A refused replacement is passed over upwards too.
-  std::string full(kMaxLineLength - 4, 'x');
+  std::string full(kLimit - 4, 'x');
   EditWindow* refused = openWindow("b.txt", {(full + " ab").c_str(), "ab"});
+  refused->lineLimit = kLimit;
   std::string longer(39, 'y');
   std::vector<Posted> events = search(refused, kSearchUpwards, "ab", longer.c_str());
   ASSERT_EQ(events.size(), 1u);
@@ -676,8 +680,9 @@ TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
 }
 
 TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {
-  std::string full(kMaxLineLength - 4, 'x');
+  std::string full(kLimit - 4, 'x');
   EditWindow* w = openWindow("a.txt", {(full + " ab").c_str(), "ab"});
+  w->lineLimit = kLimit;
   std::string longer(39, 'y');
   std::vector<Posted> events = search(w, 0, "ab", longer.c_str());
   ASSERT_EQ(events.size(), 1u);

@@ -590,13 +590,13 @@ TEST_F(FileWindowTest, ABlockCommandTakenBackLeavesTheModifiedFlagAsItWas) {
 // Likewise a split or a join of lines that runs out of memory after its
 // first step.
 TEST_F(FileWindowTest, ASplitOrJoinTakenBackLeavesTheModifiedFlagAsItWas) {
-  const std::string longLine = std::string(kMaxLineLength - 4, 'a');
+  const std::string longLine = std::string(1000, 'a');
   write("j.txt", longLine + "\nbcdefgh\n");
   struct Case {
     const char* name;
     int line, column;
     uint16_t key;
-  } cases[] = {{"Enter in the middle", 1, 2, kEnter}, {"Del joining what fits", 0, kMaxLineLength - 4, kDel}};
+  } cases[] = {{"Enter in the middle", 1, 2, kEnter}, {"Del joining", 0, 1000, kDel}};
   for (const Case& c : cases) {
     bool done = false;
     for (long limit = 0; !done && limit < 10; ++limit) {

@@ -4,7 +4,10 @@
 // read into the middle of the text lands exactly there. For half the inputs
 // the first file is also loaded after lines of padding that fill the
 // loader's first read block up to a point near its end, so that the input
-// lies across the edge of two blocks.
+// lies across the edge of two blocks. Some inputs get a long run of one
+// byte put in, so that their lines pass the sizes the loader treats on
+// their own (a line across read blocks, one that carries its length, one
+// taken into the text as it was read), up to well past 64 KB.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
@@ -86,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Loading across a block edge costs a block of padding: half the inputs.
   const bool across = in.ConsumeBool();
   const std::size_t shift = in.ConsumeIntegralInRange<std::size_t>(1, 600);
-  const std::string first = in.ConsumeRemainingBytesAsString();
+  const std::size_t stretch = in.ConsumeIntegralInRange<std::size_t>(0, 3) * 40000;
+  const char filler = static_cast<char>(in.ConsumeIntegral<uint8_t>());
+  const std::size_t at = in.ConsumeIntegral<uint16_t>();
+  std::string first = in.ConsumeRemainingBytesAsString();
+  if (stretch > 0) first.insert(std::min(at, first.size()), stretch + at % 97, filler);
   const std::string a = scratch() + "/a", b = scratch() + "/b", c = scratch() + "/c", d = scratch() + "/d";
   const std::string e = scratch() + "/e";
   writeFile(a, first);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LineTexts.h"
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
@@ -1001,28 +1002,62 @@ TEST_F(EditSessionTest, ALineWithAZeroByteIsEditedLikeAnyOther) {
   EXPECT_TRUE(read("ZERO.TXT") == line + line + line) << testing::PrintToString(read("ZERO.TXT"));
 }
 
-// A file line longer than the limit is shown as pieces and written back
-// whole; End on a line at the limit scrolls to its end and Home back.
+// A long file line is one line of the text, written back whole; End
+// scrolls to its end, with its column in the frame, and Home back.
 TEST_F(EditSessionTest, LongLinesAreWrittenBackWhole) {
   std::string longLine;
-  for (int i = 0; i < kMaxLineLength + 100; ++i) longLine += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 100100; ++i) longLine += static_cast<char>('a' + i % 26);
   write("LONG.TXT", longLine + "\r\nnext\r\n");
   keys({kEnd});
   then([&] {
-    const std::string last = longLine.substr(0, kMaxLineLength);
-    EXPECT_NE(last.find(textRow(0).substr(0, 60)), std::string::npos) << textRow(0);
-    EXPECT_NE(row(windowRing.currentWindow->y2).find("(00001::"), std::string::npos)
+    EXPECT_NE(longLine.find(textRow(0).substr(0, 60)), std::string::npos) << textRow(0);
+    EXPECT_EQ(textRow(1), "") << "the next line is shown from the same column";
+    EXPECT_NE(row(windowRing.currentWindow->y2).find("(00001::100100)"), std::string::npos)
         << row(windowRing.currentWindow->y2);
     screen().pushKeys({kHome});
   });
   then([&] {
     EXPECT_EQ(textRow(0), longLine.substr(0, textRow(0).size()));
-    EXPECT_EQ(textRow(1), longLine.substr(kMaxLineLength, textRow(1).size()));
-    screen().pushKeys({kDown, kDown, printableKey('Z'), kAltX, printableKey('y')});
+    EXPECT_EQ(textRow(1), "next");
+    screen().pushKeys({kDown, printableKey('Z'), kAltX, printableKey('y')});
   });
   EXPECT_EQ(run({"LONG.TXT"}), 0);
   EXPECT_TRUE(read("LONG.TXT") == longLine + "\r\nZnext\r\n");
 }
+
+// The file's line numbers are the text's: in a file of three lines whose
+// middle one holds 100,000 bytes, Ctrl-T L 3 goes to the third line,
+// Ctrl-End shows line 3 (4 after a final line end), and the frame shows the
+// column at the long line's end.
+class LongLineSessionTest : public EditSessionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LongLineSessionTest, ALongLineIsOneLineOfTheFile) {
+  const std::string end = GetParam();
+  write("MIN.JS", "first\n" + std::string(100000, 'm') + "\nthird" + end);
+  auto frame = [this] { return row(windowRing.currentWindow->y2); };
+  keys({kCtrlT, printableKey('l')});
+  type("3");
+  keys({kEnter});
+  then([&] {
+    EXPECT_EQ(textRow(current()->cursorY - current()->TextView::y1), "third");
+    EXPECT_NE(frame().find("(00003::000)"), std::string::npos) << frame();
+    screen().pushKeys({kCtrlEnd});
+  });
+  then([&] {
+    EXPECT_NE(frame().find(end.empty() ? "(00003::005)" : "(00004::000)"), std::string::npos) << frame();
+    screen().pushKeys({kUp});
+    if (!end.empty()) screen().pushKeys({kUp});
+    screen().pushKeys({kEnd});
+  });
+  then([&] {
+    EXPECT_NE(frame().find("(00002::100000)"), std::string::npos) << frame();
+    EXPECT_EQ(textRow(1).back(), 'm');
+    screen().pushKeys({kAltX});
+  });
+  EXPECT_EQ(run({"MIN.JS"}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FinalLineEnd, LongLineSessionTest, ::testing::Values("", "\n"));
 
 // A paste as the terminal sends it, through the key decoder: one text.
 std::string decodedPaste(const std::string& bytes) {
@@ -1049,26 +1084,22 @@ TEST_F(EditSessionTest, APasteInsertsWhatTypingItWould) {
   EXPECT_EQ(read("PASTED.TXT"), expected);
 }
 
-// A pasted line longer than a line holds comes in as pieces, as a file's
-// line does, and is written back whole; one that cannot join the cursor
-// line is refused whole and the text stays as it was.
-TEST_F(EditSessionTest, APastedLongLineArrivesWholeOrNotAtAll) {
+// A pasted long line comes in as one line, into an empty line and into
+// one with text, and is written back whole.
+TEST_F(EditSessionTest, APastedLongLineArrivesWhole) {
   std::string longLine;
-  for (int i = 0; i < kMaxLineLength + 500; ++i) longLine += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 100500; ++i) longLine += static_cast<char>('a' + i % 26);
   write("LONG.TXT", "\nkeep\n");
   then([&] { screen().pushPaste(longLine + "\nlast"); });
   keys({kF2, kDown});
   then([&] {
     EXPECT_EQ(read("LONG.TXT"), longLine + "\nlast\nkeep\n");
-    // Into a line with text: the first piece would pass the limit.
     screen().pushPaste(longLine);
   });
-  then([&] {
-    EXPECT_TRUE(shows("Line too long for this block"));
-    screen().pushKeys({kEsc, kF2, kAltX});
-  });
+  keys({kF2, kAltX});
   EXPECT_EQ(run({"LONG.TXT"}), 0);
-  EXPECT_TRUE(read("LONG.TXT") == longLine + "\nlast\nkeep\n");
+  // Pasted at the end of "keep", where Down left the cursor.
+  EXPECT_TRUE(read("LONG.TXT") == longLine + "\nlast\nkeep" + longLine + "\n");
 }
 
 // A paste is text, never a command: over the menu or a question it does
@@ -1699,3 +1730,77 @@ TEST_F(EditSessionTest, AMissingFileOpensEmptyAndF2CreatesIt) {
 }
 
 }  // namespace
+
+// Ctrl-T A: Enter starts the new line with the blanks the split line begins
+// with, tabs and spaces as they are and only those before the split, and
+// one Ctrl-Z takes the Enter and the blanks back. Off again, Enter is as it
+// was. The mark stands left of the view-only mark's place and moves neither
+// that mark nor the typeover mark.
+TEST_F(EditSessionTest, AutoIndentStartsTheNewLineWithTheSplitLinesBlanks) {
+  const std::vector<std::string> text = {"\tone", "    two", " \t three", "four"};
+  write("I.TXT", "\tone\n    two\n \t three\nfour");
+  auto lines = [&] { return current() ? lineTexts(*current()) : std::vector<std::string>{}; };
+  auto bottom = [&] {
+    Window* w = windowRing.currentWindow;
+    return ScreenArea{w->x1, w->y2, w->x2, w->y2};
+  };
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_FALSE(current()->autoIndent);
+    screen().pushKeys({kCtrlT, printableKey('a')});
+  });
+  then([&] {
+    EXPECT_TRUE(current()->autoIndent);
+    expectScreen(screen(), bottom(),
+                 "╚═(00001::000)═════════════════════════════════════[Indent]═══════════════════█┘");
+    screen().pushKey(kIns);
+  });
+  then([&] {
+    expectScreen(screen(), bottom(),
+                 "╚═(00001::000)═════════════════════════════════════[Indent]════════[Typeover]═█┘");
+    screen().pushKey(kIns);
+  });
+  const struct {
+    int line;
+    std::vector<uint16_t> keys;  // on that line, before Enter
+    std::string head, rest;
+    int32_t column;  // of the cursor after Enter
+  } cases[] = {
+      {0, {kEnd}, "\tone", "\t", 8},
+      {1, {kEnd}, "    two", "    ", 4},
+      {2, {kEnd}, " \t three", " \t ", 10},
+      // The split within the blanks: those before it, so the indent stays.
+      {1, {kHome, kRight}, " ", "    two", 1},
+      {2, {kEnd, kLeft, kLeft}, " \t thr", " \t ee", 10},
+      // Beyond the end of the line, the blanks all the same.
+      {3, {kEnd, kRight, kRight}, "four", "", 0},
+  };
+  for (const auto& c : cases) {
+    then([&] {
+      screen().pushKeys({kCtrlHome});
+      for (int i = 0; i < c.line; ++i) screen().pushKey(kDown);
+      for (uint16_t key : c.keys) screen().pushKey(key);
+      screen().pushKey(kEnter);
+    });
+    then([&] {
+      std::vector<std::string> split = text;
+      split[static_cast<size_t>(c.line)] = c.head;
+      split.insert(split.begin() + c.line + 1, c.rest);
+      EXPECT_EQ(lines(), split) << "line " << c.line;
+      EXPECT_EQ(current()->lineNumber, c.line + 1);
+      EXPECT_EQ(current()->column, c.column) << "line " << c.line;
+      screen().pushKey(kCtrlZ);
+    });
+    then([&] {
+      EXPECT_EQ(lines(), text) << "one undo takes the Enter and the blanks back, line " << c.line;
+      EXPECT_EQ(current()->modifiedMark(), 0);
+    });
+  }
+  then([&] { screen().pushKeys({kCtrlHome, kEnd, kCtrlT, printableKey('a'), kEnter}); });
+  then([&] {
+    EXPECT_FALSE(current()->autoIndent);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"\tone", "", "    two", " \t three", "four"}));
+    screen().pushKeys({kCtrlZ, kAltX});
+  });
+  EXPECT_EQ(run({"I.TXT"}), 0);
+}

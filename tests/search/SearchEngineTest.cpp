@@ -232,12 +232,12 @@ TEST(SearchEngineTest, ALongUtf8PatternIsFoundAndOneWithoutMemoryIsNot) {
 }
 
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
-  std::string line(kMaxLineLength, 'a');
+  std::string line(100000, 'a');
   int start = 0;
   int end = 0;
   EXPECT_FALSE(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", 0, 1, 1, start, end));
   EXPECT_TRUE(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", 0, 1, 1, start, end));
-  EXPECT_EQ(end, static_cast<int>(kMaxLineLength));
+  EXPECT_EQ(end, static_cast<int>(100000));
 }
 
 TEST(SearchEngineTest, IsBlank) {

@@ -97,7 +97,7 @@ void expectKeptBytes(const std::string& in, const std::string& out, const std::s
 // Every file saves back to its own bytes, whatever its line ends, control
 // bytes, encoding or line lengths.
 TEST_F(FileBufferTest, FilesSaveBackByteForByte) {
-  const std::string limit(kMaxLineLength, 'x');
+  const std::string limit(40000, 'x');
   // Line ends and zero bytes at every distance from a line's start up to
   // well past the 64 bytes the loader looks at in one step.
   std::string everyLength;
@@ -147,31 +147,6 @@ TEST_F(FileBufferTest, FilesSaveBackByteForByte) {
   }
 }
 
-// A line longer than a line holds is cut where a character ends, so that
-// no piece begins inside a character or with the marks of a letter in the
-// piece before; where no UTF-8 form crosses the limit (a PC text), at the
-// limit.
-TEST_F(FileBufferTest, PiecesOfALongLineEndWhereACharacterEnds) {
-  const std::string a(kMaxLineLength - 1, 'a');
-  const struct {
-    const char* name;
-    std::string file;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"an accent", a + "\xC3\xA9x", {a, "\xC3\xA9x"}},
-      {"a letter and its mark", a + "e\xCC\x81", {a, "e\xCC\x81"}},
-      {"an emoji", a.substr(1) + "\xF0\x9F\x98\x80", {a.substr(1), "\xF0\x9F\x98\x80"}},
-      {"PC bytes", a + "\xB0\xB1", {a + "\xB0", "\xB1"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    writeBytes(path("in"), c.file);
-    FileBuffer buffer;
-    ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), ReadResult::kOk);
-    EXPECT_EQ(lineTexts(buffer), c.lines);
-  }
-}
-
 // The text's line end is that of its first line that has one; LF without.
 TEST_F(FileBufferTest, TextLineEndIsTheFirstLinesEnd) {
   const std::vector<std::pair<std::string, LineEnd>> cases = {
@@ -214,7 +189,7 @@ TEST_F(FileBufferTest, BinaryFileSavesBackByteForByte) {
 TEST_F(FileBufferTest, LinesAcrossReadBlocksKeepTheirBytes) {
   constexpr std::size_t kBlock = kReadBlockSize;
   const std::string x300(300, 'x');
-  const std::string limit(kMaxLineLength, 'y');
+  const std::string limit(40000, 'y');
   const std::vector<std::string> tricky = {
       "ab\r\ncd\r\n",           "ab\rcd\n",    "a\r\r\nb\n", "\r\r\r\n\n",   x300 + "\r\n" + x300 + "\n",
       std::string("a\0b\n", 4), "no line end", "x\r",        limit + "\r\n", limit + "\rz\n",
@@ -335,7 +310,7 @@ TEST_F(FileBufferTest, ReadErrorIsReported) {
 // matches the file and a later save notices the change.
 class ChangingFileBuffer : public FileBuffer {
  public:
-  Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size) override {
+  Line* insertLine(Line* prev, Line* next, const char* text, uint32_t size) override {
     if (first == nullptr) change();
     return FileBuffer::insertLine(prev, next, text, size);
   }
@@ -358,7 +333,7 @@ TEST_F(FileBufferTest, FileChangingWhileItIsRead) {
   shrinking.change = [&] { truncate(path("in").c_str(), 0); };
   ASSERT_EQ(shrinking.load(path("in").c_str(), mode, time), ReadResult::kOk);
   EXPECT_STREQ(shrinking.first->text, "1");
-  EXPECT_LE(shrinking.lineCount(), 1 + static_cast<int32_t>(block.size() / kMaxLineLength) + 1);
+  EXPECT_LE(shrinking.lineCount(), 3);
 }
 
 TEST_F(FileBufferTest, MemoryExhaustedKeepsTheLinesBefore) {
