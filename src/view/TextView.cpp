@@ -969,7 +969,11 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
   // stretch without the filter's literal has no match in any of them, and
   // is passed over at the speed of memchr. Lines from elsewhere, and every
   // line of a stretch that may hold a match, are searched one by one.
+  // Runs grow from a few lines, so that a match a few lines on (the next
+  // of many, as a replace-all asks) costs a few lines' walk.
+  constexpr int kFirstRunLines = 4;
   constexpr int kRunLines = 512;
+  int runLines = kFirstRunLines;
   constexpr std::ptrdiff_t kAhead = 8192;
   for (Line* line = step(start); line != nullptr;) {
     if (!filter.active() || !linePoolOwns(line)) {
@@ -981,7 +985,7 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
     const uintptr_t block = address(line) & ~(kLinePoolBlockSize - 1);
     Line* runEnd = line;
     int count = 1;
-    for (Line* next = step(runEnd); next != nullptr && count < kRunLines; next = step(next), ++count) {
+    for (Line* next = step(runEnd); next != nullptr && count < runLines; next = step(next), ++count) {
       bool beyond = upwards ? address(next) < address(runEnd) : address(next) > address(runEnd);
       if (!beyond || (address(next) & ~(kLinePoolBlockSize - 1)) != block) break;
       // Each step waits for the link it reads: asked for well ahead, the
@@ -1002,6 +1006,7 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
       }
     }
     line = step(runEnd);
+    runLines = runLines < kRunLines ? 2 * runLines : kRunLines;
   }
   return 0;
 }
