@@ -988,9 +988,9 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
   // their texts (and their headers, and what freed lines left between): a
   // stretch without the filter's literal has no match in any of them, and
   // is passed over at the speed of memchr. Lines from elsewhere, and every
-  // line of a stretch that may hold a match, are searched one by one.
-  // Runs grow from a few lines, so that a match a few lines on (the next
-  // of many, as a replace-all asks) costs a few lines' walk.
+  // line of a stretch that may hold a match, are searched one by one. Runs
+  // grow from a few lines, so that a match a few lines on (the next of many,
+  // as a replace-all asks for) costs a short walk.
   constexpr int kFirstRunLines = 4;
   constexpr int kRunLines = 512;
   int runLines = kFirstRunLines;
