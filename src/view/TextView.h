@@ -210,6 +210,9 @@ class TextView : public FileBuffer {
   // the loop ends: only their last picture could ever be seen.
   void holdDrawing();
   void releaseDrawing();
+  // The cursor on the match [start, end) of line, as a search that found it
+  // leaves it, with the match marked when mark is set.
+  void standAtMatch(Line* line, int32_t start, int32_t end, bool mark);
 
   int32_t lineNumber = 0;  // 0-based number of current
   // Longest text the editing commands let a line grow to (a dialog field
