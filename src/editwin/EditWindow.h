@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Event.h"
 #include "dialogs/SearchDialogBase.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "editing/Editor.h"
@@ -22,12 +23,15 @@ inline constexpr char kEditHint[] =
 inline constexpr char kBlockHint[] =
     "|B| Begin |E| End |H| Hide |V| Move |C| Copy |D| Delete |U/I| (Un)indent |T| Extract |G| Paste";
 inline constexpr char kViewHint[] =
-    "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll";
+    "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll"
+    "\t|A| Indent";
 
 // Said on the status line when a view-only window is asked for a change.
 inline constexpr char kViewOnlyMessage[] = "View only: this text cannot be changed";
-// The frame's mark of a view-only window, left of the typeover mark's place.
+// The frame's marks of a view-only window, left of the typeover mark's
+// place, and of auto-indent, left of that one's.
 inline constexpr char kViewOnlyMark[] = "[View]";
+inline constexpr char kAutoIndentMark[] = "[Indent]";
 inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file";
 // A file bigger than the memory the program can still get, refused unread.
 inline constexpr char kFileTooBigMessage[] = "File too big for the memory left";
@@ -153,6 +157,10 @@ class EditWindow : public Editor, public ZoomWindow {
   // says on the status line that the text is no line number.
   virtual void openGoToLineDialog();
   virtual void goToLineNumber(const char* text);
+  // The cursor to a line and a column of the command line (the last line
+  // for one past it, the line's end for a column past it), the line in the
+  // middle of the window.
+  void goToPlace(const TextPlace& place);
   virtual void drawPosition();
   virtual void togglePosition();
   // Inserts the file's text after the cursor line, as one change.
@@ -160,6 +168,11 @@ class EditWindow : public Editor, public ZoomWindow {
   void takeIncludedLines(Line* before, Line* following);
   virtual void drawTypeover();
   virtual void drawViewOnly();
+  virtual void drawAutoIndent();
+  // Ctrl-T A: auto-indent on or off in this window.
+  virtual void toggleAutoIndent();
+  // The lines F1 shows first about this text's own settings, or null.
+  virtual const char* settingsHelp() const { return nullptr; }
   // Nothing: the text view paints the interior.
   void clearInterior() override;
   void open() override;
