@@ -1081,15 +1081,19 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
     if ((searchFlags & kSearchRegex) && regex.failed()) searchError = regex.error();
     return 0;
   }
-  matchStart = static_cast<int32_t>(foundStart);
-  matchEnd = static_cast<int32_t>(foundEnd);
-  int64_t endColumn = endColumnOfIndex(found, matchEnd);
-  if (endColumn == -1) endColumn = endColumnOfText(found);
-  goToLine(found, endColumn);
-  matchLine = found;
+  standAtMatch(found, static_cast<int32_t>(foundStart), static_cast<int32_t>(foundEnd), true);
+  return 1;
+}
+
+void TextView::standAtMatch(Line* line, int32_t start, int32_t end, bool mark) {
+  matchStart = start;
+  matchEnd = end;
+  int64_t endColumn = endColumnOfIndex(line, matchEnd);
+  if (endColumn == -1) endColumn = endColumnOfText(line);
+  goToLine(line, endColumn);
+  matchLine = line;
   matchColumn = column;
   // The cells from the match's first character up to the cell before the
   // character after it, so a tab on either side is covered whole.
-  highlight(found, columnOfIndex(found, matchStart), columnOfIndex(found, matchEnd) - 1);
-  return 1;
+  if (mark) highlight(line, columnOfIndex(line, matchStart), columnOfIndex(line, matchEnd) - 1);
 }
