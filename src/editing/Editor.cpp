@@ -309,7 +309,7 @@ class Editor::Scratch : public Editor {
   void showCursor() override {}
   void cursorOn() override {}
   void cursorOff() override {}
-  int draw() override { return 1; }
+  bool draw() override { return true; }
 
   BlockResult failure() const { return outOfMemory ? kBlockNoMemory : kBlockTooLong; }
 

@@ -416,10 +416,10 @@ void EditWindow::partLoaded(uint64_t done, uint64_t size) {
   if (fitNumbers() && (flags & kViewShown)) redraw();
 }
 
-int EditWindow::draw() {
+bool EditWindow::draw() {
   // The last line of a read comes in after the last partLoaded.
   fitNumbers();
-  int drawn = Editor::draw();
+  bool drawn = Editor::draw();
   if (!drawingIsHeld()) drawLineNumbers();
   return drawn;
 }

@@ -183,7 +183,7 @@ class EditWindow : public Editor, public ZoomWindow {
   // while it is hidden.
   int numberColumnWidth() const { return lineNumbers ? numberDigits + 1 : 0; }
   // The text, then the line numbers of its rows.
-  int draw() override;
+  bool draw() override;
   // A line more may need a digit more.
   Line* insertLine(Line* before, Line* after, const char* text, uint32_t size) override;
   void partLoaded(uint64_t done, uint64_t size) override;

@@ -26,14 +26,14 @@ class FileList : public DirList {
   explicit FileList(FileDialog& owner) : dialog(owner) {}
   ~FileList() override = default;
 
-  int setPath(const char* pathOrPattern) override;
-  int fileChosen(const char* name) override;
+  bool setPath(const char* pathOrPattern) override;
+  bool fileChosen(const char* name) override;
   // The hints go to the status line.
-  int showHint(const char* hint) override;
+  bool showHint(const char* hint) override;
   void hideHint() override;
 
   // The list's own listing, without the dialog's reaction to it.
-  int listOnly(const char* pathOrPattern) { return DirList::setPath(pathOrPattern); }
+  bool listOnly(const char* pathOrPattern) { return DirList::setPath(pathOrPattern); }
 
   FileDialog& dialog;
 };
@@ -68,13 +68,13 @@ class FileDialog : public Window {
   virtual void toggleFocus();
   // Keeps the pointer; "*.*" for null.
   virtual void setPattern(const char* newPattern);
-  // Chooses the list's directory joined with name; 0 (nothing posted but an
-  // error) when the result would not fit.
-  virtual int choose(const char* name);
+  // Chooses the list's directory joined with name; false (nothing posted but
+  // an error) when the result would not fit.
+  virtual bool choose(const char* name);
   virtual void drawPath();
   // The list's listing, then the focus to the path field on failure or the
   // directory line on success.
-  virtual int listPath(const char* pathOrPattern);
+  virtual bool listPath(const char* pathOrPattern);
   // Shows the dialog with the path field focused. When it is shown already
   // it only comes to the front; the new arguments are then ignored. 0 (not
   // shown) when memory runs out.

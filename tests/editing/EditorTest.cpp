@@ -331,7 +331,7 @@ class ReplaceMatchTest : public EditorTest {
 TEST_F(ReplaceMatchTest, ReplacesTheLastMatchAndLeavesTheCursor) {
   load({"one two three", "two"}, {0, 0});
   editor.setSearchText("two");
-  ASSERT_EQ(editor.findAgain(), 1);
+  ASSERT_TRUE(editor.findAgain());
   Spot before = cursor();
   editor.setReplaceText("2");
   EXPECT_EQ(editor.replaceMatch(), 1);
@@ -526,7 +526,7 @@ TEST_F(ReplaceAllTest, ALineWithoutMemoryStaysAsItWasAndTheRestIsReplaced) {
   editor.setSearchFlags(0);
   editor.setSearchText("cat");
   editor.setReplaceText("dog");
-  ASSERT_EQ(editor.findAgain(), 1);
+  ASSERT_TRUE(editor.findAgain());
   editor.holdDrawing();
   setLineAllocationLimit(1);
   long count = editor.replaceAll();

@@ -89,7 +89,7 @@ TEST_F(LongLineTest, ALongLineLoadsAsOneLineTakesEditsAndSavesByteForByte) {
       --middle;
     editor.handleKey(kEnd);
     editor.handleKey(printableKey('E'));
-    ASSERT_EQ(editor.goToIndex(static_cast<int32_t>(middle)), 1);
+    ASSERT_TRUE(editor.goToIndex(static_cast<int32_t>(middle)));
     editor.handleKey(printableKey('M'));
     editor.handleKey(kHome);
     editor.handleKey(printableKey('S'));
@@ -165,7 +165,7 @@ TEST_F(LongLineTest, EditsOfALongLineKeepOnlyTheirSpansInTheHistory) {
   std::size_t before = editor.undoHistory.bytesHeld();
   for (int k = 0; k < 1000; ++k) {
     // A move between keys makes each its own step.
-    ASSERT_EQ(editor.goToIndex(static_cast<int32_t>((k * 10007) % line.size())), 1);
+    ASSERT_TRUE(editor.goToIndex(static_cast<int32_t>((k * 10007) % line.size())));
     editor.handleKey(k % 2 == 0 ? printableKey('x') : kDel);
   }
   EXPECT_LT(editor.undoHistory.bytesHeld() - before, std::size_t{1} << 20);
@@ -185,7 +185,7 @@ TEST_F(LongLineTest, ARunOfTypingIsOneSpan) {
   load({line});
   editor.charSet = CharSet::kUtf8;
   editor.keepHistory();
-  ASSERT_EQ(editor.goToIndex(100000), 1);
+  ASSERT_TRUE(editor.goToIndex(100000));
   std::size_t before = editor.undoHistory.bytesHeld();
   for (char c : std::string("typed")) editor.handleKey(printableKey(static_cast<uint8_t>(c)));
   for (int k = 0; k < 8; ++k) editor.handleKey(kBackspace);
