@@ -56,16 +56,16 @@ void InputLine::removeSelection() {
   goToLine(line, startColumn);
 }
 
-int InputLine::typeChar(uint8_t c, int insert) {
+bool InputLine::typeChar(uint8_t c, int insert) {
   removeSelection();
   char byte = static_cast<char>(c);
-  if (!roomFor(&byte, 1, insert)) return 0;
+  if (!roomFor(&byte, 1, insert)) return false;
   return Editor::typeChar(c, insert);
 }
 
-int InputLine::typeUtf8(const char* bytes, int count, int insert) {
+bool InputLine::typeUtf8(const char* bytes, int count, int insert) {
   removeSelection();
-  if (!roomFor(bytes, count, insert)) return 0;
+  if (!roomFor(bytes, count, insert)) return false;
   return Editor::typeUtf8(bytes, count, insert);
 }
 
@@ -90,7 +90,7 @@ int64_t InputLine::maxColumn() { return endColumnOfLine() + kInputLineLength - h
 
 bool InputLine::isLineFull() { return current != nullptr && heldCharacters() >= kInputLineLength; }
 
-int InputLine::insertText(const char* text, size_t size) {
+bool InputLine::insertText(const char* text, size_t size) {
   const char* end = static_cast<const char*>(std::memchr(text, '\n', size));
   if (end != nullptr) size = static_cast<size_t>(end - text);
   // A zero byte ends a field's text.
@@ -101,7 +101,7 @@ int InputLine::insertText(const char* text, size_t size) {
     at += static_cast<size_t>(length);
   }
   update();
-  return 1;
+  return true;
 }
 
 Editor::BlockResult InputLine::trimIncoming(LineBuffer& source) {

@@ -32,11 +32,11 @@ class InputLine : public Editor {
   void handleKey(uint16_t key) override;
   void setCursorPos(int x, int y) override;
   void resetView() override;
-  int typeChar(uint8_t c, int insert) override;
-  int typeUtf8(const char* bytes, int count, int insert) override;
+  bool typeChar(uint8_t c, int insert) override;
+  bool typeUtf8(const char* bytes, int count, int insert) override;
   // Types the first line of a paste (UTF-8), character by character, as
   // far as the field takes whole characters.
-  int insertText(const char* text, size_t size) override;
+  bool insertText(const char* text, size_t size) override;
 
   // Every move of the cursor drops the selection; moves that fail keep it.
   bool columnRight() override;

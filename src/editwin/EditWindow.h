@@ -91,32 +91,32 @@ class EditWindow : public Editor, public ZoomWindow {
   void toggleInsert() override;
   // Cut and Extract also put the block on the terminal's clipboard; a block
   // too big for it is said so on the status line.
-  int cutBlock() override;
-  int extractBlock() override;
+  bool cutBlock() override;
+  bool extractBlock() override;
 
   // A view-only window refuses every change of its text, each with
   // kViewOnlyMessage; moving, searching, marking and extracting a block, and
   // writing the text elsewhere stay.
-  int typeChar(uint8_t c, int insert) override;
-  int typeUtf8(const char* bytes, int count, int insert) override;
-  int backspace() override;
-  int deleteChar() override;
+  bool typeChar(uint8_t c, int insert) override;
+  bool typeUtf8(const char* bytes, int count, int insert) override;
+  bool backspace() override;
+  bool deleteChar() override;
   void breakLine() override;
-  int joinNextLine() override;
-  int splitLine(int position) override;
-  int deleteCurrentLine() override;
-  int undeleteLine() override;
-  int moveBlockHere() override;
-  int copyBlockHere() override;
-  int deleteBlock() override;
-  int shiftBlock(int direction) override;
-  int pasteBlock() override;
-  int replaceMatch() override;
+  bool joinNextLine() override;
+  bool splitLine(int position) override;
+  bool deleteCurrentLine() override;
+  bool undeleteLine() override;
+  bool moveBlockHere() override;
+  bool copyBlockHere() override;
+  bool deleteBlock() override;
+  bool shiftBlock(int direction) override;
+  bool pasteBlock() override;
+  bool replaceMatch() override;
   long replaceAll() override;
-  int insertText(const char* text, size_t size) override;
-  int insertLines(LineBuffer& source) override;
-  int undoChange() override;
-  int redoChange() override;
+  bool insertText(const char* text, size_t size) override;
+  bool insertLines(LineBuffer& source) override;
+  bool undoChange() override;
+  bool redoChange() override;
 
   // Takes the staggered place of the window's number (a save area), resets
   // the text and takes the name; 0 when the save area cannot be had.

@@ -283,7 +283,7 @@ TEST_F(EditorTest, InsertLinesTypesTextAndMarksIt) {
   source.appendString("z");
   load({"abc"}, {0, 1});
   editor.insertMode = 0;  // inserts all the same
-  EXPECT_EQ(editor.insertLines(source), 1);
+  EXPECT_TRUE(editor.insertLines(source));
   EXPECT_EQ(text(), Text({"axy", "zbc"}));
   EXPECT_EQ(cursor(), (Spot{1, 1}));
   ASSERT_TRUE(editor.hasBlock());
@@ -298,7 +298,7 @@ TEST_F(EditorTest, APastedLineLongerThanALineHoldsIsRefused) {
   const std::string pasted = fullButOne + "\xC3\xA9" + "b";
   load({""});
   editor.charSet = CharSet::kUtf8;
-  EXPECT_EQ(editor.insertText(pasted.data(), pasted.size()), 0);
+  EXPECT_FALSE(editor.insertText(pasted.data(), pasted.size()));
   EXPECT_EQ(text(), Text({""}));
 }
 
@@ -306,7 +306,7 @@ TEST_F(EditorTest, InsertLinesIntoALineWithoutRoomChangesNothing) {
   LineBuffer source;
   source.appendString("xyz");
   load({fullButOne}, {0, 0});
-  EXPECT_EQ(editor.insertLines(source), 0);
+  EXPECT_FALSE(editor.insertLines(source));
   EXPECT_EQ(text(), Text({fullButOne}));
   EXPECT_EQ(cursor(), (Spot{0, 0}));
 }
@@ -334,7 +334,7 @@ TEST_F(ReplaceMatchTest, ReplacesTheLastMatchAndLeavesTheCursor) {
   ASSERT_TRUE(editor.findAgain());
   Spot before = cursor();
   editor.setReplaceText("2");
-  EXPECT_EQ(editor.replaceMatch(), 1);
+  EXPECT_TRUE(editor.replaceMatch());
   EXPECT_EQ(text(), Text({"one 2 three", "two"}));
   EXPECT_EQ(cursor(), before);
   EXPECT_EQ(row(1, 0, 12), "one 2 three  ");

@@ -173,7 +173,7 @@ TEST_F(LongLineTest, EditsOfALongLineKeepOnlyTheirSpansInTheHistory) {
   while (editor.undoChange() == 1) ++steps;
   EXPECT_EQ(steps, 1000);
   EXPECT_TRUE(std::string(editor.first->text, lineLength(editor.first)) == line);
-  ASSERT_EQ(editor.redoChange(), 1);
+  ASSERT_TRUE(editor.redoChange());
   EXPECT_EQ(lineLength(editor.first), line.size() + 1);
 }
 
@@ -192,14 +192,14 @@ TEST_F(LongLineTest, ARunOfTypingIsOneSpan) {
   EXPECT_LT(editor.undoHistory.bytesHeld() - before, 1024u);
   std::string now(editor.first->text, lineLength(editor.first));
   EXPECT_TRUE(now == line.substr(0, 99997) + line.substr(100000));
-  ASSERT_EQ(editor.undoChange(), 1);
+  ASSERT_TRUE(editor.undoChange());
   EXPECT_TRUE(std::string(editor.first->text, lineLength(editor.first)) ==
               line.substr(0, 100000) + "typed" + line.substr(100000));
-  ASSERT_EQ(editor.undoChange(), 1);
+  ASSERT_TRUE(editor.undoChange());
   EXPECT_TRUE(std::string(editor.first->text, lineLength(editor.first)) == line);
-  EXPECT_EQ(editor.undoChange(), 0);
-  ASSERT_EQ(editor.redoChange(), 1);
-  ASSERT_EQ(editor.redoChange(), 1);
+  EXPECT_FALSE(editor.undoChange());
+  ASSERT_TRUE(editor.redoChange());
+  ASSERT_TRUE(editor.redoChange());
   EXPECT_TRUE(std::string(editor.first->text, lineLength(editor.first)) == now);
 }
 
@@ -229,7 +229,7 @@ TEST_F(LongLineTest, AnEditPastTheLimitSaysLineTooLong) {
   }
   load({"a"});
   const std::string pasted = full + "b";
-  EXPECT_EQ(editor.insertText(pasted.data(), pasted.size()), 0);
+  EXPECT_FALSE(editor.insertText(pasted.data(), pasted.size()));
   EXPECT_EQ(text(), Text({"a"}));
   EXPECT_EQ(drainQueue(), std::vector<Posted>({posted(evError, 0, kBlockTooLongMessage)}));
 }
