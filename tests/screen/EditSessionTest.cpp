@@ -22,6 +22,7 @@
 #include "files/FileServices.h"
 #include "menus/MenuBar.h"
 #include "platform/KeyDecoder.h"
+#include "platform/Unicode.h"
 #include "text/LineBuffer.h"
 #include "windows/ClockView.h"
 #include "windows/Window.h"
@@ -323,6 +324,33 @@ TEST_F(EditSessionTest, ACharacterCutByTheViewsEdgeShowsAsBlanks) {
     screen().pushKeys({kAltX});
   });
   EXPECT_EQ(run({"E.TXT"}), 0);
+}
+
+// The in-memory console answers no width probe: every kind of emoji
+// sequence keeps the cells tmux gives it, the ZWJ family 2, the flag 2, the
+// heart with VS16 1, the thumb with a skin tone 4, through the whole run.
+TEST_F(EditSessionTest, WithoutAnswersToTheProbesEmojiSequencesTakeTmuxsCells) {
+  resetSequenceWidths();
+  std::string line;
+  for (int kind = 0; kind < kSequenceKinds; ++kind)
+    line += probeSequence(static_cast<SequenceKind>(kind)) + std::string("|");
+  write("P.TXT", line + "\n");
+  const uint32_t widths = widthGeneration();
+  then([&] {
+    const int bars[] = {3, 6, 8, 13};  // after 1 + 2, + 1 + 2, + 1 + 1, + 1 + 4 cells
+    for (int x : bars) EXPECT_EQ(screen().cellShown(x, 2), "|") << x;
+    for (int kind = 0; kind < kSequenceKinds; ++kind)
+      EXPECT_EQ(screen().cellShown(kind == 0 ? 1 : bars[kind - 1] + 1, 2),
+                probeSequence(static_cast<SequenceKind>(kind)))
+          << kind;
+    screen().pushKey(kEnd);
+  });
+  then([&] {
+    EXPECT_EQ(screen().cursorColumn(), 1 + 13);
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"P.TXT"}), 0);
+  EXPECT_EQ(widthGeneration(), widths);
 }
 
 TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
