@@ -1508,7 +1508,7 @@ long Editor::replaceEachMatch() {
   int32_t from = lineNumberOf(current);
   ProgressRun progress(static_cast<uint64_t>(upwards ? from + 1 : lineCount() - from));
   for (;;) {
-    int done = replaceMatch();
+    bool done = replaceMatch();
     if (done) ++replaced;
     if (!(done ? findAfterReplacement() : findNext())) break;
     int32_t at = lineNumberOf(current);

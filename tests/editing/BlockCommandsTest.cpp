@@ -300,9 +300,9 @@ TEST_F(BlockCommandsTest, ExhaustedMemoryStopsACopyBeforeItInserts) {
   load({"abc", "def"}, {1, 0});
   mark({0, 0}, {0, 3});
   FailingAllocator::failAllAfter(0);
-  int result = editor.copyBlockHere();
+  bool result = editor.copyBlockHere();
   FailingAllocator::reset();
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(result);
   EXPECT_EQ(text(), Text({"abc", "def"}));
 }
 

@@ -433,9 +433,9 @@ TEST_F(ReplaceMatchTest, ReportsExhaustedMemory) {
   editor.matchEnd = 2;
   editor.setReplaceText("x");
   FailingAllocator::failAllAfter(0);
-  int result = editor.replaceMatch();
+  bool result = editor.replaceMatch();
   FailingAllocator::reset();
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(result);
   EXPECT_EQ(text(), Text({"abc"}));
   EXPECT_STREQ(postedError(), "Not enough Memory!");
 }
@@ -488,7 +488,7 @@ class ReplaceAllTest : public ReplaceMatchTest {
         out.count = editor.replaceAll();
       } else {
         for (;;) {
-          int done = editor.replaceMatch();
+          bool done = editor.replaceMatch();
           if (done) ++out.count;
           if (!(done ? editor.findAfterReplacement() : editor.findNext())) break;
         }
@@ -625,9 +625,9 @@ TEST_F(EditorTest, JoinThatFailsHalfwayLosesNothing) {
   // The second step fails: the first is taken back.
   load({fullButFour, "bcdefgh"}, {0, L - 4});
   FailingAllocator::failAfter(1);
-  int result = editor.joinNextLine();
+  bool result = editor.joinNextLine();
   FailingAllocator::reset();
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(result);
   Text now = text();
   std::string all;
   for (const std::string& line : now) all += line;

@@ -170,7 +170,7 @@ TEST_F(LongLineTest, EditsOfALongLineKeepOnlyTheirSpansInTheHistory) {
   }
   EXPECT_LT(editor.undoHistory.bytesHeld() - before, std::size_t{1} << 20);
   int steps = 0;
-  while (editor.undoChange() == 1) ++steps;
+  while (editor.undoChange()) ++steps;
   EXPECT_EQ(steps, 1000);
   EXPECT_TRUE(std::string(editor.first->text, lineLength(editor.first)) == line);
   ASSERT_TRUE(editor.redoChange());
