@@ -123,7 +123,7 @@ void FileDialog::deactivate() {
   }
   pathField.cursorOff();
   if (hintPushed) popStatus();
-  hintPushed = 0;
+  hintPushed = false;
   Window::deactivate();
 }
 
@@ -216,17 +216,17 @@ bool FileDialog::listPath(const char* pathOrPattern) {
   return listed;
 }
 
-int FileDialog::open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply) {
+bool FileDialog::open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply) {
   if (flags & kViewShown) {
     select();
     list.redraw();
     if (focus == kFocusPath) pathField.showCursor();
-    return 1;
+    return true;
   }
   const int dx = boxColumnOffset(), dy = boxRowOffset();
   if (!setBounds(dx + kDialogLeft, dy + kDialogTop, dx + kDialogRight, dy + kDialogBottom)) {
     reportNotEnoughMemory();
-    return 0;
+    return false;
   }
   setTitle(newTitle);
   focus = kFocusPath;
@@ -252,11 +252,11 @@ int FileDialog::open(const char* newTitle, const char* newPattern, Reply<const c
     close();
     releaseSaveArea();
     if (!listFailed) reportNotEnoughMemory();
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
-int openFileDialog(const char* title, const char* pattern, Reply<const char*> reply) {
-  return windowRing.fileDialog ? windowRing.fileDialog->open(title, pattern, reply) : 0;
+bool openFileDialog(const char* title, const char* pattern, Reply<const char*> reply) {
+  return windowRing.fileDialog ? windowRing.fileDialog->open(title, pattern, reply) : false;
 }

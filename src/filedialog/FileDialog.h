@@ -76,9 +76,9 @@ class FileDialog : public Window {
   // directory line on success.
   virtual bool listPath(const char* pathOrPattern);
   // Shows the dialog with the path field focused. When it is shown already
-  // it only comes to the front; the new arguments are then ignored. 0 (not
-  // shown) when memory runs out.
-  virtual int open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply);
+  // it only comes to the front; the new arguments are then ignored. False
+  // (not shown) when memory runs out.
+  virtual bool open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply);
   using Window::open;
 
   FileList list;
@@ -88,7 +88,7 @@ class FileDialog : public Window {
   Reply<const char*> reply;
 
  private:
-  int hintPushed = 0;
+  bool hintPushed = false;
   // A choice was made: the close that follows gives chosenPath to the asker.
   bool chosen = false;
   char chosenPath[kPathSize] = {};
@@ -99,5 +99,5 @@ class FileDialog : public Window {
 // window. The first dialog built sets this pointer and clears it when it is
 // destroyed; null before and after: windowRing.fileDialog.
 
-// open on the program's file dialog; 0 when there is none yet.
-int openFileDialog(const char* title, const char* pattern, Reply<const char*> reply);
+// open on the program's file dialog; false when there is none yet.
+bool openFileDialog(const char* title, const char* pattern, Reply<const char*> reply);

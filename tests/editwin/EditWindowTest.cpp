@@ -348,7 +348,7 @@ TEST_F(IncludeFileTest, ChosenFileIsInsertedAfterTheCursorLine) {
 // A name chosen for someone else (the Open command) is not included.
 TEST_F(IncludeFileTest, OnlyTheIncludeDialogsChoiceIsTaken) {
   EditWindow* w = openWindow("a.txt", {"first"});
-  ASSERT_EQ(openFileDialog(" Open File ", nullptr, {}), 1);
+  ASSERT_TRUE(openFileDialog(" Open File ", nullptr, {}));
   typeText(path);
   key(kEnter);
   EXPECT_EQ(windowRing.currentWindow, w->self);
