@@ -125,12 +125,12 @@ bool EditWindow::isLinked() const {
 
 // ---- opening and placing ----------------------------------------------------
 
-int EditWindow::createWindow(const char* name) {
+bool EditWindow::createWindow(const char* name) {
   int k = number > 0 ? (number - 1) % kStaggerCycle : 0;
   // A window that is shown again (the clipboard) may still own the area of
   // its last showing.
   if (!(flags & kViewShown)) releaseSaveArea();
-  if (!ZoomWindow::setBounds(k, desktopTop() + k, rightColumn(), desktopBottom())) return 0;
+  if (!ZoomWindow::setBounds(k, desktopTop() + k, rightColumn(), desktopBottom())) return false;
   // The staggered place is the window's own rectangle, not a zoomed one.
   flags &= static_cast<uint16_t>(~kViewZoomed);
   reset();
@@ -140,16 +140,16 @@ int EditWindow::createWindow(const char* name) {
   fileName[kWindowFileNameSize - 1] = 0;
   frameAttr = attr(palette.blue, palette.white);
   interiorAttr = attr(palette.black, palette.cyan);
-  return 1;
+  return true;
 }
 
-int EditWindow::openWithName(const char* name) {
+bool EditWindow::openWithName(const char* name) {
   if (!createWindow(name)) {
     postOrDrop(evError, 0, kOutOfMemory);
-    return 0;
+    return false;
   }
   open();
-  return 1;
+  return true;
 }
 
 void EditWindow::open() {
@@ -943,19 +943,19 @@ void EditWindow::emergencySave() {}
 
 // ---- module functions -------------------------------------------------------
 
-int selectWindowByName(const char* name) {
-  if (name == nullptr) return 0;
+bool selectWindowByName(const char* name) {
+  if (name == nullptr) return false;
   static char base[kPathSize];
   static char wanted[kPathSize];
   static char candidate[kPathSize];
   if (!currentDirectory(base)) base[0] = 0;
-  if (!fullPathOf(wanted, base, name)) return 0;
+  if (!fullPathOf(wanted, base, name)) return false;
   for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) {
     if (fullPathOf(candidate, base, w->fileName) && compareFileNames(candidate, wanted) == 0) {
       return w->select();
     }
   }
-  return 0;
+  return false;
 }
 
 void saveAllForEmergency() {

@@ -119,10 +119,10 @@ class EditWindow : public Editor, public ZoomWindow {
   bool redoChange() override;
 
   // Takes the staggered place of the window's number (a save area), resets
-  // the text and takes the name; 0 when the save area cannot be had.
-  [[nodiscard]] virtual int createWindow(const char* name);
+  // the text and takes the name; false when the save area cannot be had.
+  [[nodiscard]] virtual bool createWindow(const char* name);
   // createWindow, then open; "Out of Memory!" is posted when it fails.
-  virtual int openWithName(const char* name);
+  virtual bool openWithName(const char* name);
   // Keeps the window at least 26 columns by 5 rows and the cursor inside it.
   bool moveResize(int newX1, int newY1, int newX2, int newY2) override;
   // The window and its text together; the cursor follows.
@@ -248,11 +248,11 @@ class EditWindow : public Editor, public ZoomWindow {
 // the cursor position.
 
 // Brings the edit window whose file is `name` to the top of the ring and
-// returns the result of its select; 0 when none has it open. Both names are
+// returns the result of its select; false when none has it open. Both names are
 // made full paths against the current directory and tidied ("." and empty
 // components dropped, ".." taken back) before they are compared exactly, so
 // "notes.txt" and "./notes.txt" are one file, "a.txt" and "A.TXT" two.
-int selectWindowByName(const char* name);
+bool selectWindowByName(const char* name);
 
 // Calls emergencySave of every window in the list, head first. Safe in a
 // signal handler: it walks the list and calls nothing else.
