@@ -342,7 +342,15 @@ void EditWindow::prefixKey(uint16_t key) {
     toggleScrollMode();
   } else if (character == 'L' || key == kCtrlL) {
     openGoToLineDialog();
+  } else if (character == 'H') {
+    // The letter alone: Ctrl-H is Backspace's control form.
+    toggleColour();
   }
+}
+
+void EditWindow::toggleColour() {
+  syntaxColouring.setEnabled(!syntaxColouring.enabled());
+  invalidate();
 }
 
 void EditWindow::toggleInsert() {
@@ -471,6 +479,12 @@ void EditWindow::handleEvent() {
       break;
     case evMouseWheel:
       mouseWheel();
+      break;
+    case evNothing:
+      // Esc left the states of the lines shown unknown: they are found
+      // while the program waits, a part at a time, and the view coloured
+      // once they are.
+      if (syntaxColouring.searching() && syntaxColouring.findMore(*this, kIdleSyntaxLines)) redraw();
       break;
     case evCut:
       if (forMe) {

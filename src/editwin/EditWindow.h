@@ -22,7 +22,11 @@ inline constexpr char kEditHint[] =
 inline constexpr char kBlockHint[] =
     "|B| Begin |E| End |H| Hide |V| Move |C| Copy |D| Delete |U/I| (Un)indent |T| Extract |G| Paste";
 inline constexpr char kViewHint[] =
-    "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll";
+    "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll"
+    "\t|H| Colour";
+// Lines an idle pass of the program searches for the states of the lines
+// a window shows, after Esc stopped the search.
+constexpr int32_t kIdleSyntaxLines = 50000;
 
 // Said on the status line when a view-only window is asked for a change.
 inline constexpr char kViewOnlyMessage[] = "View only: this text cannot be changed";
@@ -154,6 +158,8 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void goToLineNumber(const char* text);
   virtual void drawPosition();
   virtual void togglePosition();
+  // Ctrl-T H: the window's syntax colour on or off.
+  virtual void toggleColour();
   // Inserts the file's text after the cursor line, as one change.
   virtual void includeFile(const char* name);
   void takeIncludedLines(Line* before, Line* following);

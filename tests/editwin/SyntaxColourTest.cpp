@@ -1,0 +1,243 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ConsoleFixture.h"
+#include "OpenWindows.h"
+#include "ScratchDirectory.h"
+#include "ScreenPicture.h"
+#include "core/EventQueue.h"
+#include "editwin/FileWindow.h"
+#include "platform/KeyWords.h"
+#include "syntax/SyntaxSet.h"
+#include "view/SyntaxColouring.h"
+#include "windows/StatusLine.h"
+#include "windows/Window.h"
+
+namespace {
+
+std::string sourceDir() {
+  const char* dir = std::getenv("TIVA_TEST_SOURCE_DIR");
+  return dir ? dir : ".";
+}
+
+// The active edit window's own colour and the colours of TIVA's own rules
+// over it.
+constexpr Shade kPlain{'.', 0x03};
+const Legend kColours = {kPlain,      {'C', 0x0B}, {'G', 0x0A}, {'W', 0x0F}, {'Y', 0x0E}, {'M', 0x0D},
+                         {'R', 0x0C}, {'T', 0x30}, {'r', 0x43}, {'B', 0x70}, {'s', 0x47}};
+// The text of a window on the whole desktop (its frame around it).
+constexpr int kLeft = 1;
+constexpr int kTop = 2;
+
+// The program's files shown by a file window on the in-memory console,
+// coloured by TIVA's own rule files.
+template <class Base>
+class SyntaxFixture : public Base, public ScratchDirectory {
+ protected:
+  void SetUp() override {
+    Base::SetUp();
+    windowRing.reset();
+    statusLine.reset();
+    setStatusText("base");
+    rules.loadDirectories({sourceDir() + "/syntax"});
+    ASSERT_EQ(rules.failureCount(), 0) << rules.failure(0);
+    setSyntaxRules(&rules);
+  }
+
+  void TearDown() override {
+    closeOpenWindows();
+    EXPECT_EQ(windowRing.editWindowList, nullptr);
+    setSyntaxRules(nullptr);
+    windowRing.reset();
+    Base::TearDown();
+  }
+
+  // A window showing a new file of that name and those lines.
+  FileWindow* open(const std::string& name, const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\n";
+    write(name, bytes);
+    auto* w = new FileWindow;
+    EXPECT_EQ(w->loadFile(path(name).c_str()), 1);
+    settle();
+    return w;
+  }
+
+  void settle() {
+    for (int i = 0; i < 500 && pendingEvents() > 0; ++i) this->pass();
+  }
+  void key(uint16_t word) {
+    postOrDrop(evKey, word, uintptr_t{0});
+    settle();
+  }
+  void type(const std::string& text) {
+    for (unsigned char c : text) key(printableKey(c));
+  }
+  // The rows of the text from the window's first, width cells each.
+  ::testing::AssertionResult shows(int rows, int width, const std::string& characters,
+                                   const std::string& shades) {
+    return showsFrom(0, rows, width, characters, shades);
+  }
+  // The same from the text's row `from`.
+  ::testing::AssertionResult showsFrom(int from, int rows, int width, const std::string& characters,
+                                       const std::string& shades) {
+    return screenIs(this->console, ScreenArea{kLeft, kTop + from, kLeft + width - 1, kTop + from + rows - 1},
+                    characters, shades, kColours);
+  }
+
+  SyntaxSet rules;
+};
+
+using SyntaxColourTest = SyntaxFixture<ConsoleFixture>;
+using MonochromeSyntaxColourTest = SyntaxFixture<MonochromeConsoleFixture>;
+
+TEST_F(SyntaxColourTest, CTakesTheColoursOfItsRulesCellByCell) {
+  open("colours.c", {
+                        "#include <stdio.h>",
+                        "#define TWICE(x) \\",
+                        "  ((x) * 2)",
+                        "/* A comment over",
+                        "   int lines */ int n = 42;",
+                        "// for if \"x\"",
+                        "int main(void) {",
+                        "  char* s = \"say \\\"hi\\\"\";",
+                        "  return 'q' + s[0]; // done",
+                        "}",
+                    });
+  EXPECT_TRUE(shows(10, 30,
+                    R"(
+#include <stdio.h>
+#define TWICE(x) \
+  ((x) * 2)
+/* A comment over
+   int lines */ int n = 42;
+// for if "x"
+int main(void) {
+  char* s = "say \"hi\"";
+  return 'q' + s[0]; // done
+}
+)",
+                    R"(
+MMMMMMMMYYYYYYYYYY............
+MMMMMMMMMMMMMMMMMM............
+MMMMMMMMMMM...................
+..............................
+................GGG.....CC....
+..............................
+GGG......GGGG.................
+..GGGG......YYYYYYYYYYYY......
+..WWWWWW.YYY.....C............
+..............................
+)"));
+}
+
+// Each language's lines, as a window shows them, and their colours.
+TEST_F(SyntaxColourTest, EachLanguageTakesItsColours) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* shades;
+  } cases[] = {
+      {"tool.py",
+       {"def f(x):", "    s = \"\"\"two", "    if lines\"\"\" # not", "    return None  # done"},
+       R"(
+WWW.......................
+........YYYYYY............
+YYYYYYYYYYYYYYY...........
+....WWWWWW.CCCC...........
+)"},
+      {"run.sh",
+       {"#!/bin/sh", "for f in *.c; do", "  echo \"$f\" 'x'  # it", "done"},
+       R"(
+..........................
+WWW...WW......WW..........
+..GGGG.YCCY.YYY...........
+WWWW......................
+)"},
+      {"notes.md",
+       {"# Title", "- an *item* and `code`", "```", "for x", "```"},
+       R"(
+WWWWWWW...................
+GG...CCCCCC.....YYYYYY....
+YYY.......................
+YYYYY.....................
+YYY.......................
+)"},
+      {"fix.diff",
+       {"--- a/x.c", "+++ b/x.c", "@@ -1,2 +1,2 @@", "-old", "+new", " same"},
+       R"(
+WWWWWWWWW.................
+WWWWWWWWW.................
+CCCCCCCCCCCCCCC...........
+RRRR......................
+GGGG......................
+..........................
+)"},
+  };
+  for (const auto& sample : cases) {
+    SCOPED_TRACE(sample.name);
+    FileWindow* w = open(sample.name, sample.lines);
+    std::string characters;
+    for (const std::string& line : sample.lines) characters += line + "\n";
+    EXPECT_TRUE(shows(static_cast<int>(sample.lines.size()), 26, characters, sample.shades));
+    w->close();
+    delete w;
+  }
+}
+
+TEST_F(SyntaxColourTest, ATextFileAndAFileOfNoKnownTypeStayPlain) {
+  for (const char* name : {"notes.txt", "data.xyz", "README"}) {
+    SCOPED_TRACE(name);
+    FileWindow* w = open(name, {"int main(void) {", "  return \"x\"; // if"});
+    EXPECT_EQ(w->syntaxColouring.syntax(), nullptr);
+    EXPECT_TRUE(shows(2, 22, "int main(void) {\n  return \"x\"; // if\n",
+                      "......................\n......................\n"));
+    w->close();
+    delete w;
+  }
+}
+
+// Lines of a C text: "int v;" each, but for those given.
+std::vector<std::string> cLines(int count, std::initializer_list<std::pair<int, const char*>> others = {}) {
+  std::vector<std::string> lines(static_cast<size_t>(count), "int v;");
+  for (const auto& [at, text] : others) lines[static_cast<size_t>(at)] = text;
+  return lines;
+}
+
+TEST_F(SyntaxColourTest, AnOpenedCommentColoursTheLinesBelowAndClosingItGivesThemBack) {
+  FileWindow* w = open("edit.c", cLines(200, {{100, "*/ int w;"}}));
+  const char* coloured = "GGG...\nGGG...\nGGG...\n";
+  EXPECT_TRUE(shows(3, 6, "int v;\nint v;\nint v;\n", coloured));
+  for (int i = 0; i < 10; ++i) key(kDown);
+  // A / alone opens nothing: the line's end state is as before, and no
+  // line below is looked at.
+  int64_t before = w->syntaxColouring.scanned();
+  type("/");
+  EXPECT_EQ(w->syntaxColouring.scanned() - before, 0);
+  // The comment runs to the */ 90 lines below: those lines, and no more,
+  // are walked.
+  before = w->syntaxColouring.scanned();
+  type("*");
+  EXPECT_EQ(w->syntaxColouring.scanned() - before, 90);
+  EXPECT_TRUE(showsFrom(9, 4, 9, "int v;\n/*int v;\nint v;\nint v;\n",
+                        "GGG......\n.........\n.........\n.........\n"));
+  // Paged down to the */, the comment ends there.
+  for (int i = 0; i < 4; ++i) key(kPgDn);
+  EXPECT_TRUE(showsFrom(19, 2, 9, "int v;\n*/ int w;\n", ".........\n...GGG...\n"));
+  // Closed again, the lines take their colours back, and the walk ends
+  // where the states agree again.
+  key(kCtrlHome);
+  for (int i = 0; i < 10; ++i) key(kDown);
+  key(kRight);
+  key(kRight);
+  before = w->syntaxColouring.scanned();
+  key(kBackspace);
+  EXPECT_EQ(w->syntaxColouring.scanned() - before, 90);
+  EXPECT_TRUE(showsFrom(9, 4, 9, "int v;\n/int v;\nint v;\nint v;\n",
+                        "GGG......\n.GGG.....\nGGG......\nGGG......\n"));
+}
+
+}  // namespace
