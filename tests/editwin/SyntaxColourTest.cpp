@@ -27,7 +27,7 @@ std::string sourceDir() {
 // over it.
 constexpr Shade kPlain{'.', 0x03};
 const Legend kColours = {kPlain,      {'C', 0x0B}, {'G', 0x0A}, {'W', 0x0F}, {'Y', 0x0E}, {'M', 0x0D},
-                         {'R', 0x0C}, {'T', 0x30}, {'r', 0x43}, {'B', 0x70}, {'s', 0x47}};
+                         {'R', 0x0C}, {'T', 0x30}, {'r', 0x74}, {'B', 0x70}, {'Z', 0x4E}};
 // The text of a window on the whole desktop (its frame around it).
 constexpr int kLeft = 1;
 constexpr int kTop = 2;
@@ -238,6 +238,97 @@ TEST_F(SyntaxColourTest, AnOpenedCommentColoursTheLinesBelowAndClosingItGivesThe
   EXPECT_EQ(w->syntaxColouring.scanned() - before, 90);
   EXPECT_TRUE(showsFrom(9, 4, 9, "int v;\n/int v;\nint v;\nint v;\n",
                         "GGG......\n.GGG.....\nGGG......\nGGG......\n"));
+}
+
+TEST_F(SyntaxColourTest, AFarJumpFindsTheStatesOnTheWay) {
+  FileWindow* w = open("far.c", cLines(3000));
+  // Left open, the comment reaches further than an edit follows it.
+  type("/*");
+  key(kCtrlT);
+  key(printableKey('b'));
+  EXPECT_TRUE(showsFrom(18, 2, 6, "int v;\nint v;\n", "......\n......\n"));
+  // Each line was walked once on the way down, and no line twice.
+  int64_t walked = w->syntaxColouring.scanned();
+  EXPECT_GE(walked, 2950);
+  EXPECT_LE(walked, 3000 + 200);
+  // Closed at the top, the lines at the bottom are coloured again.
+  key(kCtrlT);
+  key(printableKey('t'));
+  key(kDel);
+  key(kDel);
+  key(kCtrlT);
+  key(printableKey('b'));
+  EXPECT_TRUE(showsFrom(18, 2, 6, "int v;\nint v;\n", "GGG...\nGGG...\n"));
+}
+
+TEST_F(SyntaxColourTest, EscLeavesAFarScreenUncolouredUntilItsStatesAreFound) {
+  FileWindow* w = open("big.c", cLines(150000, {{0, "/* int v;"}, {149000, "*/ int v;"}}));
+  // The clock runs fast, so that the jump shows its progress and reads the
+  // Esc waiting.
+  console.millisecondStep = 40;
+  console.pushKey(kEsc);
+  key(kCtrlT);
+  key(printableKey('b'));
+  console.millisecondStep = 0;
+  EXPECT_TRUE(w->syntaxColouring.searching());
+  EXPECT_TRUE(showsFrom(18, 2, 6, "int v;\nint v;\n", "......\n......\n"));
+  // The program's idle passes go on with the search, and colour the screen
+  // once it is done.
+  for (int i = 0; i < 10 && w->syntaxColouring.searching(); ++i) pass();
+  EXPECT_FALSE(w->syntaxColouring.searching());
+  EXPECT_TRUE(showsFrom(18, 2, 6, "int v;\nint v;\n", "GGG...\nGGG...\n"));
+}
+
+TEST_F(SyntaxColourTest, CtrlTHTurnsTheColourOffAndOnAndCtrlHIsNotIt) {
+  FileWindow* w = open("toggle.c", {"int v;"});
+  key(kCtrlT);
+  key(kCtrlH);
+  EXPECT_TRUE(w->syntaxColouring.enabled());
+  key(kCtrlT);
+  key(printableKey('h'));
+  EXPECT_TRUE(shows(1, 6, "int v;\n", "......\n"));
+  key(kCtrlT);
+  key(printableKey('H'));
+  EXPECT_TRUE(shows(1, 6, "int v;\n", "GGG...\n"));
+}
+
+// A marked block, a search match and the marked colour draw over the
+// syntax's.
+TEST_F(SyntaxColourTest, TheBlockTheMatchAndTheMarkedColourDrawOverIt) {
+  FileWindow* w = open("over.c", {"int a; int b;", std::string("int \0 c;", 8)});
+  w->setBegin(w->first, 4);
+  w->setEnd(w->first, 9);
+  w->redraw();
+  EXPECT_TRUE(shows(2, 13, "int a; int b;\nint ■ c;\n", "GGG.BBBBBG...\nGGG.Z........\n"));
+  w->hideBlock();
+  w->highlight(w->first, 7, 9);
+  EXPECT_TRUE(shows(1, 13, "int a; int b;\n", "GGG....rrr...\n"));
+}
+
+TEST_F(MonochromeSyntaxColourTest, AMonochromeScreenShowsNoSyntaxColour) {
+  FileWindow* w = open("mono.c", {"int v; // x"});
+  EXPECT_TRUE(screenIs(console, ScreenArea{kLeft, kTop, kLeft + 10, kTop}, "int v; // x\n", "...........\n",
+                       {{'.', w->colour}}));
+}
+
+TEST_F(SyntaxColourTest, SaveAsChoosesTheSyntaxOfTheNewName) {
+  FileWindow* w = open("plain.txt", {"int v;"});
+  EXPECT_EQ(w->syntaxColouring.syntax(), nullptr);
+  EXPECT_EQ(w->saveAs(path("code.c").c_str()), 1);
+  settle();
+  ASSERT_NE(w->syntaxColouring.syntax(), nullptr);
+  EXPECT_EQ(w->syntaxColouring.syntax()->name(), "c");
+  w->redraw();
+  EXPECT_TRUE(shows(1, 6, "int v;\n", "GGG...\n"));
+}
+
+TEST_F(SyntaxColourTest, AFileWithoutASyntaxIsTriedByItsFirstLineAsItChanges) {
+  FileWindow* w = open("script", {"", "if true; then echo; fi"});
+  EXPECT_EQ(w->syntaxColouring.syntax(), nullptr);
+  type("#!/bin/sh");
+  ASSERT_NE(w->syntaxColouring.syntax(), nullptr);
+  EXPECT_EQ(w->syntaxColouring.syntax()->name(), "sh");
+  EXPECT_TRUE(showsFrom(1, 1, 22, "if true; then echo; fi\n", "WW.GGGG..WWWW.GGGG..WW\n"));
 }
 
 }  // namespace
