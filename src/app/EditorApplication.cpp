@@ -144,8 +144,15 @@ void EditorApplication::handleEvent() {
       askForFileToOpen(paramAs<const char>(dispatch.currentEvent.param),
                        (dispatch.currentEvent.value & kOpenViewOnly) != 0);
       break;
+    case evOpenFileAt: {
+      const auto* request = paramAs<const OpenRequest>(dispatch.currentEvent.param);
+      if (request)
+        openFileByName(request->name, (dispatch.currentEvent.value & kOpenViewOnly) != 0, &request->place);
+      break;
+    }
     case evOpenInput:
-      openInputWindow((dispatch.currentEvent.value & kOpenViewOnly) != 0);
+      openInputWindow((dispatch.currentEvent.value & kOpenViewOnly) != 0,
+                      paramAs<const TextPlace>(dispatch.currentEvent.param));
       break;
     default:
       break;
@@ -254,8 +261,8 @@ void EditorApplication::helpRequest() {
     postOrDrop(evHelp, kHelpMenu, hint);
   } else if (dynamic_cast<HelpWindow*>(windowRing.currentWindow)) {
     // Already reading it.
-  } else if (dynamic_cast<EditWindow*>(windowRing.currentWindow)) {
-    showHelp(kHelpEditor, hint);
+  } else if (auto* editor = dynamic_cast<EditWindow*>(windowRing.currentWindow)) {
+    showHelp(kHelpEditor, hint, editor->settingsHelp());
   } else {
     showHelp(windowRing.currentWindow ? kHelpDialog : kHelpDesktop, hint);
   }
@@ -280,24 +287,33 @@ void newFileWindow() {
   if (!window->newFile()) delete window;
 }
 
-void openFileByName(const char* name, bool viewOnly) {
+void openFileByName(const char* name, bool viewOnly, const TextPlace* place) {
   if (isBlank(name)) return;
-  if (selectWindowByName(name)) return;
+  if (selectWindowByName(name)) {
+    auto* open = dynamic_cast<EditWindow*>(windowRing.currentWindow);
+    if (place && open) open->goToPlace(*place);
+    return;
+  }
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
     postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   window->viewOnly = viewOnly;
+  if (place) window->openingPlace = *place;
   if (!window->loadFile(name)) delete window;
 }
 
-void openInputWindow(bool viewOnly) {
+void openInputWindow(bool viewOnly, const TextPlace* place) {
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
     postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   window->viewOnly = viewOnly;
-  if (!window->loadInput()) delete window;
+  if (!window->loadInput()) {
+    delete window;
+    return;
+  }
+  if (place) window->goToPlace(*place);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "app/Application.h"
+#include "core/Event.h"
 #include "menus/CommandSet.h"
 #include "menus/MenuItem.h"
 
@@ -60,6 +61,9 @@ void newFileWindow();
 // Brings the window of that file to the top, or opens a file window for it.
 // A blank name does nothing; a name that cannot be loaded is reported by the
 // window, which then goes away. A window opened viewOnly refuses every change.
-void openFileByName(const char* name, bool viewOnly = false);
-// A file window holding standard input (FileWindow::loadInput).
-void openInputWindow(bool viewOnly);
+// With a place the window goes there (the window of a file already open
+// too).
+void openFileByName(const char* name, bool viewOnly = false, const TextPlace* place = nullptr);
+// A file window holding standard input (FileWindow::loadInput), at place
+// when one is given.
+void openInputWindow(bool viewOnly, const TextPlace* place = nullptr);

@@ -47,7 +47,23 @@ enum EventCode : int16_t {
   evMouseWheel = 172,
   evOpenFile = 1000,     // value: kOpenViewOnly or 0, param: the name
   evOpenPattern = 1001,  // value: kOpenViewOnly or 0, param: the pattern
-  evOpenInput = 1002,    // value: kOpenViewOnly or 0; standard input's window
+  evOpenInput = 1002,    // value: kOpenViewOnly or 0; param: a const TextPlace* or 0
+  evOpenFileAt = 1003,   // value: kOpenViewOnly or 0; param: a const OpenRequest*
+};
+
+// Where a window opens: a line counted from 1 (a number past the last line
+// stands for the last line, kLastLine too) and a column counted in
+// characters from 1, a tab as one; 0 for either is the start.
+struct TextPlace {
+  int32_t line = 0;
+  int32_t column = 0;
+};
+constexpr int32_t kLastLine = INT32_MAX;
+
+// A file to open at a place.
+struct OpenRequest {
+  const char* name = nullptr;
+  TextPlace place;
 };
 
 // The window evOpenFile or evOpenInput opens refuses every change.

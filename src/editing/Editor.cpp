@@ -176,7 +176,11 @@ void Editor::movementKey(uint16_t key) {
       backspace();
       break;
     case kTab:
-      typeChar(kTabChar, insertMode);
+      if (indentStyle == IndentStyle::kSpaces) {
+        typeIndentBlanks();
+      } else {
+        typeChar(kTabChar, insertMode);
+      }
       break;
     case kCtrlU:
       undeleteLine();
@@ -756,6 +760,11 @@ int Editor::typeChar(uint8_t c, int insert) {
 void Editor::breakLine() {
   if (current == nullptr) return;
   int position = cursorIndex();
+  int indent = 0;
+  if (autoIndent) {
+    int stop = position >= 0 ? position : textLength(current);
+    while (indent < stop && (current->text[indent] == ' ' || current->text[indent] == '\t')) ++indent;
+  }
   if (position >= 0) {
     if (!splitLine(position)) return;  // out of memory: stay on the unchanged line
   } else {
@@ -768,6 +777,55 @@ void Editor::breakLine() {
   invalidate();
   lineDown();
   lineStart();
+  if (indent > 0) indentLine(indent);
+}
+
+int32_t Editor::indentColumns() const {
+  if (indentSize > 0) return indentSize;
+  return indentStyle == IndentStyle::kAsEver ? 1 : tabWidth;
+}
+
+// In typeover the blanks go over what stands there, as typed ones would.
+int Editor::typeIndentBlanks() {
+  int32_t stop = indentColumns();
+  int32_t blanks = stop - column % stop;
+  for (int32_t i = 0; i < blanks; ++i) {
+    if (!typeChar(' ', insertMode)) return 0;
+  }
+  return 1;
+}
+
+int Editor::trimTrailingBlanks() {
+  int changed = 0;
+  for (Line* line = first; line != nullptr;) {
+    Line* next = line->next;
+    int32_t length = textLength(line);
+    int32_t kept = length;
+    while (kept > 0 && (line->text[kept - 1] == ' ' || line->text[kept - 1] == '\t')) --kept;
+    if (kept < length && replaceSpan(line, static_cast<uint32_t>(kept), static_cast<uint32_t>(length - kept),
+                                     "", 0) != nullptr)
+      changed = 1;
+    line = next;
+  }
+  if (changed) invalidate();
+  return changed;
+}
+
+int Editor::endWithLineEnd() {
+  if (last == nullptr || textLength(last) == 0) return 0;
+  if (insertLine(last, nullptr, "", 1) == nullptr) return 0;
+  invalidate();
+  return 1;
+}
+
+// The blanks the line above begins with, indent bytes of them, put before
+// the cursor line's text, the cursor after them. A line that would grow too
+// long, or memory running out, leaves the line as the split made it.
+void Editor::indentLine(int indent) {
+  Line* above = current != nullptr ? static_cast<Line*>(current->prev) : nullptr;
+  if (above == nullptr || textLength(current) + indent > lineLimit) return;
+  if (replaceSpan(current, 0, 0, above->text, static_cast<uint32_t>(indent)) == nullptr) return;
+  goToIndex(indent);
 }
 
 int Editor::deleteChar() {
@@ -993,6 +1051,12 @@ int Editor::shiftBlock(int direction) {
   computeBlockIndexes();
   Line* begin = blockBegin;
   Line* end = blockEnd;
+  // An indent is a tab or blanks; an unindent takes a tab, or up to one
+  // indent's blanks.
+  char units[kMaxTabWidth];
+  int unit = indentStyle == IndentStyle::kTabs ? 1 : indentColumns();
+  std::memset(units, indentStyle == IndentStyle::kTabs ? '\t' : ' ', static_cast<size_t>(unit));
+  int spaces = indentColumns();
   for (Line* line = begin; line != nullptr;) {
     Line* next = line->next;
     bool isEnd = line == end;
@@ -1002,9 +1066,14 @@ int Editor::shiftBlock(int direction) {
     if (!skip) {
       int32_t length = textLength(line);
       if (direction == 0) {
-        if (length < lineLimit) static_cast<void>(replaceSpan(line, 0, 0, " ", 1));
-      } else if (length > 0 && (line->text[0] == ' ' || line->text[0] == '\t')) {
+        if (length + unit <= lineLimit)
+          static_cast<void>(replaceSpan(line, 0, 0, units, static_cast<uint32_t>(unit)));
+      } else if (length > 0 && line->text[0] == '\t') {
         static_cast<void>(replaceSpan(line, 0, 1, "", 0));
+      } else {
+        int blanks = 0;
+        while (blanks < spaces && blanks < length && line->text[blanks] == ' ') ++blanks;
+        if (blanks > 0) static_cast<void>(replaceSpan(line, 0, static_cast<uint32_t>(blanks), "", 0));
       }
     }
     if (isEnd) break;

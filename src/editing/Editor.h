@@ -76,6 +76,12 @@ class Editor : public BlockView, public UndoHistory::Owner {
   virtual int copyBlockHere();
   virtual int deleteBlock();
   virtual int shiftBlock(int direction);
+  // Blanks (spaces and tabs) at the end of every line taken off, and a line
+  // end after the last line of a text whose last line holds text; each 1
+  // when it changed the text. Pieces of a long line keep their blanks: they
+  // stand inside the line.
+  int trimTrailingBlanks();
+  int endWithLineEnd();
   virtual int indentBlock() { return shiftBlock(0); }
   virtual int unindentBlock() { return shiftBlock(1); }
   virtual int cutBlock();
@@ -114,6 +120,19 @@ class Editor : public BlockView, public UndoHistory::Owner {
   UndoHistory undoHistory;
 
   int16_t insertMode = 1;  // 1 insert, 0 typeover
+  // On, Enter starts the new line with the blanks (tabs and spaces as they
+  // are) that the line it split begins with, as far as they stand before the
+  // split; one change with the Enter. Off in every new editor.
+  bool autoIndent = false;
+  // How Tab and the block's indent go, as the text's settings say. With
+  // kAsEver Tab types a tab character and Ctrl-B I and U shift by one blank
+  // (indentSize blanks where that is given); kTabs shifts by a tab; kSpaces
+  // makes Tab type blanks to the next indent stop and shifts by indentSize
+  // blanks (the tab width where that is not given). Unindenting takes one
+  // tab, or as many leading blanks as one indent has.
+  enum class IndentStyle : uint8_t { kAsEver, kTabs, kSpaces };
+  IndentStyle indentStyle = IndentStyle::kAsEver;
+  int32_t indentSize = 0;
   // The Unicode character of the key being handled (0 for none, or for a
   // key that did not come from the keyboard). A UTF-8 text, or one without a
   // set yet, types a non-ASCII one as UTF-8 and becomes a UTF-8 text; a PC
@@ -173,6 +192,10 @@ class Editor : public BlockView, public UndoHistory::Owner {
 
   int padAndAppend(uint8_t c);
   int putAtCursor(const char* bytes, int32_t count, int32_t replaced);
+  void indentLine(int indent);
+  // The columns of one indent level, and Tab's blanks up to the next stop.
+  int32_t indentColumns() const;
+  int typeIndentBlanks();
   // The line replaced by the text of length bytes (terminated): a zero byte
   // among them makes a line that carries its length.
   Line* replaceText(Line* line, const char* text, int32_t length);

@@ -342,8 +342,11 @@ void EditWindow::prefixKey(uint16_t key) {
     toggleScrollMode();
   } else if (character == 'L' || key == kCtrlL) {
     openGoToLineDialog();
+  } else if (character == 'A') {
+    // Not Ctrl-A as well: the later letters are taken only as letters, so
+    // that no control form (Ctrl-H is Backspace's code) ever means one.
+    toggleAutoIndent();
   } else if (character == 'H') {
-    // The letter alone: Ctrl-H is Backspace's control form.
     toggleColour();
   }
 }
@@ -355,6 +358,11 @@ void EditWindow::toggleColour() {
 
 void EditWindow::toggleInsert() {
   Editor::toggleInsert();
+  drawFrame();
+}
+
+void EditWindow::toggleAutoIndent() {
+  autoIndent = !autoIndent;
   drawFrame();
 }
 
@@ -386,6 +394,7 @@ void EditWindow::drawFrameNow() {
     printAt("%02d", number);
   }
   if (viewOnly) drawViewOnly();
+  if (autoIndent) drawAutoIndent();
   if (!insertMode) drawTypeover();
   if (windowRing.positionDisplay) drawPosition();
   showCursor();
@@ -422,6 +431,17 @@ void EditWindow::drawViewOnly() {
   setTextAttr(frameAttr);
   int width = static_cast<int>(sizeof kViewOnlyMark) - 1;
   writeString(View::x2 - 13 - width, View::y2, View::x2 - 14, kViewOnlyMark);
+}
+
+// Left of the view-only mark's place with a frame cell between, whether or
+// not that mark shows.
+void EditWindow::drawAutoIndent() {
+  if (!isActive()) return;
+  setTextAttr(frameAttr);
+  int viewLeft = View::x2 - 13 - (static_cast<int>(sizeof kViewOnlyMark) - 1);
+  int right = viewLeft - 2;
+  int width = static_cast<int>(sizeof kAutoIndentMark) - 1;
+  writeString(right - width + 1, View::y2, right, kAutoIndentMark);
 }
 
 // ---- events -----------------------------------------------------------------
@@ -768,6 +788,31 @@ void EditWindow::goToLineNumber(const char* text) {
   Line* line = lineWithNumber(wanted - 1);
   if (line == nullptr) return;
   goToLine(line, 0);
+  update();
+}
+
+void EditWindow::goToPlace(const TextPlace& place) {
+  int32_t count = lineCount();
+  if (count == 0 || place.line <= 0) return;
+  Line* line = lineWithNumber((place.line < count ? place.line : count) - 1);
+  if (line == nullptr) return;
+  goToLine(line, 0);
+  // Characters as the cursor steps over them; in a UTF-8 text a character
+  // of more than one byte (or with marks after it) is one step.
+  const char* text = line->text;
+  int32_t length = static_cast<int32_t>(lineLength(line));
+  int32_t at = 0;
+  for (int32_t step = 1; step < place.column && at < length; ++step) {
+    auto byte = static_cast<uint8_t>(text[at]);
+    bool single = charSet != CharSet::kUtf8 || byte < 0x20 || byte == 0x7F ||
+                  (byte < 0x80 && (at + 1 >= length || static_cast<uint8_t>(text[at + 1]) < 0xCC));
+    at += single ? 1 : textUnitAt(text + at, static_cast<size_t>(length - at)).length;
+  }
+  if (at >= length) {
+    lineEnd();
+  } else {
+    goToIndex(at);
+  }
   update();
 }
 

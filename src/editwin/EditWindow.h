@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Event.h"
 #include "dialogs/SearchDialogBase.h"
 #include "dialogs/YesNoCancelBox.h"
 #include "editing/Editor.h"
@@ -23,15 +24,17 @@ inline constexpr char kBlockHint[] =
     "|B| Begin |E| End |H| Hide |V| Move |C| Copy |D| Delete |U/I| (Un)indent |T| Extract |G| Paste";
 inline constexpr char kViewHint[] =
     "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll"
-    "\t|H| Colour";
+    "\t|A| Indent\t|H| Colour";
 // Lines an idle pass of the program searches for the states of the lines
 // a window shows, after Esc stopped the search.
 constexpr int32_t kIdleSyntaxLines = 50000;
 
 // Said on the status line when a view-only window is asked for a change.
 inline constexpr char kViewOnlyMessage[] = "View only: this text cannot be changed";
-// The frame's mark of a view-only window, left of the typeover mark's place.
+// The frame's marks of a view-only window, left of the typeover mark's
+// place, and of auto-indent, left of that one's.
 inline constexpr char kViewOnlyMark[] = "[View]";
+inline constexpr char kAutoIndentMark[] = "[Indent]";
 inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file";
 // A file bigger than the memory the program can still get, refused unread.
 inline constexpr char kFileTooBigMessage[] = "File too big for the memory left";
@@ -156,6 +159,10 @@ class EditWindow : public Editor, public ZoomWindow {
   // says on the status line that the text is no line number.
   virtual void openGoToLineDialog();
   virtual void goToLineNumber(const char* text);
+  // The cursor to a line and a column of the command line (the last line
+  // for one past it, the line's end for a column past it), the line in the
+  // middle of the window.
+  void goToPlace(const TextPlace& place);
   virtual void drawPosition();
   virtual void togglePosition();
   // Ctrl-T H: the window's syntax colour on or off.
@@ -165,6 +172,11 @@ class EditWindow : public Editor, public ZoomWindow {
   void takeIncludedLines(Line* before, Line* following);
   virtual void drawTypeover();
   virtual void drawViewOnly();
+  virtual void drawAutoIndent();
+  // Ctrl-T A: auto-indent on or off in this window.
+  virtual void toggleAutoIndent();
+  // The lines F1 shows first about this text's own settings, or null.
+  virtual const char* settingsHelp() const { return nullptr; }
   // Nothing: the text view paints the interior.
   void clearInterior() override;
   void open() override;

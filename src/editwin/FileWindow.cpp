@@ -255,6 +255,9 @@ int FileWindow::loadFile(const char* name) {
     postOrDrop(evError, errorNumber(FileError::kPathNotFound), kCannotReadFile);
     return 0;
   }
+  // The tab width is the window's before its first picture, which a big
+  // file gets while it is read.
+  takeSettings(name, true);
   pushStatus(kReadingHint);
   loadingName = name;
   // By its name, so that a big file is coloured as soon as it shows.
@@ -309,18 +312,116 @@ int FileWindow::loadFile(const char* name) {
   } else {
     nameRead.time = time;
   }
-  if (!shown) return openWithName(name);
+  settleText();
+  if (!shown) {
+    if (!openWithName(name)) return 0;
+    goToOpeningPlace();
+    showBrokenMessage();
+    return 1;
+  }
   // The whole text is there now, and its character set may have been
   // decided otherwise than by its first lines.
   modified = 0;
   undoHistory.clear();
   undoHistory.markSaved();
   redraw();
+  goToOpeningPlace();
+  showBrokenMessage();
   return 1;
+}
+
+void FileWindow::takeSettings(const char* name, bool withTabWidth) {
+  settingsTaken = true;
+  settingsText[0] = 0;
+  int line = 0;
+  EditorConfigRead read = readEditorConfig(name, settings, line);
+  if (read == EditorConfigRead::kBroken) {
+    if (line > 0) {
+      std::snprintf(brokenText, sizeof brokenText, kBrokenEditorConfigAt, line);
+      brokenMessage = brokenText;
+    } else {
+      brokenMessage = kBrokenEditorConfig;
+    }
+  }
+  if (read != EditorConfigRead::kRead) return;
+  char digits[16];
+  if (settings.indentStyle != EditorConfig::IndentStyle::kUnset) {
+    bool tabs = settings.indentStyle == EditorConfig::IndentStyle::kTabs;
+    indentStyle = tabs ? IndentStyle::kTabs : IndentStyle::kSpaces;
+    describeSetting("indent_style", tabs ? "tab" : "space");
+  }
+  if (settings.indentSize > 0) {
+    indentSize = settings.indentSize;
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(indentSize));
+    describeSetting("indent_size", digits);
+  }
+  if (withTabWidth && settings.tabWidth > 0 && settings.tabWidth <= kMaxTabWidth) {
+    setTabWidth(settings.tabWidth);
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(tabWidth));
+    describeSetting("tab_width", digits);
+  }
+  if (settings.insertFinalNewline) describeSetting("insert_final_newline", "true");
+  if (settings.trimTrailingWhitespace) describeSetting("trim_trailing_whitespace", "true");
+}
+
+void FileWindow::settleText() {
+  bool empty = first == nullptr || (first == last && lineLength(first) == 0);
+  if (empty && settings.endOfLine != EditorConfig::EndOfLine::kUnset) {
+    bool crlf = settings.endOfLine == EditorConfig::EndOfLine::kCrLf;
+    textLineEnd = crlf ? LineEnd::kCrLf : LineEnd::kLf;
+    describeSetting("end_of_line", crlf ? "crlf" : "lf");
+  }
+  if (settings.charsetUtf8 && charSet == CharSet::kUnset) {
+    charSet = CharSet::kUtf8;
+    describeSetting("charset", "utf-8");
+  }
+}
+
+void FileWindow::describeSetting(const char* name, const char* value) {
+  if (settingsText[0] == 0) std::snprintf(settingsText, sizeof settingsText, "%s", kEditorConfigHeading);
+  std::size_t length = std::strlen(settingsText);
+  std::snprintf(settingsText + length, sizeof settingsText - length, "\n  %s = %s", name, value);
+}
+
+void FileWindow::showBrokenMessage() {
+  if (brokenMessage == nullptr) return;
+  showStatusMessage(brokenMessage);
+  brokenMessage = nullptr;
+}
+
+void FileWindow::tidyForSave(const char* name) {
+  if (viewOnly) return;
+  EditorConfig rules;
+  int line = 0;
+  EditorConfigRead read = readEditorConfig(name, rules, line);
+  if (read == EditorConfigRead::kBroken) {
+    if (line > 0) {
+      std::snprintf(brokenText, sizeof brokenText, kBrokenEditorConfigAt, line);
+      brokenMessage = brokenText;
+    } else {
+      brokenMessage = kBrokenEditorConfig;
+    }
+  }
+  if (read != EditorConfigRead::kRead || !(rules.trimTrailingWhitespace || rules.insertFinalNewline)) return;
+  beginChange();
+  if (rules.trimTrailingWhitespace) trimTrailingBlanks();
+  if (rules.insertFinalNewline) endWithLineEnd();
+  endChange();
+}
+
+void FileWindow::goToOpeningPlace() {
+  if (openingPlace.line == 0) return;
+  goToPlace(openingPlace);
+  openingPlace = TextPlace{};
 }
 
 void FileWindow::partLoaded(uint64_t done, uint64_t size) {
   EditWindow::partLoaded(done, size);
+  // A line is read whole once the next one has begun.
+  if (shownEarly && openingPlace.line != 0 && openingPlace.line < lineCount()) {
+    goToOpeningPlace();
+    if (Console* console = activeConsole()) console->flush();
+  }
   if (shownEarly || loadingName == nullptr || size < kShowEarlyFrom || done >= size) return;
   if (lineCount() < desktopBottom() - desktopTop() + 1) return;
   // The window's hint goes on the stack above the reading one: the reading
@@ -336,6 +437,7 @@ void FileWindow::partLoaded(uint64_t done, uint64_t size) {
   open();
   pushStatus(kReadingHint);
   shownEarly = true;
+  if (openingPlace.line != 0 && openingPlace.line < lineCount()) goToOpeningPlace();
   if (Console* console = activeConsole()) console->flush();
 }
 
@@ -450,6 +552,13 @@ int FileWindow::writeAndTake(const char* name) {
     // A new name may be of another kind of file; colour on or off stays.
     chooseSyntax(fileName);
   }
+  // A text that had no name takes its settings now; its tab width stays
+  // what the window has drawn with.
+  if (!settingsTaken) {
+    takeSettings(fileName, false);
+    settleText();
+    brokenMessage = nullptr;
+  }
   nameRead = outcome.written;
   nameRead.timed = origin == kOriginFile;
   drawFrame();
@@ -473,10 +582,12 @@ int FileWindow::write(const char* name) {
     allowed.backupHolds = fileIdentity(name, identity) && identity == partialFile &&
                           pathStatus(name, status) && status.time == partialTime;
   }
+  tidyForSave(name);
   pushStatus(kSavingHint);
   BufferWriter writer(*this);
   saveSafely(name, writer, mode, allowed, read, own ? nullptr : fileName, outcome);
   popStatus();
+  showBrokenMessage();
   showCursor();
   FileError error = outcome.error;
   switch (outcome.result) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "editwin/EditWindow.h"
+#include "files/EditorConfig.h"
 #include "files/FileIdentity.h"
 #include "files/FileServices.h"
 #include "files/SafeSave.h"
@@ -59,6 +60,10 @@ inline constexpr char kSaveAccessDenied[] = "Could not save -- access denied";
 inline constexpr char kWriteError[] = "Could not save -- write error";
 inline constexpr char kCannotChangeAccess[] = "Access privilege could not be changed";
 inline constexpr char kNoBackupNameTooLong[] = "No backup: name too long";
+// A .editorconfig that is not in the format; its settings are not taken.
+inline constexpr char kBrokenEditorConfig[] = "Ignored a broken .editorconfig";
+inline constexpr char kBrokenEditorConfigAt[] = "Ignored a broken .editorconfig (line %d)";
+inline constexpr char kEditorConfigHeading[] = "From .editorconfig:";
 inline constexpr char kForeignChangeAdvice[] =
     "The recommended action in this case is to save\n"
     "your file under a different name, so that there\n"
@@ -123,6 +128,10 @@ class FileWindow : public EditWindow {
   virtual int renameAndWrite(const char* name);
   // Writes the file of the last access question all the same.
   virtual int overrideAccess();
+  const char* settingsHelp() const override { return settingsText[0] != 0 ? settingsText : nullptr; }
+  // Where loadFile puts the cursor (none when its line is 0): a file shown
+  // while it is read goes there as soon as that line is read.
+  TextPlace openingPlace;
   uint16_t origin = kOriginFile;
   uint16_t modified = 0;
   char pendingName[kWindowFileNameSize] = {};  // the name of a Save As in progress
@@ -148,6 +157,32 @@ class FileWindow : public EditWindow {
   // already on the screen with the lines read so far.
   const char* loadingName = nullptr;
   bool shownEarly = false;
+  // The cursor to openingPlace, which is then used up.
+  void goToOpeningPlace();
+  // The .editorconfig settings of name taken as the window's: the indent
+  // of Tab and the block commands, and with the tab width too when
+  // withTabWidth (only before the text is first drawn). A broken file is
+  // said on the status line once the window shows (brokenMessage).
+  void takeSettings(const char* name, bool withTabWidth);
+  // What the settings ask of the text itself, once it is read or named: the
+  // line end of a text that is still empty, and UTF-8 for a text of plain
+  // ASCII. Listed for the help with the rest.
+  void settleText();
+  void describeSetting(const char* name, const char* value);
+  // Just before a write to name that its settings ask for: blanks at the
+  // lines' ends taken off and a final line end added, one change of the
+  // history. A view changes nothing.
+  void tidyForSave(const char* name);
+  void showBrokenMessage();
+  EditorConfig settings;
+  bool settingsTaken = false;
+  // The settings the window follows, "name = value" a line, after
+  // kEditorConfigHeading; empty for none.
+  char settingsText[320] = {};
+  // The status-line message of a broken .editorconfig still to be shown, or
+  // null.
+  const char* brokenMessage = nullptr;
+  char brokenText[64] = {};
   // The save behind every write, with what the user has allowed so far.
   int write(const char* name);
   // Writes to name and, when it is not the window's file, takes it as the

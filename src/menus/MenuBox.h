@@ -52,7 +52,7 @@ class MenuBox : public FramedView {
   MenuItem* currentItem = nullptr;
   MenuItem* firstItem = nullptr;
   MenuItem* lastItem = nullptr;
-  uint8_t highlightSave[saveAreaBytes(kMenuTextMax, 1)] = {};
+  SaveAreaOf<kMenuTextMax, 1> highlightSave;
   const CommandSet* commandSet = nullptr;
   uint8_t itemCount = 0;
   MenuBox* parent = nullptr;  // the box that opens this one; null at the top

@@ -38,7 +38,7 @@ constexpr int32_t kEditMargin = 64;
 }  // namespace
 
 void passColumns(const char* text, int32_t length, int32_t& index, int64_t& column, int64_t until, bool utf8,
-                 int32_t stopIndex) {
+                 int32_t stopIndex, int tabWidth) {
   int32_t end = stopIndex < length ? stopIndex : length;
 #if defined(__SSE2__)
   while (index <= end - 64) {
@@ -46,14 +46,14 @@ void passColumns(const char* text, int32_t length, int32_t& index, int64_t& colu
     if (utf8 && (highMask(at) | highMask(at + 16) | highMask(at + 32) | highMask(at + 48) |
                  (index + 64 < length ? static_cast<uint8_t>(at[64]) >> 7 : 0)) != 0)
       break;
-    int64_t width = 64 + (kTabWidth - 1) * tabCount(at);
+    int64_t width = 64 + (tabWidth - 1) * tabCount(at);
     if (column + width > until) break;
     index += 64;
     column += width;
   }
 #endif
   while (index < end) {
-    int width = text[index] == '\t' ? kTabWidth : 1;
+    int width = text[index] == '\t' ? tabWidth : 1;
     int bytes = 1;
     uint32_t letter;
     if (utf8 && startsUnit(text, length, index)) {
@@ -96,7 +96,7 @@ void LineColumns::extend(Entry& entry, int32_t index, int64_t column) {
   while (!entry.complete && (at < index || reached < column)) {
     int32_t stop = at + static_cast<int32_t>(kSpacing) < entry.length ? at + static_cast<int32_t>(kSpacing)
                                                                       : entry.length;
-    passColumns(text, entry.length, at, reached, INT64_MAX, entry.utf8, stop);
+    passColumns(text, entry.length, at, reached, INT64_MAX, entry.utf8, stop, tabWidth);
     if (at >= entry.length) {
       entry.complete = true;
     } else {
@@ -111,6 +111,12 @@ void LineColumns::extend(Entry& entry, int32_t index, int64_t column) {
 LineColumns::Entry* LineColumns::entryFor(const Line* line, bool utf8) {
   auto length = static_cast<int32_t>(lineLength(line));
   if (static_cast<uint32_t>(length) < kIndexedFrom) return nullptr;
+  // The terminal's answer to a width probe can change what a character
+  // takes: every checkpoint made before it is wrong from then on.
+  if (widths != widthGeneration()) {
+    clear();
+    widths = widthGeneration();
+  }
   Entry* chosen = nullptr;
   for (Entry& entry : entries) {
     if (entry.line == line) {
@@ -220,7 +226,7 @@ void LineColumns::replaced(const Line* line, const Line* fresh, uint32_t offset,
       int32_t stop = walked.index + static_cast<int32_t>(kSpacing) < target
                          ? walked.index + static_cast<int32_t>(kSpacing)
                          : target;
-      passColumns(fresh->text, length, walked.index, walked.column, INT64_MAX, entry->utf8, stop);
+      passColumns(fresh->text, length, walked.index, walked.column, INT64_MAX, entry->utf8, stop, tabWidth);
       if (walked.index < target) add(*entry, walked.index, walked.column);
     }
     if (walked.index == target) break;

@@ -5,7 +5,8 @@
 
 #include "text/Line.h"
 
-// Display columns: a tab is kTabWidth cells wherever it stands, every other
+// Display columns: a tab is kTabWidth cells wherever it stands (or the
+// width a text's settings give it, the same for its whole life), every other
 // byte of a PC text one; in a UTF-8 text a character (a grapheme cluster)
 // takes its own width. A character's width never depends on the column it
 // starts at, which is what lets a long line's columns be kept in
@@ -29,8 +30,9 @@ inline bool startsUnit(const char* text, int32_t length, int32_t index) {
 // first character that begins at or after stopIndex: 64 bytes at a time
 // where the processor allows, so a long line is passed over quickly. In a
 // UTF-8 text a character is a grapheme cluster of its own width.
+// A tab takes tabWidth cells.
 void passColumns(const char* text, int32_t length, int32_t& index, int64_t& column, int64_t until, bool utf8,
-                 int32_t stopIndex = INT32_MAX);
+                 int32_t stopIndex = INT32_MAX, int tabWidth = kTabWidth);
 
 // Checkpoints of (byte offset, display column) for the long lines of one
 // text, so that turning a column into an offset or back walks at most a few
@@ -58,6 +60,8 @@ class LineColumns {
 
   LineColumns() = default;
   ~LineColumns() { clear(); }
+  // The cells of a tab in this text; set before the first question.
+  int tabWidth = kTabWidth;
   LineColumns(const LineColumns&) = delete;
   LineColumns& operator=(const LineColumns&) = delete;
 
@@ -86,13 +90,15 @@ class LineColumns {
     uint32_t capacity = 0;
   };
   static constexpr int kEntries = 4;
+  // The character widths the checkpoints were made with (widthGeneration).
+  uint32_t widths = 0;
 
   Entry* entryFor(const Line* line, bool utf8);
   static void reset(Entry& entry);
   static void add(Entry& entry, int32_t index, int64_t column);
   // Makes checkpoints on from the last one until one lies at or after
   // index and at or after column, or the line ends.
-  static void extend(Entry& entry, int32_t index, int64_t column);
+  void extend(Entry& entry, int32_t index, int64_t column);
 
   Entry entries[kEntries];
   uint64_t clock = 0;

@@ -15,7 +15,9 @@ constinit ViewState viewState;
 
 namespace {
 
-const char kTabCells[] = "        ";
+// A tab's cells are the last tabWidth of these.
+const char kTabCells[] = "                                ";
+static_assert(sizeof kTabCells == kMaxTabWidth + 1);
 // A zero byte of the text shows as a small square (in a UTF-8 text as the
 // symbol for NUL, the square standing in for it in the PC byte), in the
 // marked colour.
@@ -23,7 +25,7 @@ const char kZeroGlyph[] = "\xFE";
 constexpr uint32_t kZeroSymbol = 0x2400;
 
 // The width of a character on the screen: the length of its expandChar.
-int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
+int charWidth(uint8_t character, int tabWidth) { return character == '\t' ? tabWidth : 1; }
 
 // The bytes of the character at text[index] of a UTF-8 text: a grapheme
 // cluster, or one byte.
@@ -224,7 +226,7 @@ int32_t TextView::indexAtColumn(const char* text, int64_t displayColumn, int32_t
     return indexAtColumn(line, displayColumn);
   int32_t at = 0;
   int64_t start = 0;
-  passColumns(text, length, at, start, displayColumn, charSet == CharSet::kUtf8);
+  passColumns(text, length, at, start, displayColumn, charSet == CharSet::kUtf8, INT32_MAX, tabWidth);
   return at < length ? at : -1;
 }
 
@@ -233,7 +235,7 @@ int32_t TextView::indexAtColumn(const Line* line, int64_t displayColumn) {
   auto length = static_cast<int32_t>(lineLength(line));
   bool utf8 = charSet == CharSet::kUtf8;
   LineColumns::Checkpoint from = columns.atColumn(line, displayColumn, utf8);
-  passColumns(line->text, length, from.index, from.column, displayColumn, utf8);
+  passColumns(line->text, length, from.index, from.column, displayColumn, utf8, INT32_MAX, tabWidth);
   return from.index < length ? from.index : -1;
 }
 
@@ -249,7 +251,7 @@ int64_t TextView::columnOfIndex(const char* text, int32_t charIndex, int32_t len
     return columnOfIndex(line, charIndex);
   int32_t at = 0;
   int64_t start = 0;
-  passColumns(text, charIndex, at, start, INT64_MAX, charSet == CharSet::kUtf8);
+  passColumns(text, charIndex, at, start, INT64_MAX, charSet == CharSet::kUtf8, INT32_MAX, tabWidth);
   return start;
 }
 
@@ -257,21 +259,22 @@ int64_t TextView::columnOfIndex(const Line* line, int32_t charIndex) {
   if (!line || charIndex < 0 || static_cast<uint32_t>(charIndex) > lineLength(line)) return -1;
   bool utf8 = charSet == CharSet::kUtf8;
   LineColumns::Checkpoint from = columns.atIndex(line, charIndex, utf8);
-  passColumns(line->text, charIndex, from.index, from.column, INT64_MAX, utf8);
+  passColumns(line->text, charIndex, from.index, from.column, INT64_MAX, utf8, INT32_MAX, tabWidth);
   return from.column;
 }
 
 namespace {
 
 // The last column of the character at charIndex that begins at start.
-int64_t lastCellOf(const char* text, int32_t length, int32_t charIndex, int64_t start, bool utf8) {
+int64_t lastCellOf(const char* text, int32_t length, int32_t charIndex, int64_t start, bool utf8,
+                   int tabWidth) {
   if (start < 0) return -1;
   if (charIndex >= length) return start;
   if (utf8 && startsUnit(text, length, charIndex)) {
     TextUnit unit = textUnitAt(text + charIndex, static_cast<size_t>(length - charIndex));
     return unit.width > 0 ? start + unit.width - 1 : start;
   }
-  return start + charWidth(static_cast<uint8_t>(text[charIndex])) - 1;
+  return start + charWidth(static_cast<uint8_t>(text[charIndex]), tabWidth) - 1;
 }
 
 }  // namespace
@@ -279,13 +282,13 @@ int64_t lastCellOf(const char* text, int32_t length, int32_t charIndex, int64_t 
 int64_t TextView::endColumnOfIndex(const char* text, int32_t charIndex, int32_t length) {
   if (text && length < 0) length = static_cast<int32_t>(std::strlen(text));
   return lastCellOf(text, length, charIndex, columnOfIndex(text, charIndex, length),
-                    charSet == CharSet::kUtf8);
+                    charSet == CharSet::kUtf8, tabWidth);
 }
 
 int64_t TextView::endColumnOfIndex(const Line* line, int32_t charIndex) {
   if (!line) return -1;
   return lastCellOf(line->text, static_cast<int32_t>(lineLength(line)), charIndex,
-                    columnOfIndex(line, charIndex), charSet == CharSet::kUtf8);
+                    columnOfIndex(line, charIndex), charSet == CharSet::kUtf8, tabWidth);
 }
 
 int64_t TextView::endColumnOfText(const char* text, int32_t length) {
@@ -322,7 +325,7 @@ int TextView::applyColour() {
 
 const char* TextView::expandChar(uint8_t character) {
   static char single[2];
-  if (character == '\t') return kTabCells;
+  if (character == '\t') return kTabCells + (kMaxTabWidth - tabWidth);
   if (character == 0) return kZeroGlyph;
   single[0] = static_cast<char>(character);
   single[1] = 0;
@@ -332,12 +335,13 @@ const char* TextView::expandChar(uint8_t character) {
 void TextView::charAttribute(uint8_t) {}
 
 // One character of a UTF-8 text that is more than an ASCII byte, at
-// drawColumn, in attribute (all its cells); drawIndex ends on its last byte. A part of a wide character
-// that the view's edge cuts off shows as a blank.
+// drawColumn, in attribute (all its cells); drawIndex ends on its last byte.
+// A character of several cells that the view's edge cuts shows as blanks.
 void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible, uint8_t attribute) {
   TextUnit unit = textUnitAt(text, static_cast<size_t>(count));
   uint8_t cellAttr = unit.marked ? markedAttribute() : attribute;
   bool whole = drawColumn >= leftColumn && drawColumn + unit.width - 1 <= lastVisible;
+  uint32_t head = whole ? unitEntry(unit, text) : 0;
   for (int cell = 0; cell < unit.width; ++cell, ++drawColumn) {
     if (drawColumn < leftColumn || drawColumn > lastVisible) continue;
     uint32_t& entry = screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2];
@@ -345,7 +349,7 @@ void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible, ui
     if (!whole) {
       screenState.outPos[0] = ' ';
       entry = 0;
-    } else if (cell == 1) {
+    } else if (cell > 0) {
       screenState.outPos[0] = ' ';
       entry = kWideTail;
     } else if (unit.shown == 0) {
@@ -353,7 +357,7 @@ void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible, ui
       entry = 0;
     } else {
       screenState.outPos[0] = pcStandIn(unit.shown);
-      entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
+      entry = head | (unit.width > 1 ? kWideHead : 0);
     }
     screenState.outPos += 2;
   }
@@ -390,21 +394,21 @@ int TextView::draw() {
     };
     // Characters wholly left of the view are passed over without drawing,
     // from the line's nearest column checkpoint and 64 at a time where the
-    // processor allows, and drawing stops at the right edge: a long line
-    // costs little more than what it shows.
+    // processor allows (a tab is tabWidth columns, every other byte one),
+    // and drawing stops at the right edge: a long line costs little more
+    // than what it shows.
     bool utf8 = charSet == CharSet::kUtf8;
     if (leftColumn > 0) {
       // No character takes more cells than it has bytes, but a tab: a line
       // that ends left of the view whatever its widths is passed over whole,
       // without asking what its characters are.
-      if (utf8 && length < leftColumn &&
-          length + int64_t{kTabWidth - 1} * tabsIn(text, length) < leftColumn) {
+      if (utf8 && length < leftColumn && length + int64_t{tabWidth - 1} * tabsIn(text, length) < leftColumn) {
         drawIndex = length;
       } else {
         LineColumns::Checkpoint from = columns.atColumn(drawLine, leftColumn, utf8);
         drawIndex = from.index;
         drawColumn = from.column;
-        passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8);
+        passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8, INT32_MAX, tabWidth);
       }
     }
     for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
@@ -566,7 +570,7 @@ int64_t TextView::characterStart(const Line* line, int64_t displayColumn) {
   const char* text = line->text;
   auto length = static_cast<int32_t>(lineLength(line));
   LineColumns::Checkpoint from = columns.atColumn(line, displayColumn, true);
-  passColumns(text, length, from.index, from.column, displayColumn, true);
+  passColumns(text, length, from.index, from.column, displayColumn, true, INT32_MAX, tabWidth);
   // The cells of a tab are all places of the cursor.
   if (from.index >= length || from.column == displayColumn || text[from.index] == '\t') return displayColumn;
   return from.column;

@@ -32,6 +32,11 @@ void copySearchText(char* out, const char* text);
 // A search text, typed in UTF-8, that a PC text cannot hold.
 inline constexpr char kSearchNotInPcSet[] = "Search text not in the PC set";
 
+// The cells of a tab where the text says nothing else, and the most a text
+// may ask for.
+constexpr int kDefaultTabWidth = 8;
+constexpr int kMaxTabWidth = 32;
+
 // Whether a character (a code point) belongs to a word for the word moves:
 // the letters and digits of every script, and underscore.
 bool isWordCharacter(uint32_t character);
@@ -59,7 +64,7 @@ extern ViewState viewState;
 //  - cursorX = x1 + column - leftColumn and leftColumn <= column <=
 //    leftColumn + (x2 - x1);
 //  - top is null exactly when the buffer is empty (or after clear).
-// Columns are display columns: a tab is eight cells wide, every other byte one
+// Columns are display columns: a tab is tabWidth cells wide, every other byte one
 // (in a UTF-8 text, every character its own width; the cursor column is
 // never the second cell of a wide character).
 //
@@ -155,7 +160,7 @@ class TextView : public FileBuffer {
   virtual int find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text);
   virtual int applyColour();
   // The cells that show a character; the result stays valid until the next
-  // call. A tab is eight blanks, every other byte shows its own glyph.
+  // call. A tab is tabWidth blanks, every other byte shows its own glyph.
   virtual const char* expandChar(uint8_t character);
   // Called before every character and filling blank that draw lays out,
   // visible or not, with drawLine and drawColumn telling where it stands.
@@ -213,6 +218,14 @@ class TextView : public FileBuffer {
   void releaseDrawing();
 
   int32_t lineNumber = 0;  // 0-based number of current
+  // Cells of a tab, 1 to kMaxTabWidth; set (setTabWidth) before the view is
+  // first drawn and kept for its life.
+  int32_t tabWidth = kDefaultTabWidth;
+  void setTabWidth(int32_t width) {
+    tabWidth = width;
+    columns.clear();
+    columns.tabWidth = width;
+  }
   // Longest text the editing commands let a line grow to (a dialog field
   // keeps a shorter one of its own).
   int32_t lineLimit = kMaxLineLength;

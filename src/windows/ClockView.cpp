@@ -6,7 +6,7 @@
 #include "platform/Console.h"
 #include "screen/Screen.h"
 
-ClockView::ClockView() { std::memset(saveArea, 0, sizeof saveArea); }
+ClockView::ClockView() = default;
 
 void ClockView::handleEvent() {
   if (dispatch.currentEvent.code != evNothing) return;

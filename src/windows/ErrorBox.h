@@ -26,7 +26,7 @@ class ErrorBox : public Window {
 
   // Room for the largest box: 5 rows across the layout's width (the longest
   // message is cut to fit it on the smallest screen) and the header.
-  uint8_t innerArea[saveAreaBytes(kLayoutColumns, 5)];
+  SaveAreaOf<kLayoutColumns, 5> innerArea;
 };
 
 // Posts "Not enough memory!".

@@ -185,14 +185,14 @@ Window* windowAt(int column, int row) {
   return nullptr;
 }
 
-void relayoutWindows(int oldColumns, int oldRows) {
+void relayoutWindows(int oldColumns, int oldRows, bool redrawAll) {
   if (!windowRing.currentWindow) return;
   Window* bottom = windowRing.currentWindow->prev;
   Window* w = bottom;
   do {
     WindowBounds b = w->boundsAfterResize(oldColumns, oldRows);
     bool sameSize = b.x2 - b.x1 == w->x2 - w->x1 && b.y2 - b.y1 == w->y2 - w->y1;
-    if (sameSize || !w->redrawAt(b)) {
+    if ((sameSize && !redrawAll) || !w->redrawAt(b)) {
       // Without a new area the window keeps its size, kept inside as far as
       // it fits.
       if (!sameSize) b = movedInside({b.x1, b.y1, b.x1 + w->x2 - w->x1, b.y1 + w->y2 - w->y1});

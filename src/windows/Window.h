@@ -108,8 +108,10 @@ void closeCurrentWindow();
 // After peelWindows and a repaint of the screen at its new size (it was
 // oldColumns x oldRows): puts the windows back from the bottom up, each
 // shifted with its picture or, where its size changes, redrawn. The ring's
-// order and the current window stay as they were.
-void relayoutWindows(int oldColumns, int oldRows);
+// order and the current window stay as they were. With redrawAll every
+// window that can is redrawn, whatever its size (the widths of characters
+// changed).
+void relayoutWindows(int oldColumns, int oldRows, bool redrawAll = false);
 // The topmost window covering the cell, or null.
 Window* windowAt(int column, int row);
 // A rectangle moved, then shrunk, only as far as needed to lie inside the

@@ -8,6 +8,7 @@
 #include "ScratchDirectory.h"
 #include "files/FileServices.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 #include "text/FileBuffer.h"
 
 namespace {
@@ -131,6 +132,27 @@ TEST_F(LongLineTest, ColumnsOfALongLineStayTrueThroughEdits) {
                 editor.indexAtColumn(now.c_str(), walked, static_cast<int32_t>(now.size())));
     }
   }
+}
+
+// A terminal's answer that changes how many cells a kind of emoji sequence
+// takes makes every column checkpoint of before wrong: the columns follow
+// the new widths at once.
+TEST_F(LongLineTest, ColumnsFollowTheTerminalsAnswerAboutSequenceWidths) {
+  const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";  // two regional indicators
+  std::string text;
+  while (text.size() < 100000) text += "ab" + flag;
+  load({text});
+  editor.charSet = CharSet::kUtf8;
+  Line* line = editor.first;
+  auto end = static_cast<int32_t>(lineLength(line));
+  const int64_t flags = static_cast<int64_t>(text.size() / (2 + flag.size()));
+  resetSequenceWidths();
+  ASSERT_EQ(editor.columnOfIndex(line, end), flags * 4);
+  ASSERT_TRUE(setProbedCells(SequenceKind::kFlag, 1));
+  EXPECT_EQ(editor.columnOfIndex(line, end), flags * 3);
+  EXPECT_EQ(editor.indexAtColumn(line, flags * 3 - 1), end - static_cast<int32_t>(flag.size()));
+  resetSequenceWidths();
+  EXPECT_EQ(editor.columnOfIndex(line, end), flags * 4);
 }
 
 // An edit of a long line costs the history its span: a thousand single

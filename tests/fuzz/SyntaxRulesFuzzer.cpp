@@ -125,6 +125,10 @@ void againstTheCLibrary(FuzzedDataProvider& in) {
   int start = result >= 0 ? static_cast<int>(pcre2_get_ovector_pointer(data)[0]) : -1;
   pcre2_match_data_free(data);
   pcre2_code_free(re);
+  // A pattern like a******, quantifiers stacked on an item that can match
+  // nothing, backtracks past PCRE2's match limit: it gives no answer, which
+  // is no answer to compare (the editor's rule then paints nothing).
+  if (result < 0 && result != PCRE2_ERROR_NOMATCH) return;
   if (start != referenceStart) {
     std::fprintf(stderr, "in \"%s\": PCRE2 \"%s\" finds %d, POSIX %d\n", text.c_str(), pcre.c_str(), start,
                  referenceStart);

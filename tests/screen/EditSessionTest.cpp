@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LineTexts.h"
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
@@ -1729,3 +1730,77 @@ TEST_F(EditSessionTest, AMissingFileOpensEmptyAndF2CreatesIt) {
 }
 
 }  // namespace
+
+// Ctrl-T A: Enter starts the new line with the blanks the split line begins
+// with, tabs and spaces as they are and only those before the split, and
+// one Ctrl-Z takes the Enter and the blanks back. Off again, Enter is as it
+// was. The mark stands left of the view-only mark's place and moves neither
+// that mark nor the typeover mark.
+TEST_F(EditSessionTest, AutoIndentStartsTheNewLineWithTheSplitLinesBlanks) {
+  const std::vector<std::string> text = {"\tone", "    two", " \t three", "four"};
+  write("I.TXT", "\tone\n    two\n \t three\nfour");
+  auto lines = [&] { return current() ? lineTexts(*current()) : std::vector<std::string>{}; };
+  auto bottom = [&] {
+    Window* w = windowRing.currentWindow;
+    return ScreenArea{w->x1, w->y2, w->x2, w->y2};
+  };
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_FALSE(current()->autoIndent);
+    screen().pushKeys({kCtrlT, printableKey('a')});
+  });
+  then([&] {
+    EXPECT_TRUE(current()->autoIndent);
+    expectScreen(screen(), bottom(),
+                 "╚═(00001::000)═════════════════════════════════════[Indent]═══════════════════█┘");
+    screen().pushKey(kIns);
+  });
+  then([&] {
+    expectScreen(screen(), bottom(),
+                 "╚═(00001::000)═════════════════════════════════════[Indent]════════[Typeover]═█┘");
+    screen().pushKey(kIns);
+  });
+  const struct {
+    int line;
+    std::vector<uint16_t> keys;  // on that line, before Enter
+    std::string head, rest;
+    int32_t column;  // of the cursor after Enter
+  } cases[] = {
+      {0, {kEnd}, "\tone", "\t", 8},
+      {1, {kEnd}, "    two", "    ", 4},
+      {2, {kEnd}, " \t three", " \t ", 10},
+      // The split within the blanks: those before it, so the indent stays.
+      {1, {kHome, kRight}, " ", "    two", 1},
+      {2, {kEnd, kLeft, kLeft}, " \t thr", " \t ee", 10},
+      // Beyond the end of the line, the blanks all the same.
+      {3, {kEnd, kRight, kRight}, "four", "", 0},
+  };
+  for (const auto& c : cases) {
+    then([&] {
+      screen().pushKeys({kCtrlHome});
+      for (int i = 0; i < c.line; ++i) screen().pushKey(kDown);
+      for (uint16_t key : c.keys) screen().pushKey(key);
+      screen().pushKey(kEnter);
+    });
+    then([&] {
+      std::vector<std::string> split = text;
+      split[static_cast<size_t>(c.line)] = c.head;
+      split.insert(split.begin() + c.line + 1, c.rest);
+      EXPECT_EQ(lines(), split) << "line " << c.line;
+      EXPECT_EQ(current()->lineNumber, c.line + 1);
+      EXPECT_EQ(current()->column, c.column) << "line " << c.line;
+      screen().pushKey(kCtrlZ);
+    });
+    then([&] {
+      EXPECT_EQ(lines(), text) << "one undo takes the Enter and the blanks back, line " << c.line;
+      EXPECT_EQ(current()->modifiedMark(), 0);
+    });
+  }
+  then([&] { screen().pushKeys({kCtrlHome, kEnd, kCtrlT, printableKey('a'), kEnter}); });
+  then([&] {
+    EXPECT_FALSE(current()->autoIndent);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"\tone", "", "    two", " \t three", "four"}));
+    screen().pushKeys({kCtrlZ, kAltX});
+  });
+  EXPECT_EQ(run({"I.TXT"}), 0);
+}

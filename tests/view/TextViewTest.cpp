@@ -189,7 +189,7 @@ TEST_F(TextViewTest, AUtf8TextDrawsZeroBytesAndControlsByThemselves) {
   view.draw();
   EXPECT_EQ(console.rowShown(1).substr(0, 13), "a\xE2\x90\x80\xC3\xA9       ");
   EXPECT_EQ(console.rowShown(2).substr(0, 11), "        \xC3\xA9 ");
-  EXPECT_EQ(console.rowShown(3).substr(0, 14), "\xE2\x98\xBA\xE2\x97\x8Cx       ");
+  EXPECT_EQ(console.rowShown(3).substr(0, 16), "\xE2\x98\xBA\xE2\x97\x8C\xCC\x81x       ");
   EXPECT_EQ(attributes(0, 1, 9, 3),
             ".M........\n"
             "..........\n"
