@@ -50,9 +50,22 @@ void SyntaxColouring::forget() {
   frontier = nullptr;
   stillOld = false;
   shown.clear();
+  topLine = nullptr;
   lastEdited = nullptr;
   wanted = nullptr;
   ++changes;
+}
+
+bool SyntaxColouring::isShown(const Line* line) const {
+  if (drawnChanges != changes) return false;
+  for (const Shown& row : shown) {
+    if (row.line == line) return true;
+  }
+  return false;
+}
+
+void SyntaxColouring::editing(const Line* line) {
+  if (topLine != nullptr && (line == nullptr || !isShown(line))) topLine = nullptr;
 }
 
 bool SyntaxColouring::utf8Of(const LineBuffer& text) const { return text.charSet == CharSet::kUtf8; }
@@ -258,6 +271,7 @@ bool SyntaxColouring::editedStart(LineBuffer& text, const Line* line, SyntaxStat
 
 void SyntaxColouring::replacing(LineBuffer& text, Line* line) {
   pendingLine = nullptr;
+  editing(line);
   if (!following() || !ready(text)) return;
   if (frontier != nullptr && (line == frontier || after(text, line, frontier))) {
     stillOld = false;
@@ -270,6 +284,7 @@ void SyntaxColouring::replacing(LineBuffer& text, Line* line) {
 
 void SyntaxColouring::replaced(LineBuffer& text, Line* oldLine, Line* newLine, int rows) {
   if (frontier == oldLine) frontier = newLine;
+  if (topLine == oldLine) topLine = newLine;
   if (wanted == oldLine) wanted = newLine;
   ++changes;
   if (pendingLine != oldLine || !following()) return;
@@ -282,6 +297,7 @@ void SyntaxColouring::replaced(LineBuffer& text, Line* oldLine, Line* newLine, i
 }
 
 void SyntaxColouring::inserted(LineBuffer& text, Line* line, int rows) {
+  editing(line->prev);
   if (!following() || !ready(text)) {
     ++changes;
     return;
@@ -309,6 +325,8 @@ void SyntaxColouring::inserted(LineBuffer& text, Line* line, int rows) {
 
 void SyntaxColouring::deleting(LineBuffer& text, Line* line, int rows) {
   if (wanted == line) wanted = nullptr;
+  editing(line);
+  if (topLine == line) topLine = nullptr;
   if (!following() || !ready(text)) {
     if (frontier == line) frontier = nullptr;
     ++changes;
@@ -356,14 +374,18 @@ bool SyntaxColouring::beginDraw(LineBuffer& text, Line* top, uint8_t window) {
     broken = true;
     return false;
   }
-  SyntaxState state = 0;
+  SyntaxState state = topState;
   // While Esc's search goes on the view shows what is known at once, and
   // no more long work.
-  if (!stateAt(text, top, state, wanted != nullptr ? Search::kQuick : Search::kLong) || broken) {
+  if (top != topLine &&
+      (!stateAt(text, top, state, wanted != nullptr ? Search::kQuick : Search::kLong) || broken)) {
     wanted = top;
+    topLine = nullptr;
     return false;
   }
   wanted = nullptr;
+  topLine = top;
+  topState = state;
   drawState = state;
   drawnChanges = changes;
   return true;
@@ -379,6 +401,11 @@ const uint8_t* SyntaxColouring::colourLine(const Line* line, uint32_t length) {
       length > static_cast<uint32_t>(kSyntaxLineLimit) ? kSyntaxLineLimit + 1 : static_cast<int>(length);
   drawState = chosen->highlightLine(palette, utf8, drawState, line->text, counted, attributes.data());
   return attributes.data();
+}
+
+bool SyntaxColouring::stateOf(LineBuffer& text, const Line* line, SyntaxState& state) {
+  return following() && line != nullptr && ready(text) && stateAt(text, line, state, Search::kLong) &&
+         !broken;
 }
 
 bool SyntaxColouring::findMore(LineBuffer& text, int32_t lines) {

@@ -91,6 +91,11 @@ class SyntaxColouring {
     return attributes[index <= kSyntaxLineLimit ? index : 0];
   }
 
+  // The start state of a line of the text as a draw finds it, as far as
+  // it takes; false when there is none to find (no syntax, colour off, no
+  // memory) or Esc stopped the search.
+  bool stateOf(LineBuffer& text, const Line* line, SyntaxState& state);
+
   // After Esc stopped the search for a state: whether it is still wanted.
   bool searching() const { return wanted != nullptr; }
   // Goes on searching for it, through lines lines at most; true when it is
@@ -158,6 +163,15 @@ class SyntaxColouring {
     SyntaxState state;
   };
   std::vector<Shown> shown;
+  // The first line of the last draw and its start state, kept through the
+  // edits of lines it shows (which change no state above them).
+  const Line* topLine = nullptr;
+  SyntaxState topState = 0;
+  // Whether the line is one of the last draw's, with nothing changed since.
+  bool isShown(const Line* line) const;
+  // An edit of line (or after it) begins: the first line's state is kept
+  // only when line is shown.
+  void editing(const Line* line);
   uint32_t changes = 0;
   uint32_t drawnChanges = UINT32_MAX;
   const Line* lastEdited = nullptr;
