@@ -50,10 +50,17 @@ void SyntaxColouring::forget() {
   frontier = nullptr;
   stillOld = false;
   shown.clear();
+  for (Row& row : drawn) row.line = nullptr;
   topLine = nullptr;
   lastEdited = nullptr;
   wanted = nullptr;
   ++changes;
+}
+
+void SyntaxColouring::dropRow(const Line* line) {
+  for (Row& row : drawn) {
+    if (row.line == line) row.line = nullptr;
+  }
 }
 
 bool SyntaxColouring::isShown(const Line* line) const {
@@ -285,6 +292,7 @@ void SyntaxColouring::replacing(LineBuffer& text, Line* line) {
 void SyntaxColouring::replaced(LineBuffer& text, Line* oldLine, Line* newLine, int rows) {
   if (frontier == oldLine) frontier = newLine;
   if (topLine == oldLine) topLine = newLine;
+  dropRow(oldLine);
   if (wanted == oldLine) wanted = newLine;
   ++changes;
   if (pendingLine != oldLine || !following()) return;
@@ -326,6 +334,7 @@ void SyntaxColouring::inserted(LineBuffer& text, Line* line, int rows) {
 void SyntaxColouring::deleting(LineBuffer& text, Line* line, int rows) {
   if (wanted == line) wanted = nullptr;
   editing(line);
+  dropRow(line);
   if (topLine == line) topLine = nullptr;
   if (!following() || !ready(text)) {
     if (frontier == line) frontier = nullptr;
@@ -363,6 +372,7 @@ void SyntaxColouring::deleting(LineBuffer& text, Line* line, int rows) {
 bool SyntaxColouring::beginDraw(LineBuffer& text, Line* top, uint8_t window) {
   if (!following() || top == nullptr || !screenState.colourScreen || !ready(text)) return false;
   if (!paletteMade || palette.window != window) {
+    for (Row& row : drawn) row.line = nullptr;
     paletteMade = chosen->paletteFor(window, palette);
     if (!paletteMade) return false;
   }
@@ -386,6 +396,7 @@ bool SyntaxColouring::beginDraw(LineBuffer& text, Line* top, uint8_t window) {
   wanted = nullptr;
   topLine = top;
   topState = state;
+  drawRow = 0;
   drawState = state;
   drawnChanges = changes;
   return true;
@@ -397,10 +408,36 @@ const uint8_t* SyntaxColouring::colourLine(const Line* line, uint32_t length) {
   } catch (const std::bad_alloc&) {
     drawnChanges = changes - 1;
   }
-  int counted =
-      length > static_cast<uint32_t>(kSyntaxLineLimit) ? kSyntaxLineLimit + 1 : static_cast<int>(length);
-  drawState = chosen->highlightLine(palette, utf8, drawState, line->text, counted, attributes.data());
-  return attributes.data();
+  size_t at = drawRow++;
+  // The same line from the same state, on this row or, after a scroll by
+  // one line, on the row beside it.
+  for (size_t other : {at, at - 1, at + 1}) {
+    if (other >= drawn.size() || drawn[other].line != line || drawn[other].state != drawState) continue;
+    if (other != at && at < drawn.size()) std::swap(drawn[other], drawn[at]);
+    Row& row = drawn[at < drawn.size() ? at : other];
+    drawState = row.next;
+    return row.attributes.data();
+  }
+  size_t counted = length > static_cast<uint32_t>(kSyntaxLineLimit) ? kSyntaxLineLimit + 1 : length;
+  Row* row = nullptr;
+  try {
+    if (at >= drawn.size()) drawn.resize(at + 1);
+    row = &drawn[at];
+    row->line = nullptr;
+    if (row->attributes.size() < counted + 1) row->attributes.resize(counted + 1);
+  } catch (const std::bad_alloc&) {
+    // Without room for the row the line is coloured anew at every draw.
+    row = nullptr;
+  }
+  uint8_t* out = row != nullptr ? row->attributes.data() : attributes.data();
+  SyntaxState start = drawState;
+  drawState = chosen->highlightLine(palette, utf8, drawState, line->text, static_cast<int>(counted), out);
+  if (row != nullptr) {
+    row->line = line;
+    row->state = start;
+    row->next = drawState;
+  }
+  return out;
 }
 
 bool SyntaxColouring::stateOf(LineBuffer& text, const Line* line, SyntaxState& state) {

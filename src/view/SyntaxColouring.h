@@ -187,6 +187,20 @@ class SyntaxColouring {
   SyntaxPalette palette;
   bool paletteMade = false;
   std::vector<uint8_t> attributes;
+  // The colours of the lines of the last draws by row, kept for the next:
+  // a line's colours follow from its text and its start state alone, and a
+  // line's text never changes (an edit makes a new line), so a row that
+  // shows the same line from the same state is not coloured again. An
+  // entry goes when its line does, and all of them with the palette.
+  struct Row {
+    const Line* line = nullptr;
+    SyntaxState state = 0;
+    SyntaxState next = 0;
+    std::vector<uint8_t> attributes;
+  };
+  std::vector<Row> drawn;
+  size_t drawRow = 0;  // the row of drawn the next line takes
+  void dropRow(const Line* line);
   // The line whose state Esc left unknown.
   const Line* wanted = nullptr;
   int64_t scannedLines = 0;

@@ -60,6 +60,28 @@ class SyntaxColouringTest : public ViewFixture {
     return ::testing::AssertionSuccess();
   }
 
+  // The view drawn from its top line as the syntax colours its lines from
+  // their true states, cell by cell (the lines are short and plain).
+  ::testing::AssertionResult drawnTrue(TextView& view) {
+    SyntaxPalette palette;
+    if (!syntax->paletteFor(kText, palette)) return ::testing::AssertionFailure() << "no palette";
+    SyntaxState state = 0;
+    for (Line* line = view.first; line != view.top; line = line->next)
+      state = syntax->nextState(false, state, line->text, static_cast<int>(lineLength(line)));
+    view.draw();
+    int row = view.y1;
+    for (Line* line = view.top; line != nullptr && row <= view.y2; line = line->next, ++row) {
+      auto length = static_cast<int>(lineLength(line));
+      std::vector<uint8_t> colours(static_cast<size_t>(length) + 1);
+      state = syntax->highlightLine(palette, false, state, line->text, length, colours.data());
+      for (int i = 0; i < length && view.x1 + i <= view.x2; ++i) {
+        if (console.attributeAt(view.x1 + i, row) != colours[static_cast<size_t>(i)])
+          return ::testing::AssertionFailure() << "row " << row << " cell " << i << " of \"" << line->text << '"';
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   // Edits, with states asked for in between, from the seed.
   void editAndCheck(unsigned seed) {
     std::mt19937 random(seed);
@@ -107,6 +129,11 @@ class SyntaxColouringTest : public ViewFixture {
         for (int i = 0; i < view.lineCount(); ++i) asked.push_back(static_cast<int>(random()));
       }
       ASSERT_TRUE(statesTrue(view, asked)) << "round " << round;
+      // Drawn where the edits are, as the program draws after a key.
+      if (round % 3 == 0) {
+        view.goToLine(view.lineWithNumber(cursor), 0);
+        ASSERT_TRUE(drawnTrue(view)) << "round " << round;
+      }
     }
     std::vector<int> all;
     for (int i = 0; i < view.lineCount(); ++i) all.push_back(i);
