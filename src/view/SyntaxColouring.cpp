@@ -271,8 +271,14 @@ bool SyntaxColouring::editedStart(LineBuffer& text, const Line* line, SyntaxStat
     }
   }
   if (stateAt(text, line, state, Search::kQuick)) return true;
-  // Too far from any state known to follow the edit: none is trusted.
-  forget();
+  // Too far from any state known to follow the edit (after Esc left them
+  // unknown): the nearest state known above becomes the frontier, and
+  // nothing the table holds below it is trusted any more.
+  int32_t distance = 0;
+  SyntaxState known = 0;
+  frontier = anchorFor(text, line, known, distance);
+  frontierNow = known;
+  stillOld = false;
   return false;
 }
 

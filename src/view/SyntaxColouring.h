@@ -37,8 +37,9 @@ void setSyntaxRules(SyntaxSet* rules);
 // below is asked for (and stops, with every state true again, where the two
 // agree). What the table holds below the frontier is kept for that alone.
 // When an edit lands where that can no longer be known (below the
-// frontier, or a second frontier above the first) the table below the
-// frontier is counted as unknown and found anew.
+// frontier, far below every state known, or a second frontier above the
+// first) the table below the frontier is counted as unknown and found
+// anew.
 //
 // A state that would take long to find (a jump far down a big text) is
 // found with the progress of long work; Esc there leaves it unknown and
@@ -138,7 +139,8 @@ class SyntaxColouring {
   // Moves the frontier down to line (below it), its state found on the way.
   bool advanceTo(LineBuffer& text, const Line* line, Search search);
   // The start state of a line an edit is about, found quickly; false when
-  // it is not (the table is then forgotten below it, the edit unfollowed).
+  // it is not (the table is then not trusted below it, the edit
+  // unfollowed).
   bool editedStart(LineBuffer& text, const Line* line, SyntaxState& state);
   void forget();
 

@@ -272,11 +272,17 @@ TEST_F(SyntaxColourTest, EscLeavesAFarScreenUncolouredUntilItsStatesAreFound) {
   console.millisecondStep = 0;
   EXPECT_TRUE(w->syntaxColouring.searching());
   EXPECT_TRUE(showsFrom(18, 2, 6, "int v;\nint v;\n", "......\n......\n"));
+  // A key there starts no long work again: the screen stays uncoloured.
+  key(kUp);
+  key(kEnd);
+  type("x");
+  EXPECT_TRUE(w->syntaxColouring.searching());
+  EXPECT_TRUE(showsFrom(18, 2, 7, "int v;\nint v;x\n", ".......\n.......\n"));
   // The program's idle passes go on with the search, and colour the screen
   // once it is done.
   for (int i = 0; i < 10 && w->syntaxColouring.searching(); ++i) pass();
   EXPECT_FALSE(w->syntaxColouring.searching());
-  EXPECT_TRUE(showsFrom(18, 2, 6, "int v;\nint v;\n", "GGG...\nGGG...\n"));
+  EXPECT_TRUE(showsFrom(18, 2, 7, "int v;\nint v;x\n", "GGG....\nGGG....\n"));
 }
 
 TEST_F(SyntaxColourTest, CtrlTHTurnsTheColourOffAndOnAndCtrlHIsNotIt) {
