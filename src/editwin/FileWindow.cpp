@@ -209,19 +209,24 @@ void FileWindow::chooseSyntax(const char* path) {
   // Its rules are compiled now, so that one that does not compile is named
   // as the file opens.
   if (syntax != nullptr) rules->prepare(*syntax, charSet == CharSet::kUtf8);
-  if (const char* failure = rules->takeFailure()) {
-    // The set's text may move as failures are added: the message keeps a
-    // copy.
-    static char message[kWindowFileNameSize];
-    std::snprintf(message, sizeof message, "%s", failure);
-    showStatusMessage(message);
-  }
+}
+
+void FileWindow::tellRuleFailure() {
+  SyntaxSet* rules = syntaxRules();
+  const char* failure = rules != nullptr ? rules->takeFailure() : nullptr;
+  if (failure == nullptr) return;
+  // The set's text may move as failures are added: the message keeps a
+  // copy.
+  static char message[kWindowFileNameSize];
+  std::snprintf(message, sizeof message, "%s", failure);
+  showStatusMessage(message);
 }
 
 void FileWindow::headerChanged() {
   if (first == headerSeen || syntaxColouring.syntax() != nullptr || loadingName != nullptr) return;
   headerSeen = first;
   chooseSyntax(nullptr);
+  tellRuleFailure();
 }
 
 int FileWindow::openWithName(const char* name) {
@@ -316,6 +321,7 @@ int FileWindow::loadFile(const char* name) {
   if (!shown) {
     if (!openWithName(name)) return 0;
     goToOpeningPlace();
+    tellRuleFailure();
     showBrokenMessage();
     return 1;
   }
@@ -326,6 +332,7 @@ int FileWindow::loadFile(const char* name) {
   undoHistory.markSaved();
   redraw();
   goToOpeningPlace();
+  tellRuleFailure();
   showBrokenMessage();
   return 1;
 }
@@ -468,6 +475,7 @@ int FileWindow::loadInput() {
     return 0;
   }
   chooseSyntax(nullptr);
+  tellRuleFailure();
   // Nothing of it is on disk, so closing asks; a view has nothing to lose.
   modified = viewOnly ? 0 : 1;
   if (result == ReadResult::kNoMemory) {
@@ -551,6 +559,7 @@ int FileWindow::writeAndTake(const char* name) {
     std::memmove(fileName, name, std::strlen(name) + 1);
     // A new name may be of another kind of file; colour on or off stays.
     chooseSyntax(fileName);
+    tellRuleFailure();
   }
   // A text that had no name takes its settings now; its tab width stays
   // what the window has drawn with.

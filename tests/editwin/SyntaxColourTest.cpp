@@ -27,7 +27,7 @@ std::string sourceDir() {
 // over it.
 constexpr Shade kPlain{'.', 0x03};
 const Legend kColours = {kPlain,      {'C', 0x0B}, {'G', 0x0A}, {'W', 0x0F}, {'Y', 0x0E}, {'M', 0x0D},
-                         {'R', 0x0C}, {'T', 0x30}, {'r', 0x74}, {'B', 0x70}, {'Z', 0x4E}};
+                         {'R', 0x0C}, {'T', 0x30}, {'r', 0x74}, {'B', 0x70}, {'Z', 0x4E}, {'w', 0x43}};
 // The text of a window on the whole desktop (its frame around it).
 constexpr int kLeft = 1;
 constexpr int kTop = 2;
@@ -335,6 +335,32 @@ TEST_F(SyntaxColourTest, AFileWithoutASyntaxIsTriedByItsFirstLineAsItChanges) {
   ASSERT_NE(w->syntaxColouring.syntax(), nullptr);
   EXPECT_EQ(w->syntaxColouring.syntax()->name(), "sh");
   EXPECT_TRUE(showsFrom(1, 1, 22, "if true; then echo; fi\n", "WW.GGGG..WWWW.GGGG..WW\n"));
+}
+
+// A line over the limit is not read: it takes the colour of the region it
+// begins in and passes that region on, closed or not.
+TEST_F(SyntaxColourTest, ALongLineTakesTheRegionItBeginsIn) {
+  std::string closing;
+  while (closing.size() <= 10000) closing += "*/ int ";
+  FileWindow* w = open("long.c", {"/* open", closing, "int v;", "*/ int v;"});
+  EXPECT_TRUE(
+      shows(4, 9, "/* open\n*/ int */\nint v;\n*/ int v;\n", ".........\n.........\n.........\n...GGG...\n"));
+  // Shortened below the limit, the same line is read and closes the comment.
+  w->goToLine(w->first->next, 0);
+  w->replaceSpan(w->first->next, 7, static_cast<uint32_t>(closing.size() - 7), "", 0);
+  w->redraw();
+  EXPECT_TRUE(shows(3, 9, "/* open\n*/ int\nint v;\n", ".........\n...GGGw..\nGGG......\n"));
+}
+
+TEST_F(SyntaxColourTest, ARuleThatFailsIsNamedOnTheStatusLineOnce) {
+  const char bad[] = "syntax bad \"\\.bad$\"\ncolor red \"x\"\ncolor blue \"a{2,1}\"\n";
+  rules.loadText("bad.nanorc", bad, sizeof bad - 1);
+  open("one.bad", {"x"});
+  EXPECT_NE(console.rowText(bottomRow()).find("bad.nanorc:3: "), std::string::npos)
+      << console.rowText(bottomRow());
+  open("two.bad", {"x"});
+  EXPECT_EQ(console.rowText(bottomRow()).find("bad.nanorc"), std::string::npos)
+      << console.rowText(bottomRow());
 }
 
 }  // namespace
