@@ -80,12 +80,22 @@ bool SyntaxColouring::utf8Of(const LineBuffer& text) const { return text.charSet
 bool SyntaxColouring::ready(LineBuffer& text) {
   bool mode = utf8Of(text);
   if (mode != utf8) {
-    forget();
+    if (statesSet == CharSet::kUnset && lastEdited != nullptr && lastEditedChange == changes) {
+      // An all-ASCII text takes a set with the edit of this line: the lines
+      // above it are ASCII, and begin alike in either mode; the rest are
+      // found anew from it.
+      if (frontier == nullptr || after(text, frontier, lastEdited)) {
+        frontier = lastEdited;
+        frontierNow = lastEditedState;
+      }
+      stillOld = false;
+    } else {
+      forget();
+    }
     utf8 = mode;
   }
+  statesSet = text.charSet;
   if (chosen->prepared(mode)) return true;
-  // The states found before were found without rules.
-  forget();
   SyntaxSet* rules = syntaxRules();
   return rules != nullptr && rules->prepare(*chosen, mode) && chosen->prepared(mode);
 }
@@ -458,7 +468,7 @@ bool SyntaxColouring::findMore(LineBuffer& text, int32_t lines) {
   }
   SyntaxState state = 0;
   partLines = lines;
-  if (!stateAt(text, wanted, state, Search::kPart)) return false;
+  if (!ready(text) || !stateAt(text, wanted, state, Search::kPart)) return false;
   wanted = nullptr;
   return true;
 }

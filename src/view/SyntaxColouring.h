@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Unicode.h"
 #include "syntax/Syntax.h"
 #include "text/Line.h"
 
@@ -148,6 +149,8 @@ class SyntaxColouring {
   bool on = true;
   bool broken = false;  // memory ran out: no colour until a new syntax or clear
   bool utf8 = false;    // the mode the states are of
+  // The text's character set when they were last found.
+  CharSet statesSet = CharSet::kUnset;
   std::vector<Entry> table;
   // The frontier: null, or a line whose start state is frontierNow; the
   // table is true down to it, and below it holds what it held when that

@@ -88,7 +88,9 @@ TextView::~TextView() = default;
 Line* TextView::insertLine(Line* prev, Line* next, const char* text, uint32_t size) {
   Line* line = FileBuffer::insertLine(prev, next, text, size);
   if (!top) top = line;
-  if (line) syntaxColouring.inserted(*this, line, y2 - y1 + 1);
+  // A line a load appends after the last changes no state of the lines
+  // before it.
+  if (line && !loading) syntaxColouring.inserted(*this, line, y2 - y1 + 1);
   return line;
 }
 

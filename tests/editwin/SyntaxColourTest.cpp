@@ -285,6 +285,23 @@ TEST_F(SyntaxColourTest, EscLeavesAFarScreenUncolouredUntilItsStatesAreFound) {
   EXPECT_TRUE(showsFrom(18, 2, 7, "int v;\nint v;x\n", "GGG....\nGGG....\n"));
 }
 
+// A character beyond ASCII typed into an ASCII text makes it a UTF-8 one,
+// whose states above the line are as they were.
+TEST_F(SyntaxColourTest, AnAsciiTextThatBecomesUtf8KeepsItsStates) {
+  FileWindow* w = open("ascii.c", cLines(3000));
+  key(kCtrlT);
+  key(printableKey('b'));
+  key(kUp);
+  key(kEnd);
+  type("x");
+  int64_t before = w->syntaxColouring.scanned();
+  postOrDrop(evKey, 0, uintptr_t{0xE9});
+  settle();
+  EXPECT_EQ(w->charSet, CharSet::kUtf8);
+  EXPECT_LT(w->syntaxColouring.scanned() - before, 200);
+  EXPECT_TRUE(showsFrom(18, 2, 8, "int v;\nint v;xé\n", "GGG.....\nGGG.....\n"));
+}
+
 TEST_F(SyntaxColourTest, CtrlTHTurnsTheColourOffAndOnAndCtrlHIsNotIt) {
   FileWindow* w = open("toggle.c", {"int v;"});
   key(kCtrlT);
