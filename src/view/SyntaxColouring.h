@@ -47,8 +47,9 @@ void setSyntaxRules(SyntaxSet* rules);
 // the view uncoloured until findMore has found it, a part at a time.
 //
 // Memory: a table entry per group (16 bytes for each 128 lines at most) and
-// the attributes of one line. Without memory the colour goes away; the text
-// is never touched.
+// the attributes of the lines of the last draw, a byte for each of their
+// bytes up to kSyntaxLineLimit. Without memory the colour goes away; the
+// text is never touched.
 class SyntaxColouring {
  public:
   SyntaxColouring() = default;
