@@ -115,6 +115,7 @@ class EditWindow : public Editor, public ZoomWindow {
   int shiftBlock(int direction) override;
   int pasteBlock() override;
   int replaceMatch() override;
+  long replaceAll() override;
   int insertText(const char* text, size_t size) override;
   int insertLines(LineBuffer& source) override;
   int undoChange() override;
@@ -199,10 +200,6 @@ class EditWindow : public Editor, public ZoomWindow {
   // Nothing here; a window bound to a file writes its text. Called from
   // signal handlers: an override must not allocate, lock or use stdio.
   virtual void emergencySave();
-
-  // After a replacement: searches on just after the replacement text; 1 when
-  // a match was found.
-  int findAfterReplacement();
 
   // Links at the head of the edit-window list with the lowest free number;
   // unlinks (a window not in the list is left alone).

@@ -7,6 +7,7 @@
 
 #include "files/Paths.h"
 #include "platform/Unicode.h"
+#include "search/Commonness.h"
 
 namespace {
 
@@ -20,22 +21,6 @@ const unsigned char* nextByte(const unsigned char* from, const unsigned char* en
              ? static_cast<const unsigned char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)))
              : nullptr;
 }
-
-// How common a byte is in ordinary text, higher for more common: the space,
-// then the letters by their frequency in English, then everything else.
-struct Commonness {
-  unsigned char rank[256];
-  constexpr Commonness() : rank() {
-    const char* letters = "zqxjkvbpygfwmucldrhsnioate";  // rarest first
-    for (int c = 0; c < 256; ++c) rank[c] = 50;
-    for (int i = 0; letters[i]; ++i) {
-      rank[static_cast<unsigned char>(letters[i])] = static_cast<unsigned char>(60 + i);
-      rank[static_cast<unsigned char>(letters[i] - 32)] = static_cast<unsigned char>(60 + i);
-    }
-    rank[static_cast<unsigned char>(' ')] = 100;
-  }
-};
-constexpr Commonness kCommonness;
 
 // Whether a match found by bytes at [start, end) is one to report.
 using Accept = bool (*)(void* context, int start, int end);

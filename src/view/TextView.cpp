@@ -9,7 +9,9 @@
 #include "platform/KeyWords.h"
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
+#include "search/MatchFilter.h"
 #include "search/SearchEngine.h"
+#include "text/LinePool.h"
 
 constinit ViewState viewState;
 
@@ -969,27 +971,78 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
   const bool expression = (searchFlags & kSearchRegex) != 0;
   // An all-ASCII text is searched as bytes, which is the same there.
   const bool utf8 = charSet == CharSet::kUtf8;
-  for (Line* line = start; line; line = upwards ? line->prev : line->next) {
+  auto search = [&](Line* line, int from) {
     int matchFrom = 0;
     int matchTo = 0;
-    int found = 0;
     int length = static_cast<int>(lineLength(line));
+    bool found = false;
     if (expression) {
-      found = upwards ? regex.findLast(line->text, length, charIndex, matchFrom, matchTo)
-                      : regex.find(line->text, length, charIndex, matchFrom, matchTo);
+      found = upwards ? regex.findLast(line->text, length, from, matchFrom, matchTo)
+                      : regex.find(line->text, length, from, matchFrom, matchTo);
     } else {
-      found = upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom,
-                                       matchTo, length, utf8)
-                      : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo,
+      found = upwards ? findLastInLine(line->text, text, from, wildcards, caseSensitive, matchFrom, matchTo,
+                                       length, utf8)
+                      : findInLine(line->text, text, from, wildcards, caseSensitive, matchFrom, matchTo,
                                    length, utf8);
     }
     if (found) {
       foundLine = line;
       foundStart = matchFrom;
       foundEnd = matchTo;
-      return 1;
     }
-    charIndex = upwards ? -1 : 0;
+    return found;
+  };
+  auto step = [upwards](Line* line) -> Line* { return upwards ? line->prev : line->next; };
+  if (start == nullptr) return 0;
+  if (search(start, charIndex)) return 1;
+  const int from = upwards ? -1 : 0;
+  MatchFilter filter;
+  filter.prepare(text, wildcards != 0 && !expression, expression, caseSensitive != 0, utf8);
+  // The lines of a loaded text lie one after the other in the line pool's
+  // blocks. A run of them, each beyond the one before in the direction of
+  // the search and all in one block, is one stretch of memory that holds
+  // their texts (and their headers, and what freed lines left between): a
+  // stretch without the filter's literal has no match in any of them, and
+  // is passed over at the speed of memchr. Lines from elsewhere, and every
+  // line of a stretch that may hold a match, are searched one by one. Runs
+  // grow from a few lines, so that a match a few lines on (the next of many,
+  // as a replace-all asks for) costs a short walk.
+  constexpr int kFirstRunLines = 4;
+  constexpr int kRunLines = 512;
+  int runLines = kFirstRunLines;
+  constexpr std::ptrdiff_t kAhead = 8192;
+  for (Line* line = step(start); line != nullptr;) {
+    if (!filter.active() || !linePoolOwns(line)) {
+      if (search(line, from)) return 1;
+      line = step(line);
+      continue;
+    }
+    auto address = [](const Line* each) { return reinterpret_cast<uintptr_t>(each); };
+    const uintptr_t block = address(line) & ~(kLinePoolBlockSize - 1);
+    Line* runEnd = line;
+    int count = 1;
+    for (Line* next = step(runEnd); next != nullptr && count < runLines; next = step(next), ++count) {
+      bool beyond = upwards ? address(next) < address(runEnd) : address(next) > address(runEnd);
+      if (!beyond || (address(next) & ~(kLinePoolBlockSize - 1)) != block) break;
+      // Each step waits for the link it reads: asked for well ahead, the
+      // memory of the lines to come is on its way meanwhile (two cache
+      // lines a line, about what one takes).
+      auto ahead =
+          reinterpret_cast<const char*>(address(next) + static_cast<uintptr_t>(upwards ? -kAhead : kAhead));
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      runEnd = next;
+    }
+    Line* low = upwards ? runEnd : line;
+    Line* high = upwards ? line : runEnd;
+    if (filter.mayHold(low->text, high->text + lineLength(high))) {
+      for (Line* each = line;; each = step(each)) {
+        if (search(each, from)) return 1;
+        if (each == runEnd) break;
+      }
+    }
+    line = step(runEnd);
+    runLines = runLines < kRunLines ? 2 * runLines : kRunLines;
   }
   return 0;
 }
@@ -1044,15 +1097,19 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
     if ((searchFlags & kSearchRegex) && regex.failed()) searchError = regex.error();
     return 0;
   }
-  matchStart = static_cast<int32_t>(foundStart);
-  matchEnd = static_cast<int32_t>(foundEnd);
-  int64_t endColumn = endColumnOfIndex(found, matchEnd);
-  if (endColumn == -1) endColumn = endColumnOfText(found);
-  goToLine(found, endColumn);
-  matchLine = found;
+  standAtMatch(found, static_cast<int32_t>(foundStart), static_cast<int32_t>(foundEnd), true);
+  return 1;
+}
+
+void TextView::standAtMatch(Line* line, int32_t start, int32_t end, bool mark) {
+  matchStart = start;
+  matchEnd = end;
+  int64_t endColumn = endColumnOfIndex(line, matchEnd);
+  if (endColumn == -1) endColumn = endColumnOfText(line);
+  goToLine(line, endColumn);
+  matchLine = line;
   matchColumn = column;
   // The cells from the match's first character up to the cell before the
   // character after it, so a tab on either side is covered whole.
-  highlight(found, columnOfIndex(found, matchStart), columnOfIndex(found, matchEnd) - 1);
-  return 1;
+  if (mark) highlight(line, columnOfIndex(line, matchStart), columnOfIndex(line, matchEnd) - 1);
 }

@@ -219,6 +219,9 @@ class TextView : public FileBuffer {
   void holdDrawing();
   void releaseDrawing();
   bool drawingIsHeld() const { return drawingHeld != 0; }
+  // The cursor on the match [start, end) of line, as a search that found it
+  // leaves it, with the match marked when mark is set.
+  void standAtMatch(Line* line, int32_t start, int32_t end, bool mark);
 
   int32_t lineNumber = 0;  // 0-based number of current
   // Cells of a tab, 1 to kMaxTabWidth; set (setTabWidth) before the view is
