@@ -354,6 +354,12 @@ TEST_F(SyntaxColourTest, AFileWithoutASyntaxIsTriedByItsFirstLineAsItChanges) {
   EXPECT_TRUE(showsFrom(1, 1, 22, "if true; then echo; fi\n", "WW.GGGG..WWWW.GGGG..WW\n"));
 }
 
+// A character of two cells takes one colour over both.
+TEST_F(SyntaxColourTest, ACharacterTakesOneColourOverItsCells) {
+  open("wide.c", {"s = \"\u4e16\u754c\"; int v;"});
+  EXPECT_TRUE(shows(1, 19, "s = \"\u4e16\u754c\"; int v;\n", "....YYYYYY..GGG....\n"));
+}
+
 // A line over the limit is not read: it takes the colour of the region it
 // begins in and passes that region on, closed or not.
 TEST_F(SyntaxColourTest, ALongLineTakesTheRegionItBeginsIn) {
