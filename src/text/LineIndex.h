@@ -73,10 +73,10 @@ class LineIndex {
 
   // A group as a reader that keeps something per group sees it (by the
   // `group` field of a line): its first line, its neighbours, and a serial
-  // number given when the group was made and never given again by this
-  // index, so that what was kept for a group id that was freed and made
-  // anew is known to be old. A group id below groupIds(); a free one has no
-  // lines (count 0).
+  // number given when the group was made and not given again by this index
+  // for 2^32 - 1 groups more, so that what was kept for a group id that was
+  // freed and made anew is known to be old. A group id below groupIds(); a
+  // free one has no lines (count 0).
   struct GroupInfo {
     const Line* first;
     uint32_t count;
