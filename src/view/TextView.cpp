@@ -37,12 +37,13 @@ inline int32_t unitLength(const char* text, int32_t length, int32_t index) {
 }
 
 // Where the character before the one at index (a character's start) begins
-// in a UTF-8 text. The walk starts at the nearest ASCII byte before it,
-// which always begins a character: nothing below U+0300 joins the one
-// before.
+// in a UTF-8 text. The walk starts at the nearest ASCII byte before it that
+// begins a character (all but one after a Prepend character do).
 int32_t startBefore(const char* text, int32_t length, int32_t index) {
   int32_t from = index - 1;
-  while (from > 0 && static_cast<uint8_t>(text[from]) >= 0x80) --from;
+  while (from > 0 &&
+         (static_cast<uint8_t>(text[from]) >= 0x80 || !asciiBeginsCharacter(text, static_cast<size_t>(from))))
+    --from;
   for (;;) {
     int32_t next = from + unitLength(text, length, from);
     if (next >= index) return from;
