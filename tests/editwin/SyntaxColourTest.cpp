@@ -26,8 +26,9 @@ std::string sourceDir() {
 // The active edit window's own colour and the colours of TIVA's own rules
 // over it.
 constexpr Shade kPlain{'.', 0x03};
-const Legend kColours = {kPlain,      {'C', 0x0B}, {'G', 0x0A}, {'W', 0x0F}, {'Y', 0x0E}, {'M', 0x0D},
-                         {'R', 0x0C}, {'T', 0x30}, {'r', 0x74}, {'B', 0x70}, {'Z', 0x4E}, {'w', 0x43}};
+const Legend kColours = {kPlain,      {'C', 0x0B}, {'G', 0x0A}, {'W', 0x0F}, {'Y', 0x0E},
+                         {'M', 0x0D}, {'R', 0x0C}, {'T', 0x30}, {'r', 0x74}, {'B', 0x70},
+                         {'Z', 0x4E}, {'w', 0x43}, {'c', 0x02}};
 // The text of a window on the whole desktop (its frame around it).
 constexpr int kLeft = 1;
 constexpr int kTop = 2;
@@ -124,12 +125,12 @@ int main(void) {
 MMMMMMMMYYYYYYYYYY............
 MMMMMMMMMMMMMMMMMM............
 MMMMMMMMMMM...................
-..............................
-................GGG.....CC....
-..............................
+ccccccccccccccccc.............
+ccccccccccccccc.GGG.....CC....
+ccccccccccccc.................
 GGG......GGGG.................
 ..GGGG......YYYYYYYYYYYY......
-..WWWWWW.YYY.....C............
+..WWWWWW.YYY.....C...ccccccc..
 ..............................
 )"));
 }
@@ -146,15 +147,15 @@ TEST_F(SyntaxColourTest, EachLanguageTakesItsColours) {
        R"(
 WWW.......................
 ........YYYYYY............
-YYYYYYYYYYYYYYY...........
-....WWWWWW.CCCC...........
+YYYYYYYYYYYYYYYcccccc.....
+....WWWWWW.CCCC.ccccccc...
 )"},
       {"run.sh",
        {"#!/bin/sh", "for f in *.c; do", "  echo \"$f\" 'x'  # it", "done"},
        R"(
-..........................
+ccccccccc.................
 WWW...WW......WW..........
-..GGGG.YCCY.YYY...........
+..GGGG.YCCY.YYY.ccccc.....
 WWWW......................
 )"},
       {"notes.md",
@@ -223,10 +224,10 @@ TEST_F(SyntaxColourTest, AnOpenedCommentColoursTheLinesBelowAndClosingItGivesThe
   type("*");
   EXPECT_EQ(w->syntaxColouring.scanned() - before, 90);
   EXPECT_TRUE(showsFrom(9, 4, 9, "int v;\n/*int v;\nint v;\nint v;\n",
-                        "GGG......\n.........\n.........\n.........\n"));
+                        "GGG......\ncccccccc.\ncccccc...\ncccccc...\n"));
   // Paged down to the */, the comment ends there.
   for (int i = 0; i < 4; ++i) key(kPgDn);
-  EXPECT_TRUE(showsFrom(19, 2, 9, "int v;\n*/ int w;\n", ".........\n...GGG...\n"));
+  EXPECT_TRUE(showsFrom(19, 2, 9, "int v;\n*/ int w;\n", "cccccc...\ncc.GGG...\n"));
   // Closed again, the lines take their colours back, and the walk ends
   // where the states agree again.
   key(kCtrlHome);
@@ -246,7 +247,7 @@ TEST_F(SyntaxColourTest, AFarJumpFindsTheStatesOnTheWay) {
   type("/*");
   key(kCtrlT);
   key(printableKey('b'));
-  EXPECT_TRUE(showsFrom(18, 2, 6, "int v;\nint v;\n", "......\n......\n"));
+  EXPECT_TRUE(showsFrom(18, 2, 6, "int v;\nint v;\n", "cccccc\ncccccc\n"));
   // Each line was walked once on the way down, and no line twice.
   int64_t walked = w->syntaxColouring.scanned();
   EXPECT_GE(walked, 2950);
@@ -367,12 +368,12 @@ TEST_F(SyntaxColourTest, ALongLineTakesTheRegionItBeginsIn) {
   while (closing.size() <= 10000) closing += "*/ int ";
   FileWindow* w = open("long.c", {"/* open", closing, "int v;", "*/ int v;"});
   EXPECT_TRUE(
-      shows(4, 9, "/* open\n*/ int */\nint v;\n*/ int v;\n", ".........\n.........\n.........\n...GGG...\n"));
+      shows(4, 9, "/* open\n*/ int */\nint v;\n*/ int v;\n", "ccccccc..\nccccccccc\ncccccc...\ncc.GGG...\n"));
   // Shortened below the limit, the same line is read and closes the comment.
   w->goToLine(w->first->next, 0);
   w->replaceSpan(w->first->next, 7, static_cast<uint32_t>(closing.size() - 7), "", 0);
   w->redraw();
-  EXPECT_TRUE(shows(3, 9, "/* open\n*/ int\nint v;\n", ".........\n...GGGw..\nGGG......\n"));
+  EXPECT_TRUE(shows(3, 9, "/* open\n*/ int\nint v;\n", "ccccccc..\ncc.GGGw..\nGGG......\n"));
 }
 
 TEST_F(SyntaxColourTest, ARuleThatFailsIsNamedOnTheStatusLineOnce) {
