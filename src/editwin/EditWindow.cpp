@@ -367,7 +367,14 @@ void EditWindow::prefixKey(uint16_t key) {
     toggleAutoIndent();
   } else if (character == 'N') {
     toggleLineNumbers();
+  } else if (character == 'H') {
+    toggleColour();
   }
+}
+
+void EditWindow::toggleColour() {
+  syntaxColouring.setEnabled(!syntaxColouring.enabled());
+  invalidate();
 }
 
 void EditWindow::toggleInsert() {
@@ -593,6 +600,12 @@ void EditWindow::handleEvent() {
       break;
     case evMouseWheel:
       mouseWheel();
+      break;
+    case evNothing:
+      // Esc left the states of the lines shown unknown: they are found
+      // while the program waits, a part at a time, and the view coloured
+      // once they are.
+      if (syntaxColouring.searching() && syntaxColouring.findMore(*this, kIdleSyntaxLines)) redraw();
       break;
     case evCut:
       if (forMe) {

@@ -100,8 +100,8 @@ bool findLastPlain(const unsigned char* text, int limit, const unsigned char* pa
 // what the cursor steps over (textUnitAt: a letter with its marks, an emoji
 // sequence, a stray byte). Found as far as they are asked for, once each, so
 // a line costs one walk however many places are asked about. An ASCII byte
-// always begins a character (no mark or joiner is ASCII), so most questions
-// need no walk at all.
+// begins a character but after a Prepend character (no mark or joiner is
+// ASCII), so most questions need no walk at all.
 class CharacterStarts {
  public:
   CharacterStarts(const unsigned char* line, int lineLength) : text(line), length(lineLength) {
@@ -116,7 +116,9 @@ class CharacterStarts {
   // Whether a character begins at index (0 <= index <= length); the end of
   // the line counts as one.
   bool at(int index) {
-    if (index >= length || text[index] < 0x80) return true;
+    if (index >= length || (text[index] < 0x80 && asciiBeginsCharacter(reinterpret_cast<const char*>(text),
+                                                                       static_cast<std::size_t>(index))))
+      return true;
     reach(index);
     return (bits[index >> 6] >> (index & 63)) & 1;
   }

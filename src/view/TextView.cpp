@@ -37,12 +37,13 @@ inline int32_t unitLength(const char* text, int32_t length, int32_t index) {
 }
 
 // Where the character before the one at index (a character's start) begins
-// in a UTF-8 text. The walk starts at the nearest ASCII byte before it,
-// which always begins a character: nothing below U+0300 joins the one
-// before.
+// in a UTF-8 text. The walk starts at the nearest ASCII byte before it that
+// begins a character (all but one after a Prepend character do).
 int32_t startBefore(const char* text, int32_t length, int32_t index) {
   int32_t from = index - 1;
-  while (from > 0 && static_cast<uint8_t>(text[from]) >= 0x80) --from;
+  while (from > 0 &&
+         (static_cast<uint8_t>(text[from]) >= 0x80 || !asciiBeginsCharacter(text, static_cast<size_t>(from))))
+    --from;
   for (;;) {
     int32_t next = from + unitLength(text, length, from);
     if (next >= index) return from;
@@ -90,13 +91,18 @@ TextView::~TextView() = default;
 Line* TextView::insertLine(Line* prev, Line* next, const char* text, uint32_t size) {
   Line* line = FileBuffer::insertLine(prev, next, text, size);
   if (!top) top = line;
+  // A line a load appends after the last changes no state of the lines
+  // before it.
+  if (line && !loading) syntaxColouring.inserted(*this, line, y2 - y1 + 1);
   return line;
 }
 
 Line* TextView::replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
                             uint32_t inserted) {
   bool wasTop = line && line == top;
+  if (line) syntaxColouring.replacing(*this, line);
   Line* replacement = FileBuffer::replaceSpan(line, offset, removed, bytes, inserted);
+  if (replacement) syntaxColouring.replaced(*this, line, replacement, y2 - y1 + 1);
   if (replacement && wasTop) top = replacement;
   if (replacement && line == matchLine) matchLine = nullptr;
   if (replacement) columns.replaced(line, replacement, offset, removed, inserted);
@@ -105,6 +111,7 @@ Line* TextView::replaceSpan(Line* line, uint32_t offset, uint32_t removed, const
 
 int TextView::deleteLine(Line* line) {
   if (line) columns.removed(line);
+  if (line) syntaxColouring.deleting(*this, line, y2 - y1 + 1);
   if (line && line == top) top = line->next ? line->next : line->prev;
   if (line && line == matchLine) matchLine = nullptr;
   int result = FileBuffer::deleteLine(line);
@@ -114,6 +121,7 @@ int TextView::deleteLine(Line* line) {
 
 void TextView::clear() {
   columns.clear();
+  syntaxColouring.clear();
   FileBuffer::clear();
   top = nullptr;
   matchLine = nullptr;
@@ -332,11 +340,11 @@ const char* TextView::expandChar(uint8_t character) {
 void TextView::charAttribute(uint8_t) {}
 
 // One character of a UTF-8 text that is more than an ASCII byte, at
-// drawColumn; drawIndex ends on its last byte. A character of several cells
-// that the view's edge cuts shows as blanks.
-void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible) {
+// drawColumn, in attribute (all its cells); drawIndex ends on its last byte.
+// A character of several cells that the view's edge cuts shows as blanks.
+void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible, uint8_t attribute) {
   TextUnit unit = textUnitAt(text, static_cast<size_t>(count));
-  uint8_t cellAttr = unit.marked ? markedAttribute() : screenState.textAttr;
+  uint8_t cellAttr = unit.marked ? markedAttribute() : attribute;
   bool whole = drawColumn >= leftColumn && drawColumn + unit.width - 1 <= lastVisible;
   uint32_t head = whole ? unitEntry(unit, text) : 0;
   for (int cell = 0; cell < unit.width; ++cell, ++drawColumn) {
@@ -374,6 +382,7 @@ int TextView::draw() {
   // and so do the cursor line and the block's ends when they are elsewhere.
   columns.reserve(static_cast<uint32_t>(y2 - y1 + 1) + 3);
   drawLine = top;
+  bool coloured = syntaxColouring.beginDraw(*this, top, colour);
   int row = y1;
   int64_t lastVisible = leftColumn + (x2 - x1);
   mouseHide();
@@ -383,6 +392,14 @@ int TextView::draw() {
     drawIndex = 0;
     const char* text = drawLine->text;
     int32_t length = static_cast<int32_t>(lineLength(drawLine));
+    const uint8_t* syntax =
+        coloured ? syntaxColouring.colourLine(drawLine, static_cast<uint32_t>(length)) : nullptr;
+    // The attribute of the byte at `at`: the syntax's where the view's own
+    // colour is in force, else what is (a marked block's).
+    auto attributeOf = [&](int32_t at) {
+      uint8_t attribute = screenState.textAttr;
+      return syntax != nullptr && attribute == colour ? SyntaxColouring::attributeAt(syntax, at) : attribute;
+    };
     // Characters wholly left of the view are passed over without drawing,
     // from the line's nearest column checkpoint and 64 at a time where the
     // processor allows (a tab is tabWidth columns, every other byte one),
@@ -411,17 +428,17 @@ int TextView::draw() {
         uint32_t letter;
         if (latinLetterAt(text + drawIndex, static_cast<size_t>(length - drawIndex), letter)) {
           screenState.outPos[0] = pcStandIn(letter);
-          screenState.outPos[1] = screenState.textAttr;
+          screenState.outPos[1] = attributeOf(drawIndex);
           screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = letter;
           screenState.outPos += 2;
           ++drawColumn;
           ++drawIndex;
         } else {
-          drawUnit(text + drawIndex, length - drawIndex, lastVisible);
+          drawUnit(text + drawIndex, length - drawIndex, lastVisible, attributeOf(drawIndex));
         }
         continue;
       }
-      uint8_t cellAttr = character == 0 ? markedAttribute() : screenState.textAttr;
+      uint8_t cellAttr = character == 0 ? markedAttribute() : attributeOf(drawIndex);
       uint32_t shown = character == 0 && utf8 ? kZeroSymbol : 0;
       for (const char* cell = expandChar(character); *cell; ++cell) {
         if (drawColumn >= leftColumn && drawColumn <= lastVisible) {

@@ -6,6 +6,7 @@
 #include "text/FileBuffer.h"
 #include "text/Line.h"
 #include "view/LineColumns.h"
+#include "view/SyntaxColouring.h"
 
 // Search option bits, shared with the search dialogs.
 constexpr uint16_t kSearchFromCursor = 1;
@@ -177,7 +178,7 @@ class TextView : public FileBuffer {
   virtual int lineStart();
   virtual int textEnd();
   virtual int textStart();
-  void drawUnit(const char* text, int32_t count, int64_t lastVisible);
+  void drawUnit(const char* text, int32_t count, int64_t lastVisible, uint8_t attribute);
   virtual int64_t columnOfIndex(const char* text, int32_t charIndex, int32_t length = -1);
   int64_t columnOfIndex(const Line* line, int32_t charIndex);
   virtual int64_t endColumnOfIndex(const char* text, int32_t charIndex, int32_t length = -1);
@@ -263,6 +264,10 @@ class TextView : public FileBuffer {
   // The compiled expression of regular-expression searches and the groups
   // of its last match.
   RegexSearch regex;
+  // The syntax colour of the lines drawn (none unless a syntax is set), in
+  // place of the view's own colour: what is drawn in another attribute (a
+  // marked block, a search match, the marked colour) draws over it.
+  SyntaxColouring syntaxColouring;
   // Why the last search could not run (an invalid expression), or null.
   const char* searchError = nullptr;
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EditorFixture.h"
+#include "GraphemeBreakCases.h"
 #include "core/EventQueue.h"
 #include "editing/Editor.h"
 #include "platform/KeyWords.h"
@@ -173,6 +174,61 @@ TEST_F(EditorTest, EditsInAUtf8TextTakeWholeCharacters) {
     press(c.keys);
     EXPECT_EQ(text(), c.after);
     EXPECT_EQ(cursor(), c.cursor);
+  }
+}
+
+// Unicode's own cases of grapheme cluster boundaries, each a line of a
+// UTF-8 text: the cursor's steps right and left (those of Backspace) stop at
+// the first cell of every character the breaks give, and Del from the start
+// and Backspace from the end each take one piece between breaks. A tab
+// after the case, which every character ends before, gives the steps left
+// a character to start from.
+TEST_F(EditorTest, StepsAndCutsAgreeWithEveryBreakOfUnicodesTests) {
+  std::string skipReason;
+  std::vector<GraphemeBreakCase> cases = graphemeBreakCases(skipReason);
+  if (cases.empty()) GTEST_SKIP() << skipReason;
+  editor.insertMode = 1;
+  for (const GraphemeBreakCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = c.text + "\t";
+    const size_t tab = c.text.size();
+    // A zero byte among the code points: the line is given by its length.
+    auto loadCase = [&] {
+      editor.clear();
+      editor.setBounds(0, 1, 39, 10);
+      ASSERT_NE(editor.appendLine(line.data(), static_cast<uint32_t>(line.size() + 1)), nullptr);
+      editor.reset();
+      editor.charSet = CharSet::kUtf8;
+    };
+    // What the line has lost, and the cursor's byte offset, checked to be
+    // on the first cell of its character.
+    auto lost = [&] { return line.size() - lineLength(lineAt(0)); };
+    auto at = [&] {
+      int32_t index = editor.cursorIndex();
+      EXPECT_GE(index, 0);
+      EXPECT_EQ(editor.column, editor.columnOfIndex(lineAt(0), index)) << "at " << index;
+      return static_cast<size_t>(index);
+    };
+    loadCase();
+    std::vector<size_t> right{0};
+    while (at() < tab && editor.charRight()) right.push_back(at());
+    EXPECT_EQ(right, c.breaks) << "stepping right";
+
+    std::vector<size_t> left{tab};
+    editor.goToIndex(static_cast<int32_t>(tab));
+    while (at() > 0 && editor.charLeft()) left.insert(left.begin(), at());
+    EXPECT_EQ(left, c.breaks) << "stepping left";
+
+    std::vector<size_t> deleted{0};
+    editor.goToIndex(0);
+    while (lost() < tab && editor.deleteChar()) deleted.push_back(lost());
+    EXPECT_EQ(deleted, c.breaks) << "Del";
+
+    loadCase();
+    editor.goToIndex(static_cast<int32_t>(tab));
+    std::vector<size_t> backspaced{tab};
+    while (at() > 0 && editor.backspace()) backspaced.insert(backspaced.begin(), tab - lost());
+    EXPECT_EQ(backspaced, c.breaks) << "Backspace";
   }
 }
 
