@@ -193,7 +193,10 @@ Line* LineBuffer::replaceSpan(Line* line, uint32_t offset, uint32_t removed, con
   auto from = reinterpret_cast<uintptr_t>(bytes);
   auto start = reinterpret_cast<uintptr_t>(line->text);
   bool inLine = from >= start && from <= start + oldLength;
-  if (length > kCountedFrom && isCounted(line) && !inLine) {
+  // A line in the line pool's blocks stays where it is: only an allocation
+  // of its own can grow.
+  if (length > kCountedFrom && isCounted(line) && !inLine &&
+      !linePoolOwns(reinterpret_cast<char*>(line) - kCountSize)) {
     Line* edited = replaceInPlace(line, offset, removed, bytes, inserted);
     if (history != nullptr) history->afterReplace(edited);
     return edited;
@@ -236,18 +239,26 @@ Line* LineBuffer::replaceInPlace(Line* line, uint32_t offset, uint32_t removed, 
   void* storage = reinterpret_cast<char*>(line) - kCountSize;
   std::size_t needed = lineAllocationSize(std::size_t{length} + 1) + kCountSize;
   std::size_t room = malloc_usable_size(storage);
-  if (room < needed || room / 2 > needed) {
-    std::size_t wanted = room < needed ? needed + needed / 16 : needed;
-    void* moved = std::realloc(storage, wanted);
-    if (moved == nullptr) return nullptr;
+  auto moveTo = [&](void* moved) {
     Line* fresh = reinterpret_cast<Line*>(static_cast<char*>(moved) + kCountSize);
     if (fresh != line) relink(line, fresh);
     line = fresh;
+  };
+  // It grows before the tail moves out, and shrinks after it moved in.
+  if (room < needed) {
+    void* moved = std::realloc(storage, needed + needed / 16);
+    if (moved == nullptr) return nullptr;
+    moveTo(moved);
   }
   std::memmove(line->text + offset + inserted, line->text + offset + removed, tail);
   std::memcpy(line->text + offset, bytes, inserted);
   line->text[length] = 0;
   setCount(line, length);
+  // Where the allocator will not shrink it, the line keeps its room.
+  if (room / 2 > needed) {
+    void* moved = std::realloc(reinterpret_cast<char*>(line) - kCountSize, needed);
+    if (moved != nullptr) moveTo(moved);
+  }
   return line;
 }
 
