@@ -7,6 +7,7 @@
 
 #include "core/Progress.h"
 #include "files/FileServices.h"
+#include "text/ByteHash.h"
 #include "text/LinePool.h"
 
 namespace {
@@ -42,6 +43,8 @@ Pending pending;
 // The set of the file being read, tallied block by block before the block's
 // line ends are overwritten.
 CharSetTally tally;
+ByteHash readHash;
+ByteHash writtenHash;
 
 // The first LF or zero byte from `from` on, or end: one pass over the bytes
 // finds both line ends and the lines that need a length of their own.
@@ -173,6 +176,7 @@ void startRead() {
   pending.count = 0;
   pending.firstEnd = LineEnd::kNothing;
   tally = CharSetTally();
+  readHash = ByteHash();
 }
 
 // Input of unknown size is waited for this long at a time, so that Esc is
@@ -237,6 +241,7 @@ int FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Lin
     if (count == 0) break;
     done += static_cast<uint64_t>(count);
     tally.feed(readArea, static_cast<size_t>(count));
+    readHash.feed(readArea, static_cast<size_t>(count));
     if (!takeBlock(readArea, count, prev, next)) {
       result = kReadNoMemory;
       break;
@@ -318,7 +323,9 @@ bool FileBuffer::writeText(int handle) {
   // A long save shows how far it is; it runs to the end whatever is typed.
   ProgressRun progress(static_cast<uint64_t>(textBytes()));
   uint64_t written = 0;
+  writtenHash = ByteHash();
   auto flush = [&] {
+    writtenHash.feed(writeArea, used);
     bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
     written += used;
     used = 0;
@@ -366,3 +373,7 @@ void FileBuffer::partLoaded(uint64_t, uint64_t) {}
 uint16_t FileBuffer::pendingCount() { return pending.count; }
 
 CharSet FileBuffer::lastReadCharSet() { return tally.decide(); }
+
+uint64_t FileBuffer::lastReadHash() { return readHash.value(); }
+
+uint64_t FileBuffer::lastWrittenHash() { return writtenHash.value(); }

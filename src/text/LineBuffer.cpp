@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Unicode.h"
+#include "text/ChangeListener.h"
 #include "text/LinePool.h"
 #include "text/UndoHistory.h"
 
@@ -96,6 +97,7 @@ Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t 
   Line* line = counted ? makeLine(prev, next, size, true) : newLine(prev, next, size);
   if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
   if (line != nullptr && told) history->inserted(*this, line, prevEnd);
+  if (line != nullptr && listener != nullptr && replacing == nullptr) listener->lineInserted(*this, line);
   return line;
 }
 
@@ -132,12 +134,14 @@ Line* LineBuffer::replaceLine(Line* line, const char* text, uint16_t size) {
   // The new line takes the old one's place in the line index too (newLine
   // sees it by its neighbours), so its number is the old line's.
   if (history != nullptr) history->beforeReplace(*this, line);
+  uint32_t oldLength = listener != nullptr ? lineLength(line) : 0;
   replacing = line;
   Line* fresh = insertLine(line->prev, line->next, text, size);
   replacing = nullptr;
   if (history != nullptr) history->afterReplace(fresh);
   if (fresh == nullptr) return nullptr;
   setLineEnd(fresh, lineEndOf(line));
+  if (listener != nullptr) listener->lineReplaced(*this, line, fresh, 0, oldLength, lineLength(fresh));
   bool wasCurrent = current == line;
   bool wasFirst = first == line;
   bool wasLast = last == line;
@@ -216,6 +220,7 @@ int32_t LineBuffer::distance(Line* from, Line* to) {
 int LineBuffer::deleteLine(Line* line) {
   if (line == nullptr) return 0;
   if (history != nullptr) history->beforeDelete(*this, line);
+  if (listener != nullptr) listener->lineDeleting(*this, line);
   index.removed(line);
   if (line->prev != nullptr) line->prev->next = line->next;
   if (line->next != nullptr) line->next->prev = line->prev;
@@ -239,4 +244,5 @@ void LineBuffer::clear() {
   index.reset();
   current = first = last = nullptr;
   charSet = CharSet::kUnset;
+  if (listener != nullptr) listener->textCleared(*this);
 }
