@@ -403,7 +403,8 @@ bool Journal::flush() {
 }
 
 void Journal::checkSize() {
-  if (written < compactionSlack || written - checkedAt < kCheckEvery || compactionDue) return;
+  uint64_t every = compactionSlack / 4 < kCheckEvery ? compactionSlack / 4 : kCheckEvery;
+  if (written < compactionSlack || written - checkedAt < every || compactionDue) return;
   checkedAt = written;
   // textBytes walks the lines, so it is asked only every few megabytes.
   int64_t bytes = 0;

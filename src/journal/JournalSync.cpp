@@ -33,6 +33,7 @@ struct Syncer {
   std::condition_variable synced;
   Slot slots[kSlots];
   bool stopping = false;
+  int waiters = 0;  // in syncWaitAll: everything is due at once
   std::thread thread;
 
   void run();
@@ -60,7 +61,7 @@ void Syncer::run() {
     Clock::time_point next = Clock::time_point::max();
     for (Slot& slot : slots) {
       if (!slot.used || !slot.dirty || slot.busy) continue;
-      Clock::time_point when = dueTime(slot);
+      Clock::time_point when = waiters > 0 ? now : dueTime(slot);
       if (when <= now) {
         due = &slot;
         break;
@@ -160,10 +161,7 @@ void syncForget(int slot) {
 void syncWaitAll() {
   if (syncer == nullptr) return;
   std::unique_lock<std::mutex> lock(syncer->mutex);
-  // Everything pending is due now.
-  for (Slot& slot : syncer->slots) {
-    if (slot.used && slot.dirty) slot.dirtySince = slot.lastSync = Clock::time_point();
-  }
+  ++syncer->waiters;
   syncer->wake.notify_one();
   syncer->synced.wait(lock, [] {
     for (const Slot& slot : syncer->slots) {
@@ -171,6 +169,7 @@ void syncWaitAll() {
     }
     return true;
   });
+  --syncer->waiters;
 }
 
 void syncStop() {

@@ -91,13 +91,14 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
 Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t size) {
   // A replacement is told as one, by replaceLine.
   bool told = history != nullptr && replacing == nullptr;
+  bool tell = listener != nullptr && replacing == nullptr;
   LineEnd prevEnd = told && prev != nullptr ? lineEndOf(prev) : LineEnd::kNothing;
   bool counted = size > 1 && (zeroHint == kScanForZero ? std::memchr(text, 0, size - 1u) != nullptr
                                                        : zeroHint == kHoldsZero);
   Line* line = counted ? makeLine(prev, next, size, true) : newLine(prev, next, size);
   if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
   if (line != nullptr && told) history->inserted(*this, line, prevEnd);
-  if (line != nullptr && listener != nullptr && replacing == nullptr) listener->lineInserted(*this, line);
+  if (line != nullptr && tell) listener->lineInserted(*this, line);
   return line;
 }
 
