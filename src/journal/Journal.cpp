@@ -112,6 +112,7 @@ void Journal::setBase(const journal::Header& base) {
   // An empty text is written as its base with the first change; any other
   // base that no file holds is written now, while it is still the base.
   emptyBase = text->first == nullptr || (text->first == text->last && lineLength(text->first) == 0);
+  emptyBaseLines = text->first != nullptr ? 1 : 0;
   if (header.baseIncluded && !emptyBase) {
     ready();
     flush();
@@ -209,9 +210,10 @@ bool Journal::addBase(int target) {
     inRecord += length + 5;
   };
   if (emptyBase) {
-    if (text->first != nullptr) line("", 0, LineEnd::kNothing);
+    if (emptyBaseLines > 0) line("", 0, LineEnd::kNothing);
   } else {
-    for (Line* each = text->first; each != nullptr; each = each->next) line(each->text, lineLength(each), lineEndOf(each));
+    for (Line* each = text->first; each != nullptr; each = each->next)
+      line(each->text, lineLength(each), lineEndOf(each));
   }
   if (open) records.end();
   emptyBase = false;
@@ -228,7 +230,12 @@ bool Journal::writeOut(int target) {
   return true;
 }
 
-void Journal::beginRecord(RecordType type) { records.begin(type, step); }
+// The step's first record tells whether the command adds to the undo step
+// of the one before (a run of typing): the history has not yet recorded it.
+void Journal::beginRecord(RecordType type) {
+  if (!stepDirty) joinsGroup = history != nullptr && history->continuesGroup();
+  records.begin(type, step);
+}
 
 void Journal::endRecord() {
   records.end();
@@ -243,7 +250,9 @@ void Journal::noteHistoryClears() {
   endRecord();
 }
 
-void Journal::checkWatched() {
+// insertedAt: the number of a line just inserted, whose record follows;
+// lines after it are told by the numbers they had before it came.
+void Journal::checkWatched(int32_t insertedAt) {
   for (int i = 0; i < watchedCount; ++i) {
     Watched& entry = watched[i];
     LineEnd end = lineEndOf(entry.line);
@@ -251,6 +260,7 @@ void Journal::checkWatched() {
     entry.end = end;
     int32_t number = text->lineNumberOf(entry.line);
     if (number < 0) continue;
+    if (insertedAt >= 0 && number > insertedAt) --number;
     beginRecord(RecordType::kLineEnd);
     records.put32(static_cast<uint32_t>(number));
     records.put8(static_cast<uint8_t>(end));
@@ -283,7 +293,8 @@ void Journal::watch(Line* line) {
 void Journal::unwatch(const Line* line) {
   for (int i = 0; i < watchedCount; ++i) {
     if (watched[i].line == line) {
-      std::memmove(watched + i, watched + i + 1, sizeof watched[0] * static_cast<std::size_t>(watchedCount - i - 1));
+      std::memmove(watched + i, watched + i + 1,
+                   sizeof watched[0] * static_cast<std::size_t>(watchedCount - i - 1));
       --watchedCount;
       return;
     }
@@ -299,10 +310,11 @@ void Journal::replaceWatched(const Line* old, Line* fresh) {
 void Journal::lineInserted(LineBuffer& buffer, Line* line) {
   if (!ready()) return;
   noteHistoryClears();
-  checkWatched();
+  int32_t number = buffer.lineNumberOf(line);
+  checkWatched(number);
   uint32_t length = lineLength(line);
   beginRecord(RecordType::kInsert);
-  records.put32(static_cast<uint32_t>(buffer.lineNumberOf(line)));
+  records.put32(static_cast<uint32_t>(number));
   records.put8(static_cast<uint8_t>(lineEndOf(line)));
   records.put8(endBefore(line));
   records.put(line->text, length);
@@ -312,8 +324,8 @@ void Journal::lineInserted(LineBuffer& buffer, Line* line) {
   watch(line->next);
 }
 
-void Journal::lineReplaced(LineBuffer& buffer, const Line* old, Line* fresh, uint32_t offset, uint32_t removed,
-                           uint32_t inserted) {
+void Journal::lineReplaced(LineBuffer& buffer, const Line* old, Line* fresh, uint32_t offset,
+                           uint32_t removed, uint32_t inserted) {
   replaceWatched(old, fresh);
   if (!ready()) return;
   noteHistoryClears();
@@ -375,11 +387,14 @@ void Journal::commit() {
     endRecord();
   }
   if (stepDirty) {
+    // A step that left no group of its own (it took back what it did) is
+    // forgotten by the replay's history too.
     uint64_t state = history != nullptr ? history->currentState() : 0;
-    bool joined = history != nullptr && state != 0 && state == lastState;
+    bool forgotten = history != nullptr && !joinsGroup && state == lastState;
     lastState = state;
-    beginRecord(RecordType::kCommit);
-    records.put8(joined ? 1 : 0);
+    records.begin(RecordType::kCommit, step);
+    records.put8(static_cast<uint8_t>((joinsGroup ? journal::kCommitJoins : 0) |
+                                      (forgotten ? journal::kCommitForgotten : 0)));
     records.end();
     ++step;
     stepDirty = false;
@@ -409,7 +424,9 @@ void Journal::checkSize() {
   // textBytes walks the lines, so it is asked only every few megabytes.
   int64_t bytes = 0;
   for (Line* line = text->first; line != nullptr; line = line->next)
-    bytes += static_cast<int64_t>(lineLength(line)) + (lineEndOf(line) == LineEnd::kCrLf ? 2 : lineEndOf(line) == LineEnd::kLf ? 1 : 0);
+    bytes += static_cast<int64_t>(lineLength(line)) + (lineEndOf(line) == LineEnd::kCrLf ? 2
+                                                       : lineEndOf(line) == LineEnd::kLf ? 1
+                                                                                         : 0);
   if (written > 4 * static_cast<uint64_t>(bytes) + compactionSlack) compactionDue = true;
 }
 

@@ -74,6 +74,8 @@ class Journal final : public ChangeListener {
   // The journal's name in the state directory (empty when none).
   const char* fileName() const { return name; }
   uint64_t bytesWritten() const { return written; }
+  // Steps committed since the base.
+  uint64_t steps() const { return step - 1; }
   // Where journals go, instead of the state directory: for tests.
   static void setDirectory(const char* path);
   // The bytes past which a journal is compacted beyond four times its text,
@@ -104,7 +106,7 @@ class Journal final : public ChangeListener {
   void beginRecord(journal::RecordType type);
   void endRecord();
   void noteHistoryClears();
-  void checkWatched();
+  void checkWatched(int32_t insertedAt = -1);
   void watch(Line* line);
   void unwatch(const Line* line);
   void replaceWatched(const Line* old, Line* fresh);
@@ -120,14 +122,16 @@ class Journal final : public ChangeListener {
   journal::Header header;
   bool hasBase = false;    // setBase was given a base, and it still holds
   bool emptyBase = false;  // the included base is the empty text (not yet written)
+  int emptyBaseLines = 0;  // its lines: none, or one empty line
   int fd = -1;
   int directoryFd = -1;
   int slot = -1;  // of JournalSync
   char name[96] = {};
   journal::RecordBuffer records;
-  uint64_t step = 1;         // the step being recorded
-  bool stepDirty = false;    // it has records
-  uint64_t lastState = 0;    // the history's state after the last step
+  uint64_t step = 1;        // the step being recorded
+  bool stepDirty = false;   // it has records
+  bool joinsGroup = false;  // it adds to the undo step before
+  uint64_t lastState = 0;   // the history's state after the last step
   uint64_t historyClears = 0;
   CharSet charSet = CharSet::kUnset;
   LineEnd textLineEnd = LineEnd::kLf;

@@ -50,7 +50,8 @@ bool readJournalInfo(int directory, const char* name, JournalInfo& info) {
   return ok;
 }
 
-void forEachJournal(int directory, bool old, bool (*each)(const JournalInfo& info, void* context), void* context) {
+void forEachJournal(int directory, bool old, bool (*each)(const JournalInfo& info, void* context),
+                    void* context) {
   int copy = fcntl(directory, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) return;
   DIR* listing = fdopendir(copy);

@@ -29,7 +29,8 @@ bool readJournalInfo(int directory, const char* name, JournalInfo& info);
 // Calls each for every journal in directory whose header can be read, in no
 // particular order; stops when each returns false. Names ending in ".old"
 // are those set aside, and are passed only with old.
-void forEachJournal(int directory, bool old, bool (*each)(const JournalInfo& info, void* context), void* context);
+void forEachJournal(int directory, bool old, bool (*each)(const JournalInfo& info, void* context),
+                    void* context);
 // Sets the journal aside as NAME.old (replacing an older one); false when it
 // cannot be.
 bool setJournalAside(int directory, const char* name);

@@ -1,5 +1,6 @@
 #include "journal/JournalFormat.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,7 +20,8 @@ struct CrcTable {
       entries[0][i] = crc;
     }
     for (uint32_t i = 0; i < 256; ++i) {
-      for (int k = 1; k < 8; ++k) entries[k][i] = (entries[k - 1][i] >> 8) ^ entries[0][entries[k - 1][i] & 0xFF];
+      for (int k = 1; k < 8; ++k)
+        entries[k][i] = (entries[k - 1][i] >> 8) ^ entries[0][entries[k - 1][i] & 0xFF];
     }
   }
 };
@@ -34,8 +36,8 @@ void store32(char* at, uint32_t value) {
 }
 
 uint32_t load32(const unsigned char* at) {
-  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 | static_cast<uint32_t>(at[2]) << 16 |
-         static_cast<uint32_t>(at[3]) << 24;
+  return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+         static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
 uint64_t load64(const unsigned char* at) { return load32(at) | static_cast<uint64_t>(load32(at + 4)) << 32; }
@@ -51,9 +53,10 @@ uint32_t crc32c(uint32_t crc, const void* bytes, std::size_t count) {
   for (; count >= 8; count -= 8, at += 8) {
     uint32_t low = load32(at) ^ crc;
     uint32_t high = load32(at + 4);
-    crc = table.entries[7][low & 0xFF] ^ table.entries[6][(low >> 8) & 0xFF] ^ table.entries[5][(low >> 16) & 0xFF] ^
-          table.entries[4][low >> 24] ^ table.entries[3][high & 0xFF] ^ table.entries[2][(high >> 8) & 0xFF] ^
-          table.entries[1][(high >> 16) & 0xFF] ^ table.entries[0][high >> 24];
+    crc = table.entries[7][low & 0xFF] ^ table.entries[6][(low >> 8) & 0xFF] ^
+          table.entries[5][(low >> 16) & 0xFF] ^ table.entries[4][low >> 24] ^ table.entries[3][high & 0xFF] ^
+          table.entries[2][(high >> 8) & 0xFF] ^ table.entries[1][(high >> 16) & 0xFF] ^
+          table.entries[0][high >> 24];
   }
   for (; count > 0; --count, ++at) crc = (crc >> 8) ^ table.entries[0][(crc ^ *at) & 0xFF];
   return ~crc;
@@ -183,6 +186,8 @@ bool RecordReader::fill(std::size_t want) {
 }
 
 bool RecordReader::begin() {
+  struct stat status;
+  fileSize = fstat(handle, &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
   if (!fill(sizeof kMagic) || std::memcmp(area, kMagic, sizeof kMagic) != 0) {
     broken = true;
     return false;
@@ -201,7 +206,8 @@ bool RecordReader::next(Record& record) {
   }
   const unsigned char* head = area + start;
   uint32_t size = load32(head + 4);
-  if (size > kMaxPayload || !fill(kRecordHeadSize + size)) {
+  // A size past the end of the file is damage, found without reading it.
+  if (size > kMaxPayload || kRecordHeadSize + size > fileSize - goodEnd || !fill(kRecordHeadSize + size)) {
     broken = true;
     return false;
   }

@@ -31,18 +31,23 @@ constexpr uint8_t kNoLineBefore = 3;
 
 enum class RecordType : uint8_t {
   kHeader = 1,
-  kBaseLines = 2,      // lines of the base: (u32 length, u8 end, bytes) each
-  kInsert = 3,         // u32 line, u8 end, u8 end of the line before (3: none), bytes
-  kReplace = 4,        // u32 line, u32 offset, u32 removed, u8 end, bytes (those inserted)
-  kDelete = 5,         // u32 line
-  kLineEnd = 6,        // u32 line, u8 end
-  kTextLineEnd = 7,    // u8 end
-  kCharSet = 8,        // u8 set
-  kUndo = 9,           // u8 complete
-  kRedo = 10,          // u8 complete
+  kBaseLines = 2,    // lines of the base: (u32 length, u8 end, bytes) each
+  kInsert = 3,       // u32 line, u8 end, u8 end of the line before (3: none), bytes
+  kReplace = 4,      // u32 line, u32 offset, u32 removed, u8 end, bytes (those inserted)
+  kDelete = 5,       // u32 line
+  kLineEnd = 6,      // u32 line, u8 end
+  kTextLineEnd = 7,  // u8 end
+  kCharSet = 8,      // u8 set
+  kUndo = 9,         // u8 complete
+  kRedo = 10,        // u8 complete
   kHistoryCleared = 11,
-  kCommit = 12,        // u8 joined: the step's records join the undo step before
+  kCommit = 12,  // u8 flags (kCommitJoins, kCommitForgotten)
 };
+
+// The step's records join the undo step before it (a run of typing).
+constexpr uint8_t kCommitJoins = 1;
+// The step left no undo step (its command took back what it did).
+constexpr uint8_t kCommitForgotten = 2;
 
 // Where the text of a journal came from.
 enum class Origin : uint8_t { kFile = 0, kUntitled = 1, kStandardInput = 2, kClipboard = 3 };
@@ -151,6 +156,7 @@ class RecordReader {
   std::size_t start = 0;  // the first unread byte of area
   std::size_t filled = 0;
   uint64_t goodEnd = 0;
+  uint64_t fileSize = 0;  // as the reading began
   bool atEnd = false;
   bool broken = false;
 };

@@ -111,7 +111,8 @@ uint64_t JournalReplay::replaySteps(LineBuffer& text, UndoHistory* history, Jour
   Record record;
   stepUsed = 0;
   while (reader.next(record)) {
-    if (record.step != applied + 1 || record.type == RecordType::kHeader || record.type == RecordType::kBaseLines) {
+    if (record.step != applied + 1 || record.type == RecordType::kHeader ||
+        record.type == RecordType::kBaseLines) {
       broken = true;
       return applied;
     }
@@ -122,13 +123,14 @@ uint64_t JournalReplay::replaySteps(LineBuffer& text, UndoHistory* history, Jour
       }
       continue;
     }
-    if (record.size != 1 || record.payload[0] > 1) {
+    uint8_t flags = record.size == 1 ? record.payload[0] : 0xFF;
+    if ((flags & ~(journal::kCommitJoins | journal::kCommitForgotten)) != 0) {
       broken = true;
       return applied;
     }
     UndoHistory::beginCommand();
     if (history != nullptr) {
-      if (record.payload[0] == 1) {
+      if ((flags & journal::kCommitJoins) != 0) {
         history->joinNewest();
       } else {
         UndoView view;
@@ -151,6 +153,7 @@ uint64_t JournalReplay::replaySteps(LineBuffer& text, UndoHistory* history, Jour
       }
       at += 5 + size;
     }
+    if (history != nullptr && (flags & journal::kCommitForgotten) != 0) history->forgetCommand();
     stepUsed = 0;
     ++applied;
     if (into != nullptr) into->commit();
@@ -159,8 +162,8 @@ uint64_t JournalReplay::replaySteps(LineBuffer& text, UndoHistory* history, Jour
   return applied;
 }
 
-int JournalReplay::apply(LineBuffer& text, UndoHistory* history, RecordType type, const unsigned char* payload,
-                         uint32_t size) {
+int JournalReplay::apply(LineBuffer& text, UndoHistory* history, RecordType type,
+                         const unsigned char* payload, uint32_t size) {
   PayloadReader in(payload, size);
   switch (type) {
     case RecordType::kInsert: {

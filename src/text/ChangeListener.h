@@ -6,8 +6,8 @@
 
 class LineBuffer;
 
-// Told of every change of a text's lines as its buffer makes it, beside the
-// undo history (LineBuffer::listener): the changes themselves, in order, so
+// Told of every change of a text's lines as its buffer makes it, before the
+// undo history records it (LineBuffer::listener): the changes themselves, in order, so
 // that a listener can make the text again from where it started. The undo
 // history cannot serve for this: it holds the old bytes, and it is cleared
 // when memory runs out.
@@ -24,8 +24,8 @@ class ChangeListener {
   // and still readable; it is freed next): the bytes [offset, offset +
   // removed) of the old text gave way to the bytes [offset, offset +
   // inserted) of the new one.
-  virtual void lineReplaced(LineBuffer& text, const Line* old, Line* fresh, uint32_t offset,
-                            uint32_t removed, uint32_t inserted) = 0;
+  virtual void lineReplaced(LineBuffer& text, const Line* old, Line* fresh, uint32_t offset, uint32_t removed,
+                            uint32_t inserted) = 0;
   // Before line is unlinked and freed.
   virtual void lineDeleting(LineBuffer& text, Line* line) = 0;
   // After every line was freed.

@@ -97,8 +97,10 @@ Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t 
                                                        : zeroHint == kHoldsZero);
   Line* line = counted ? makeLine(prev, next, size, true) : newLine(prev, next, size);
   if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
-  if (line != nullptr && told) history->inserted(*this, line, prevEnd);
+  // The listener is told before the history records it: it sees the
+  // history's groups as the command found them.
   if (line != nullptr && tell) listener->lineInserted(*this, line);
+  if (line != nullptr && told) history->inserted(*this, line, prevEnd);
   return line;
 }
 
@@ -220,8 +222,8 @@ int32_t LineBuffer::distance(Line* from, Line* to) {
 
 int LineBuffer::deleteLine(Line* line) {
   if (line == nullptr) return 0;
-  if (history != nullptr) history->beforeDelete(*this, line);
   if (listener != nullptr) listener->lineDeleting(*this, line);
+  if (history != nullptr) history->beforeDelete(*this, line);
   index.removed(line);
   if (line->prev != nullptr) line->prev->next = line->next;
   if (line->next != nullptr) line->next->prev = line->prev;

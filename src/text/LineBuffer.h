@@ -98,7 +98,7 @@ class LineBuffer {
   // Told of every line inserted, replaced and deleted, and of clear; none
   // by default. Not owned.
   UndoHistory* history = nullptr;
-  // Told of every change too, after the history; none by default. Not owned.
+  // Told of every change too; none by default. Not owned.
   ChangeListener* listener = nullptr;
   // The text's character set: decided when its file is read, or, for an
   // all-ASCII text, by the first non-ASCII text that arrives in it.

@@ -356,6 +356,10 @@ void UndoHistory::beforeDelete(LineBuffer& text, Line* line) {
   std::memcpy(record->text(), line->text, length + 1u);
 }
 
+bool UndoHistory::continuesGroup() const {
+  return open != nullptr && open == done.top && open->serial == commandSerial && openedIn != commandSerial;
+}
+
 void UndoHistory::joinNewest() {
   open = done.top;
   if (open != nullptr) open->serial = commandSerial;

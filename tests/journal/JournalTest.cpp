@@ -1,5 +1,3 @@
-#include "journal/Journal.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "ScratchDirectory.h"
+#include "journal/Journal.h"
 #include "journal/JournalFiles.h"
 #include "journal/JournalReplay.h"
 #include "journal/JournalSync.h"
@@ -30,7 +29,8 @@ std::string shape(const LineBuffer& text) {
     all.append(line->text, lineLength(line));
     all += "<" + std::to_string(static_cast<int>(lineEndOf(line))) + ">";
   }
-  return all + "|" + std::to_string(static_cast<int>(text.charSet)) + std::to_string(static_cast<int>(text.textLineEnd));
+  return all + "|" + std::to_string(static_cast<int>(text.charSet)) +
+         std::to_string(static_cast<int>(text.textLineEnd));
 }
 
 // A text with its history and its journal, changed one command at a time
