@@ -42,7 +42,7 @@ struct Figures {
   double time = 0;
   long memoryKb = 0;  // growth of the peak during the work
   long peakKb = 0;    // the process's whole peak
-  int result = 0;
+  bool ok = false;    // the load or save did all of its work
 };
 
 // Runs work in a child; the child reports through a pipe.
@@ -59,7 +59,7 @@ Figures inChild(Work work) {
   }
   close(fds[1]);
   Figures figures;
-  if (read(fds[0], &figures, sizeof figures) != sizeof figures) figures.result = -1;
+  if (read(fds[0], &figures, sizeof figures) != sizeof figures) figures.ok = false;
   close(fds[0]);
   waitpid(child, nullptr, 0);
   return figures;
@@ -145,7 +145,7 @@ int main() {
       FileTime time;
       long before = peakKilobytes();
       double start = seconds();
-      f.result = buffer.load(text.c_str(), mode, time);
+      f.ok = buffer.load(text.c_str(), mode, time) == ReadResult::kOk;
       f.time = seconds() - start;
       f.peakKb = peakKilobytes();
       f.memoryKb = f.peakKb - before;
@@ -157,13 +157,10 @@ int main() {
       uint16_t mode;
       FileTime time;
       // A failed load would time the save of an empty text.
-      if (buffer.load(text.c_str(), mode, time) != kReadOk) {
-        f.result = -1;
-        return f;
-      }
+      if (buffer.load(text.c_str(), mode, time) != ReadResult::kOk) return f;
       long before = peakKilobytes();
       double start = seconds();
-      f.result = buffer.save(saved.c_str(), 0x8180, time);
+      f.ok = buffer.save(saved.c_str(), 0x8180, time).result == SaveResult::kSaved;
       f.time = seconds() - start;
       f.memoryKb = peakKilobytes() - before;
       return f;
@@ -174,9 +171,9 @@ int main() {
       uint16_t mode;
       FileTime time;
       double start = seconds();
-      f.result = buffer.load(utf8Text.c_str(), mode, time);
+      f.ok = buffer.load(utf8Text.c_str(), mode, time) == ReadResult::kOk;
       f.time = seconds() - start;
-      if (buffer.charSet != CharSet::kUtf8) f.result = -1;
+      if (buffer.charSet != CharSet::kUtf8) f.ok = false;
       return f;
     });
     if (u.time < utf8Load.time) utf8Load = u;
@@ -187,15 +184,16 @@ int main() {
 
   std::printf("wc -l: %7.3f s\n", wc);
   std::printf("cp:    %7.3f s\n", cp);
-  std::printf("load:  %7.3f s  (%.1fx wc -l)  peak memory +%.1f MB = %.3f x file  result %d\n", load.time,
-              load.time / wc, load.memoryKb * 1024.0 / 1e6, load.memoryKb * 1024.0 / size, load.result);
+  std::printf("load:  %7.3f s  (%.1fx wc -l)  peak memory +%.1f MB = %.3f x file  %s\n", load.time,
+              load.time / wc, load.memoryKb * 1024.0 / 1e6, load.memoryKb * 1024.0 / size,
+              load.ok ? "read" : "FAILED");
   std::printf("       whole process peak %.1f MB = %.3f x file\n", load.peakKb * 1024.0 / 1e6,
               load.peakKb * 1024.0 / size);
-  std::printf("load of the UTF-8 text: %7.3f s = %.2f x the ASCII load  result %d\n", utf8Load.time,
-              utf8Load.time / load.time, utf8Load.result);
-  std::printf("save:  %7.3f s  (%.1fx cp)     peak memory +%.1f MB  result %d, %s\n", save.time,
-              save.time / cp, save.memoryKb * 1024.0 / 1e6, save.result,
+  std::printf("load of the UTF-8 text: %7.3f s = %.2f x the ASCII load  %s\n", utf8Load.time,
+              utf8Load.time / load.time, utf8Load.ok ? "read" : "FAILED");
+  std::printf("save:  %7.3f s  (%.1fx cp)     peak memory +%.1f MB  %s, %s\n", save.time, save.time / cp,
+              save.memoryKb * 1024.0 / 1e6, save.ok ? "saved" : "FAILED",
               same ? "same bytes as the file" : "DIFFERENT bytes");
   std::system(("rm -rf " + directory).c_str());
-  return load.result == kReadOk && utf8Load.result == kReadOk && save.result == kSaveOk && same ? 0 : 1;
+  return load.ok && utf8Load.ok && save.ok && same ? 0 : 1;
 }

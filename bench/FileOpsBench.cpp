@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   Editor editor;
   uint16_t mode = 0;
   FileTime stamp;
-  if (editor.load(path, mode, stamp) != kReadOk) {
+  if (editor.load(path, mode, stamp) != ReadResult::kOk) {
     std::printf("{\"error\": \"cannot load %s\"}\n", path);
     return 1;
   }
@@ -147,8 +147,9 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(what, "save") == 0 && argc == 3) {
     char backup[kPathSize];
     std::snprintf(backup, sizeof backup, "%s", path);
-    bool named = replaceExtension(backup, "BAK") == 1 || appendExtension(backup, "BAK") == 1;
-    count = named && copyFile(path, backup) && editor.save(path, mode, stamp) == kSaveOk;
+    bool named =
+        replaceExtension(backup, "BAK") == ExtensionChange::kReplaced || appendExtension(backup, "BAK");
+    count = named && copyFile(path, backup) && editor.save(path, mode, stamp).result == SaveResult::kSaved;
   } else {
     return usage();
   }

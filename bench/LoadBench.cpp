@@ -26,18 +26,18 @@ int main(int argc, char** argv) {
   uint16_t mode;
   FileTime time;
   auto start = std::chrono::steady_clock::now();
-  int result = buffer.load(argv[1], mode, time);
+  ReadResult result = buffer.load(argv[1], mode, time);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   const char* set = buffer.charSet == CharSet::kUtf8 ? "UTF-8"
                     : buffer.charSet == CharSet::kPc ? "PC"
                                                      : "unset";
-  std::printf("load %.4f s, %d lines, %s, result %d, peak %.1f MB = %.3f x the file\n", seconds,
-              buffer.lineCount(), set, result, usage.ru_maxrss / 1024.0,
+  std::printf("load %.4f s, %d lines, %s, %s, peak %.1f MB = %.3f x the file\n", seconds, buffer.lineCount(),
+              set, result == ReadResult::kOk ? "read" : "FAILED", usage.ru_maxrss / 1024.0,
               usage.ru_maxrss * 1024.0 / static_cast<double>(time.size));
   // The text is left to the system, as the editor leaves it when it ends:
   // freeing a million lines one by one is no part of the load.
   std::fflush(stdout);
-  std::_Exit(result == kReadOk ? 0 : 1);
+  std::_Exit(result == ReadResult::kOk ? 0 : 1);
 }

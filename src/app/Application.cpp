@@ -58,7 +58,14 @@ void Application::followTerminalSize() {
   if (desktop && desktop->userScreenShown) return;
   int columns = console->terminalColumns();
   int rows = console->terminalRows();
-  if (columns == failedColumns && rows == failedRows) return;
+  // The widths of characters changed: everything is drawn again at the size
+  // the screen has.
+  bool widthsChanged = console->widthsChanged();
+  if (columns <= 0 || rows <= 0) {
+    columns = screenWidth();
+    rows = screenHeight();
+  }
+  if (columns == failedColumns && rows == failedRows && !widthsChanged) return;
   int oldColumns = screenWidth();
   int oldRows = screenHeight();
   // The menu's boxes and the clock are drawn over the windows and the bar;
@@ -77,7 +84,7 @@ void Application::followTerminalSize() {
   screenResized();
   if (desktop) desktop->resize();
   redrawStatusLine();
-  relayoutWindows(oldColumns, oldRows);
+  relayoutWindows(oldColumns, oldRows, widthsChanged);
   // The bar's row lies above every window.
   if (windowRing.menuBar) windowRing.menuBar->afterResize();
   if (clockShown) {

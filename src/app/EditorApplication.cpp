@@ -49,7 +49,16 @@ constexpr char kAboutTitle[] = " About TIVA ";
 constexpr char kShellPrompt[] = "Shell Command:";
 constexpr int kShellWidth = 60;
 constexpr char kOpenTitle[] = " Open File ";
-constexpr char kSaveAsTitle[] = " Save as... ";
+
+// The application's own dialogs, which no window asks for: the Open
+// dialog's name is opened, the shell dialog's command run.
+// A pattern given with the view-only option opens the file chosen as a view.
+bool askForFileToOpen(const char* pattern, bool viewOnly = false) {
+  if (viewOnly) {
+    return openFileDialog(kOpenTitle, pattern, {nullptr, [](const char* name) { openFileByName(name, true); }});
+  }
+  return openFileDialog(kOpenTitle, pattern, {nullptr, [](const char* name) { openFileByName(name); }});
+}
 
 void showAbout() {
   MessageBox* box = new (std::nothrow) MessageBox;
@@ -127,22 +136,23 @@ void EditorApplication::handleEvent() {
       showHelp(static_cast<HelpContext>(dispatch.currentEvent.value),
                paramAs<const char>(dispatch.currentEvent.param));
       break;
-    case evInputDone:
-      inputDone(dispatch.currentEvent.value, paramAs<const char>(dispatch.currentEvent.param));
-      break;
-    case evFileChosen:
-      fileChosen(dispatch.currentEvent.value, paramAs<const char>(dispatch.currentEvent.param));
-      break;
     case evOpenFile:
       openFileByName(paramAs<const char>(dispatch.currentEvent.param),
                      (dispatch.currentEvent.value & kOpenViewOnly) != 0);
       break;
     case evOpenPattern:
-      openFileDialog(kOpenTitle, paramAs<const char>(dispatch.currentEvent.param),
-                     dispatch.currentEvent.value == kOpenViewReply ? kOpenViewReply : kOpenFileReply);
+      askForFileToOpen(paramAs<const char>(dispatch.currentEvent.param),
+                       (dispatch.currentEvent.value & kOpenViewOnly) != 0);
       break;
+    case evOpenFileAt: {
+      const auto* request = paramAs<const OpenRequest>(dispatch.currentEvent.param);
+      if (request)
+        openFileByName(request->name, (dispatch.currentEvent.value & kOpenViewOnly) != 0, &request->place);
+      break;
+    }
     case evOpenInput:
-      openInputWindow((dispatch.currentEvent.value & kOpenViewOnly) != 0);
+      openInputWindow((dispatch.currentEvent.value & kOpenViewOnly) != 0,
+                      paramAs<const TextPlace>(dispatch.currentEvent.param));
       break;
     default:
       break;
@@ -189,11 +199,12 @@ void EditorApplication::doCommand(int command) {
       toggleClock();
       break;
     case cmShellCommand:
-      if (!inputDialog(kShellPrompt, "", kShellWidth, kShellCommandReply))
+      if (!inputDialog(kShellPrompt, "", kShellWidth,
+                       {nullptr, [](const char* text) { runShellCommand(text); }}))
         postOrDrop(evError, 0, kOutOfMemory);
       break;
     case cmOpen:
-      openFileDialog(kOpenTitle, kAllNames, kOpenFileReply);
+      askForFileToOpen(kAllNames);
       break;
     case cmSave:
       postOrDrop(evSave, 0, current);
@@ -201,8 +212,7 @@ void EditorApplication::doCommand(int command) {
     case cmSaveAs:
       // Only a file window can take the name: with the clipboard or a dialog
       // on top the name would go nowhere.
-      if (dynamic_cast<FileWindow*>(windowRing.currentWindow))
-        openFileDialog(kSaveAsTitle, kAllNames, kSaveAsReply, current);
+      if (auto* window = dynamic_cast<FileWindow*>(windowRing.currentWindow)) window->openSaveAsDialog();
       break;
     case cmUserScreen:
       postOrDrop(evUserScreen, 0, uintptr_t{0});
@@ -251,26 +261,10 @@ void EditorApplication::helpRequest() {
     postOrDrop(evHelp, kHelpMenu, hint);
   } else if (dynamic_cast<HelpWindow*>(windowRing.currentWindow)) {
     // Already reading it.
-  } else if (dynamic_cast<EditWindow*>(windowRing.currentWindow)) {
-    showHelp(kHelpEditor, hint);
+  } else if (auto* editor = dynamic_cast<EditWindow*>(windowRing.currentWindow)) {
+    showHelp(kHelpEditor, hint, editor->settingsHelp());
   } else {
     showHelp(windowRing.currentWindow ? kHelpDialog : kHelpDesktop, hint);
-  }
-}
-
-void EditorApplication::inputDone(uint16_t dialog, const char* text) {
-  if (dialog == kShellCommandReply) runShellCommand(text);
-}
-
-void EditorApplication::fileChosen(uint16_t dialog, const char* name) {
-  if (dialog == kOpenFileReply || dialog == kOpenViewReply) {
-    openFileByName(name, dialog == kOpenViewReply);
-  } else if (dialog == kSaveAsReply) {
-    // The file window that is current takes the pair: the first arms it, the
-    // second delivers the name. The dialog brought the window that asked for
-    // the name to the front as it closed.
-    postOrDrop(evSaveAs, 0, windowRing.currentWindow ? windowRing.currentWindow->self : nullptr);
-    postOrDrop(evSaveAs, 1, name);
   }
 }
 
@@ -293,24 +287,33 @@ void newFileWindow() {
   if (!window->newFile()) delete window;
 }
 
-void openFileByName(const char* name, bool viewOnly) {
+void openFileByName(const char* name, bool viewOnly, const TextPlace* place) {
   if (isBlank(name)) return;
-  if (selectWindowByName(name)) return;
+  if (selectWindowByName(name)) {
+    auto* open = dynamic_cast<EditWindow*>(windowRing.currentWindow);
+    if (place && open) open->goToPlace(*place);
+    return;
+  }
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
     postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   window->viewOnly = viewOnly;
+  if (place) window->openingPlace = *place;
   if (!window->loadFile(name)) delete window;
 }
 
-void openInputWindow(bool viewOnly) {
+void openInputWindow(bool viewOnly, const TextPlace* place) {
   FileWindow* window = new (std::nothrow) FileWindow;
   if (!window) {
     postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
   window->viewOnly = viewOnly;
-  if (!window->loadInput()) delete window;
+  if (!window->loadInput()) {
+    delete window;
+    return;
+  }
+  if (place) window->goToPlace(*place);
 }

@@ -3,18 +3,12 @@
 #include <cstdint>
 
 #include "app/Application.h"
+#include "core/Event.h"
 #include "menus/CommandSet.h"
 #include "menus/MenuItem.h"
 
 // The status line's base text for the whole run.
 inline constexpr char kBaseStatusText[] = "|Alt-X| Exit |F10| Menu\t|F1| Help\t|F3| Open";
-
-// The reply values of the application's own dialogs.
-constexpr uint16_t kOpenFileReply = 100;
-constexpr uint16_t kShellCommandReply = 100;
-constexpr uint16_t kSaveAsReply = 101;
-// The file dialog of a pattern given with the view-only option.
-constexpr uint16_t kOpenViewReply = 102;
 
 // The editor's application: the banner, the menus, the base status text, the
 // commands picked from the menus or typed as shortcuts, the file names of the
@@ -40,10 +34,6 @@ class EditorApplication : public Application {
   virtual void handleKey(uint16_t key);
   // F1: opens the help of the place it was pressed in.
   virtual void helpRequest();
-  // A line typed into one of the application's input dialogs.
-  virtual void inputDone(uint16_t dialog, const char* text);
-  // A name picked in the file dialog for the application.
-  virtual void fileChosen(uint16_t dialog, const char* name);
   // Exit: the first close request of the quit protocol, or evQuit when no
   // window is open. Nothing more while quitting is already under way.
   virtual void quitRequest();
@@ -71,6 +61,9 @@ void newFileWindow();
 // Brings the window of that file to the top, or opens a file window for it.
 // A blank name does nothing; a name that cannot be loaded is reported by the
 // window, which then goes away. A window opened viewOnly refuses every change.
-void openFileByName(const char* name, bool viewOnly = false);
-// A file window holding standard input (FileWindow::loadInput).
-void openInputWindow(bool viewOnly);
+// With a place the window goes there (the window of a file already open
+// too).
+void openFileByName(const char* name, bool viewOnly = false, const TextPlace* place = nullptr);
+// A file window holding standard input (FileWindow::loadInput), at place
+// when one is given.
+void openInputWindow(bool viewOnly, const TextPlace* place = nullptr);

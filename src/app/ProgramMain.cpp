@@ -14,6 +14,7 @@
 #include "app/GlobalObjects.h"
 #include "app/Interrupts.h"
 #include "core/EventQueue.h"
+#include "files/Paths.h"
 #include "platform/TerminalConsole.h"
 
 #ifndef TIVA_VERSION
@@ -24,13 +25,12 @@ namespace {
 
 // The queue holds 19 events; later arguments are dropped without a message.
 constexpr int kMaxArguments = kQueueSlots - 1;
-constexpr uint16_t kOpenDialogReply = 100;
 constexpr int kNoTerminalStatus = 2;
 constexpr char kNoMemoryToStartText[] = "tiva: not enough memory to start\n";
 constexpr int kBadCommandLineStatus = 2;
 
 constexpr char kUsage[] =
-    "Usage: tiva [-R] [--] [FILE | PATTERN | -]...\n"
+    "Usage: tiva [-R] [--] [[+LINE[:COLUMN]] FILE | FILE:LINE[:COLUMN] | PATTERN | -]...\n"
     "A full-screen, multi-window text editor for the terminal.\n"
     "\n"
     "Each FILE opens in a window of its own (a name that does not exist yet\n"
@@ -38,6 +38,10 @@ constexpr char kUsage[] =
     "opens the file dialog with it. Without arguments the menu comes up.\n"
     "A lone - reads standard input into a window without a name (Esc stops\n"
     "the reading and keeps what came); keys then come from the terminal.\n"
+    "+LINE before a FILE (or -) opens it at that line, +LINE:COLUMN or\n"
+    "+LINE,COLUMN at that character of it too, and + alone at the last line.\n"
+    "FILE:LINE and FILE:LINE:COLUMN (as compilers print them) do the same when\n"
+    "no file of the whole name exists.\n"
     "At most 19 files and patterns are taken.\n"
     "\n"
     "  -R, --view  open the windows of the command line view-only: they\n"
@@ -57,10 +61,14 @@ void postArguments(const CommandLine& line) {
   uint16_t view = line.viewOnly ? kOpenViewOnly : 0;
   for (int i = 1; i < count && i <= kMaxArguments; ++i) {
     char* argument = line.arguments[static_cast<std::size_t>(i)];
+    const OpenRequest& request = line.requests[static_cast<std::size_t>(i)];
+    bool placed = request.place.line != 0;
     if (i == line.standardInput) {
-      postOrDrop(evOpenInput, view, uintptr_t{0});
+      postOrDrop(evOpenInput, view, placed ? &request.place : nullptr);
     } else if (isPattern(argument)) {
-      postOrDrop(evOpenPattern, line.viewOnly ? kOpenViewReply : kOpenDialogReply, argument);
+      postOrDrop(evOpenPattern, view, argument);
+    } else if (placed) {
+      postOrDrop(evOpenFileAt, view, &request);
     } else {
       postOrDrop(evOpenFile, view, argument);
     }
@@ -108,12 +116,100 @@ int answer(const char* text) {
 
 }  // namespace
 
+namespace {
+
+// The decimal number at the start of text, as far as its digits go; false
+// when text does not begin with one. Numbers past the largest line number
+// read as the largest.
+bool readNumber(std::string_view& text, int32_t& number) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  int64_t value = 0;
+  while (!text.empty() && text.front() >= '0' && text.front() <= '9') {
+    value = value * 10 + (text.front() - '0');
+    if (value > INT32_MAX) value = INT32_MAX;
+    text.remove_prefix(1);
+  }
+  number = static_cast<int32_t>(value);
+  return true;
+}
+
+// "+", "+N", "+N:C" or "+N,C"; false for any other word.
+bool readPlaceOption(std::string_view word, TextPlace& place) {
+  if (word.empty() || word.front() != '+') return false;
+  word.remove_prefix(1);
+  if (word.empty()) {
+    place = TextPlace{kLastLine, 0};
+    return true;
+  }
+  TextPlace read;
+  if (!readNumber(word, read.line)) return false;
+  if (!word.empty() && (word.front() == ':' || word.front() == ',')) {
+    word.remove_prefix(1);
+    if (!readNumber(word, read.column)) return false;
+  }
+  if (!word.empty()) return false;
+  // Line 0 is the first line, as column 0 is the first column.
+  if (read.line == 0) read.line = 1;
+  place = read;
+  return true;
+}
+
+// The length of the name before a ":N" that ends text, with N read into
+// number; 0 when text does not end so, or nothing is left before it.
+std::size_t cutNumber(std::string_view text, int32_t& number) {
+  std::size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return 0;
+  std::string_view digits = text.substr(colon + 1);
+  if (!readNumber(digits, number) || !digits.empty()) return 0;
+  return colon;
+}
+
+// The place a FILE:N or FILE:N:C argument names, and the length of its
+// FILE; 0 when it is a name. FILE:N:C is tried first, as compilers print
+// it, then FILE:N.
+std::size_t readPlaceInName(const char* argument, TextPlace& place) {
+  std::string_view word = argument;
+  if (word.size() > 1 && word.back() == ':') word.remove_suffix(1);
+  if (fileExists(argument)) return 0;
+  int32_t last = 0;
+  std::size_t before = cutNumber(word, last);
+  if (before == 0) return 0;
+  std::string name;
+  int32_t line = 0;
+  std::size_t file = cutNumber(word.substr(0, before), line);
+  if (file > 0) {
+    name.assign(word.substr(0, file));
+    if (fileExists(name.c_str())) {
+      place = TextPlace{line == 0 ? 1 : line, last};
+      return file;
+    }
+  }
+  name.assign(word.substr(0, before));
+  if (!fileExists(name.c_str())) return 0;
+  place = TextPlace{last == 0 ? 1 : last, 0};
+  return before;
+}
+
+}  // namespace
+
 CommandLine readCommandLine(int argc, char** argv) {
   CommandLine line;
   line.arguments.push_back(argc > 0 ? argv[0] : const_cast<char*>("tiva"));
+  line.requests.emplace_back();
   bool optionsEnded = false;
+  // The place of a "+N" waiting for its file.
+  TextPlace next;
+  auto take = [&](char* argument) {
+    OpenRequest request;
+    // A pattern opens no file to go to a place in.
+    if (!isPattern(argument)) request.place = next;
+    next = TextPlace{};
+    line.arguments.push_back(argument);
+    line.requests.push_back(request);
+  };
   for (int i = 1; i < argc; ++i) {
     std::string_view word = argv[i];
+    TextPlace place;
     if (!optionsEnded && word == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && word == "--help") {
@@ -122,18 +218,26 @@ CommandLine readCommandLine(int argc, char** argv) {
       if (line.action == CommandLine::edit) line.action = CommandLine::version;
     } else if (!optionsEnded && (word == "-R" || word == "--view")) {
       line.viewOnly = true;
+    } else if (!optionsEnded && readPlaceOption(word, place)) {
+      next = place;
     } else if (!optionsEnded && word == "-") {
       if (line.standardInput != 0 && line.action == CommandLine::edit) {
         line.action = CommandLine::refused;
         line.problem = "standard input can be read only once";
       }
       if (line.standardInput == 0) line.standardInput = static_cast<int>(line.arguments.size());
-      line.arguments.push_back(argv[i]);
+      take(argv[i]);
+    } else if (std::size_t length = isPattern(argv[i]) ? 0 : readPlaceInName(argv[i], place); length > 0) {
+      line.cutNames.emplace_back(argv[i], length);
+      take(line.cutNames.back().data());
+      line.requests.back().place = place;
     } else {
-      line.arguments.push_back(argv[i]);
+      take(argv[i]);
     }
   }
   line.arguments.push_back(nullptr);
+  line.requests.emplace_back();
+  for (std::size_t i = 0; i < line.arguments.size(); ++i) line.requests[i].name = line.arguments[i];
   return line;
 }
 

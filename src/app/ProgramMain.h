@@ -1,6 +1,10 @@
 #pragma once
 
+#include <deque>
+#include <string>
 #include <vector>
+
+#include "core/Event.h"
 
 class Console;
 
@@ -12,6 +16,11 @@ class Console;
 // "--" stands for standard input; arguments holds them behind the program
 // name, ending with a null pointer as argv does. A second "-" refuses the
 // command line, with the reason in problem.
+//
+// Places: before "--", "+N", "+N:C", "+N,C" and "+" (the last line) give
+// the place of the next file or "-" only, and are dropped. A FILE:N,
+// FILE:N:C (either with a trailing colon) whose whole name does not exist
+// while FILE does is FILE at that place; a name that exists is a name.
 struct CommandLine {
   enum Action { edit, help, version, refused };
   Action action = edit;
@@ -20,6 +29,11 @@ struct CommandLine {
   // The index in arguments of the "-" that reads standard input; 0 for none.
   int standardInput = 0;
   std::vector<char*> arguments;
+  // Beside each argument (the same index), its name and where its window
+  // opens; a place of line 0 is none.
+  std::vector<OpenRequest> requests;
+  // The names cut from FILE:N arguments, which arguments point into.
+  std::deque<std::string> cutNames;
 };
 CommandLine readCommandLine(int argc, char** argv);
 

@@ -30,32 +30,40 @@ enum EventCode : int16_t {
   evMenuCancel = 61,
   evCommand = 62,
   evMenuClose = 63,
-  evInputDone = 91,
-  evInputCancelled = 92,
+  // The buttons of a question box; param: the box.
   evYes = 93,
   evNo = 94,
   evCancel = 95,
   evSave = 100,
-  evSaveAs = 101,
-  evSearchOptions = 110,
-  evSearchText = 111,
-  evReplaceText = 112,
-  evFind = 113,
-  evReplace = 114,
   evCut = 115,
   evCopy = 116,
   evPaste = 117,
   evUndo = 118,
   evRedo = 119,
-  evFileChosen = 120,
   evZoom = 130,
   evHelp = 140,  // value: where F1 was pressed (HelpContext), param: the hint shown there
   evMouseDown = 170,
   evMouseUp = 171,
   evMouseWheel = 172,
   evOpenFile = 1000,     // value: kOpenViewOnly or 0, param: the name
-  evOpenPattern = 1001,  // value: the file dialog's reply, param: the pattern
-  evOpenInput = 1002,    // value: kOpenViewOnly or 0; standard input's window
+  evOpenPattern = 1001,  // value: kOpenViewOnly or 0, param: the pattern
+  evOpenInput = 1002,    // value: kOpenViewOnly or 0; param: a const TextPlace* or 0
+  evOpenFileAt = 1003,   // value: kOpenViewOnly or 0; param: a const OpenRequest*
+};
+
+// Where a window opens: a line counted from 1 (a number past the last line
+// stands for the last line, kLastLine too) and a column counted in
+// characters from 1, a tab as one; 0 for either is the start.
+struct TextPlace {
+  int32_t line = 0;
+  int32_t column = 0;
+};
+constexpr int32_t kLastLine = INT32_MAX;
+
+// A file to open at a place.
+struct OpenRequest {
+  const char* name = nullptr;
+  TextPlace place;
 };
 
 // The window evOpenFile or evOpenInput opens refuses every change.

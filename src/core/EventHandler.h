@@ -17,7 +17,7 @@ class EventHandler {
   EventHandler(const EventHandler&) = delete;
   EventHandler& operator=(const EventHandler&) = delete;
 
-  virtual int isActive() { return active; }
+  virtual bool isActive() { return active; }
   virtual void handleEvent() {}
   virtual void activate() { active = 1; }
   virtual void deactivate() { active = 0; }

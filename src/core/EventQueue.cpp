@@ -8,7 +8,7 @@ int successor(int i) { return i + 1 == kQueueSlots ? 0 : i + 1; }
 
 }  // namespace
 
-int postEvent(int16_t code, uint16_t value, uintptr_t param) {
+bool postEvent(int16_t code, uint16_t value, uintptr_t param) {
   int next = successor(dispatch.writeIndex);
   if (next == dispatch.readIndex) {
 #ifndef NDEBUG
@@ -16,21 +16,21 @@ int postEvent(int16_t code, uint16_t value, uintptr_t param) {
     if (code == evError)
       std::fprintf(stderr, "tiva: event queue full, an error (value %u) is not shown\n", value);
 #endif
-    return 0;
+    return false;
   }
   dispatch.slots[dispatch.writeIndex] = Event{code, value, param};
   dispatch.writeIndex = next;
-  return 1;
+  return true;
 }
 
-int fetchEvent(Event& destination) {
+bool fetchEvent(Event& destination) {
   if (dispatch.readIndex == dispatch.writeIndex) {
     destination.code = evNothing;
-    return 0;
+    return false;
   }
   destination = dispatch.slots[dispatch.readIndex];
   dispatch.readIndex = successor(dispatch.readIndex);
-  return 1;
+  return true;
 }
 
 int pendingEvents() {

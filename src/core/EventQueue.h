@@ -5,11 +5,11 @@
 
 // The queue lives in dispatch (core/Dispatch.h).
 
-// Queues an event; returns 1, or 0 (and changes nothing) when 19 are pending.
+// Queues an event; false (and nothing changes) when 19 are pending.
 // An evError that finds the queue full is lost to the user: a debug build
 // says so on stderr.
-[[nodiscard]] int postEvent(int16_t code, uint16_t value, uintptr_t param);
-[[nodiscard]] inline int postEvent(int16_t code, uint16_t value, const void* param) {
+[[nodiscard]] bool postEvent(int16_t code, uint16_t value, uintptr_t param);
+[[nodiscard]] inline bool postEvent(int16_t code, uint16_t value, const void* param) {
   return postEvent(code, value, paramOf(param));
 }
 
@@ -22,9 +22,9 @@ inline void postOrDrop(int16_t code, uint16_t value, const void* param) {
   static_cast<void>(postEvent(code, value, paramOf(param)));
 }
 
-// Takes the oldest event into destination and returns 1; with an empty queue
-// sets only destination's code to 0 and returns 0.
-int fetchEvent(Event& destination);
+// Takes the oldest event into destination; with an empty queue sets only
+// destination's code to 0 and returns false.
+bool fetchEvent(Event& destination);
 
 // Number of events waiting; for tests and the flush decision.
 int pendingEvents();

@@ -9,11 +9,11 @@ Console* mouseDriver() { return dispatch.mousePresent ? activeConsole() : nullpt
 
 }  // namespace
 
-int mouseReset() {
+bool mouseReset() {
   Console* console = activeConsole();
   dispatch.mousePresent = console && console->mouseReset() ? 1 : 0;
   if (dispatch.mousePresent) mouseSetPosition(0, 0);
-  return dispatch.mousePresent;
+  return dispatch.mousePresent != 0;
 }
 
 void mouseShow() {

@@ -12,8 +12,8 @@
 // last mouseReset, else 0.
 
 // Resets the driver and sets dispatch.mousePresent; with a mouse, moves it to cell
-// (0, 0). Returns dispatch.mousePresent (0 with no console).
-int mouseReset();
+// (0, 0). Whether a mouse answered (false with no console).
+bool mouseReset();
 
 // Show and hide the mouse cursor; the driver counts them, so every hide is
 // paired with a show.

@@ -17,6 +17,7 @@ constexpr int kPressedMilliseconds = 100;
 Button::Button(Window* shownIn)
     : normalColour(attr(palette.cyan, palette.blue)),
       pressedColour(attr(palette.cyan, palette.yellow)),
+      focusedColour(attr(palette.green, palette.white)),
       window(shownIn) {}
 
 void Button::setColours(uint8_t normal, uint8_t pressed) {
@@ -34,7 +35,7 @@ int Button::place(int column, int row, const char* text, uint16_t keyWord, uint8
   eventCode = code;
   eventValue = value;
   eventParam = param;
-  draw(normalColour);
+  draw(restingColour());
   activate();
   return 1;
 }
@@ -42,31 +43,39 @@ int Button::place(int column, int row, const char* text, uint16_t keyWord, uint8
 void Button::handleEvent() {
   switch (dispatch.currentEvent.code) {
     case evKey:
-      if (!pressedBy(dispatch.currentEvent.value)) return;
-      draw(pressedColour);
-      if (Console* console = activeConsole()) {
-        // The pressed look must reach the terminal before the pause.
-        console->flush();
-        console->delay(kPressedMilliseconds);
-      }
-      draw(normalColour);
-      fire();
+      if (pressedBy(dispatch.currentEvent.value)) press();
       return;
     case evMouseDown:
       if (covers(dispatch.currentEvent.param)) {
         draw(pressedColour);
       } else if (shownPressed) {
-        draw(normalColour);
+        draw(restingColour());
       }
       return;
     case evMouseUp:
       if (!covers(dispatch.currentEvent.param)) return;
-      draw(normalColour);
+      draw(restingColour());
       fire();
       return;
     default:
       return;
   }
+}
+
+void Button::press() {
+  draw(pressedColour);
+  if (Console* console = activeConsole()) {
+    // The pressed look must reach the terminal before the pause.
+    console->flush();
+    console->delay(kPressedMilliseconds);
+  }
+  draw(restingColour());
+  fire();
+}
+
+void Button::setFocused(bool on) {
+  focused = on;
+  draw(restingColour());
 }
 
 bool Button::pressedBy(uint16_t keyWord) const {
@@ -87,7 +96,7 @@ void Button::draw(uint8_t colour) {
   // button's; the width measured when it was placed stays.
   if (window && (window != windowRing.currentWindow || !window->isActive())) return;
   width = static_cast<int16_t>(printMarked(x, y, label, colour));
-  shownPressed = colour == pressedColour && colour != normalColour;
+  shownPressed = colour == pressedColour && colour != restingColour();
 }
 
 void Button::fire() { postOrDrop(eventCode, eventValue, eventParam); }

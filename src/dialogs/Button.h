@@ -15,8 +15,9 @@ class Window;
 // pressed from behind another window does not show on that window.
 class Button : public EventHandler {
  public:
-  // Cyan/Blue, pressed Cyan/Yellow; inactive until placed. shownIn is the
-  // window the label is drawn in; null for a label on the bare screen.
+  // Cyan/Blue, pressed Cyan/Yellow, focused Green/White; inactive until
+  // placed. shownIn is the window the label is drawn in; null for a label on
+  // the bare screen.
   explicit Button(Window* shownIn = nullptr);
   ~Button() override = default;
 
@@ -32,9 +33,17 @@ class Button : public EventHandler {
   // cells it took as the width, and activates the button. Returns 1.
   virtual int place(int column, int row, const char* text, uint16_t keyWord, uint8_t letter, int16_t code,
                     uint16_t value, uintptr_t param);
+  // Shows the label pressed for a moment and posts the button's event, as
+  // its key does.
+  void press();
+  // A focused button rests in the focus colour instead of the normal one;
+  // the label is redrawn.
+  void setFocused(bool on);
 
   uint8_t normalColour;
   uint8_t pressedColour;
+  uint8_t focusedColour;
+  bool focused = false;
   uint16_t key = 0;
   int16_t eventCode = 0;
   uint16_t eventValue = 0;
@@ -56,6 +65,7 @@ class Button : public EventHandler {
 
  private:
   bool covers(uintptr_t position) const;
+  uint8_t restingColour() const { return focused ? focusedColour : normalColour; }
   void draw(uint8_t colour);
   void fire();
 };

@@ -1,6 +1,5 @@
 #include "dialogs/InputDialog.h"
 
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -13,18 +12,8 @@ namespace {
 
 constexpr int kTopRow = 10;
 constexpr int kBottomRow = 13;
-constexpr int kResultSize = kInputLineSize;
-
-// Shared by every input dialog: the text of the last one accepted.
-char resultBuffer[kResultSize];
-// The reply text of a dialog that was not accepted.
-const char kNoReply[] = "";
 
 }  // namespace
-
-InputDialog::~InputDialog() {
-  if (!accepted) postOrDrop(evInputCancelled, replyValue, kNoReply);
-}
 
 void InputDialog::activate() {
   Window::activate();
@@ -59,34 +48,34 @@ void InputDialog::handleWindowEvent() {
 }
 
 void InputDialog::accept() {
-  accepted = 1;
-  std::strncpy(resultBuffer, currentText(), kResultSize - 1);
-  resultBuffer[kResultSize - 1] = '\0';
-  postOrDrop(evWindow, wvCloseNow, self);
-  postOrDrop(evInputDone, replyValue, resultBuffer);
+  // The key is the dialog's: the window beneath, current once the dialog
+  // has closed, must not see it too.
+  dispatch.currentEvent.value = 0;
+  // Closed and retired, the dialog and its text last until the pass ends.
+  Window::closeNow();
+  reply.deliver(currentText());
 }
 
-int InputDialog::open(const char* prompt, const char* initialText, int width, uint16_t value) {
-  // Kept first: a dialog that fails to open still answers with it.
-  replyValue = value;
+bool InputDialog::open(const char* prompt, const char* initialText, int width, Reply<const char*> textReply) {
+  reply = textReply;
   frameAttr = attr(palette.lightGray, palette.red);
   interiorAttr = attr(palette.lightGray, palette.blue);
   int left = centredLeft(kBoxCentreColumn, width);
   int right = left + width + 4;
   int topRow = boxRowOffset() + kTopRow;
-  if (!Window::setBounds(left, topRow, right, boxRowOffset() + kBottomRow)) return 0;
+  if (!Window::setBounds(left, topRow, right, boxRowOffset() + kBottomRow)) return false;
   Window::open();
   Window::writeText(2, 1, prompt ? prompt : "");
   place(left + 2, topRow + 2, right - 2, topRow + 2, initialText);
-  return 1;
+  return true;
 }
 
-int inputDialog(const char* prompt, const char* initialText, int width, uint16_t replyValue) {
+bool inputDialog(const char* prompt, const char* initialText, int width, Reply<const char*> reply) {
   InputDialog* dialog = new (std::nothrow) InputDialog;
-  if (!dialog) return 0;
-  if (!dialog->open(prompt, initialText, width, replyValue)) {
+  if (!dialog) return false;
+  if (!dialog->open(prompt, initialText, width, reply)) {
     delete dialog;
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }

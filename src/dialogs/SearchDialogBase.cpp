@@ -65,19 +65,13 @@ void SearchDialogBase::nextField() {
   }
 }
 
-void SearchDialogBase::closeNow() {
-  Window* asker = accepted ? openWindowOf(replyTarget) : nullptr;
-  Window::closeNow();  // retires this
-  if (asker) asker->select();
-}
-
-int SearchDialogBase::openForm(const Form& form, const char* initialText, uint16_t optionBits,
-                               const void* target) {
+bool SearchDialogBase::openForm(const Form& form, const char* initialText, uint16_t optionBits,
+                                Reply<const SearchRequest&> requestReply) {
   const int dx = boxColumnOffset(), dy = boxRowOffset();
   const int fields = fieldCount();
   const int boxesTop = form.top + 2 * (fields + 1);
-  if (!setBounds(dx + 20, dy + form.top, dx + 60, dy + boxesTop + form.boxes)) return 0;
-  replyTarget = target;
+  if (!setBounds(dx + 20, dy + form.top, dx + 60, dy + boxesTop + form.boxes)) return false;
+  reply = requestReply;
   setTitle(form.title);
   frameAttr = attr(palette.lightGray, palette.red);
   interiorAttr = attr(palette.lightGray, palette.blue);
@@ -92,20 +86,23 @@ int SearchDialogBase::openForm(const Form& form, const char* initialText, uint16
     Window::writeText(2, 2 * i + 1, form.fieldLabels[i]);
     field(i)->place(dx + 22, row, dx + 58, row, i == fields - 1 ? initialText : "");
   }
-  return 1;
+  return true;
 }
 
-int SearchDialogBase::sendResults(char* const buffers[]) {
-  for (int i = 0; InputLine* each = field(i); ++i) {
-    copySearchText(buffers[i], each->currentText());
+void SearchDialogBase::accept() {
+  char text[kSearchTextSize];
+  char replacement[kSearchTextSize];
+  copySearchText(text, field(0)->currentText());
+  SearchRequest request{options.bits, text, nullptr};
+  if (InputLine* second = field(1)) {
+    copySearchText(replacement, second->currentText());
+    request.replacement = replacement;
   }
-  postOrDrop(evWindow, wvCloseNow, self);
-  // A search for a window that is gone is for nobody.
-  if (!openWindowOf(replyTarget)) return 0;
-  accepted = 1;
-  postOrDrop(evSearchOptions, options.bits, uintptr_t{0});
-  postOrDrop(evSearchText, 0, buffers[0]);
-  return 1;
+  // The key is the dialog's: the window beneath, current once the dialog
+  // has closed, must not see it too.
+  dispatch.currentEvent.value = 0;
+  Window::closeNow();  // retires this
+  reply.deliver(request);
 }
 
 int SearchDialogBase::fieldCount() {
@@ -114,12 +111,12 @@ int SearchDialogBase::fieldCount() {
   return count;
 }
 
-int openNewDialog(SearchDialogBase* dialog, const char* initialText, uint16_t optionBits,
-                  const void* target) {
-  if (!dialog || !dialog->open(initialText, optionBits, target)) {
+bool openNewDialog(SearchDialogBase* dialog, const char* initialText, uint16_t optionBits,
+                   Reply<const SearchRequest&> reply) {
+  if (!dialog || !dialog->open(initialText, optionBits, reply)) {
     delete dialog;
     postOrDrop(evError, 0, kSearchDialogNoMemory);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }

@@ -4,17 +4,28 @@
 
 #include "dialogs/CheckBoxGroup.h"
 #include "editing/InputLine.h"
+#include "windows/Reply.h"
 #include "windows/Window.h"
 
 // The message of both search dialogs when they cannot be opened.
 inline constexpr char kSearchDialogNoMemory[] = "Out of memory";
 
+// What a search dialog answers: its option bits and texts, each at most
+// kSearchTextLength characters, lasting while the reply runs. replacement is
+// null from the search dialog.
+struct SearchRequest {
+  uint16_t options = 0;
+  const char* text = "";
+  const char* replacement = nullptr;
+};
+
 // What the two search dialogs share: one or more input lines, two rows
 // apart, each with its label on the row above it, over a group of option
 // boxes that ends on the row above the bottom frame. The focus goes from
 // each field to the next with Tab, from the last to the options and from the
-// options back to the first field; Enter, from any of them, accepts. Esc and
-// the close box close the dialog without a result.
+// options back to the first field; Enter, from any of them, accepts: the
+// dialog closes and gives its request to the asker through its reply. Esc
+// and the close box close the dialog without a result.
 //
 // focus is the index of the focused field, or the field count while the
 // options have it. field(i) is null from the field count on.
@@ -30,20 +41,20 @@ class SearchDialogBase : public Window {
   void deactivate() override;
 
   virtual void nextField();
-  virtual void accept() = 0;
-  // Once accepted, the window that asked comes up as the dialog goes, so
-  // that its results reach that window.
-  void closeNow() override;
+  // Takes at most kSearchTextLength characters of each field's text (the
+  // first is the search text, a second the replacement), closes the dialog
+  // and gives the request to the asker.
+  virtual void accept();
   using Window::open;
-  // Returns 0 when the save area cannot be had.
-  virtual int open(const char* initialText, uint16_t optionBits, const void* target) = 0;
+  // Returns false when the save area cannot be had.
+  virtual bool open(const char* initialText, uint16_t optionBits,
+                    Reply<const SearchRequest&> requestReply) = 0;
 
   virtual InputLine* field(int i) = 0;
 
   CheckBoxGroup options;
   uint16_t focus = 0;
-  const void* replyTarget = nullptr;
-  uint16_t accepted = 0;
+  Reply<const SearchRequest&> reply;
 
  protected:
   // How a dialog looks: the frame's top row (from the top of the centred
@@ -59,13 +70,8 @@ class SearchDialogBase : public Window {
   };
   // Opens the dialog in its form. The last field shows initialText, the
   // others start empty; the first has its own block colour.
-  int openForm(const Form& form, const char* initialText, uint16_t optionBits, const void* target);
-  // Keeps at most kSearchTextLength characters of each field's text in its
-  // buffer (buffers[i] for field i, each kSearchTextSize bytes), posts
-  // the close and, when the window that asked is still open, the options and
-  // the search text. Returns 0 when that window is gone: the rest of the
-  // results are for nobody then.
-  int sendResults(char* const buffers[]);
+  bool openForm(const Form& form, const char* initialText, uint16_t optionBits,
+                Reply<const SearchRequest&> requestReply);
 
  private:
   int fieldCount();
@@ -75,5 +81,6 @@ class SearchDialogBase : public Window {
 
 // Opens a newly created dialog, null when it could not be had. When it is
 // null or cannot be opened, deletes it, posts evError with
-// kSearchDialogNoMemory and returns 0; otherwise returns 1.
-int openNewDialog(SearchDialogBase* dialog, const char* initialText, uint16_t optionBits, const void* target);
+// kSearchDialogNoMemory and returns false.
+bool openNewDialog(SearchDialogBase* dialog, const char* initialText, uint16_t optionBits,
+                   Reply<const SearchRequest&> reply);

@@ -4,6 +4,7 @@
 
 #include "core/EventQueue.h"
 #include "platform/Geometry.h"
+#include "platform/KeyWords.h"
 #include "windows/Window.h"
 
 namespace {
@@ -21,50 +22,100 @@ constexpr uint16_t kCancelKey = 0x0063;
 
 YesNoCancelBox::YesNoCancelBox() : yes(this), no(this), cancel(this) {}
 
-YesNoCancelBox::~YesNoCancelBox() {
-  if (!answered) postOrDrop(evCancel, questionId, replyTarget);
-}
-
-bool YesNoCancelBox::isOwnAnswer() const {
-  int16_t code = dispatch.currentEvent.code;
-  return (code == evYes || code == evNo || code == evCancel) && dispatch.currentEvent.value == questionId &&
-         dispatch.currentEvent.param == paramOf(replyTarget);
+std::optional<Answer> YesNoCancelBox::ownAnswer() const {
+  if (dispatch.currentEvent.param != paramOf(self)) return std::nullopt;
+  switch (dispatch.currentEvent.code) {
+    case evYes:
+      return Answer::kYes;
+    case evNo:
+      return Answer::kNo;
+    case evCancel:
+      return Answer::kCancel;
+    default:
+      return std::nullopt;
+  }
 }
 
 void YesNoCancelBox::handleEvent() {
-  if (isOwnAnswer()) {
-    answered = 1;
-    closeAndDestroy();
+  if (std::optional<Answer> given = ownAnswer()) {
+    answer(*given);
     return;
   }
+  // The window's handling may close the box, but never for a key.
+  bool isKey = dispatch.currentEvent.code == evKey;
   MessageWindow::handleEvent();
+  if (!isKey || !focused || !isActive()) return;
+  switch (dispatch.currentEvent.value) {
+    case kEnter:
+      focused->press();
+      break;
+    case kTab:
+    case kRight:
+      moveFocus(1);
+      break;
+    case kShiftTab:
+    case kLeft:
+      moveFocus(-1);
+      break;
+    default:
+      return;
+  }
+  dispatch.currentEvent.value = 0;
 }
 
-int YesNoCancelBox::closeRequest() {
+bool YesNoCancelBox::closeRequest() {
   postOrDrop(evWindow, wvClosed, self);
-  closeAndDestroy();
-  return 1;
+  answer(Answer::kCancel);
+  return true;
 }
 
-void YesNoCancelBox::closeAndDestroy() {
-  // The answer (or the Cancel of the destructor) is for the window that
-  // asked, which must be current to take it.
-  Window* asker = openWindowOf(replyTarget);
+void YesNoCancelBox::answer(Answer given) {
+  if (answered) return;
+  answered = true;
+  // The buttons stay in the chain until the box is freed; they press
+  // nothing more.
+  yes.deactivate();
+  no.deactivate();
+  cancel.deactivate();
   close();
   retire(this);
-  if (asker) asker->select();
+  reply.deliver(given);
 }
 
-int YesNoCancelBox::present(int centreRow, const char* text, uint16_t id, const void* target) {
-  questionId = id;
-  replyTarget = target;
-  if (!showText(centreRow, kMinimumWidth, text)) return 0;
-  uintptr_t param = paramOf(target);
+YesNoCancelBox::AnswerButton& YesNoCancelBox::buttonOf(Answer given) {
+  switch (given) {
+    case Answer::kYes:
+      return yes;
+    case Answer::kNo:
+      return no;
+    default:
+      return cancel;
+  }
+}
+
+void YesNoCancelBox::moveFocus(int step) {
+  AnswerButton* order[] = {&yes, &no, &cancel};
+  int at = 0;
+  while (order[at] != focused) ++at;
+  focused->setFocused(false);
+  focused = order[(at + step + 3) % 3];
+  focused->setFocused(true);
+}
+
+bool YesNoCancelBox::present(int centreRow, const char* text, Reply<Answer> answerReply,
+                             std::optional<Answer> defaultAnswer) {
+  reply = answerReply;
+  if (!showText(centreRow, kMinimumWidth, text)) return false;
+  uintptr_t param = paramOf(self);
   int row = y2 - 1;
-  yes.place(x1 + 2, row, "[|Y|es]", kYesKey, 'Y', evYes, id, param);
-  no.place(x1 + 10, row, "[|N|o]", kNoKey, 'N', evNo, id, param);
-  cancel.place(x1 + 18, row, "[|C|ancel]", kCancelKey, 'C', evCancel, id, param);
-  return 1;
+  yes.place(x1 + 2, row, "[|Y|es]", kYesKey, 'Y', evYes, 0, param);
+  no.place(x1 + 10, row, "[|N|o]", kNoKey, 'N', evNo, 0, param);
+  cancel.place(x1 + 18, row, "[|C|ancel]", kCancelKey, 'C', evCancel, 0, param);
+  if (defaultAnswer) {
+    focused = &buttonOf(*defaultAnswer);
+    focused->setFocused(true);
+  }
+  return true;
 }
 
 void YesNoCancelBox::AnswerButton::handleEvent() {
@@ -73,11 +124,11 @@ void YesNoCancelBox::AnswerButton::handleEvent() {
   // are not answers, and closing the box now would activate the window
   // beneath behind its back, pushing that window's hint over the menu's.
   if (windowRing.currentWindow && !windowRing.currentWindow->isActive()) return;
-  if (box->isOwnAnswer() && !box->isActive()) {
+  std::optional<Answer> given = box->ownAnswer();
+  if (given && !box->isActive()) {
     // Only the current window may be closed, so the box comes up first.
     box->select();
-    box->answered = 1;
-    box->closeAndDestroy();  // destroys this button too
+    box->answer(*given);
     return;
   }
   // Behind another window the buttons cannot be seen, so a click on their
@@ -93,16 +144,13 @@ void YesNoCancelBox::AnswerButton::handleEvent() {
   if (answersFromBehind) dispatch.currentEvent.value = 0;
 }
 
-int askQuestion(int centreRow, const char* text, uint16_t id, const void* target) {
+bool askQuestion(const char* text, Reply<Answer> reply, QuestionOptions options) {
   YesNoCancelBox* box = new (std::nothrow) YesNoCancelBox;
-  if (!box) return 0;
-  if (!box->present(centreRow, text, id, target)) {
+  if (!box) return false;
+  int centreRow = options.centreRow ? *options.centreRow : boxRowOffset() + kDefaultCentreRow;
+  if (!box->present(centreRow, text, reply, options.defaultAnswer)) {
     delete box;
-    return 0;
+    return false;
   }
-  return 1;
-}
-
-int askQuestion(const char* text, uint16_t id, const void* target) {
-  return askQuestion(boxRowOffset() + kDefaultCentreRow, text, id, target);
+  return true;
 }

@@ -13,8 +13,7 @@
 #include "search/SearchEngine.h"
 #include "text/Line.h"
 #include "text/LineBuffer.h"
-
-static_assert(kLineBufferSize == kMaxLineLength + 1, "the string operations' buffer holds a longest line");
+#include "text/WorkBuffer.h"
 
 namespace {
 
@@ -58,28 +57,10 @@ class BlockProgress {
 
 // Every edit goes by lengths, not terminators: a line may hold zero bytes,
 // which are characters like any other.
-int textLength(const Line* line) { return static_cast<int>(lineLength(line)); }
+int32_t textLength(const Line* line) { return static_cast<int32_t>(lineLength(line)); }
 
-// Copies a line's text and its terminator into a work buffer.
-int copyText(char* buffer, const Line* line) {
-  int length = textLength(line);
-  std::memcpy(buffer, line->text, static_cast<size_t>(length) + 1);
-  return length;
-}
-
-// Puts c before index in a buffer text of length bytes; the new length.
-int insertAt(char* buffer, int length, int index, char c) {
-  std::memmove(buffer + index + 1, buffer + index, static_cast<size_t>(length - index) + 1);
-  buffer[index] = c;
-  return length + 1;
-}
-
-// Takes the characters from start up to end out of a buffer text of length
-// bytes; the new length.
-int removeAt(char* buffer, int length, int start, int end) {
-  std::memmove(buffer + start, buffer + end, static_cast<size_t>(length - end) + 1);
-  return length - (end - start);
-}
+// Whether a line of length bytes that grows by `more` bytes passes limit.
+bool passes(int64_t length, int64_t more, int64_t limit) { return length + more > limit; }
 
 }  // namespace
 
@@ -103,9 +84,11 @@ void Editor::forgetDeletedLine() {
   deletedLength = 0;
 }
 
-Line* Editor::replaceText(Line* line, const char* text, int length) {
-  return replaceLine(line, text, static_cast<uint16_t>(length + 1));
+Line* Editor::replaceText(Line* line, const char* text, int32_t length) {
+  return replaceLine(line, text, static_cast<uint32_t>(length) + 1u);
 }
+
+void Editor::lineTooLong() { postOrDrop(evError, 0, kLineTooLongShort); }
 
 void Editor::keepHistory() { history = &undoHistory; }
 
@@ -193,7 +176,11 @@ void Editor::movementKey(uint16_t key) {
       backspace();
       break;
     case kTab:
-      typeChar(kTabChar, insertMode);
+      if (indentStyle == IndentStyle::kSpaces) {
+        typeIndentBlanks();
+      } else {
+        typeChar(kTabChar, insertMode);
+      }
       break;
     case kCtrlU:
       undeleteLine();
@@ -306,16 +293,19 @@ class Editor::Scratch : public Editor {
     x2 = INT16_MAX / 2;
     y2 = INT16_MAX / 2;
   }
-  Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size) override {
+  Line* insertLine(Line* prev, Line* next, const char* text, uint32_t size) override {
     Line* line = Editor::insertLine(prev, next, text, size);
     if (line == nullptr) outOfMemory = true;
     return line;
   }
-  Line* replaceLine(Line* line, const char* text, uint16_t size) override {
-    Line* fresh = Editor::replaceLine(line, text, size);
+  Line* replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                    uint32_t inserted) override {
+    Line* fresh = Editor::replaceSpan(line, offset, removed, bytes, inserted);
     if (fresh == nullptr) outOfMemory = true;
     return fresh;
   }
+  // The command that tries itself out here says why it failed.
+  void lineTooLong() override {}
   void showCursor() override {}
   void cursorOn() override {}
   void cursorOff() override {}
@@ -332,26 +322,13 @@ int Editor::insertText(const char* text, size_t size) {
   LineBuffer incoming;
   incoming.textLineEnd = textLineEnd;
   const char* end = text + size;
-  bool previousIsPiece = false;
   for (const char* start = text;;) {
     const char* stop = static_cast<const char*>(std::memchr(start, '\n', static_cast<size_t>(end - start)));
     if (stop == nullptr) stop = end;
-    // Cut into pieces that each fill a line as far as a character ends, the
-    // last holding the rest.
-    do {
-      size_t length = static_cast<size_t>(stop - start);
-      bool piece = length > static_cast<size_t>(lineLimit);
-      if (piece) length = characterCut(start, length, static_cast<size_t>(lineLimit));
-      LineWorkBuffer buffer;
-      std::memcpy(buffer, start, length);
-      buffer[length] = '\0';
-      Line* previous = incoming.last;
-      if (incoming.appendLine(buffer, static_cast<uint16_t>(length + 1)) == nullptr)
-        return report(kBlockNoMemory);
-      if (previousIsPiece) setLineEnd(previous, LineEnd::kNothing);
-      previousIsPiece = piece;
-      start += length;
-    } while (start < stop);
+    auto length = static_cast<size_t>(stop - start);
+    if (length > static_cast<size_t>(lineLimit)) return report(kBlockTooLong);
+    if (incoming.appendLine(start, static_cast<uint32_t>(length + 1)) == nullptr)
+      return report(kBlockNoMemory);
     if (stop == end) break;
     start = stop + 1;
   }
@@ -418,10 +395,9 @@ Editor::BlockResult Editor::becomeUtf8() {
 }
 
 bool Editor::fitsPcSet(const LineBuffer& text) {
-  LineWorkBuffer buffer;
   for (Line* line = text.first; line != nullptr; line = line->next) {
     size_t length = lineLength(line);
-    if (!isAsciiText(line->text, length) && utf8ToPc(line->text, length, buffer, PcConversion::kExact) < 0)
+    if (!isAsciiText(line->text, length) && !utf8FitsPc(line->text, length, PcConversion::kExact))
       return false;
   }
   return true;
@@ -429,17 +405,19 @@ bool Editor::fitsPcSet(const LineBuffer& text) {
 
 Editor::BlockResult Editor::convertLines(LineBuffer& text, Line* from, Line* stop, CharSet set,
                                          PcConversion rule) {
-  LineWorkBuffer buffer;
+  WorkBuffer buffer;
   for (Line* line = from; line != stop;) {
     Line* next = line->next;
     size_t length = lineLength(line);
     if (!isAsciiText(line->text, length)) {
+      // A PC byte takes at most three bytes of UTF-8, a UTF-8 character at
+      // least the one byte of its PC form.
+      if (!buffer.reserve(set == CharSet::kPc ? 3 * length + 1 : length + 1)) return kBlockNoMemory;
       long converted = set == CharSet::kPc
-                           ? pcToUtf8(line->text, length, buffer, static_cast<size_t>(lineLimit))
-                           : utf8ToPc(line->text, length, buffer, rule);
+                           ? pcToUtf8(line->text, length, buffer.data(), static_cast<size_t>(lineLimit))
+                           : utf8ToPc(line->text, length, buffer.data(), rule);
       if (converted < 0) return set == CharSet::kPc ? kBlockTooLong : kBlockNotInPcSet;
-      buffer[converted] = '\0';
-      if (text.replaceLine(line, buffer, static_cast<uint16_t>(converted + 1)) == nullptr)
+      if (text.replaceLine(line, buffer.data(), static_cast<uint32_t>(converted) + 1u) == nullptr)
         return kBlockNoMemory;
     }
     line = next;
@@ -456,12 +434,7 @@ int Editor::typeLines(LineBuffer& source) {
     if (complete && line->next != nullptr) {
       int32_t lines = lineCount();
       breakLine();
-      if (lineCount() == lines) {
-        complete = 0;
-      } else if (continuesInNext(line) && current->prev != nullptr) {
-        // A piece of a long line stays joined to the next.
-        setLineEnd(current->prev, LineEnd::kNothing);
-      }
+      if (lineCount() == lines) complete = 0;
     }
   }
   markEnd();
@@ -471,22 +444,19 @@ int Editor::typeLines(LineBuffer& source) {
 // The first byte goes in through typeChar, which makes the line when there
 // is none and pads it up to the cursor; the others follow in one replacement
 // of the line, where typing them one by one would put them.
-int Editor::typeRun(const char* text, int length) {
+int Editor::typeRun(const char* text, int32_t length) {
   if (length == 0) return 1;
   if (!typeChar(static_cast<uint8_t>(text[0]), 1)) return 0;
-  int rest = length - 1;
+  int32_t rest = length - 1;
   if (rest == 0) return 1;
-  int lineLength = textLength(current);
+  int32_t lineLength = textLength(current);
   // Just after the typed byte: no index means the end of the line.
-  int position = cursorIndex();
+  int32_t position = cursorIndex();
   if (position < 0) position = lineLength;
-  if (lineLength + rest > lineLimit) return 0;
-  LineWorkBuffer buffer;
-  std::memcpy(buffer, current->text, static_cast<size_t>(position));
-  std::memcpy(buffer + position, text + 1, static_cast<size_t>(rest));
-  std::memcpy(buffer + position + rest, current->text + position,
-              static_cast<size_t>(lineLength - position) + 1);
-  if (replaceText(current, buffer, lineLength + rest) == nullptr) return 0;
+  if (passes(lineLength, rest, lineLimit)) return 0;
+  if (replaceSpan(current, static_cast<uint32_t>(position), 0, text + 1, static_cast<uint32_t>(rest)) ==
+      nullptr)
+    return 0;
   invalidate();
   goToIndex(position + rest);
   return 1;
@@ -499,7 +469,7 @@ bool Editor::loadScratch(Scratch& scratch, Line* from, Line* to) {
   scratch.lineLimit = lineLimit;
   scratch.charSet = charSet;
   for (Line* line = from;; line = line->next) {
-    if (scratch.appendLine(line->text, static_cast<uint16_t>(lineLength(line) + 1)) == nullptr) return false;
+    if (scratch.appendLine(line->text, lineLength(line) + 1u) == nullptr) return false;
     if (line == to) break;
   }
   // Each copy ends as its line does, but the last: it is the scratch's last
@@ -533,7 +503,7 @@ bool Editor::insertCopies(Line* after, LineBuffer& source, Copies& made, LineEnd
   Line* prev = after;
   for (Line* line = source.first; line != nullptr; line = line->next) {
     Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : first;
-    Line* copy = insertLine(prev, next, line->text, static_cast<uint16_t>(lineLength(line) + 1));
+    Line* copy = insertLine(prev, next, line->text, lineLength(line) + 1u);
     if (copy == nullptr) {
       removeCopies(made);
       return false;
@@ -655,67 +625,40 @@ long Editor::replacementInSet(char* out) {
   return static_cast<long>(length);
 }
 
-// When the two lines hold more than a line can, the current line takes what
-// fits and the rest stays behind as the next line, so no character is lost.
+// Two lines that together hold more than a line can are not joined: the
+// join is refused whole, and says why.
 int Editor::joinNextLine() {
   if (current == nullptr || current->next == nullptr) return 0;
   Line* next = current->next;
-  LineWorkBuffer buffer;
-  int length = copyText(buffer, current);
-  int nextLength = textLength(next);
-  int taken = nextLength < lineLimit - length ? nextLength : lineLimit - length;
-  // A full line takes nothing, but an empty next line still joins.
-  if (taken <= 0 && nextLength > 0) return 0;
-  std::memcpy(buffer + length, next->text, static_cast<size_t>(taken));
-  buffer[length + taken] = '\0';
-  if (taken == nextLength) {
-    LineEnd end = lineEndOf(next);
-    Line* joined = replaceText(current, buffer, length + taken);
-    if (joined == nullptr) return 0;
-    setLineEnd(joined, end);
-    return deleteLine(joined->next);
-  }
-  // What stays of the next line goes into a line of its own before the
-  // current line takes the joined text, so that memory running out at either
-  // step leaves the text as it was: the new line goes again without any,
-  // where putting a replaced line back would need more.
-  LineEnd end = lineEndOf(next);
-  Line* oldBegin = blockBegin;
-  Line* oldEnd = blockEnd;
-  int32_t oldBeginColumn = beginColumn;
-  int32_t oldEndColumn = endColumn;
-  int mark = modifiedMark();
-  Line* rest = insertLine(current, next, next->text + taken, static_cast<uint16_t>(nextLength - taken + 1));
-  if (rest == nullptr) return 0;
-  if (replaceText(current, buffer, length + taken) == nullptr) {
-    deleteLine(rest);
-    restoreModifiedMark(mark);
+  int32_t length = textLength(current);
+  int32_t nextLength = textLength(next);
+  if (passes(length, nextLength, lineLimit)) {
+    lineTooLong();
     return 0;
   }
-  deleteLine(next);
-  setLineEnd(rest, end);
-  // A block end on the next line stays on what is left of it.
-  if (oldBegin == next) setBegin(rest, oldBeginColumn);
-  if (oldEnd == next) setEnd(rest, oldEndColumn);
-  return 1;
+  LineEnd end = lineEndOf(next);
+  Line* joined =
+      replaceSpan(current, static_cast<uint32_t>(length), 0, next->text, static_cast<uint32_t>(nextLength));
+  if (joined == nullptr) return 0;
+  setLineEnd(joined, end);
+  return deleteLine(joined->next);
 }
 
 // The tail goes into a new line before the head is cut off, so that a failed
 // allocation leaves the text as it was.
-int Editor::splitLine(int position) {
+int Editor::splitLine(int32_t position) {
   if (current == nullptr || position < 0 || position >= textLength(current)) return 0;
   Line* line = current;
-  const char* tail = line->text + position;
+  int32_t length = textLength(line);
   // Taken first: a line added after the last one changes the end before it.
   LineEnd end = lineEndOf(line);
   int mark = modifiedMark();
-  Line* rest = insertLine(line, line->next, tail, static_cast<uint16_t>(textLength(line) - position + 1));
+  Line* rest =
+      insertLine(line, line->next, line->text + position, static_cast<uint32_t>(length - position) + 1u);
   if (rest == nullptr) return 0;
   setLineEnd(rest, end);
-  LineWorkBuffer buffer;
-  copyText(buffer, line);
-  buffer[position] = '\0';
-  Line* head = replaceText(line, buffer, position);
+  Line* head =
+      replaceSpan(line, static_cast<uint32_t>(position), static_cast<uint32_t>(length - position), "", 0);
   if (head == nullptr) {
     deleteLine(rest);
     restoreModifiedMark(mark);
@@ -725,34 +668,56 @@ int Editor::splitLine(int position) {
   return 1;
 }
 
-// Fills the gap between the end of the cursor line's text and the cursor
-// with blanks and puts c at the cursor column.
-int Editor::padAndAppend(uint8_t c) {
-  LineWorkBuffer buffer;
-  int length = copyText(buffer, current);
-  int blanks = column - endColumnOfLine() - 1;
-  if (blanks < 0) blanks = 0;
-  if (length + blanks + 1 > lineLimit) return 0;
-  std::memset(buffer + length, ' ', static_cast<size_t>(blanks));
-  length += blanks;
-  buffer[length++] = static_cast<char>(c);
-  buffer[length] = '\0';
-  if (replaceText(current, buffer, length) == nullptr) return 0;
-  charRight();
+// Puts count bytes at the cursor, in place of `replaced` bytes there, or
+// beyond the line's end after blanks up to the cursor column, and puts the
+// cursor after them. A line that would pass the limit is refused and says
+// so.
+int Editor::putAtCursor(const char* bytes, int32_t count, int32_t replaced) {
+  int32_t length = textLength(current);
+  int32_t position = cursorIndex();
+  int64_t blanks = 0;
+  if (position < 0) {
+    blanks = column - endColumnOfLine() - 1;
+    if (blanks < 0) blanks = 0;
+    position = length;
+    replaced = 0;
+  }
+  if (passes(length, blanks + count - replaced, lineLimit)) {
+    lineTooLong();
+    return 0;
+  }
+  const char* inserted = bytes;
+  WorkBuffer padded;
+  if (blanks > 0) {
+    if (!padded.reserve(static_cast<size_t>(blanks + count))) return 0;
+    std::memset(padded.data(), ' ', static_cast<size_t>(blanks));
+    std::memcpy(padded.data() + blanks, bytes, static_cast<size_t>(count));
+    inserted = padded.data();
+  }
+  auto size = static_cast<uint32_t>(blanks + count);
+  if (replaceSpan(current, static_cast<uint32_t>(position), static_cast<uint32_t>(replaced), inserted,
+                  size) == nullptr)
+    return 0;
   invalidate();
+  goToIndex(position + static_cast<int32_t>(size));
   return 1;
 }
 
+// Fills the gap between the end of the cursor line's text and the cursor
+// with blanks and puts c at the cursor column.
+int Editor::padAndAppend(uint8_t c) {
+  char byte = static_cast<char>(c);
+  return putAtCursor(&byte, 1, 0);
+}
+
 int Editor::insertChar(uint8_t c) {
-  if (current == nullptr || textLength(current) >= lineLimit) return 0;
-  int position = cursorIndex();
-  if (position < 0) return padAndAppend(c);
-  LineWorkBuffer buffer;
-  int length = insertAt(buffer, copyText(buffer, current), position, static_cast<char>(c));
-  if (replaceText(current, buffer, length) == nullptr) return 0;
-  invalidate();
-  goToIndex(position + 1);
-  return 1;
+  if (current == nullptr) return 0;
+  if (textLength(current) >= lineLimit) {
+    lineTooLong();
+    return 0;
+  }
+  char byte = static_cast<char>(c);
+  return putAtCursor(&byte, 1, 0);
 }
 
 int Editor::overwriteChar(uint8_t c) {
@@ -762,15 +727,8 @@ int Editor::overwriteChar(uint8_t c) {
     char byte = static_cast<char>(c);
     return typeUtf8(&byte, 1, 0);
   }
-  int position = cursorIndex();
-  if (position < 0) return padAndAppend(c);
-  LineWorkBuffer buffer;
-  int length = copyText(buffer, current);
-  buffer[position] = static_cast<char>(c);
-  if (replaceText(current, buffer, length) == nullptr) return 0;
-  invalidate();
-  goToIndex(position + 1);
-  return 1;
+  char byte = static_cast<char>(c);
+  return putAtCursor(&byte, 1, cursorIndex() >= 0 ? 1 : 0);
 }
 
 int Editor::typeUtf8(const char* bytes, int count, int insert) {
@@ -779,33 +737,15 @@ int Editor::typeUtf8(const char* bytes, int count, int insert) {
     if (line == nullptr) return 0;
     current = line;
   }
-  LineWorkBuffer buffer;
-  int length = copyText(buffer, current);
-  int position = cursorIndex();
-  if (position < 0) {
-    // Beyond the end of the text: blanks up to the cursor, then the character.
-    int blanks = column - endColumnOfLine() - 1;
-    if (blanks < 0) blanks = 0;
-    if (length + blanks + count > lineLimit) return 0;
-    std::memset(buffer + length, ' ', static_cast<size_t>(blanks));
-    position = length + blanks;
-    length = position;
-  }
   // In typeover the whole character under the cursor goes: a letter with
   // its marks, a stray byte being one of its own.
-  int replaced = 0;
-  if (!insert && position < length) {
-    replaced = textUnitAt(buffer + position, static_cast<size_t>(length - position)).length;
+  int32_t position = cursorIndex();
+  int32_t replaced = 0;
+  if (!insert && position >= 0) {
+    replaced =
+        textUnitAt(current->text + position, static_cast<size_t>(textLength(current) - position)).length;
   }
-  if (length - replaced + count > lineLimit) return 0;
-  std::memmove(buffer + position + count, buffer + position + replaced,
-               static_cast<size_t>(length - position - replaced));
-  std::memcpy(buffer + position, bytes, static_cast<size_t>(count));
-  buffer[length - replaced + count] = '\0';
-  if (replaceText(current, buffer, length - replaced + count) == nullptr) return 0;
-  invalidate();
-  goToIndex(position + count);
-  return 1;
+  return putAtCursor(bytes, count, replaced);
 }
 
 int Editor::typeChar(uint8_t c, int insert) {
@@ -820,6 +760,11 @@ int Editor::typeChar(uint8_t c, int insert) {
 void Editor::breakLine() {
   if (current == nullptr) return;
   int position = cursorIndex();
+  int indent = 0;
+  if (autoIndent) {
+    int stop = position >= 0 ? position : textLength(current);
+    while (indent < stop && (current->text[indent] == ' ' || current->text[indent] == '\t')) ++indent;
+  }
   if (position >= 0) {
     if (!splitLine(position)) return;  // out of memory: stay on the unchanged line
   } else {
@@ -832,29 +777,83 @@ void Editor::breakLine() {
   invalidate();
   lineDown();
   lineStart();
+  if (indent > 0) indentLine(indent);
+}
+
+int32_t Editor::indentColumns() const {
+  if (indentSize > 0) return indentSize;
+  return indentStyle == IndentStyle::kAsEver ? 1 : tabWidth;
+}
+
+// In typeover the blanks go over what stands there, as typed ones would.
+int Editor::typeIndentBlanks() {
+  int32_t stop = indentColumns();
+  int32_t blanks = stop - column % stop;
+  for (int32_t i = 0; i < blanks; ++i) {
+    if (!typeChar(' ', insertMode)) return 0;
+  }
+  return 1;
+}
+
+int Editor::trimTrailingBlanks() {
+  int changed = 0;
+  for (Line* line = first; line != nullptr;) {
+    Line* next = line->next;
+    int32_t length = textLength(line);
+    int32_t kept = length;
+    while (kept > 0 && (line->text[kept - 1] == ' ' || line->text[kept - 1] == '\t')) --kept;
+    if (kept < length && replaceSpan(line, static_cast<uint32_t>(kept), static_cast<uint32_t>(length - kept),
+                                     "", 0) != nullptr)
+      changed = 1;
+    line = next;
+  }
+  if (changed) invalidate();
+  return changed;
+}
+
+int Editor::endWithLineEnd() {
+  if (last == nullptr || textLength(last) == 0) return 0;
+  if (insertLine(last, nullptr, "", 1) == nullptr) return 0;
+  invalidate();
+  return 1;
+}
+
+// The blanks the line above begins with, indent bytes of them, put before
+// the cursor line's text, the cursor after them. A line that would grow too
+// long, or memory running out, leaves the line as the split made it.
+void Editor::indentLine(int indent) {
+  Line* above = current != nullptr ? static_cast<Line*>(current->prev) : nullptr;
+  if (above == nullptr || textLength(current) + indent > lineLimit) return;
+  if (replaceSpan(current, 0, 0, above->text, static_cast<uint32_t>(indent)) == nullptr) return;
+  goToIndex(indent);
 }
 
 int Editor::deleteChar() {
   if (current == nullptr) return 0;
-  LineWorkBuffer buffer;
-  int length = copyText(buffer, current);
-  int position = cursorIndex();
+  int32_t length = textLength(current);
+  int32_t position = cursorIndex();
   if (position >= 0) {
     // In a UTF-8 text the whole character goes: a cluster with its marks, or
     // a stray byte.
-    int bytes = 1;
+    int32_t bytes = 1;
     if (charSet == CharSet::kUtf8)
-      bytes = textUnitAt(buffer + position, static_cast<size_t>(length - position)).length;
-    length = removeAt(buffer, length, position, position + bytes);
-    if (replaceText(current, buffer, length) == nullptr) return 0;
+      bytes = textUnitAt(current->text + position, static_cast<size_t>(length - position)).length;
+    if (replaceSpan(current, static_cast<uint32_t>(position), static_cast<uint32_t>(bytes), "", 0) == nullptr)
+      return 0;
     goToIndex(position);
   } else {
-    int blanks = column - endColumnOfLine() - 1;
+    int64_t blanks = column - endColumnOfLine() - 1;
     if (blanks > 0) {
-      if (length + blanks > lineLimit) return 0;
-      std::memset(buffer + length, ' ', static_cast<size_t>(blanks));
-      buffer[length + blanks] = '\0';
-      if (replaceText(current, buffer, length + blanks) == nullptr) return 0;
+      if (passes(length, blanks, lineLimit)) {
+        lineTooLong();
+        return 0;
+      }
+      WorkBuffer spaces;
+      if (!spaces.reserve(static_cast<size_t>(blanks))) return 0;
+      std::memset(spaces.data(), ' ', static_cast<size_t>(blanks));
+      if (replaceSpan(current, static_cast<uint32_t>(length), 0, spaces.data(),
+                      static_cast<uint32_t>(blanks)) == nullptr)
+        return 0;
       invalidate();
     }
     if (!joinNextLine()) return 0;
@@ -899,7 +898,7 @@ int Editor::undeleteLine() {
   if (current == nullptr || deletedLength == 0) return 0;
   invalidate();
   bool wasTop = current == top;
-  Line* line = insertLine(current->prev, current, deletedLine, static_cast<uint16_t>(deletedLength + 1));
+  Line* line = insertLine(current->prev, current, deletedLine, static_cast<uint32_t>(deletedLength) + 1u);
   if (line == nullptr) return 0;
   if (wasTop) top = line;
   current = line;
@@ -981,18 +980,17 @@ Editor::BlockResult Editor::moveApart() {
 int Editor::moveBlockInPlace(LineBuffer& copy) {
   computeBlockIndexes();
   Line* line = current;
-  int shift = 0;
+  int64_t shift = 0;
   if (line == blockEnd && column >= endColumn) {
-    int end = endIndex < 0 ? textLength(line) : endIndex;
-    int start = 0;
+    int32_t end = endIndex < 0 ? textLength(line) : endIndex;
+    int32_t start = 0;
     if (blockBegin == blockEnd) start = beginIndex;
-    shift =
-        columnOfIndex(line->text, end, textLength(line)) - columnOfIndex(line->text, start, textLength(line));
+    shift = columnOfIndex(line, end) - columnOfIndex(line, start);
   }
-  int target = column - shift;
+  int64_t target = column - shift;
   deleteBlock();
   if (shift > 0) {
-    column = static_cast<int32_t>(target);
+    column = target;
     revealColumn();
     placeCursor();
   }
@@ -1005,10 +1003,9 @@ int Editor::deleteBlock() {
   computeBlockIndexes();
   Line* begin = blockBegin;
   Line* end = blockEnd;
-  int b = beginIndex;
-  int e = endIndex;
+  int32_t b = beginIndex;
+  int32_t e = endIndex;
   Line* line = begin;
-  LineWorkBuffer buffer;
   if (b == -1) {
     if (end == begin) {
       hideBlock();
@@ -1018,19 +1015,18 @@ int Editor::deleteBlock() {
     if (beginColumn == 0) deleteLine(begin);
   }
   if (end == line) {
-    int length = copyText(buffer, end);
+    int32_t length = textLength(end);
     if (e == -1) e = length;
-    int from = end == begin ? b : 0;
-    if (e > from) length = removeAt(buffer, length, from, e);
+    int32_t from = end == begin ? b : 0;
     hideBlock();
     syncCursor();
-    return replaceText(end, buffer, length) != nullptr;
+    auto removed = static_cast<uint32_t>(e > from ? e - from : 0);
+    return replaceSpan(end, static_cast<uint32_t>(from), removed, "", 0) != nullptr;
   }
   if (line == begin && b > 0) {
-    copyText(buffer, begin);
-    buffer[b] = '\0';
     line = begin->next;
-    replaceText(begin, buffer, b);
+    static_cast<void>(
+        replaceSpan(begin, static_cast<uint32_t>(b), static_cast<uint32_t>(textLength(begin) - b), "", 0));
   }
   while (line != nullptr && line != end) {
     Line* next = line->next;
@@ -1039,8 +1035,7 @@ int Editor::deleteBlock() {
   }
   if (line == end) {
     if (e > 0) {
-      int length = removeAt(buffer, copyText(buffer, end), 0, e);
-      replaceText(end, buffer, length);
+      static_cast<void>(replaceSpan(end, 0, static_cast<uint32_t>(e), "", 0));
     } else if (e == -1 && endColumn != 0) {
       deleteLine(end);
     }
@@ -1056,22 +1051,29 @@ int Editor::shiftBlock(int direction) {
   computeBlockIndexes();
   Line* begin = blockBegin;
   Line* end = blockEnd;
-  LineWorkBuffer buffer;
+  // An indent is a tab or blanks; an unindent takes a tab, or up to one
+  // indent's blanks.
+  char units[kMaxTabWidth];
+  int unit = indentStyle == IndentStyle::kTabs ? 1 : indentColumns();
+  std::memset(units, indentStyle == IndentStyle::kTabs ? '\t' : ' ', static_cast<size_t>(unit));
+  int spaces = indentColumns();
   for (Line* line = begin; line != nullptr;) {
     Line* next = line->next;
     bool isEnd = line == end;
     // The first line changes only when the block starts at its first
     // character, the last only when the block reaches into its text.
-    // A piece that continues a long line is part of that line, not a line
-    // of its own.
-    bool skip = (line == begin && beginIndex != 0) || (isEnd && (endIndex == 0 || endColumn == 0)) ||
-                (line->prev != nullptr && continuesInNext(line->prev));
+    bool skip = (line == begin && beginIndex != 0) || (isEnd && (endIndex == 0 || endColumn == 0));
     if (!skip) {
-      int length = copyText(buffer, line);
+      int32_t length = textLength(line);
       if (direction == 0) {
-        if (length < lineLimit) replaceText(line, buffer, insertAt(buffer, length, 0, ' '));
-      } else if (length > 0 && (buffer[0] == ' ' || buffer[0] == '\t')) {
-        replaceText(line, buffer, removeAt(buffer, length, 0, 1));
+        if (length + unit <= lineLimit)
+          static_cast<void>(replaceSpan(line, 0, 0, units, static_cast<uint32_t>(unit)));
+      } else if (length > 0 && line->text[0] == '\t') {
+        static_cast<void>(replaceSpan(line, 0, 1, "", 0));
+      } else {
+        int blanks = 0;
+        while (blanks < spaces && blanks < length && line->text[blanks] == ' ') ++blanks;
+        if (blanks > 0) static_cast<void>(replaceSpan(line, 0, static_cast<uint32_t>(blanks), "", 0));
       }
     }
     if (isEnd) break;
@@ -1157,10 +1159,9 @@ int Editor::pasteBlock() {
 
 int Editor::replaceMatch() {
   if (current == nullptr) return 0;
-  LineWorkBuffer buffer;
-  int length = copyText(buffer, current);
-  int start = matchStart;
-  int end = matchEnd;
+  int32_t length = textLength(current);
+  int32_t start = matchStart;
+  int32_t end = matchEnd;
   // A regular expression's replacement takes the groups of its match; one
   // longer than a line is as refused as a line grown too long.
   char inSet[sizeof replacement];
@@ -1170,22 +1171,33 @@ int Editor::replaceMatch() {
     return 0;
   }
   inSet[converted] = '\0';
-  LineWorkBuffer expanded;
   const char* inserted = inSet;
-  int size = static_cast<int>(converted);
+  int64_t size = converted;
+  WorkBuffer expanded;
   if (searchFlags & kSearchRegex) {
-    size = regex.expand(inSet, current->text, expanded, static_cast<int>(sizeof expanded));
-    inserted = expanded;
+    // The groups lie in the line: room for the match a few times over is
+    // asked for first, and more while the expansion does not fit.
+    int64_t room =
+        2 * static_cast<int64_t>(end > start ? end - start : 0) + static_cast<int64_t>(sizeof inSet);
+    for (size = -1; size < 0; room *= 2) {
+      if (room > static_cast<int64_t>(lineLimit) + 1) room = static_cast<int64_t>(lineLimit) + 1;
+      if (!expanded.reserve(static_cast<size_t>(room))) {
+        postOrDrop(evError, 0, kNotEnoughMemoryMessage);
+        return 0;
+      }
+      size = regex.expand(inSet, current->text, expanded.data(), static_cast<int>(room));
+      if (size < 0 && room > static_cast<int64_t>(lineLimit)) break;
+    }
+    inserted = expanded.data();
   }
   if (size < 0 || start < 0 || end < start || length < start || length < end ||
-      length + size - (end - start) > lineLimit) {
+      passes(length, size - (end - start), lineLimit)) {
     postOrDrop(evError, 0, kLineTooLongMessage);
     return 0;
   }
-  std::memmove(buffer + start + size, buffer + end, static_cast<size_t>(length - end) + 1);
-  std::memcpy(buffer + start, inserted, static_cast<size_t>(size));
-  replacedLength = size;
-  Line* replaced = replaceText(current, buffer, length + size - (end - start));
+  replacedLength = static_cast<int32_t>(size);
+  Line* replaced = replaceSpan(current, static_cast<uint32_t>(start), static_cast<uint32_t>(end - start),
+                               inserted, static_cast<uint32_t>(size));
   if (replaced == nullptr) {
     postOrDrop(evError, 0, kNotEnoughMemoryMessage);
     return 0;

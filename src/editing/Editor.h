@@ -13,10 +13,13 @@ struct Line;
 
 // A block view whose text can be edited: typing and typeover, line breaks and
 // joins, deleting and restoring whole lines, and the block commands. Every
-// edit copies one line into a work buffer on the stack, changes it there and
-// replaces the line as a whole, so no line ever holds more than
-// lineLimit characters and no edit touches more than the cursor line and
-// its neighbour (the block commands walk the block's lines once).
+// edit of a line replaces it by its changed span (replaceSpan), which makes
+// the new line with one copy of the text and tells the history the span
+// alone, so an edit of a long line costs one copy of it and nothing else
+// that grows with it. No line ever holds more than lineLimit characters (an
+// edit that would make one says so and changes nothing), and no edit
+// touches more than the cursor line and its neighbour (the block commands
+// walk the block's lines once).
 //
 // Undo: an editor whose history is kept (keepHistory) records every change
 // of its text through the buffer's operations, one group per command; Ctrl-Z
@@ -42,10 +45,9 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // block commands say which).
   virtual int insertLines(LineBuffer& source);
   // A pasted text (lines ended by LF, UTF-8) inserted at the cursor as
-  // insertLines inserts lines: a line longer than a line holds comes in as
-  // pieces, as a file's does. A PC text takes the PC bytes typing would give
-  // and refuses the paste whole when the set lacks a character. Says why
-  // when it changes nothing.
+  // insertLines inserts lines. A PC text takes the PC bytes typing would
+  // give and refuses the paste whole when the set lacks a character. Says
+  // why when it changes nothing.
   virtual int insertText(const char* text, size_t size);
   // The lines after `after` (at the start of the text when null) up to, not
   // including, `stop`, just read from a file of the set `set`, taken into
@@ -56,7 +58,7 @@ class Editor : public BlockView, public UndoHistory::Owner {
   virtual void toggleInsert();
   virtual void setReplaceText(const char* text);
   virtual int joinNextLine();
-  virtual int splitLine(int position);
+  virtual int splitLine(int32_t position);
   virtual int deleteChar();
   virtual int backspace();
   virtual int insertChar(uint8_t c);
@@ -74,6 +76,12 @@ class Editor : public BlockView, public UndoHistory::Owner {
   virtual int copyBlockHere();
   virtual int deleteBlock();
   virtual int shiftBlock(int direction);
+  // Blanks (spaces and tabs) at the end of every line taken off, and a line
+  // end after the last line of a text whose last line holds text; each 1
+  // when it changed the text. Pieces of a long line keep their blanks: they
+  // stand inside the line.
+  int trimTrailingBlanks();
+  int endWithLineEnd();
   virtual int indentBlock() { return shiftBlock(0); }
   virtual int unindentBlock() { return shiftBlock(1); }
   virtual int cutBlock();
@@ -112,6 +120,19 @@ class Editor : public BlockView, public UndoHistory::Owner {
   UndoHistory undoHistory;
 
   int16_t insertMode = 1;  // 1 insert, 0 typeover
+  // On, Enter starts the new line with the blanks (tabs and spaces as they
+  // are) that the line it split begins with, as far as they stand before the
+  // split; one change with the Enter. Off in every new editor.
+  bool autoIndent = false;
+  // How Tab and the block's indent go, as the text's settings say. With
+  // kAsEver Tab types a tab character and Ctrl-B I and U shift by one blank
+  // (indentSize blanks where that is given); kTabs shifts by a tab; kSpaces
+  // makes Tab type blanks to the next indent stop and shifts by indentSize
+  // blanks (the tab width where that is not given). Unindenting takes one
+  // tab, or as many leading blanks as one indent has.
+  enum class IndentStyle : uint8_t { kAsEver, kTabs, kSpaces };
+  IndentStyle indentStyle = IndentStyle::kAsEver;
+  int32_t indentSize = 0;
   // The Unicode character of the key being handled (0 for none, or for a
   // key that did not come from the keyboard). A UTF-8 text, or one without a
   // set yet, types a non-ASCII one as UTF-8 and becomes a UTF-8 text; a PC
@@ -132,7 +153,10 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // scratch): it stops at the first line refused, leaving that line's part
   // undefined. typeRun types one line's text so, all at once.
   int typeLines(LineBuffer& source);
-  int typeRun(const char* text, int length);
+  int typeRun(const char* text, int32_t length);
+  // An edit would make a line longer than lineLimit: says so. A dialog's
+  // field, whose limit is its own, drops the character without a word.
+  virtual void lineTooLong();
   // Delete, then insert the copy of the block: moveBlockHere on the text
   // itself.
   int moveBlockInPlace(LineBuffer& copy);
@@ -167,9 +191,14 @@ class Editor : public BlockView, public UndoHistory::Owner {
   };
 
   int padAndAppend(uint8_t c);
+  int putAtCursor(const char* bytes, int32_t count, int32_t replaced);
+  void indentLine(int indent);
+  // The columns of one indent level, and Tab's blanks up to the next stop.
+  int32_t indentColumns() const;
+  int typeIndentBlanks();
   // The line replaced by the text of length bytes (terminated): a zero byte
   // among them makes a line that carries its length.
-  Line* replaceText(Line* line, const char* text, int length);
+  Line* replaceText(Line* line, const char* text, int32_t length);
   BlockResult placeLines(LineBuffer& source, PcConversion rule = PcConversion::kExact);
   // Brings source, whose lines are in source.charSet, into this text's set:
   // converted where the sets differ, unchanged where they agree or the lines
@@ -198,6 +227,8 @@ void setClipboard(Editor* editor);
 
 // Messages of replaceMatch; the memory message also of the block commands.
 inline constexpr char kLineTooLongMessage[] = "Line too long for this replacement";
+// Typing, a join or padding that would make a line longer than a line holds.
+inline constexpr char kLineTooLongShort[] = "Line too long";
 // A replacement text, typed in UTF-8, that a PC text cannot hold.
 inline constexpr char kReplacementNotInPcSet[] = "Replacement not in the PC set";
 inline constexpr char kNotEnoughMemoryMessage[] = "Not enough Memory!";

@@ -77,7 +77,7 @@ bool InputLine::roomFor(const char* bytes, int count, int insert) {
   int held = heldCharacters();
   int position = cursorIndex();
   if (current != nullptr && position < 0) {
-    int blanks = column - endColumnOfLine() - 1;
+    int64_t blanks = column - endColumnOfLine() - 1;
     if (blanks > 0) held += blanks;
   } else if (current != nullptr && !insert && position < static_cast<int>(lineLength(current))) {
     // Typeover takes the one character under the cursor.
@@ -86,7 +86,7 @@ bool InputLine::roomFor(const char* bytes, int count, int insert) {
   return held + static_cast<int>(characterCount(bytes, static_cast<size_t>(count))) <= kInputLineLength;
 }
 
-int InputLine::maxColumn() { return endColumnOfLine() + kInputLineLength - heldCharacters(); }
+int64_t InputLine::maxColumn() { return endColumnOfLine() + kInputLineLength - heldCharacters(); }
 
 int InputLine::isLineFull() { return current != nullptr && heldCharacters() >= kInputLineLength; }
 
@@ -109,7 +109,7 @@ Editor::BlockResult InputLine::trimIncoming(LineBuffer& source) {
   // A field's text is a string: a line holding a zero byte ends there.
   Line* line = source.first;
   if (line != nullptr && isCounted(line)) {
-    line = source.replaceLine(line, line->text, static_cast<uint16_t>(std::strlen(line->text) + 1));
+    line = source.replaceLine(line, line->text, static_cast<uint32_t>(std::strlen(line->text) + 1));
     if (line == nullptr) return kBlockNoMemory;
   }
   if (line == nullptr) return kBlockDone;
@@ -153,7 +153,7 @@ bool InputLine::insideCharacter() {
   int length = static_cast<int>(lineLength(current));
   return columnOfIndex(current->text, at, length) != column;
 }
-int InputLine::goToIndex(int position) { return dropSelection(Editor::goToIndex(position)); }
+int InputLine::goToIndex(int32_t position) { return dropSelection(Editor::goToIndex(position)); }
 int InputLine::lineUp() { return dropSelection(Editor::lineUp()); }
 int InputLine::lineDown() { return dropSelection(Editor::lineDown()); }
 int InputLine::pageDown() { return dropSelection(Editor::pageDown()); }

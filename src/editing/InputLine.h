@@ -44,7 +44,7 @@ class InputLine : public Editor {
   // To the start of the whole character before the cursor (Backspace
   // comes here), however many bytes it has.
   int charLeft() override;
-  int goToIndex(int position) override;
+  int goToIndex(int32_t position) override;
   int lineUp() override;
   int lineDown() override;
   int pageDown() override;
@@ -52,7 +52,7 @@ class InputLine : public Editor {
   int lineEnd() override;
   // The cursor goes no further than typing can fill with blanks, and a
   // field is full, by its characters.
-  int maxColumn() override;
+  int64_t maxColumn() override;
   int isLineFull() override;
   int lineStart() override;
   int textEnd() override;
@@ -70,6 +70,9 @@ class InputLine : public Editor {
   // first is inserted, up to a zero byte in it.
   // A block that would make the field longer than it may be is refused.
   BlockResult trimIncoming(LineBuffer& source) override;
+  // A field's limit is its own: a character it cannot take is dropped
+  // without a word.
+  void lineTooLong() override {}
 
  private:
   void selectAll();

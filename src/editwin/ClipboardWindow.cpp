@@ -46,21 +46,20 @@ int ClipboardWindow::openWithName(const char* name) {
   return 1;
 }
 
-int ClipboardWindow::closeRequest() {
+bool ClipboardWindow::closeRequest() {
   close();
   releaseSaveArea();
   unlinkWindow();
   postOrDrop(evWindow, wvClosed, self);
-  return 1;
+  return true;
 }
 
 namespace {
 
 // Whether each line of a PC text stays within limit bytes as UTF-8.
-bool fitsAsUtf8(const LineBuffer& text, int limit) {
-  LineWorkBuffer buffer;
+bool fitsAsUtf8(const LineBuffer& text, int32_t limit) {
   for (Line* line = text.first; line != nullptr; line = line->next) {
-    if (pcToUtf8(line->text, lineLength(line), buffer, static_cast<size_t>(limit)) < 0) return false;
+    if (pcUtf8Length(line->text, lineLength(line)) > static_cast<size_t>(limit)) return false;
   }
   return true;
 }

@@ -25,7 +25,7 @@ class ClipboardWindow : public EditWindow {
   int openWithName(const char* name) override;
   // Hides the window: closes it, frees its save area, leaves the list and
   // posts evWindow 2 as any closed window does.
-  int closeRequest() override;
+  bool closeRequest() override;
 
  protected:
   // The clipboard takes blocks of every set: it becomes a UTF-8 text rather

@@ -157,10 +157,10 @@ void EditWindow::shiftBy(int dx, int dy) {
   TextView::shiftBy(dx, dy);
 }
 
-int EditWindow::redrawAt(const WindowBounds& b) {
-  if (b.x2 - b.x1 < kMinWidth || b.y2 - b.y1 < kMinHeight) return 0;
+bool EditWindow::redrawAt(const WindowBounds& b) {
+  if (b.x2 - b.x1 < kMinWidth || b.y2 - b.y1 < kMinHeight) return false;
   uint8_t* area = allocSaveArea(b.x1, b.y1, b.x2, b.y2);
-  if (!area) return 0;
+  if (!area) return false;
   keepCursorInside(b.x2 - b.x1 - 2, b.y2 - b.y1 - 2);
   releaseSaveArea();
   saveArea = area;
@@ -172,7 +172,7 @@ int EditWindow::redrawAt(const WindowBounds& b) {
   drawFrameNow();
   redraw();
   if (ZoomWindow::isActive()) showCursor();
-  return 1;
+  return true;
 }
 
 // The first line shown and the first column shown such that the cursor's
@@ -186,10 +186,10 @@ void EditWindow::keepCursorInside(int width, int height) {
       stepLines(top, -height);
     }
   }
-  if (column > leftColumn + width) leftColumn = static_cast<int32_t>(column - width);
+  if (column > leftColumn + width) leftColumn = column - width;
 }
 
-int EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
+bool EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
   if (newX2 - newX1 < kMinWidth) newX2 = newX1 + kMinWidth;
   if (newY2 - newY1 < kMinHeight) newY2 = newY1 + kMinHeight;
   keepCursorInside(newX2 - newX1 - 2, newY2 - newY1 - 2);
@@ -342,11 +342,20 @@ void EditWindow::prefixKey(uint16_t key) {
     toggleScrollMode();
   } else if (character == 'L' || key == kCtrlL) {
     openGoToLineDialog();
+  } else if (character == 'A') {
+    // Not Ctrl-A as well: the later letters are taken only as letters, so
+    // that no control form (Ctrl-H is Backspace's code) ever means one.
+    toggleAutoIndent();
   }
 }
 
 void EditWindow::toggleInsert() {
   Editor::toggleInsert();
+  drawFrame();
+}
+
+void EditWindow::toggleAutoIndent() {
+  autoIndent = !autoIndent;
   drawFrame();
 }
 
@@ -378,6 +387,7 @@ void EditWindow::drawFrameNow() {
     printAt("%02d", number);
   }
   if (viewOnly) drawViewOnly();
+  if (autoIndent) drawAutoIndent();
   if (!insertMode) drawTypeover();
   if (windowRing.positionDisplay) drawPosition();
   showCursor();
@@ -385,9 +395,11 @@ void EditWindow::drawFrameNow() {
 
 void EditWindow::drawPosition() {
   if (!isActive()) return;
-  char text[32];
-  int width = std::snprintf(text, sizeof text, "(%05u::%03u)", static_cast<unsigned>(lineNumber + 1),
-                            static_cast<unsigned>(column));
+  // Both numbers widen as far as they need: a column of a long line takes
+  // up to eleven digits.
+  char text[48];
+  int width = std::snprintf(text, sizeof text, "(%05u::%03lld)", static_cast<unsigned>(lineNumber + 1),
+                            static_cast<long long>(column));
   setTextAttr(frameAttr);
   writeString(View::x1 + 2, View::y2, View::x2 - 1, text);
   // From line 100000 on the number takes a sixth digit; going back below it
@@ -414,6 +426,17 @@ void EditWindow::drawViewOnly() {
   writeString(View::x2 - 13 - width, View::y2, View::x2 - 14, kViewOnlyMark);
 }
 
+// Left of the view-only mark's place with a frame cell between, whether or
+// not that mark shows.
+void EditWindow::drawAutoIndent() {
+  if (!isActive()) return;
+  setTextAttr(frameAttr);
+  int viewLeft = View::x2 - 13 - (static_cast<int>(sizeof kViewOnlyMark) - 1);
+  int right = viewLeft - 2;
+  int width = static_cast<int>(sizeof kAutoIndentMark) - 1;
+  writeString(right - width + 1, View::y2, right, kAutoIndentMark);
+}
+
 // ---- events -----------------------------------------------------------------
 
 void EditWindow::handleEvent() {
@@ -428,8 +451,7 @@ void EditWindow::handleEvent() {
   // Each event that may change the text is one step of the history (keys
   // are, by handleKey).
   uint16_t code = dispatch.currentEvent.code;
-  bool change = code == evFileChosen || code == evReplace || code == evYes || code == evNo || code == evCut ||
-                code == evCopy || code == evPaste || code == evPastedText;
+  bool change = code == evCut || code == evCopy || code == evPaste || code == evPastedText;
   if (change) beginChange();
   switch (dispatch.currentEvent.code) {
     case evKey: {
@@ -459,60 +481,6 @@ void EditWindow::handleEvent() {
       update();
       break;
     }
-    case evSearchOptions:
-      setSearchFlags(value);
-      break;
-    case evSearchText:
-      setSearchText(paramAs<const char>(dispatch.currentEvent.param));
-      break;
-    case evReplaceText:
-      setReplaceText(paramAs<const char>(dispatch.currentEvent.param));
-      break;
-    case evFileChosen:
-      includeFile(value, paramAs<const char>(dispatch.currentEvent.param));
-      break;
-    case evFind:
-      if (forMe) {
-        if (findAgain()) {
-          askContinueSearch();
-        } else {
-          reportNothingFound();
-        }
-      }
-      break;
-    case evReplace:
-      if (forMe) {
-        // A replacement this text cannot hold is refused before anything
-        // is looked for.
-        char inSet[sizeof replacement];
-        if (replacementInSet(inSet) < 0) {
-          postOrDrop(evError, 0, kReplacementNotInPcSet);
-        } else if (findAgain()) {
-          askReplace();
-        } else {
-          reportNothingFound();
-        }
-      }
-      break;
-    case evInputDone:
-      if (value == kGoToLineReply && awaitingLineNumber) {
-        awaitingLineNumber = false;
-        goToLineNumber(paramAs<const char>(dispatch.currentEvent.param));
-      }
-      break;
-    case evInputCancelled:
-      if (value == kGoToLineReply) awaitingLineNumber = false;
-      break;
-    case evYes:
-      if (forMe && value == kContinueSearchQuestion) {
-        if (findNext()) askContinueSearch();
-      } else if (forMe && value == kReplaceQuestion) {
-        if (replaceMatch() && findAfterReplacement()) askReplace();
-      }
-      break;
-    case evNo:
-      if (forMe && value == kReplaceQuestion && findNext()) askReplace();
-      break;
     case evMouseDown:
       mouseDown();
       break;
@@ -650,12 +618,18 @@ void EditWindow::copyToTerminal() {
 // ---- search and replace -----------------------------------------------------
 
 void EditWindow::askContinueSearch() {
-  askQuestion(questionRow(TextView::cursorY), kContinueSearchText, kContinueSearchQuestion, self);
+  askQuestion(kContinueSearchText,
+              {self,
+               [this](Answer answer) {
+                 if (answer == Answer::kYes && findNext()) askContinueSearch();
+               }},
+              {.centreRow = questionRow(TextView::cursorY)});
 }
 
 void EditWindow::askReplace() {
   if (searchFlags & kSearchPromptOnReplace) {
-    askQuestion(questionRow(TextView::cursorY), kReplaceText, kReplaceQuestion, self);
+    askQuestion(kReplaceText, {self, [this](Answer answer) { continueReplace(answer); }},
+                {.centreRow = questionRow(TextView::cursorY)});
     return;
   }
   // Every further match is replaced; a refused replacement (a line that
@@ -691,6 +665,19 @@ void EditWindow::askReplace() {
   showStatusMessage(replacedMessage);
 }
 
+// Yes replaces the match and looks for the next one after the replacement,
+// No only looks for the next one; each is one step of the history.
+void EditWindow::continueReplace(Answer answer) {
+  if (answer == Answer::kCancel) return;
+  beginChange();
+  if (answer == Answer::kYes) {
+    if (replaceMatch() && findAfterReplacement()) askReplace();
+  } else if (findNext()) {
+    askReplace();
+  }
+  endChange();
+}
+
 // The replacement may contain the search text, or be shorter than the match:
 // searching on from where the match ended would find text of the replacement
 // itself or pass over what followed it. So the search goes on just after the
@@ -720,27 +707,57 @@ void EditWindow::reportNothingFound() {
   }
 }
 
-void EditWindow::openSearchDialog() { createSearchDialog(searchText, searchFlags, self); }
+void EditWindow::openSearchDialog() {
+  createSearchDialog(searchText, searchFlags,
+                     {self, [this](const SearchRequest& request) { search(request); }});
+}
 
 void EditWindow::openReplaceDialog() {
   if (refusesChange()) return;
-  createReplaceDialog(searchText, searchFlags, self);
+  createReplaceDialog(searchText, searchFlags,
+                      {self, [this](const SearchRequest& request) { search(request); }});
+}
+
+void EditWindow::search(const SearchRequest& request) {
+  setSearchFlags(request.options);
+  setSearchText(request.text);
+  if (request.replacement == nullptr) {
+    if (findAgain()) {
+      askContinueSearch();
+    } else {
+      reportNothingFound();
+    }
+    return;
+  }
+  setReplaceText(request.replacement);
+  beginChange();
+  // A replacement this text cannot hold is refused before anything is
+  // looked for.
+  char inSet[sizeof replacement];
+  if (replacementInSet(inSet) < 0) {
+    postOrDrop(evError, 0, kReplacementNotInPcSet);
+  } else if (findAgain()) {
+    askReplace();
+  } else {
+    reportNothingFound();
+  }
+  endChange();
 }
 
 void EditWindow::openIncludeDialog() {
   if (refusesChange()) return;
-  openFileDialog(kIncludeTitle, nullptr, kIncludeFileReply, self);
+  openFileDialog(kIncludeTitle, nullptr, {self, [this](const char* name) { includeFile(name); }});
   // The file dialog comes after this window in the chain: it must not take
   // the key as typing.
   dispatch.currentEvent.code = evNothing;
 }
 
 void EditWindow::openGoToLineDialog() {
-  if (!inputDialog(kGoToLinePrompt, "", kLineNumberWidth, kGoToLineReply)) {
+  if (!inputDialog(kGoToLinePrompt, "", kLineNumberWidth,
+                   {self, [this](const char* text) { goToLineNumber(text); }})) {
     postOrDrop(evError, 0, kOutOfMemory);
     return;
   }
-  awaitingLineNumber = true;
   // The dialog comes after this window in the chain: it must not take the
   // key as typing.
   dispatch.currentEvent.code = evNothing;
@@ -761,20 +778,46 @@ void EditWindow::goToLineNumber(const char* text) {
   update();
 }
 
+void EditWindow::goToPlace(const TextPlace& place) {
+  int32_t count = lineCount();
+  if (count == 0 || place.line <= 0) return;
+  Line* line = lineWithNumber((place.line < count ? place.line : count) - 1);
+  if (line == nullptr) return;
+  goToLine(line, 0);
+  // Characters as the cursor steps over them; in a UTF-8 text a character
+  // of more than one byte (or with marks after it) is one step.
+  const char* text = line->text;
+  int32_t length = static_cast<int32_t>(lineLength(line));
+  int32_t at = 0;
+  for (int32_t step = 1; step < place.column && at < length; ++step) {
+    auto byte = static_cast<uint8_t>(text[at]);
+    bool single = charSet != CharSet::kUtf8 || byte < 0x20 || byte == 0x7F ||
+                  (byte < 0x80 && (at + 1 >= length || static_cast<uint8_t>(text[at + 1]) < 0xCC));
+    at += single ? 1 : textUnitAt(text + at, static_cast<size_t>(length - at)).length;
+  }
+  if (at >= length) {
+    lineEnd();
+  } else {
+    goToIndex(at);
+  }
+  update();
+}
+
 // ---- include file -----------------------------------------------------------
 
-void EditWindow::includeFile(uint16_t dialogId, const char* name) {
-  if (dialogId != kIncludeFileReply || name == nullptr || refusesChange()) return;
+void EditWindow::includeFile(const char* name) {
+  if (name == nullptr || refusesChange()) return;
+  beginChange();
   uint16_t mode = 0;
   FileTime time;
   Line* before = current;
   Line* following = current != nullptr ? static_cast<Line*>(current->next) : nullptr;
   int modifiedBefore = modifiedMark();
   pushStatus(kReadingHint);
-  int result = readFile(name, mode, time, before, following);
+  ReadResult result = readFile(name, mode, time, before, following);
   popStatus();
   // A file of another set is converted into the text's, or not taken.
-  bool taken = result == kReadOk && takeReadLines(before, following, FileBuffer::lastReadCharSet());
+  bool taken = result == ReadResult::kOk && takeReadLines(before, following, FileBuffer::lastReadCharSet());
   if (taken) {
     takeIncludedLines(before, following);
   } else {
@@ -791,11 +834,12 @@ void EditWindow::includeFile(uint16_t dialogId, const char* name) {
     undoHistory.forgetCommand();
   }
   redraw();
+  endChange();
   // Stopped by the user, it says nothing more.
-  if (result == kReadTooBig) {
+  if (result == ReadResult::kTooBig) {
     postOrDrop(evError, 0, kFileTooBigMessage);
-  } else if (result != kReadOk && result != kReadStopped) {
-    postOrDrop(evError, 0, result == kReadNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
+  } else if (result != ReadResult::kOk && result != ReadResult::kStopped) {
+    postOrDrop(evError, 0, result == ReadResult::kNoMemory ? kNotEnoughMemoryMessage : kCannotReadInclude);
   }
 }
 

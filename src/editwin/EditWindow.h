@@ -2,15 +2,12 @@
 
 #include <cstdint>
 
+#include "core/Event.h"
+#include "dialogs/SearchDialogBase.h"
+#include "dialogs/YesNoCancelBox.h"
 #include "editing/Editor.h"
 #include "files/Paths.h"
 #include "windows/ZoomWindow.h"
-
-// Question ids of the search loop and the reply value of the include dialog.
-constexpr uint16_t kContinueSearchQuestion = 30;
-constexpr uint16_t kReplaceQuestion = 31;
-constexpr uint16_t kIncludeFileReply = 200;
-constexpr uint16_t kGoToLineReply = 201;
 
 constexpr int kMaxWindowNumber = 99;
 constexpr int kWindowFileNameSize = 256;  // up to 255 characters and the terminator
@@ -26,12 +23,15 @@ inline constexpr char kEditHint[] =
 inline constexpr char kBlockHint[] =
     "|B| Begin |E| End |H| Hide |V| Move |C| Copy |D| Delete |U/I| (Un)indent |T| Extract |G| Paste";
 inline constexpr char kViewHint[] =
-    "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll";
+    "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll"
+    "\t|A| Indent";
 
 // Said on the status line when a view-only window is asked for a change.
 inline constexpr char kViewOnlyMessage[] = "View only: this text cannot be changed";
-// The frame's mark of a view-only window, left of the typeover mark's place.
+// The frame's marks of a view-only window, left of the typeover mark's
+// place, and of auto-indent, left of that one's.
 inline constexpr char kViewOnlyMark[] = "[View]";
+inline constexpr char kAutoIndentMark[] = "[Indent]";
 inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file";
 // A file bigger than the memory the program can still get, refused unread.
 inline constexpr char kFileTooBigMessage[] = "File too big for the memory left";
@@ -47,9 +47,9 @@ inline constexpr char kNotFound[] = "Not found";
 //
 // The ZoomWindow part is the event handler: it alone sits in the handler
 // chain and in the window ring, and its `self` (a Window*) is the window's
-// identity in the parameter of window events and as the reply target of
-// questions and search dialogs. The Editor part is the text, its view and
-// its cursor; it is no event handler.
+// identity in the parameter of window events and the asker of its dialogs'
+// replies. The Editor part is the text, its view and its cursor; it is no
+// event handler.
 //
 // Both bases declare `activate` and `deactivate` (the text view's and the
 // event handler's) with the same signature, so the one override here is
@@ -119,7 +119,7 @@ class EditWindow : public Editor, public ZoomWindow {
   // createWindow, then open; "Out of Memory!" is posted when it fails.
   virtual int openWithName(const char* name);
   // Keeps the window at least 26 columns by 5 rows and the cursor inside it.
-  int moveResize(int newX1, int newY1, int newX2, int newY2) override;
+  bool moveResize(int newX1, int newY1, int newX2, int newY2) override;
   // The window and its text together; the cursor follows.
   void shiftBy(int dx, int dy) override;
   bool scrollsByWheel() const override { return true; }
@@ -132,27 +132,46 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void dragTo(int x, int y);
   // Three lines a notch, the cursor line with the text.
   virtual void mouseWheel();
-  int redrawAt(const WindowBounds& bounds) override;
+  bool redrawAt(const WindowBounds& bounds) override;
   void handleEvent() override;
   // Only while the window is active or current.
   void drawFrame() override;
+  // A match was found: asks whether to go on; Yes finds the next one.
   virtual void askContinueSearch();
+  // A match was found for a replacement: asks about it when the options say
+  // so (continueReplace takes the answer), else replaces it and every
+  // further one.
   virtual void askReplace();
+  virtual void continueReplace(Answer answer);
+  // Ctrl-T F and Ctrl-T R: the dialog's request goes to search.
   virtual void openSearchDialog();
   virtual void openReplaceDialog();
+  // Takes the request's options and texts, then looks for the first match:
+  // a replacement when the request has one, else a plain search.
+  virtual void search(const SearchRequest& request);
+  // Ctrl-T I: the file chosen goes to includeFile.
   virtual void openIncludeDialog();
   // Ctrl-T L: asks for a line number; goToLineNumber takes the answer, goes
   // to that line (the last one for a number past the end) and centres it, or
   // says on the status line that the text is no line number.
   virtual void openGoToLineDialog();
   virtual void goToLineNumber(const char* text);
+  // The cursor to a line and a column of the command line (the last line
+  // for one past it, the line's end for a column past it), the line in the
+  // middle of the window.
+  void goToPlace(const TextPlace& place);
   virtual void drawPosition();
   virtual void togglePosition();
-  // The file dialog's answer; only dialogId kIncludeFileReply inserts here.
-  virtual void includeFile(uint16_t dialogId, const char* name);
+  // Inserts the file's text after the cursor line, as one change.
+  virtual void includeFile(const char* name);
   void takeIncludedLines(Line* before, Line* following);
   virtual void drawTypeover();
   virtual void drawViewOnly();
+  virtual void drawAutoIndent();
+  // Ctrl-T A: auto-indent on or off in this window.
+  virtual void toggleAutoIndent();
+  // The lines F1 shows first about this text's own settings, or null.
+  virtual const char* settingsHelp() const { return nullptr; }
   // Nothing: the text view paints the interior.
   void clearInterior() override;
   void open() override;
@@ -173,7 +192,7 @@ class EditWindow : public Editor, public ZoomWindow {
   bool dragging = false;
   bool dragScrolled = false;
   int32_t dragLine = 0;
-  int32_t dragColumn = 0;
+  int64_t dragColumn = 0;
   int64_t lastDragScroll = 0;
   // The frame, title and number as drawFrame draws them, whether or not the
   // window is current.
@@ -197,8 +216,6 @@ class EditWindow : public Editor, public ZoomWindow {
 
   // A status message waiting for the block prefix's hint to go, or null.
   const char* blockMessage = nullptr;
-  // This window asked for a line number and waits for the answer.
-  bool awaitingLineNumber = false;
 };
 
 // The edit windows are listed from windowRing.editWindowList (the most

@@ -45,9 +45,9 @@ constexpr uint64_t kShowEarlyFrom = uint64_t{4} << 20;
 // Numbered emergency names are tried up to this number.
 constexpr int kMaxEmergencyNumber = 999;
 
-// The text of the question being asked. A box shows its text when it opens
-// and never again, so one buffer serves every question.
-char questionText[400];
+// The room for a question's text with its names. A box shows its text
+// when it opens and never again, so the text is made on the stack.
+constexpr int kQuestionTextSize = 400;
 
 inline constexpr char kSavedAsText[] = " was saved as ";
 inline constexpr char kNotSavedText[] = " could not be saved\n";
@@ -112,7 +112,7 @@ bool copyName(char* field, const char* name) {
 }
 
 // A name too long for the window's fields is refused, never cut short.
-void reportNameTooLong() { postOrDrop(evError, kErrorPathNotFound, kCannotSave); }
+void reportNameTooLong() { postOrDrop(evError, errorNumber(FileError::kPathNotFound), kCannotSave); }
 
 // What a path names when it is not a regular file: kIsADirectory,
 // kNotARegularFile, or null for a regular file or nothing at all.
@@ -122,19 +122,19 @@ const char* notAFile(const char* path, const char* directory, const char* other)
   return (status.mode & kModeDirectory) ? directory : other;
 }
 
-// The message of a failed save, by the error number of the failure.
-const char* saveFailureText(int error, const char* path) {
+// The message of a failed save, by the reason of the failure.
+const char* saveFailureText(FileError error, const char* path) {
   switch (error) {
-    case kErrorFileNotFound:
-    case kErrorPathNotFound:
+    case FileError::kFileNotFound:
+    case FileError::kPathNotFound:
       return kCannotSave;
-    case kErrorDiskFull:
+    case FileError::kDiskFull:
       return kDiskFull;
-    case kErrorNotAFile: {
+    case FileError::kNotAFile: {
       const char* what = notAFile(path, kSaveIsADirectory, kSaveNotAFile);
       return what != nullptr ? what : kSaveNotAFile;
     }
-    case kErrorAccessDenied:
+    case FileError::kAccessDenied:
       return kSaveAccessDenied;
     default:
       return kWriteError;
@@ -160,7 +160,7 @@ class BufferWriter : public TextWriter {
  public:
   explicit BufferWriter(FileBuffer& buffer) : text(buffer) {}
   int64_t textBytes() override { return text.textBytes(); }
-  bool writeText(int handle) override { return text.writeText(handle); }
+  FileResult writeText(int handle) override { return text.writeText(handle); }
 
  private:
   FileBuffer& text;
@@ -172,12 +172,19 @@ FileWindow::FileWindow() = default;
 
 FileWindow::~FileWindow() = default;
 
-Line* FileWindow::insertLine(Line* before, Line* after, const char* text, uint16_t size) {
+Line* FileWindow::insertLine(Line* before, Line* after, const char* text, uint32_t size) {
   Line* line = EditWindow::insertLine(before, after, text, size);
   // A text being loaded is its file: a copy written on the way out while it
   // is read would be a part of the file, saved as if it held changes.
   if (line != nullptr && !loading) modified = 1;
   return line;
+}
+
+Line* FileWindow::replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                              uint32_t inserted) {
+  Line* fresh = EditWindow::replaceSpan(line, offset, removed, bytes, inserted);
+  if (fresh != nullptr) modified = 1;
+  return fresh;
 }
 
 int FileWindow::deleteLine(Line* line) {
@@ -208,104 +215,51 @@ void FileWindow::handleEvent() {
   Event event = dispatch.currentEvent;
   EditWindow::handleEvent();
   bool mine = isOwnIdentity(event.param);
-  switch (event.code) {
-    case evSaveAs:
-      if (event.value == 1 && saveAsArmed) {
-        saveAsArmed = 0;
-        const char* name = paramAs<const char>(event.param);
-        if (!copyName(pendingName, name)) {
-          reportNameTooLong();
-          break;
-        }
-        saveAs(pendingName);
-      } else if (event.value == 0 && mine) {
-        saveAsArmed = 1;
-      }
-      break;
-    case evSave:
-      if (mine) saveFile();
-      break;
-    case evYes:
-      if (!mine) break;
-      switch (event.value) {
-        case kSaveChangesQuestion:
-          postOrDrop(evWindow, saveFile() ? wvCloseNow : wvCloseRefused, self);
-          break;
-        case kReplaceFileQuestion:
-          renameAndWrite(pendingName);
-          break;
-        case kOverrideAccessQuestion:
-          overrideAccess();
-          break;
-        case kForeignChangeQuestion:
-        case kDeletedFileQuestion:
-        case kNameChangedQuestion:
-          writeTo(fileName);
-          break;
-        case kNoBackupQuestion:
-          allowed.withoutBackup = true;
-          writeAndTake(questionTarget);
-          break;
-        case kBreakLinksQuestion:
-          allowed.breakLinks = true;
-          writeAndTake(questionTarget);
-          break;
-      }
-      break;
-    case evNo:
-      if (!mine) break;
-      if (event.value == kSaveChangesQuestion) postOrDrop(evWindow, wvCloseNow, self);
-      if (event.value == kForeignChangeQuestion) showMessage(kForeignChangeAdvice);
-      break;
-    case evCancel:
-      if (mine && event.value == kSaveChangesQuestion) postOrDrop(evWindow, wvCloseRefused, self);
-      break;
-  }
-}
-
-void FileWindow::includeFile(uint16_t dialogId, const char* name) {
-  EditWindow::includeFile(dialogId, name);
-  if (dialogId == kSaveNewFileReply) saveAs(name);
+  if (event.code == evSave && mine) saveFile();
 }
 
 int FileWindow::loadFile(const char* name) {
   if (std::strlen(name) >= kWindowFileNameSize) {
-    postOrDrop(evError, kErrorPathNotFound, kCannotReadFile);
+    postOrDrop(evError, errorNumber(FileError::kPathNotFound), kCannotReadFile);
     return 0;
   }
+  // The tab width is the window's before its first picture, which a big
+  // file gets while it is read.
+  takeSettings(name, true);
   pushStatus(kReadingHint);
   loadingName = name;
-  int result = FileBuffer::load(name, mode, time);
+  ReadResult result = FileBuffer::load(name, mode, time);
   loadingName = nullptr;
   popStatus();
   bool shown = shownEarly;
   shownEarly = false;
   // A window shown while its file was read goes again with the read.
-  if (shown && result != kReadOk) close();
+  if (shown && result != ReadResult::kOk) close();
   // A window that changes nothing has no use for the warning.
-  if (result == kReadOk && !(mode & kModeWritable) && !viewOnly) postOrDrop(evError, 0, kReadOnlyWarning);
+  if (result == ReadResult::kOk && !(mode & kModeWritable) && !viewOnly)
+    postOrDrop(evError, 0, kReadOnlyWarning);
   switch (result) {
-    case kReadStopped:
+    case ReadResult::kStopped:
       // Stopped by the user: no window, and the lines read go at once. The
       // screen shows the stop first: millions of lines take a while to free.
       if (Console* console = activeConsole()) console->flush();
       clear();
       return 0;
-    case kReadNoMemory:
+    case ReadResult::kNoMemory:
       postOrDrop(evError, 0, kOutOfMemory);
       return 0;
-    case kReadTooBig:
+    case ReadResult::kTooBig:
       postOrDrop(evError, 0, kFileTooBigMessage);
       return 0;
-    case kReadFailed:
+    case ReadResult::kFailed:
       postOrDrop(evError, 0, kCannotReadFile);
       return 0;
-    case kReadAccessDenied: {
+    case ReadResult::kAccessDenied: {
       const char* what = notAFile(name, kIsADirectory, kNotARegularFile);
       postOrDrop(evError, 0, what != nullptr ? what : kNotAllowedToRead);
       return 0;
     }
-    case kReadCannotOpen:
+    case ReadResult::kCannotOpen:
       origin = kOriginNewName;
       break;
     default:
@@ -317,22 +271,121 @@ int FileWindow::loadFile(const char* name) {
   removeStaleTemporaries(name);
   recordName(name, nameRead);
   nameRead.timed = origin == kOriginFile;
-  if (result == kReadCannotOpen) {
+  if (result == ReadResult::kCannotOpen) {
     nameRead.exists = false;
   } else {
     nameRead.time = time;
   }
-  if (!shown) return openWithName(name);
+  settleText();
+  if (!shown) {
+    if (!openWithName(name)) return 0;
+    goToOpeningPlace();
+    showBrokenMessage();
+    return 1;
+  }
   // The whole text is there now, and its character set may have been
   // decided otherwise than by its first lines.
   modified = 0;
   undoHistory.clear();
   undoHistory.markSaved();
   redraw();
+  goToOpeningPlace();
+  showBrokenMessage();
   return 1;
 }
 
+void FileWindow::takeSettings(const char* name, bool withTabWidth) {
+  settingsTaken = true;
+  settingsText[0] = 0;
+  int line = 0;
+  EditorConfigRead read = readEditorConfig(name, settings, line);
+  if (read == EditorConfigRead::kBroken) {
+    if (line > 0) {
+      std::snprintf(brokenText, sizeof brokenText, kBrokenEditorConfigAt, line);
+      brokenMessage = brokenText;
+    } else {
+      brokenMessage = kBrokenEditorConfig;
+    }
+  }
+  if (read != EditorConfigRead::kRead) return;
+  char digits[16];
+  if (settings.indentStyle != EditorConfig::IndentStyle::kUnset) {
+    bool tabs = settings.indentStyle == EditorConfig::IndentStyle::kTabs;
+    indentStyle = tabs ? IndentStyle::kTabs : IndentStyle::kSpaces;
+    describeSetting("indent_style", tabs ? "tab" : "space");
+  }
+  if (settings.indentSize > 0) {
+    indentSize = settings.indentSize;
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(indentSize));
+    describeSetting("indent_size", digits);
+  }
+  if (withTabWidth && settings.tabWidth > 0 && settings.tabWidth <= kMaxTabWidth) {
+    setTabWidth(settings.tabWidth);
+    std::snprintf(digits, sizeof digits, "%d", static_cast<int>(tabWidth));
+    describeSetting("tab_width", digits);
+  }
+  if (settings.insertFinalNewline) describeSetting("insert_final_newline", "true");
+  if (settings.trimTrailingWhitespace) describeSetting("trim_trailing_whitespace", "true");
+}
+
+void FileWindow::settleText() {
+  bool empty = first == nullptr || (first == last && lineLength(first) == 0);
+  if (empty && settings.endOfLine != EditorConfig::EndOfLine::kUnset) {
+    bool crlf = settings.endOfLine == EditorConfig::EndOfLine::kCrLf;
+    textLineEnd = crlf ? LineEnd::kCrLf : LineEnd::kLf;
+    describeSetting("end_of_line", crlf ? "crlf" : "lf");
+  }
+  if (settings.charsetUtf8 && charSet == CharSet::kUnset) {
+    charSet = CharSet::kUtf8;
+    describeSetting("charset", "utf-8");
+  }
+}
+
+void FileWindow::describeSetting(const char* name, const char* value) {
+  if (settingsText[0] == 0) std::snprintf(settingsText, sizeof settingsText, "%s", kEditorConfigHeading);
+  std::size_t length = std::strlen(settingsText);
+  std::snprintf(settingsText + length, sizeof settingsText - length, "\n  %s = %s", name, value);
+}
+
+void FileWindow::showBrokenMessage() {
+  if (brokenMessage == nullptr) return;
+  showStatusMessage(brokenMessage);
+  brokenMessage = nullptr;
+}
+
+void FileWindow::tidyForSave(const char* name) {
+  if (viewOnly) return;
+  EditorConfig rules;
+  int line = 0;
+  EditorConfigRead read = readEditorConfig(name, rules, line);
+  if (read == EditorConfigRead::kBroken) {
+    if (line > 0) {
+      std::snprintf(brokenText, sizeof brokenText, kBrokenEditorConfigAt, line);
+      brokenMessage = brokenText;
+    } else {
+      brokenMessage = kBrokenEditorConfig;
+    }
+  }
+  if (read != EditorConfigRead::kRead || !(rules.trimTrailingWhitespace || rules.insertFinalNewline)) return;
+  beginChange();
+  if (rules.trimTrailingWhitespace) trimTrailingBlanks();
+  if (rules.insertFinalNewline) endWithLineEnd();
+  endChange();
+}
+
+void FileWindow::goToOpeningPlace() {
+  if (openingPlace.line == 0) return;
+  goToPlace(openingPlace);
+  openingPlace = TextPlace{};
+}
+
 void FileWindow::partLoaded(uint64_t done, uint64_t size) {
+  EditWindow::partLoaded(done, size);
+  // A line is read whole once the next one has begun.
+  if (shownEarly && openingPlace.line != 0 && openingPlace.line < lineCount()) {
+    goToOpeningPlace();
+    if (Console* console = activeConsole()) console->flush();
+  }
   if (shownEarly || loadingName == nullptr || size < kShowEarlyFrom || done >= size) return;
   if (lineCount() < desktopBottom() - desktopTop() + 1) return;
   // The window's hint goes on the stack above the reading one: the reading
@@ -348,6 +401,7 @@ void FileWindow::partLoaded(uint64_t done, uint64_t size) {
   open();
   pushStatus(kReadingHint);
   shownEarly = true;
+  if (openingPlace.line != 0 && openingPlace.line < lineCount()) goToOpeningPlace();
   if (Console* console = activeConsole()) console->flush();
 }
 
@@ -357,13 +411,14 @@ int FileWindow::newFile() {
 }
 
 int FileWindow::loadInput() {
-  int handle = openStandardInput();
-  if (handle < 0) {
+  OpenedFile opened = openStandardInput();
+  if (!opened) {
     postOrDrop(evError, 0, kNoStandardInput);
     return 0;
   }
+  int handle = opened.handle;
   pushStatus(kReadingHint);
-  int result = FileBuffer::loadStream(handle);
+  ReadResult result = FileBuffer::loadStream(handle);
   // The writer learns at its next write that nobody reads any more.
   closeFile(handle);
   popStatus();
@@ -378,11 +433,11 @@ int FileWindow::loadInput() {
   }
   // Nothing of it is on disk, so closing asks; a view has nothing to lose.
   modified = viewOnly ? 0 : 1;
-  if (result == kReadNoMemory) {
+  if (result == ReadResult::kNoMemory) {
     postOrDrop(evError, 0, kNotEnoughMemoryMessage);
-  } else if (result == kReadFailed) {
+  } else if (result == ReadResult::kFailed) {
     postOrDrop(evError, 0, kCannotReadInput);
-  } else if (result == kReadStopped) {
+  } else if (result == ReadResult::kStopped) {
     // The place after the last line end read is no line that came.
     int64_t lines = lineCount();
     if (lines > 0 && lineLength(last) == 0) --lines;
@@ -395,24 +450,34 @@ int FileWindow::loadInput() {
 
 int FileWindow::saveFile() {
   if (origin == kOriginUntitled) {
-    openFileDialog(kSaveNewFileTitle, kAllNames, kSaveNewFileReply, self);
+    openSaveAsDialog(kSaveNewFileTitle);
     return 0;
   }
   allowed = SaveAllowance{};
   return write(fileName);
 }
 
-int FileWindow::closeRequest() {
+bool FileWindow::closeRequest() {
   if (!modified) {
     postOrDrop(evWindow, wvCloseNow, self);
-    return 1;
+    return true;
   }
-  if (!ask(kSaveChangesQuestion, kSaveChangesText, fileName, kNameWidth)) {
+  // Yes closes once the text is saved; No closes without saving; Cancel
+  // keeps the window, and says so to an Exit under way.
+  Reply<Answer> reply{self, [this](Answer answer) {
+                        bool close = answer == Answer::kNo || (answer == Answer::kYes && saveFile());
+                        postOrDrop(evWindow, close ? wvCloseNow : wvCloseRefused, self);
+                      }};
+  if (!ask(kSaveChangesText, fileName, kNameWidth, reply)) {
     postOrDrop(evError, 0, kOutOfMemory);
     postOrDrop(evWindow, wvCloseRefused, self);
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
+}
+
+void FileWindow::openSaveAsDialog(const char* dialogTitle) {
+  openFileDialog(dialogTitle, kAllNames, {self, [this](const char* name) { saveAs(name); }});
 }
 
 int FileWindow::saveAs(const char* name) {
@@ -421,7 +486,9 @@ int FileWindow::saveAs(const char* name) {
     return 0;
   }
   if (fileExists(pendingName)) {
-    ask(kReplaceFileQuestion, kReplaceFileText, pendingName, kNameWidth);
+    ask(kReplaceFileText, pendingName, kNameWidth, {self, [this](Answer answer) {
+                                                      if (answer == Answer::kYes) renameAndWrite(pendingName);
+                                                    }});
     return 0;
   }
   return renameAndWrite(pendingName);
@@ -444,6 +511,13 @@ int FileWindow::writeAndTake(const char* name) {
   }
   if (!write(name)) return 0;
   if (name != fileName) std::memmove(fileName, name, std::strlen(name) + 1);
+  // A text that had no name takes its settings now; its tab width stays
+  // what the window has drawn with.
+  if (!settingsTaken) {
+    takeSettings(fileName, false);
+    settleText();
+    brokenMessage = nullptr;
+  }
   nameRead = outcome.written;
   nameRead.timed = origin == kOriginFile;
   drawFrame();
@@ -454,7 +528,7 @@ int FileWindow::writeAndTake(const char* name) {
 int FileWindow::write(const char* name) {
   // A directory or a FIFO is never written, and has no backup to ask about.
   if (const char* what = notAFile(name, kSaveIsADirectory, kSaveNotAFile)) {
-    postOrDrop(evError, kErrorNotAFile, what);
+    postOrDrop(evError, errorNumber(FileError::kNotAFile), what);
     return 0;
   }
   // Only the window's own name has a file read under it to compare with.
@@ -467,12 +541,14 @@ int FileWindow::write(const char* name) {
     allowed.backupHolds = fileIdentity(name, identity) && identity == partialFile &&
                           pathStatus(name, status) && status.time == partialTime;
   }
+  tidyForSave(name);
   pushStatus(kSavingHint);
   BufferWriter writer(*this);
   saveSafely(name, writer, mode, allowed, read, own ? nullptr : fileName, outcome);
   popStatus();
+  showBrokenMessage();
   showCursor();
-  int error = outcome.error;
+  FileError error = outcome.error;
   switch (outcome.result) {
     case SaveResult::kSaved: {
       time = outcome.written.time;
@@ -487,10 +563,16 @@ int FileWindow::write(const char* name) {
       return 1;
     }
     case SaveResult::kDeleted:
-      ask(kDeletedFileQuestion, kDeletedText, name, kForeignNameWidth);
+      ask(kDeletedText, name, kForeignNameWidth, {self, [this](Answer answer) {
+                                                    if (answer == Answer::kYes) writeTo(fileName);
+                                                  }});
       return 0;
     case SaveResult::kForeignChange:
-      ask(kForeignChangeQuestion, kForeignChangeText, name, kForeignNameWidth);
+      ask(kForeignChangeText, name, kForeignNameWidth, {self, [this](Answer answer) {
+                                                          if (answer == Answer::kYes) writeTo(fileName);
+                                                          if (answer == Answer::kNo)
+                                                            showMessage(kForeignChangeAdvice);
+                                                        }});
       return 0;
     case SaveResult::kNowALink:
     case SaveResult::kNowADifferentFile:
@@ -498,18 +580,28 @@ int FileWindow::write(const char* name) {
       return 0;
     case SaveResult::kNoBackup:
       setQuestionTarget(name);
-      ask(kNoBackupQuestion, kNoBackupText, name, kNameWidth);
+      ask(kNoBackupText, name, kNameWidth, {self, [this](Answer answer) {
+                                              if (answer != Answer::kYes) return;
+                                              allowed.withoutBackup = true;
+                                              writeAndTake(questionTarget);
+                                            }});
       return 0;
     case SaveResult::kHasLinks:
       setQuestionTarget(name);
-      ask(kBreakLinksQuestion, kBreakLinksText, name, kNameWidth);
+      ask(kBreakLinksText, name, kNameWidth, {self, [this](Answer answer) {
+                                                if (answer != Answer::kYes) return;
+                                                allowed.breakLinks = true;
+                                                writeAndTake(questionTarget);
+                                              }});
       return 0;
     case SaveResult::kAccessDenied:
       setQuestionTarget(name);
-      ask(kOverrideAccessQuestion, kOverrideAccessText, name, kNameWidth);
+      ask(kOverrideAccessText, name, kNameWidth, {self, [this](Answer answer) {
+                                                    if (answer == Answer::kYes) overrideAccess();
+                                                  }});
       return 0;
     case SaveResult::kCannotChangeAccess:
-      postOrDrop(evError, static_cast<uint16_t>(error), kCannotChangeAccess);
+      postOrDrop(evError, errorNumber(error), kCannotChangeAccess);
       return 0;
     case SaveResult::kPartial: {
       // The file now holds part of the text; its backup holds what it had.
@@ -531,21 +623,29 @@ int FileWindow::write(const char* name) {
     case SaveResult::kFailed:
       break;
   }
-  postOrDrop(evError, static_cast<uint16_t>(error), saveFailureText(error, name));
+  postOrDrop(evError, errorNumber(error), saveFailureText(error, name));
   return 0;
 }
 
 void FileWindow::askNameChanged(const char* name) {
   char shortName[shortPathSize(kForeignNameWidth)];
   shortenPath(shortName, name, kForeignNameWidth, sizeof shortName);
+  char question[kQuestionTextSize];
   if (outcome.result == SaveResult::kNowALink) {
     char shortTarget[shortPathSize(kForeignNameWidth)];
     shortenPath(shortTarget, outcome.linkTarget, kForeignNameWidth, sizeof shortTarget);
-    std::snprintf(questionText, sizeof questionText, kNowALinkText, shortName, shortTarget);
+    std::snprintf(question, sizeof question, kNowALinkText, shortName, shortTarget);
   } else {
-    std::snprintf(questionText, sizeof questionText, kNowADifferentText, shortName);
+    std::snprintf(question, sizeof question, kNowADifferentText, shortName);
   }
-  askQuestion(questionText, kNameChangedQuestion, self);
+  // What the name leads to now is not what the user had: saving over it is
+  // to be chosen, never the answer of an Enter typed ahead.
+  askQuestion(question,
+              {self,
+               [this](Answer answer) {
+                 if (answer == Answer::kYes) writeTo(fileName);
+               }},
+              {.defaultAnswer = Answer::kNo});
 }
 
 int FileWindow::overrideAccess() {
@@ -558,11 +658,12 @@ void FileWindow::setQuestionTarget(const char* name) {
   if (name != questionTarget) std::memmove(questionTarget, name, std::strlen(name) + 1);
 }
 
-int FileWindow::ask(uint16_t id, const char* format, const char* name, int width) {
+int FileWindow::ask(const char* format, const char* name, int width, Reply<Answer> reply) {
   char shortName[shortPathSize(kNameWidth)];
   shortenPath(shortName, name, width, sizeof shortName);
-  std::snprintf(questionText, sizeof questionText, format, shortName);
-  return askQuestion(questionText, id, self);
+  char question[kQuestionTextSize];
+  std::snprintf(question, sizeof question, format, shortName);
+  return askQuestion(question, reply) ? 1 : 0;
 }
 
 int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy) {
@@ -588,11 +689,11 @@ int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy)
     std::memcpy(copy + directoryLength + keep, suffix, suffixLength + 1);
     FileTime written;
     QuietProgress quiet;
-    int result = FileBuffer::save(copy, kEmergencyMode, written);
-    if (result == kSaveOk) return 1;
+    SaveStatus saved = FileBuffer::save(copy, kEmergencyMode, written);
+    if (saved.result == SaveResult::kSaved) return 1;
     // Only a taken name is worth another try here; a directory that may not
     // be written, or a full disk, fails for every name in it.
-    if (result != kSaveCannotCreate || fileError() != kErrorFileExists) return 0;
+    if (saved.result != SaveResult::kFailed || saved.error != FileError::kFileExists) return 0;
   }
   return 0;
 }

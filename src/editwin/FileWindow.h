@@ -4,20 +4,10 @@
 #include <cstdint>
 
 #include "editwin/EditWindow.h"
+#include "files/EditorConfig.h"
 #include "files/FileIdentity.h"
 #include "files/FileServices.h"
 #include "files/SafeSave.h"
-
-// Question ids of a file window, and the reply value of its name dialog.
-constexpr uint16_t kSaveChangesQuestion = 50;
-constexpr uint16_t kReplaceFileQuestion = 51;
-constexpr uint16_t kOverrideAccessQuestion = 52;
-constexpr uint16_t kForeignChangeQuestion = 53;
-constexpr uint16_t kNoBackupQuestion = 54;
-constexpr uint16_t kBreakLinksQuestion = 55;
-constexpr uint16_t kDeletedFileQuestion = 56;
-constexpr uint16_t kNameChangedQuestion = 57;
-constexpr uint16_t kSaveNewFileReply = 300;
 
 // Where the text of a file window came from.
 constexpr uint16_t kOriginFile = 0;      // read from an existing file
@@ -52,6 +42,7 @@ void setEmergencyDirectory(const char* directory);
 
 inline constexpr char kSavingHint[] = "~SAVING FILE...~";
 inline constexpr char kSaveNewFileTitle[] = " Save New File As ";
+inline constexpr char kSaveAsTitle[] = " Save as... ";
 
 inline constexpr char kCannotReadInput[] = "Could not read all of standard input";
 inline constexpr char kNoStandardInput[] = "There is no standard input to read";
@@ -69,6 +60,10 @@ inline constexpr char kSaveAccessDenied[] = "Could not save -- access denied";
 inline constexpr char kWriteError[] = "Could not save -- write error";
 inline constexpr char kCannotChangeAccess[] = "Access privilege could not be changed";
 inline constexpr char kNoBackupNameTooLong[] = "No backup: name too long";
+// A .editorconfig that is not in the format; its settings are not taken.
+inline constexpr char kBrokenEditorConfig[] = "Ignored a broken .editorconfig";
+inline constexpr char kBrokenEditorConfigAt[] = "Ignored a broken .editorconfig (line %d)";
+inline constexpr char kEditorConfigHeading[] = "From .editorconfig:";
 inline constexpr char kForeignChangeAdvice[] =
     "The recommended action in this case is to save\n"
     "your file under a different name, so that there\n"
@@ -82,7 +77,7 @@ inline constexpr char kForeignChangeAdvice[] =
 // write a read-only file, asks whether to save when it is closed with
 // changes, and writes its text under an emergency name when the program is
 // ended by a signal. Every question is a Yes/No/Cancel box whose answer
-// comes back as an event.
+// comes back to the question's own handler in the window.
 //
 // How a save keeps the file whole is the file services' (saveSafely): the
 // window asks the questions its result calls for and, on Yes, saves again
@@ -96,7 +91,9 @@ class FileWindow : public EditWindow {
 
   // Every change of a line marks the text modified (a line that could not be
   // made changed nothing); replacing and loading go through insertLine.
-  Line* insertLine(Line* before, Line* after, const char* text, uint16_t size) override;
+  Line* insertLine(Line* before, Line* after, const char* text, uint32_t size) override;
+  Line* replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                    uint32_t inserted) override;
   int deleteLine(Line* line) override;
   int openWithName(const char* name) override;
   // Back at the text as last written, the window is unchanged.
@@ -104,7 +101,6 @@ class FileWindow : public EditWindow {
   int modifiedMark() const override { return modified; }
   void restoreModifiedMark(int mark) override { modified = static_cast<uint16_t>(mark); }
   void handleEvent() override;
-  void includeFile(uint16_t dialogId, const char* name) override;
   // Signal-handler safe: stats, opens, writes and closes, nothing else.
   void emergencySave() override;
 
@@ -121,16 +117,24 @@ class FileWindow : public EditWindow {
   // dialog now decides.
   virtual int saveFile();
   // Asks whether to save a modified text; an unmodified window closes.
-  int closeRequest() override;
+  bool closeRequest() override;
+  // Save As: asks for a name in the file dialog under dialogTitle; the name
+  // chosen goes to saveAs.
+  virtual void openSaveAsDialog(const char* dialogTitle = kSaveAsTitle);
+  // Asks before it replaces another file, then writes the text under name
+  // and takes it as the window's.
   virtual int saveAs(const char* name);
   virtual int writeTo(const char* name);
   virtual int renameAndWrite(const char* name);
   // Writes the file of the last access question all the same.
   virtual int overrideAccess();
+  const char* settingsHelp() const override { return settingsText[0] != 0 ? settingsText : nullptr; }
+  // Where loadFile puts the cursor (none when its line is 0): a file shown
+  // while it is read goes there as soon as that line is read.
+  TextPlace openingPlace;
   uint16_t origin = kOriginFile;
   uint16_t modified = 0;
   char pendingName[kWindowFileNameSize] = {};  // the name of a Save As in progress
-  uint16_t saveAsArmed = 0;
   uint16_t mode = kModeRegular | kModeReadable | kModeWritable;
   FileTime time;  // of the file when it was last read or written
 
@@ -145,14 +149,42 @@ class FileWindow : public EditWindow {
   // already on the screen with the lines read so far.
   const char* loadingName = nullptr;
   bool shownEarly = false;
+  // The cursor to openingPlace, which is then used up.
+  void goToOpeningPlace();
+  // The .editorconfig settings of name taken as the window's: the indent
+  // of Tab and the block commands, and with the tab width too when
+  // withTabWidth (only before the text is first drawn). A broken file is
+  // said on the status line once the window shows (brokenMessage).
+  void takeSettings(const char* name, bool withTabWidth);
+  // What the settings ask of the text itself, once it is read or named: the
+  // line end of a text that is still empty, and UTF-8 for a text of plain
+  // ASCII. Listed for the help with the rest.
+  void settleText();
+  void describeSetting(const char* name, const char* value);
+  // Just before a write to name that its settings ask for: blanks at the
+  // lines' ends taken off and a final line end added, one change of the
+  // history. A view changes nothing.
+  void tidyForSave(const char* name);
+  void showBrokenMessage();
+  EditorConfig settings;
+  bool settingsTaken = false;
+  // The settings the window follows, "name = value" a line, after
+  // kEditorConfigHeading; empty for none.
+  char settingsText[320] = {};
+  // The status-line message of a broken .editorconfig still to be shown, or
+  // null.
+  const char* brokenMessage = nullptr;
+  char brokenText[64] = {};
   // The save behind every write, with what the user has allowed so far.
   int write(const char* name);
   // Writes to name and, when it is not the window's file, takes it as the
   // window's name.
   int writeAndTake(const char* name);
-  // Asks with the name shortened to width; 0 when no box could be had.
-  int ask(uint16_t id, const char* format, const char* name, int width);
-  // Asks whether to save over a name that no longer leads to the file read.
+  // Asks the question of format with the name shortened to width; the
+  // answer goes to reply. 0 when no box could be had.
+  int ask(const char* format, const char* name, int width, Reply<Answer> reply);
+  // Asks whether to save over a name that no longer leads to the file read;
+  // No is the default answer.
   void askNameChanged(const char* name);
   bool isOwnIdentity(uintptr_t param) const;
   // The name of the file a question of a save is about.

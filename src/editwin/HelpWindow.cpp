@@ -1,5 +1,7 @@
 #include "editwin/HelpWindow.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "core/EventQueue.h"
@@ -19,14 +21,29 @@ bool appendHelpLine(void* data, const char* text) {
 
 }  // namespace
 
-int HelpWindow::openHelp(HelpContext context, const char* hint) {
+// The lines of text, each up to a line end, and an empty one after them.
+bool appendLines(HelpWindow& window, const char* text) {
+  char line[kHelpWidth + 1];
+  while (*text != 0) {
+    const char* end = std::strchr(text, '\n');
+    std::size_t length = end != nullptr ? static_cast<std::size_t>(end - text) : std::strlen(text);
+    std::snprintf(line, sizeof line, "%.*s", static_cast<int>(length), text);
+    if (window.appendString(line) == nullptr) return false;
+    text += length;
+    if (*text == '\n') ++text;
+  }
+  return window.appendString("") != nullptr;
+}
+
+int HelpWindow::openHelp(HelpContext context, const char* hint, const char* settings) {
   if (!createWindow(kHelpTitle)) {
     postOrDrop(evError, 0, kOutOfMemory);
     return 0;
   }
   // The new text's one empty line goes; the help's lines take its place.
   clear();
-  if (!layOutHelp(context, hint, kHelpWidth, appendHelpLine, this)) {
+  if ((settings != nullptr && !appendLines(*this, settings)) ||
+      !layOutHelp(context, hint, kHelpWidth, appendHelpLine, this)) {
     clear();
     postOrDrop(evError, 0, kOutOfMemory);
     return 0;
@@ -66,13 +83,13 @@ void HelpWindow::handleEvent() {
   EditWindow::handleEvent();
 }
 
-int showHelp(HelpContext context, const char* hint) {
+int showHelp(HelpContext context, const char* hint, const char* settings) {
   HelpWindow* window = new (std::nothrow) HelpWindow;
   if (window == nullptr) {
     postOrDrop(evError, 0, kOutOfMemory);
     return 0;
   }
-  if (!window->openHelp(context, hint)) {
+  if (!window->openHelp(context, hint, settings)) {
     delete window;
     return 0;
   }

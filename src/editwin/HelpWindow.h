@@ -17,8 +17,9 @@ class HelpWindow : public EditWindow {
   ~HelpWindow() override = default;
 
   // Fills the text with the help of the place (the hint is the status line's
-  // text there) and opens the window; 0 when memory ran out, reported.
-  int openHelp(HelpContext context, const char* hint);
+  // text there), after the lines of settings when given (a line each up to
+  // a line end), and opens the window; 0 when memory ran out, reported.
+  int openHelp(HelpContext context, const char* hint, const char* settings = nullptr);
   void handleEvent() override;
   // The help's own hint in place of the editor's, one entry on the stack
   // as the edit window keeps.
@@ -26,4 +27,4 @@ class HelpWindow : public EditWindow {
 };
 
 // Opens a help window for the place; 0 (reported) when it cannot be had.
-int showHelp(HelpContext context, const char* hint);
+int showHelp(HelpContext context, const char* hint, const char* settings = nullptr);

@@ -44,7 +44,7 @@ int copyToSystemClipboard(BlockView& source) {
   // and measured exactly.
   size_t inside = 0;
   for (Line* line = source.blockBegin->next; line != nullptr && line != source.blockEnd; line = line->next) {
-    inside += lineLength(line) + (continuesInNext(line) ? 0 : 1);
+    inside += lineLength(line) + 1;
     if (!fits(inside)) return 0;
   }
   LineBuffer copy;
@@ -56,13 +56,12 @@ int copyToSystemClipboard(BlockView& source) {
   try {
     std::string text;
     for (Line* line = copy.first; line != nullptr; line = line->next) {
-      // The pieces of a long line go out joined, as the line they are.
       if (copy.charSet == CharSet::kUtf8) {
         appendUtf8Line(line->text, lineLength(line), text);
       } else {
         appendTextAsUtf8(line->text, lineLength(line), text);
       }
-      if (line->next != nullptr && !continuesInNext(line)) text += '\n';
+      if (line->next != nullptr) text += '\n';
       if (!fits(text.size())) return 0;
     }
     console->setClipboard(text);

@@ -31,9 +31,6 @@ constexpr int kDirectoryWidth = 24;
 constexpr char kPathLabel[] = "Pa&t&h";
 constexpr char kFilesLabel[] = "&F&iles";
 
-// The chosen full path; evFileChosen points here.
-char result[kPathSize];
-
 // No file and no subdirectory: nothing at all, or only the entries of the
 // directory itself and its parent, which every directory but the root has.
 bool listsNothing(const DirList& list) {
@@ -130,16 +127,16 @@ void FileDialog::deactivate() {
   Window::deactivate();
 }
 
-int FileDialog::closeRequest() {
-  if (!(flags & kViewShown)) return 1;
+bool FileDialog::closeRequest() {
+  if (!(flags & kViewShown)) return true;
   close();
   releaseSaveArea();
   postOrDrop(evWindow, wvClosed, self);
   if (chosen) {
-    chosen = 0;
-    if (Window* asker = openWindowOf(replyTarget)) asker->select();
+    chosen = false;
+    reply.deliver(chosenPath);
   }
-  return 1;
+  return true;
 }
 
 void FileDialog::setFocus(int which) {
@@ -181,16 +178,15 @@ void FileDialog::toggleFocus() { setFocus(focus == kFocusPath ? kFocusList : kFo
 void FileDialog::setPattern(const char* newPattern) { pattern = newPattern ? newPattern : kAllNames; }
 
 int FileDialog::choose(const char* name) {
-  std::strcpy(result, list.directory);
-  if (!joinPath(result, name, sizeof result)) {
+  std::strcpy(chosenPath, list.directory);
+  if (!joinPath(chosenPath, name, sizeof chosenPath)) {
     postOrDrop(evError, 0, kPathCouldNotBeRead);
     return 0;
   }
-  postOrDrop(evWindow, wvCloseRequest, self);
-  // A choice for a window that is gone is for nobody.
-  if (replyTarget && !openWindowOf(replyTarget)) return 1;
-  chosen = 1;
-  postOrDrop(evFileChosen, replyValue, result);
+  // The dialog is closed by the next pass: the list and the path field are
+  // still drawn on after a choice. Without that close the choice is not
+  // made, so that a later close without one cannot deliver it.
+  chosen = postEvent(evWindow, wvCloseRequest, self) != 0;
   return 1;
 }
 
@@ -220,8 +216,7 @@ int FileDialog::listPath(const char* pathOrPattern) {
   return listed;
 }
 
-int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newReplyValue,
-                     const void* newReplyTarget) {
+int FileDialog::open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply) {
   if (flags & kViewShown) {
     select();
     list.redraw();
@@ -235,9 +230,8 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   }
   setTitle(newTitle);
   focus = kFocusPath;
-  replyValue = newReplyValue;
-  replyTarget = newReplyTarget;
-  chosen = 0;
+  reply = pathReply;
+  chosen = false;
   frameAttr = attr(palette.cyan, palette.red);
   interiorAttr = attr(palette.cyan, palette.black);
   setPattern(newPattern);
@@ -263,6 +257,6 @@ int FileDialog::open(const char* newTitle, const char* newPattern, uint16_t newR
   return 1;
 }
 
-int openFileDialog(const char* title, const char* pattern, uint16_t replyValue, const void* replyTarget) {
-  return windowRing.fileDialog ? windowRing.fileDialog->open(title, pattern, replyValue, replyTarget) : 0;
+int openFileDialog(const char* title, const char* pattern, Reply<const char*> reply) {
+  return windowRing.fileDialog ? windowRing.fileDialog->open(title, pattern, reply) : 0;
 }

@@ -3,7 +3,9 @@
 #include <cstdint>
 
 #include "editing/InputLine.h"
+#include "files/Paths.h"
 #include "view/DirList.h"
+#include "windows/Reply.h"
 #include "windows/Window.h"
 
 inline constexpr char kNoMatchingFiles[] = "No matching files found in directory";
@@ -42,13 +44,10 @@ class FileList : public DirList {
 // closed as often as needed and never deleted in between, so a close request
 // only takes it off the screen.
 //
-// A choice is delivered as a close request for the dialog, then evFileChosen
-// with the caller's reply value and a pointer to a static buffer holding the
-// full path; the receiver must use or copy it before the dialog is opened
-// again. Closing without a choice delivers only evWindow wvClosed. A caller
-// that names a reply target (the window the choice is for) has that window
-// brought to the front as the dialog closes, so that it is the one the
-// result reaches; when it has been closed meanwhile, nothing is delivered.
+// A choice posts a close request for the dialog and keeps the full path;
+// once the dialog has closed, the path goes to the asker through the reply
+// bound when the dialog was opened, lasting while the reply runs. Closing
+// without a choice answers nothing.
 class FileDialog : public Window {
  public:
   FileDialog();
@@ -63,13 +62,13 @@ class FileDialog : public Window {
   }
   void activate() override;
   void deactivate() override;
-  int closeRequest() override;
+  bool closeRequest() override;
 
   virtual void setFocus(int which);
   virtual void toggleFocus();
   // Keeps the pointer; "*.*" for null.
   virtual void setPattern(const char* newPattern);
-  // Delivers the list's directory joined with name; 0 (nothing posted but an
+  // Chooses the list's directory joined with name; 0 (nothing posted but an
   // error) when the result would not fit.
   virtual int choose(const char* name);
   virtual void drawPath();
@@ -79,21 +78,20 @@ class FileDialog : public Window {
   // Shows the dialog with the path field focused. When it is shown already
   // it only comes to the front; the new arguments are then ignored. 0 (not
   // shown) when memory runs out.
-  virtual int open(const char* newTitle, const char* newPattern, uint16_t newReplyValue,
-                   const void* newReplyTarget = nullptr);
+  virtual int open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply);
   using Window::open;
 
   FileList list;
   InputLine pathField;
   uint16_t focus = kFocusPath;
   const char* pattern = "";  // not copied
-  uint16_t replyValue = 0;
-  const void* replyTarget = nullptr;  // the self of the window asking; null for none
+  Reply<const char*> reply;
 
  private:
   int hintPushed = 0;
-  // A choice was made: the close that follows brings the reply target up.
-  uint8_t chosen = 0;
+  // A choice was made: the close that follows gives chosenPath to the asker.
+  bool chosen = false;
+  char chosenPath[kPathSize] = {};
 };
 
 // The program's one file dialog: built (not open) with the other objects
@@ -102,5 +100,4 @@ class FileDialog : public Window {
 // destroyed; null before and after: windowRing.fileDialog.
 
 // open on the program's file dialog; 0 when there is none yet.
-int openFileDialog(const char* title, const char* pattern, uint16_t replyValue,
-                   const void* replyTarget = nullptr);
+int openFileDialog(const char* title, const char* pattern, Reply<const char*> reply);

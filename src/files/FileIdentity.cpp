@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-int fileIdentity(const char* path, FileIdentity& identity) {
+bool fileIdentity(const char* path, FileIdentity& identity) {
   struct stat info;
-  if (path == nullptr || stat(path, &info) != 0) return 0;
+  if (path == nullptr || stat(path, &info) != 0) return false;
   identity.device = static_cast<uint64_t>(info.st_dev);
   identity.number = static_cast<uint64_t>(info.st_ino);
-  return 1;
+  return true;
 }

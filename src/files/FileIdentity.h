@@ -11,7 +11,7 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// 1 with the identity of the file the path names (followed through symbolic
-// links), 0 when there is none. One stat and nothing else, so a signal
+// The identity of the file the path names (followed through symbolic links);
+// false when there is none. One stat and nothing else, so a signal
 // handler may call it.
-int fileIdentity(const char* path, FileIdentity& identity);
+bool fileIdentity(const char* path, FileIdentity& identity);

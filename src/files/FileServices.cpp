@@ -16,55 +16,49 @@
 
 namespace {
 
-int lastError = kErrorNone;
-
-int errorNumberOf(int systemError) {
+FileError errorOf(int systemError) {
   switch (systemError) {
     case ENOENT:
-      return kErrorFileNotFound;
+      return FileError::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return kErrorPathNotFound;
+      return FileError::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return kErrorTooManyFiles;
+      return FileError::kTooManyFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-      return kErrorAccessDenied;
+      return FileError::kAccessDenied;
     case EBADF:
-      return kErrorInvalidHandle;
+      return FileError::kInvalidHandle;
     case ENOMEM:
-      return kErrorNoMemory;
+      return FileError::kNoMemory;
     case EISDIR:
     case ENXIO:
     case ENODEV:
-      return kErrorNotAFile;
+      return FileError::kNotAFile;
     case EEXIST:
-      return kErrorFileExists;
+      return FileError::kFileExists;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return kErrorDiskFull;
+      return FileError::kDiskFull;
     case EIO:
-      return kErrorWriteFault;
+      return FileError::kWriteFault;
     default:
-      return kErrorGeneral;
+      return FileError::kGeneral;
   }
 }
 
-int failWith(int number) {
-  lastError = number;
-  return 0;
-}
+// The reason of the system call that failed last.
+FileError systemError() { return errorOf(errno); }
 
-int failWithSystemError() { return failWith(errorNumberOf(errno)); }
+OpenedFile failedOpen(FileError error) { return {-1, error}; }
 
-bool fitsPath(const char* path) {
-  if (path == nullptr || std::strlen(path) >= kPathSize) return failWith(kErrorPathNotFound);
-  return true;
-}
+// A path that does not fit is refused with kPathNotFound.
+bool fitsPath(const char* path) { return path != nullptr && std::strlen(path) < kPathSize; }
 
 // One open file. The handle is the slot's index; fd is -1 in a free slot.
 // atEnd is set once a Ctrl-Z was read in text mode: nothing after it exists.
@@ -84,15 +78,13 @@ struct OpenFile {
 constexpr int kHandles = 20;
 OpenFile openFiles[kHandles];
 
+// The open file of a handle; null (kInvalidHandle) for one not open.
 OpenFile* fileOf(int handle) {
-  if (handle < 0 || handle >= kHandles || openFiles[handle].fd < 0) {
-    lastError = kErrorInvalidHandle;
-    return nullptr;
-  }
+  if (handle < 0 || handle >= kHandles || openFiles[handle].fd < 0) return nullptr;
   return &openFiles[handle];
 }
 
-int claimHandle(int fd, int translation) {
+OpenedFile claimHandle(int fd, int translation) {
   for (int i = 0; i < kHandles; ++i) {
     if (openFiles[i].fd < 0) {
       OpenFile& file = openFiles[i];
@@ -101,12 +93,11 @@ int claimHandle(int fd, int translation) {
       file.atEnd = false;
       file.madeNew = false;
       file.beside = false;
-      return i;
+      return {i, FileError::kNone};
     }
   }
   close(fd);
-  lastError = kErrorTooManyFiles;
-  return -1;
+  return failedOpen(FileError::kTooManyFiles);
 }
 
 uint16_t modeOf(const struct stat& info) {
@@ -126,43 +117,45 @@ void fillStatus(const struct stat& info, FileStatus& status) {
 
 // Opens with O_NONBLOCK so that a FIFO without a writer or a device cannot
 // make the open wait, then makes sure it is a regular file before anything
-// is read or written; the flag is taken off again for the transfers.
-int openRegular(const char* path, int flags, mode_t permissions, int notRegularError) {
+// is read or written; the flag is taken off again for the transfers. The
+// file gets a handle in translation.
+OpenedFile openRegular(const char* path, int flags, mode_t permissions, FileError notRegular,
+                       int translation) {
   int fd;
   do {
     fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, permissions);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == EISDIR || errno == ENXIO || errno == ENODEV) return failWith(notRegularError), -1;
-    return failWithSystemError(), -1;
+    if (errno == EISDIR || errno == ENXIO || errno == ENODEV) return failedOpen(notRegular);
+    return failedOpen(systemError());
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return failWith(notRegularError), -1;
+    return failedOpen(notRegular);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return claimHandle(fd, translation);
 }
 
-// Writes all of count bytes, going on after partial writes and interrupts;
-// returns how many were written before a failure.
-std::size_t writeAll(int fd, const char* bytes, std::size_t count) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = write(fd, bytes + done, count - done);
+// Writes all of count bytes, going on after partial writes and interrupts:
+// how many were written before a failure, and the failure.
+BlockMoved writeAll(int fd, const char* bytes, std::size_t count) {
+  BlockMoved moved;
+  while (moved.bytes < count) {
+    ssize_t n = write(fd, bytes + moved.bytes, count - moved.bytes);
     if (n < 0) {
       if (errno == EINTR) continue;
-      failWithSystemError();
+      moved.error = systemError();
       break;
     }
     if (n == 0) {
-      failWith(kErrorDiskFull);
+      moved.error = FileError::kDiskFull;
       break;
     }
-    done += static_cast<std::size_t>(n);
+    moved.bytes += static_cast<std::size_t>(n);
   }
-  return done;
+  return moved;
 }
 
 constexpr int kNoRoom = 0;
@@ -171,7 +164,7 @@ constexpr int kCannotTell = 2;
 constexpr int kCannotOpen = 3;
 
 // Whether the existing regular file at path can take a text of bytes bytes:
-// kNoRoom (kErrorDiskFull) beyond the file size limit or when the file
+// kNoRoom (kDiskFull) beyond the file size limit or when the file
 // system has no room; kReserved when the file system gave the file the room
 // (without changing its size or contents); kCannotOpen when there is no such
 // file or it may not be opened for writing; kCannotTell when the file system
@@ -212,7 +205,6 @@ int reserveRoom(const char* path, int64_t bytes) {
 #endif
   }
   close(fd);
-  if (room == kNoRoom) failWith(kErrorDiskFull);
   return room;
 }
 
@@ -228,31 +220,26 @@ bool matchesPattern(const char* pattern, const char* name) {
 
 }  // namespace
 
-int fileError() { return lastError; }
-void setFileError(int number) { lastError = number; }
-
-int openForReading(const char* path, int translation) {
-  if (!fitsPath(path)) return -1;
+OpenedFile openForReading(const char* path, int translation) {
+  if (!fitsPath(path)) return failedOpen(FileError::kPathNotFound);
   // A first look by name, so that a device or a FIFO is not even opened.
   struct stat info;
-  if (stat(path, &info) != 0) return failWithSystemError(), -1;
-  if (!S_ISREG(info.st_mode)) return failWith(kErrorAccessDenied), -1;
-  int fd = openRegular(path, O_RDONLY, 0, kErrorAccessDenied);
-  return fd < 0 ? -1 : claimHandle(fd, translation);
+  if (stat(path, &info) != 0) return failedOpen(systemError());
+  if (!S_ISREG(info.st_mode)) return failedOpen(FileError::kAccessDenied);
+  return openRegular(path, O_RDONLY, 0, FileError::kAccessDenied, translation);
 }
 
-int createForWriting(const char* path, uint16_t mode, int translation) {
-  if (!fitsPath(path)) return -1;
+OpenedFile createForWriting(const char* path, uint16_t mode, int translation) {
+  if (!fitsPath(path)) return failedOpen(FileError::kPathNotFound);
   struct stat info;
-  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return failWith(kErrorNotAFile), -1;
+  if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) return failedOpen(FileError::kNotAFile);
   mode_t permissions = (mode & kModeWritable) ? 0666 : 0444;
   if (mode & kOwnerOnly) permissions &= 0600;
-  int fd = openRegular(path, O_WRONLY | O_CREAT | O_TRUNC, permissions, kErrorNotAFile);
-  return fd < 0 ? -1 : claimHandle(fd, translation);
+  return openRegular(path, O_WRONLY | O_CREAT | O_TRUNC, permissions, FileError::kNotAFile, translation);
 }
 
-int openForSaving(const char* path, uint16_t mode, int64_t bytes) {
-  if (!fitsPath(path)) return -1;
+OpenedFile openForSaving(const char* path, uint16_t mode, int64_t bytes) {
+  if (!fitsPath(path)) return failedOpen(FileError::kPathNotFound);
   mode_t permissions = (mode & kModeWritable) ? 0666 : 0444;
   if (mode & kOwnerOnly) permissions &= 0600;
   if (mode & kCreateNew) {
@@ -260,39 +247,39 @@ int openForSaving(const char* path, uint16_t mode, int64_t bytes) {
     do {
       fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return failWithSystemError(), -1;
-    int handle = claimHandle(fd, kBinaryMode);
-    if (handle < 0) {
+    if (fd < 0) return failedOpen(systemError());
+    OpenedFile opened = claimHandle(fd, kBinaryMode);
+    if (!opened) {
       unlink(path);
-      return -1;
+      return opened;
     }
-    OpenFile& file = openFiles[handle];
+    OpenFile& file = openFiles[opened.handle];
     file.madeNew = true;
     std::strcpy(file.newName, path);
-    return handle;
+    return opened;
   }
   struct stat info;
   if (stat(path, &info) != 0) {
-    if (errno != ENOENT) return failWithSystemError(), -1;
+    if (errno != ENOENT) return failedOpen(systemError());
     // Nothing there to lose: made as any new file.
     return createForWriting(path, mode, kBinaryMode);
   }
-  if (!S_ISREG(info.st_mode)) return failWith(kErrorNotAFile), -1;
+  if (!S_ISREG(info.st_mode)) return failedOpen(FileError::kNotAFile);
   int room = reserveRoom(path, bytes);
-  if (room == kNoRoom) return -1;
+  if (room == kNoRoom) return failedOpen(FileError::kDiskFull);
   if (room == kReserved || room == kCannotOpen || (mode & kBackedUp)) {
     return createForWriting(path, mode, kBinaryMode);
   }
   // Neither a backup nor reserved room: a failure half-way must not touch
   // the file, so the text goes to a new file beside the one the name leads
   // to (the edited file's own name may be a link), which then replaces it.
-  if (info.st_nlink > 1 && !(mode & kBreakLinks)) return failWith(kErrorHasLinks), -1;
+  if (info.st_nlink > 1 && !(mode & kBreakLinks)) return failedOpen(FileError::kHasLinks);
   char target[kPathSize];
-  if (realpath(path, target) == nullptr) return failWithSystemError(), -1;
+  if (realpath(path, target) == nullptr) return failedOpen(systemError());
   char newName[kPathSize];
-  int handle = createBeside(target, newName, kBinaryMode);
-  if (handle < 0) return -1;
-  OpenFile& file = openFiles[handle];
+  OpenedFile opened = createBeside(target, newName, kBinaryMode);
+  if (!opened) return opened;
+  OpenFile& file = openFiles[opened.handle];
   // The owner where it may be given (by the superuser), then the old file's
   // permissions; a group that may not be given gets no permission.
   mode_t kept = info.st_mode & 07777;
@@ -305,7 +292,7 @@ int openForSaving(const char* path, uint16_t mode, int64_t bytes) {
   file.beside = true;
   std::strcpy(file.newName, newName);
   std::strcpy(file.target, target);
-  return handle;
+  return opened;
 }
 
 bool savesInPlace(int handle) {
@@ -313,77 +300,74 @@ bool savesInPlace(int handle) {
   return file != nullptr && !file->madeNew;
 }
 
-int finishSave(int handle) {
+FileResult finishSave(int handle) {
   OpenFile* file = fileOf(handle);
-  if (file == nullptr) return 0;
+  if (file == nullptr) return FileError::kInvalidHandle;
   if (file->beside) {
     int result;
     do {
       result = fsync(file->fd);
     } while (result != 0 && errno == EINTR);
     if (result != 0) {
-      failWithSystemError();
+      FileError error = systemError();
       abandonSave(handle);
-      return 0;
+      return error;
     }
   }
   bool beside = file->beside;
-  if (!closeFile(handle)) {
+  if (FileResult closed = closeFile(handle); !closed) {
     if (file->madeNew) unlink(file->newName);
-    return 0;
+    return closed;
   }
   if (beside && rename(file->newName, file->target) != 0) {
-    failWithSystemError();
+    FileError error = systemError();
     unlink(file->newName);
-    return 0;
+    return error;
   }
-  return 1;
+  return {};
 }
 
 void abandonSave(int handle) {
   OpenFile* file = fileOf(handle);
   if (file == nullptr) return;
-  int error = lastError;
   close(file->fd);
   file->fd = -1;
   if (file->madeNew) unlink(file->newName);
-  lastError = error;
 }
 
-int createBeside(const char* path, char* temporary, int translation) {
-  if (!fitsPath(path)) return -1;
+OpenedFile createBeside(const char* path, char* temporary, int translation) {
+  if (!fitsPath(path)) return failedOpen(FileError::kPathNotFound);
   const char* slash = std::strrchr(path, '/');
   std::size_t directory = slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
   char stem[kNameSize];
   std::size_t stemLength = temporaryStem(stem, sizeof stem);
-  if (stemLength == 0 || directory + stemLength + 1 > kPathSize) return failWith(kErrorPathNotFound), -1;
+  if (stemLength == 0 || directory + stemLength + 1 > kPathSize) return failedOpen(FileError::kPathNotFound);
   std::memcpy(temporary, path, directory);
   std::memcpy(temporary + directory, stem, stemLength + 1);
   int fd = mkostemp(temporary, O_CLOEXEC);
   if (fd < 0) {
-    failWithSystemError();
+    FileError error = systemError();
     temporary[0] = 0;
-    return -1;
+    return failedOpen(error);
   }
   // Held while the file is written, so that a cleaning of the directory
   // by another run leaves it alone; the kernel lets go of it with the
   // process however that ends.
   lockWhileWritten(fd);
-  int handle = claimHandle(fd, translation);
-  if (handle < 0) {
+  OpenedFile opened = claimHandle(fd, translation);
+  if (!opened) {
     unlink(temporary);
-    return -1;
+    return opened;
   }
-  openFiles[handle].madeNew = true;
-  std::strcpy(openFiles[handle].newName, temporary);
-  return handle;
+  openFiles[opened.handle].madeNew = true;
+  std::strcpy(openFiles[opened.handle].newName, temporary);
+  return opened;
 }
 
-int adoptDescriptor(int fd, const char* unfinishedName) {
-  int handle = claimHandle(fd, kBinaryMode);
-  if (handle < 0) return -1;
-  if (unfinishedName != nullptr) markUnfinished(handle, unfinishedName);
-  return handle;
+OpenedFile adoptDescriptor(int fd, const char* unfinishedName) {
+  OpenedFile opened = claimHandle(fd, kBinaryMode);
+  if (opened && unfinishedName != nullptr) markUnfinished(opened.handle, unfinishedName);
+  return opened;
 }
 
 int descriptorOf(int handle) {
@@ -439,12 +423,12 @@ void removeUnfinishedFiles() {
   }
 }
 
-int takePermissions(int handle, const char* source, bool ownerWrite) {
+FileResult takePermissions(int handle, const char* source, bool ownerWrite) {
   OpenFile* file = fileOf(handle);
-  if (file == nullptr) return 0;
+  if (file == nullptr) return FileError::kInvalidHandle;
   struct stat from;
   struct stat to;
-  if (stat(source, &from) != 0 || fstat(file->fd, &to) != 0) return failWithSystemError();
+  if (stat(source, &from) != 0 || fstat(file->fd, &to) != 0) return systemError();
   mode_t allowed = from.st_mode & 0777;
   if (ownerWrite) allowed |= S_IWUSR;
   if (to.st_gid != from.st_gid && fchown(file->fd, static_cast<uid_t>(-1), from.st_gid) != 0) {
@@ -454,25 +438,25 @@ int takePermissions(int handle, const char* source, bool ownerWrite) {
   // holds too.
   mode_t mask = umask(0);
   umask(mask);
-  if (fchmod(file->fd, allowed & ~mask) != 0) return failWithSystemError();
-  return 1;
+  if (fchmod(file->fd, allowed & ~mask) != 0) return systemError();
+  return {};
 }
 
-int renameOnto(const char* from, const char* to) {
-  if (!fitsPath(from) || !fitsPath(to)) return 0;
-  if (rename(from, to) != 0) return failWithSystemError();
-  return 1;
+FileResult renameOnto(const char* from, const char* to) {
+  if (!fitsPath(from) || !fitsPath(to)) return FileError::kPathNotFound;
+  if (rename(from, to) != 0) return systemError();
+  return {};
 }
 
-int removeFile(const char* path) {
-  if (!fitsPath(path)) return 0;
-  if (unlink(path) != 0) return failWithSystemError();
-  return 1;
+FileResult removeFile(const char* path) {
+  if (!fitsPath(path)) return FileError::kPathNotFound;
+  if (unlink(path) != 0) return systemError();
+  return {};
 }
 
-int openStandardInput() {
+OpenedFile openStandardInput() {
   int fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (fd < 0) return failWithSystemError(), -1;
+  if (fd < 0) return {-1, systemError()};
   int stand;
   do {
     stand = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -499,20 +483,19 @@ bool waitForInput(int handle, int milliseconds) {
   return found > 0;
 }
 
-int readBlock(int handle, void* buffer, std::size_t count) {
+BlockMoved readBlock(int handle, void* buffer, std::size_t count) {
   OpenFile* file = fileOf(handle);
-  if (file == nullptr) return -1;
+  if (file == nullptr) return {0, FileError::kInvalidHandle};
   if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
   char* bytes = static_cast<char*>(buffer);
   for (;;) {
-    if (file->atEnd || count == 0) return 0;
+    if (file->atEnd || count == 0) return {};
     ssize_t n = read(file->fd, bytes, count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      failWithSystemError();
-      return -1;
+      return {0, systemError()};
     }
-    if (n == 0 || !file->text) return static_cast<int>(n);
+    if (n == 0 || !file->text) return {static_cast<std::size_t>(n), FileError::kNone};
     // Drop the CR bytes in place and end at a Ctrl-Z; a block of nothing but
     // CRs gives nothing to return, so read on rather than report the end.
     std::size_t kept = 0;
@@ -524,16 +507,16 @@ int readBlock(int handle, void* buffer, std::size_t count) {
       }
       if (c != '\r') bytes[kept++] = c;
     }
-    if (kept > 0 || file->atEnd) return static_cast<int>(kept);
+    if (kept > 0 || file->atEnd) return {kept, FileError::kNone};
   }
 }
 
-int writeBlock(int handle, const void* buffer, std::size_t count) {
+BlockMoved writeBlock(int handle, const void* buffer, std::size_t count) {
   OpenFile* file = fileOf(handle);
-  if (file == nullptr) return 0;
+  if (file == nullptr) return {0, FileError::kInvalidHandle};
   if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
   const char* bytes = static_cast<const char*>(buffer);
-  if (!file->text) return static_cast<int>(writeAll(file->fd, bytes, count));
+  if (!file->text) return writeAll(file->fd, bytes, count);
   // Expand LF to CR LF through a staging area; a source byte counts as
   // written only when all of its output was written.
   char staging[4096];
@@ -545,7 +528,8 @@ int writeBlock(int handle, const void* buffer, std::size_t count) {
       if (bytes[taken] == '\n') staging[filled++] = '\r';
       staging[filled++] = bytes[taken++];
     }
-    std::size_t written = writeAll(file->fd, staging, filled);
+    BlockMoved moved = writeAll(file->fd, staging, filled);
+    std::size_t written = moved.bytes;
     if (written < filled) {
       // Count the source bytes whose output got out completely.
       std::size_t out = 0;
@@ -556,57 +540,57 @@ int writeBlock(int handle, const void* buffer, std::size_t count) {
         out += width;
         ++done;
       }
-      return static_cast<int>(done);
+      return {done, moved.error};
     }
   }
-  return static_cast<int>(taken);
+  return {taken, FileError::kNone};
 }
 
-int closeFile(int handle) {
+FileResult closeFile(int handle) {
   OpenFile* file = fileOf(handle);
-  if (file == nullptr) return 0;
+  if (file == nullptr) return FileError::kInvalidHandle;
   int fd = file->fd;
   file->fd = -1;
   // After close the descriptor is gone whatever it returns; EINTR is not a
   // reason to close again.
-  if (close(fd) != 0 && errno != EINTR) return failWithSystemError();
-  return 1;
+  if (close(fd) != 0 && errno != EINTR) return systemError();
+  return {};
 }
 
-int fileStatus(int handle, FileStatus& status) {
+FileResult fileStatus(int handle, FileStatus& status) {
   OpenFile* file = fileOf(handle);
-  if (file == nullptr) return 0;
+  if (file == nullptr) return FileError::kInvalidHandle;
   struct stat info;
-  if (fstat(file->fd, &info) != 0) return failWithSystemError();
+  if (fstat(file->fd, &info) != 0) return systemError();
   fillStatus(info, status);
-  return 1;
+  return {};
 }
 
-int pathStatus(const char* path, FileStatus& status) {
-  if (!fitsPath(path)) return 0;
+FileResult pathStatus(const char* path, FileStatus& status) {
+  if (!fitsPath(path)) return FileError::kPathNotFound;
   struct stat info;
-  if (stat(path, &info) != 0) return failWithSystemError();
+  if (stat(path, &info) != 0) return systemError();
   fillStatus(info, status);
-  return 1;
+  return {};
 }
 
-int changePermission(const char* path, uint16_t mode) {
-  if (!fitsPath(path)) return 0;
+FileResult changePermission(const char* path, uint16_t mode) {
+  if (!fitsPath(path)) return FileError::kPathNotFound;
   struct stat info;
-  if (stat(path, &info) != 0) return failWithSystemError();
+  if (stat(path, &info) != 0) return systemError();
   mode_t permissions = info.st_mode & 07777;
   if (mode & kModeWritable) {
     permissions |= S_IWUSR;
   } else {
     permissions &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   }
-  if (chmod(path, permissions) != 0) return failWithSystemError();
-  return 1;
+  if (chmod(path, permissions) != 0) return systemError();
+  return {};
 }
 
-int findFirst(const char* patternPath, uint8_t mask, FindData& data) {
+FileResult findFirst(const char* patternPath, uint8_t mask, FindData& data) {
   findClose(data);
-  if (!fitsPath(patternPath)) return 0;
+  if (!fitsPath(patternPath)) return FileError::kPathNotFound;
   char directory[kPathSize];
   char pattern[kPathSize];
   const char* slash = std::strrchr(patternPath, '/');
@@ -620,14 +604,15 @@ int findFirst(const char* patternPath, uint8_t mask, FindData& data) {
     if (length == 0) std::strcpy(directory, "/");
     std::strcpy(pattern, slash + 1);
   }
-  if (std::strlen(pattern) >= kNameSize) return failWith(kErrorPathNotFound);
+  if (std::strlen(pattern) >= kNameSize) return FileError::kPathNotFound;
   std::size_t length = std::strlen(directory);
-  if (length + 2 > kPathSize) return failWith(kErrorPathNotFound);
+  if (length + 2 > kPathSize) return FileError::kPathNotFound;
   DIR* dir = opendir(directory);
   if (dir == nullptr) {
-    int number = errorNumberOf(errno);
-    if (number == kErrorFileNotFound || number == kErrorPathNotFound) number = kErrorNoMoreFiles;
-    return failWith(number);
+    FileError error = systemError();
+    if (error == FileError::kFileNotFound || error == FileError::kPathNotFound)
+      error = FileError::kNoMoreFiles;
+    return error;
   }
   data.directory = dir;
   data.mask = mask;
@@ -638,17 +623,17 @@ int findFirst(const char* patternPath, uint8_t mask, FindData& data) {
   return findNext(data);
 }
 
-int findNext(FindData& data) {
+FileResult findNext(FindData& data) {
   DIR* dir = static_cast<DIR*>(data.directory);
-  if (dir == nullptr) return failWith(kErrorNoMoreFiles);
+  if (dir == nullptr) return FileError::kNoMoreFiles;
   std::size_t pathLength = std::strlen(data.path);
   for (;;) {
     errno = 0;
     struct dirent* entry = readdir(dir);
     if (entry == nullptr) {
-      int number = errno == 0 ? kErrorNoMoreFiles : errorNumberOf(errno);
+      FileError error = errno == 0 ? FileError::kNoMoreFiles : systemError();
       findClose(data);
-      return failWith(number);
+      return error;
     }
     const char* name = entry->d_name;
     std::size_t nameLength = std::strlen(name);
@@ -678,7 +663,7 @@ int findNext(FindData& data) {
     std::memcpy(data.name, name, nameLength + 1);
     data.size = S_ISREG(info.st_mode) ? info.st_size : 0;
     data.attributes = attributes;
-    return 1;
+    return {};
   }
 }
 
@@ -689,13 +674,13 @@ void findClose(FindData& data) {
   }
 }
 
-int currentDirectory(char* out, std::size_t size) {
-  if (out == nullptr || size == 0) return failWith(kErrorGeneral);
+FileResult currentDirectory(char* out, std::size_t size) {
+  if (out == nullptr || size == 0) return FileError::kGeneral;
   if (getcwd(out, size) == nullptr) {
     out[0] = 0;
-    return failWith(errno == ERANGE ? kErrorPathNotFound : errorNumberOf(errno));
+    return errno == ERANGE ? FileError::kPathNotFound : systemError();
   }
-  return 1;
+  return {};
 }
 
 namespace {

@@ -86,14 +86,14 @@ const char* homeDirectory() {
 }
 
 // Copies text into out when it fits size bytes; otherwise leaves out empty.
-int copyIfFits(char* out, const char* text, std::size_t size) {
+bool copyIfFits(char* out, const char* text, std::size_t size) {
   std::size_t length = std::strlen(text);
   if (length >= size) {
     out[0] = 0;
-    return 0;
+    return false;
   }
   std::memmove(out, text, length + 1);
-  return 1;
+  return true;
 }
 
 // The position where the extension's dot of the last component stands, or
@@ -130,27 +130,27 @@ bool hasDrive(const char*) { return false; }
 
 bool isAbsolutePath(const char* path) { return path[0] == '/'; }
 
-int makeFullPath(char* out, const char* base, const char* path, std::size_t size) {
+bool makeFullPath(char* out, const char* base, const char* path, std::size_t size) {
   if (isAbsolutePath(path)) return copyIfFits(out, path, size);
   if (path[0] == '~' && (path[1] == 0 || path[1] == '/')) {
     const char* home = homeDirectory();
     if (home != nullptr) {
-      if (!copyIfFits(out, home, size)) return 0;
-      if (path[1] == 0 || path[2] == 0) return 1;
-      if (joinPath(out, path + 2, size)) return 1;
+      if (!copyIfFits(out, home, size)) return false;
+      if (path[1] == 0 || path[2] == 0) return true;
+      if (joinPath(out, path + 2, size)) return true;
       out[0] = 0;
-      return 0;
+      return false;
     }
   }
   // A copy first: base and out may be the same buffer.
-  if (!copyIfFits(out, base, size)) return 0;
-  if (joinPath(out, path, size)) return 1;
+  if (!copyIfFits(out, base, size)) return false;
+  if (joinPath(out, path, size)) return true;
   out[0] = 0;
   return 0;
 }
 
-int splitPath(const char* path, char* directory, char* name, std::size_t directorySize,
-              std::size_t nameSize) {
+bool splitPath(const char* path, char* directory, char* name, std::size_t directorySize,
+               std::size_t nameSize) {
   const char* slash = std::strrchr(path, '/');
   const char* namePart = slash != nullptr ? slash + 1 : path;
   std::size_t directoryLength = slash == nullptr ? 0 : (slash == path ? 1 : slash - path);
@@ -158,13 +158,13 @@ int splitPath(const char* path, char* directory, char* name, std::size_t directo
   if (directoryLength >= directorySize || nameLength >= nameSize) {
     directory[0] = 0;
     name[0] = 0;
-    return 0;
+    return false;
   }
   // The name first: path may be the directory buffer.
   std::memmove(name, namePart, nameLength + 1);
   std::memmove(directory, path, directoryLength);
   directory[directoryLength] = 0;
-  return 1;
+  return true;
 }
 
 // Writing never overtakes reading, so the path is its own output.
@@ -219,33 +219,33 @@ bool parentDirectory(char* directory) {
   return true;
 }
 
-int joinPath(char* directory, const char* name, std::size_t size) {
+bool joinPath(char* directory, const char* name, std::size_t size) {
   std::size_t length = std::strlen(directory);
   std::size_t nameLength = std::strlen(name);
   bool separator = length > 0 && directory[length - 1] != '/';
-  if (length + separator + nameLength >= size) return 0;
+  if (length + separator + nameLength >= size) return false;
   if (separator) directory[length++] = '/';
   std::memcpy(directory + length, name, nameLength + 1);
-  return 1;
+  return true;
 }
 
-int replaceExtension(char* name, const char* extension, std::size_t size) {
+ExtensionChange replaceExtension(char* name, const char* extension, std::size_t size) {
   char* dot = extensionDot(name);
-  if (dot == nullptr) return 0;
+  if (dot == nullptr) return ExtensionChange::kNoExtension;
   std::size_t keep = static_cast<std::size_t>(dot - name) + 1;
   std::size_t extensionLength = std::strlen(extension);
-  if (keep + extensionLength >= size) return -1;
+  if (keep + extensionLength >= size) return ExtensionChange::kTooLong;
   std::memcpy(name + keep, extension, extensionLength + 1);
-  return 1;
+  return ExtensionChange::kReplaced;
 }
 
-int appendExtension(char* name, const char* extension, std::size_t size) {
+bool appendExtension(char* name, const char* extension, std::size_t size) {
   std::size_t length = std::strlen(name);
   std::size_t extensionLength = std::strlen(extension);
-  if (length + 1 + extensionLength >= size) return 0;
+  if (length + 1 + extensionLength >= size) return false;
   name[length] = '.';
   std::memcpy(name + length + 1, extension, extensionLength + 1);
-  return 1;
+  return true;
 }
 
 void shortenPath(char* out, const char* path, int width, std::size_t size) {
@@ -289,49 +289,49 @@ int compareFileNames(const char* a, const char* b) {
 
 bool fileExists(const char* path) {
   FileStatus status;
-  if (pathStatus(path, status)) return true;
+  FileResult found = pathStatus(path, status);
   // Path not found: a component on the way is a plain file, or the name is
   // too long for the system; nothing can be there either way.
-  return fileError() != kErrorFileNotFound && fileError() != kErrorPathNotFound;
+  return found || (found.error != FileError::kFileNotFound && found.error != FileError::kPathNotFound);
 }
 
-bool copyFile(const char* source, const char* destination, bool ownerWrite) {
+FileResult copyFile(const char* source, const char* destination, bool ownerWrite) {
   struct stat from;
   struct stat to;
   if (stat(source, &from) == 0 && stat(destination, &to) == 0 && from.st_dev == to.st_dev &&
       from.st_ino == to.st_ino) {
-    setFileError(kErrorAccessDenied);
-    return false;
+    return FileError::kAccessDenied;
   }
-  int in = openForReading(source, kBinaryMode);
-  if (in < 0) return false;
+  OpenedFile opened = openForReading(source, kBinaryMode);
+  if (!opened) return opened.error;
+  int in = opened.handle;
   // The copy is made under a name of its own and takes the destination's
   // name only when complete: a failed copy leaves the old one as it was, and
   // a link planted under the name is replaced, never written through.
   char temporary[kPathSize];
-  int out = createBeside(destination, temporary, kBinaryMode);
-  if (out < 0) {
+  OpenedFile made = createBeside(destination, temporary, kBinaryMode);
+  if (!made) {
     closeFile(in);
-    return false;
+    return made.error;
   }
+  int out = made.handle;
   // The copy must not be readable by anyone the original is closed to; it is
   // made owner-only and narrowed before any byte is in it.
-  bool complete = takePermissions(out, source, ownerWrite) != 0;
+  FileResult result = takePermissions(out, source, ownerWrite);
   // Large blocks: a backup of a big file costs about what cp does, not ten
   // thousand system calls more. Outside the stack, and copyFile is never
   // called from a signal handler, so one area serves every call.
   static char buffer[1 << 18];
-  while (complete) {
-    int n = readBlock(in, buffer, sizeof buffer);
-    if (n < 0) complete = false;
-    if (n <= 0) break;
-    if (writeBlock(out, buffer, static_cast<std::size_t>(n)) != n) complete = false;
+  while (result) {
+    BlockMoved read = readBlock(in, buffer, sizeof buffer);
+    result = read.error;
+    if (read.bytes == 0) break;
+    BlockMoved written = writeBlock(out, buffer, read.bytes);
+    if (written.bytes != read.bytes) result = written.error;
   }
-  if (!closeFile(out)) complete = false;
+  if (FileResult closed = closeFile(out); result && !closed) result = closed;
   closeFile(in);
-  if (complete && renameOnto(temporary, destination)) return true;
-  int error = fileError();
-  removeFile(temporary);
-  setFileError(error);
-  return false;
+  if (result) result = renameOnto(temporary, destination);
+  if (!result) removeFile(temporary);
+  return result;
 }

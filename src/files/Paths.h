@@ -41,16 +41,16 @@ bool isAbsolutePath(const char* path);
 
 // out := path completed against base: an absolute path stays as it is, `~`
 // or `~/...` is taken under the home directory, anything else is joined to
-// base. Nothing is looked up on the disk; `.` and `..` stay. Returns 1, or 0
-// when the result does not fit (out is then empty).
-[[nodiscard]] int makeFullPath(char* out, const char* base, const char* path, std::size_t size = kPathSize);
+// base. Nothing is looked up on the disk; `.` and `..` stay. False when the
+// result does not fit (out is then empty).
+[[nodiscard]] bool makeFullPath(char* out, const char* base, const char* path, std::size_t size = kPathSize);
 
 // Splits path at its last `/` into the directory before it (`/` itself when
 // that slash is the first character) and the name after it; a path without
-// `/` has an empty directory. Returns 1, or 0 when a part does not fit (both
-// outputs are then empty).
-int splitPath(const char* path, char* directory, char* name, std::size_t directorySize = kPathSize,
-              std::size_t nameSize = kNameSize);
+// `/` has an empty directory. False when a part does not fit (both outputs
+// are then empty).
+bool splitPath(const char* path, char* directory, char* name, std::size_t directorySize = kPathSize,
+               std::size_t nameSize = kNameSize);
 
 // Drops empty and "." components and takes ".." back, in place, so that two
 // spellings of one path compare equal. A ".." above the root stays at the
@@ -64,19 +64,20 @@ void tidyPath(char* path);
 bool parentDirectory(char* directory);
 
 // Appends name to directory, with a `/` between them unless directory is
-// empty or already ends with one. Returns 1, or 0 (nothing changed) when the
-// result would not fit.
-[[nodiscard]] int joinPath(char* directory, const char* name, std::size_t size = kPathSize);
+// empty or already ends with one. False (nothing changed) when the result
+// would not fit.
+[[nodiscard]] bool joinPath(char* directory, const char* name, std::size_t size = kPathSize);
 
 // Replaces what follows the last `.` of the last component by extension; a
 // dot that begins the component does not start an extension (".profile" has
-// none). Returns 1 when replaced, 0 when the name has no extension (nothing
-// changed), -1 when the result would not fit (nothing changed).
-[[nodiscard]] int replaceExtension(char* name, const char* extension, std::size_t size = kPathSize);
+// none). Nothing changes when the name has none or the result would not fit.
+enum class ExtensionChange { kReplaced, kNoExtension, kTooLong };
+[[nodiscard]] ExtensionChange replaceExtension(char* name, const char* extension,
+                                               std::size_t size = kPathSize);
 
-// Appends `.` and extension. Returns 1, or 0 (nothing changed) when the
-// result would not fit.
-[[nodiscard]] int appendExtension(char* name, const char* extension, std::size_t size = kPathSize);
+// Appends `.` and extension. False (nothing changed) when the result would
+// not fit.
+[[nodiscard]] bool appendExtension(char* name, const char* extension, std::size_t size = kPathSize);
 
 // Fits a path (UTF-8 where it is valid) into width - 1 cells for display:
 // the path itself when it takes fewer than width, else its first 4 cells,
@@ -88,8 +89,9 @@ void shortenPath(char* out, const char* path, int width, std::size_t size);
 // Room for a path shortened to width cells, most characters' forms whole.
 constexpr std::size_t shortPathSize(int width) { return static_cast<std::size_t>(width) * 4 + 1; }
 
-// Compares exactly, byte by byte (names keep their case on this file
-// system); 0 when equal, otherwise the difference of the first unequal pair.
+// Orders names exactly, byte by byte (names keep their case on this file
+// system), as strcmp does: 0 when equal, otherwise the difference of the
+// first unequal pair.
 int compareFileNames(const char* a, const char* b);
 
 // False only when the file is known not to exist: its status fails with "no
@@ -99,9 +101,9 @@ bool fileExists(const char* path);
 // Copies source to destination byte for byte into a new file beside the
 // destination, which replaces it (a link under that name included) only when
 // complete; the copy may be read by no one the source is closed to, its
-// group included. True only when every byte was written; false when a file
-// cannot be opened, a read or a write fails, or both names are the same file,
-// and the destination is then left as it was. With ownerWrite the owner may
+// group included. Done only when every byte was written; it fails when a file
+// cannot be opened, a read or a write fails, or both names are the same file
+// (kAccessDenied), and the destination is then left as it was. With ownerWrite the owner may
 // write the copy even where the source is read-only; without it the copy is
 // no wider open than the source at all.
-[[nodiscard]] bool copyFile(const char* source, const char* destination, bool ownerWrite = true);
+[[nodiscard]] FileResult copyFile(const char* source, const char* destination, bool ownerWrite = true);

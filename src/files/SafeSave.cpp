@@ -25,36 +25,39 @@ char inPlaceFile[kPathSize];
 char inPlaceBackup[kPathSize];
 volatile bool inPlaceActive = false;
 
-int systemError() {
+FileError systemError() {
   // The mapping of the file services, by a failed call of theirs.
   switch (errno) {
     case ENOENT:
-      return kErrorFileNotFound;
+      return FileError::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return kErrorPathNotFound;
+      return FileError::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return kErrorTooManyFiles;
+      return FileError::kTooManyFiles;
     case EACCES:
     case EPERM:
     case EROFS:
-      return kErrorAccessDenied;
+      return FileError::kAccessDenied;
     case ENOMEM:
-      return kErrorNoMemory;
+      return FileError::kNoMemory;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return kErrorDiskFull;
+      return FileError::kDiskFull;
     case EIO:
-      return kErrorWriteFault;
+      return FileError::kWriteFault;
     case EEXIST:
-      return kErrorFileExists;
+      return FileError::kFileExists;
     default:
-      return kErrorGeneral;
+      return FileError::kGeneral;
   }
 }
+
+// The result of a system call: done, or failed for errno's reason.
+FileResult checked(bool done) { return done ? FileResult{} : FileResult{systemError()}; }
 
 bool refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
@@ -236,8 +239,8 @@ bool syncFile(int fd) {
 
 // Backs target up under backup: by a second hard link where the file is to
 // be replaced (the old file itself then is the backup), else by a copy.
-// 2 when a complete backup holds the old text, 0 when none could be made.
-int backUp(const char* target, const char* backup, bool asLink) {
+// Done when a complete backup holds the old text.
+FileResult backUp(const char* target, const char* backup, bool asLink) {
   if (asLink) {
     char directory[kPathSize];
     char temporary[kPathSize];
@@ -245,14 +248,14 @@ int backUp(const char* target, const char* backup, bool asLink) {
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
       if (!pickTemporaryName(directory, temporary, attempt)) break;
       if (link(target, temporary) == 0) {
-        if (rename(temporary, backup) == 0) return 2;
+        if (rename(temporary, backup) == 0) return {};
         unlink(temporary);
         break;
       }
       if (errno != EEXIST) break;
     }
   }
-  return copyFile(target, backup, false) ? 2 : 0;
+  return copyFile(target, backup, false);
 }
 
 // Whether the file system gives the file at path room for bytes without
@@ -271,10 +274,9 @@ struct Target {
   struct stat info;
 };
 
-void finish(SaveOutcome& outcome, SaveResult result, int error = kErrorNone) {
+void finish(SaveOutcome& outcome, SaveResult result, FileError error = FileError::kNone) {
   outcome.result = result;
   outcome.error = error;
-  if (error != kErrorNone) setFileError(error);
 }
 
 // Writes the text in place into target; backup names its backup (empty for
@@ -299,44 +301,41 @@ void writeInPlace(const Target& target, TextWriter& writer, const char* backup, 
     fd = open(target.path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    int error = systemError();
+    FileError error = systemError();
     giveModeBack();
-    return finish(outcome, error == kErrorAccessDenied ? SaveResult::kAccessDenied : SaveResult::kFailed,
-                  error);
+    return finish(outcome,
+                  error == FileError::kAccessDenied ? SaveResult::kAccessDenied : SaveResult::kFailed, error);
   }
   struct stat opened;
   if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != target.info.st_ino) {
     close(fd);
     giveModeBack();
-    return finish(outcome, SaveResult::kFailed, kErrorGeneral);
+    return finish(outcome, SaveResult::kFailed, FileError::kGeneral);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   bool reserved = false;
   if (!reserveRoom(fd, writer.textBytes(), reserved)) {
-    int error = systemError();
+    FileError error = systemError();
     close(fd);
     giveModeBack();
     return finish(outcome, SaveResult::kFailed, error);
   }
-  int handle = adoptDescriptor(fd, nullptr);
-  if (handle < 0) {
+  OpenedFile adopted = adoptDescriptor(fd, nullptr);
+  if (!adopted) {
     giveModeBack();
-    return finish(outcome, SaveResult::kFailed, fileError());
+    return finish(outcome, SaveResult::kFailed, adopted.error);
   }
   std::strcpy(inPlaceFile, target.path);
   std::strcpy(inPlaceBackup, backup);
   inPlaceActive = true;
-  bool complete = ftruncate(fd, 0) == 0 || (setFileError(systemError()), false);
-  if (complete) complete = writer.writeText(handle);
-  if (complete && !syncFile(fd)) complete = (setFileError(systemError()), false);
-  int error = fileError();
-  if (!closeFile(handle) && complete) {
-    complete = false;
-    error = fileError();
-  }
+  FileResult written = checked(ftruncate(fd, 0) == 0);
+  if (written) written = writer.writeText(adopted.handle);
+  if (written) written = checked(syncFile(fd));
+  FileResult closed = closeFile(adopted.handle);
+  if (written) written = closed;
   inPlaceActive = false;
   giveModeBack();
-  if (!complete) return finish(outcome, SaveResult::kPartial, error);
+  if (!written) return finish(outcome, SaveResult::kPartial, written.error);
   finish(outcome, SaveResult::kSaved);
 }
 
@@ -355,12 +354,13 @@ Replaced replace(const Target& target, TextWriter& writer, SaveOutcome& outcome)
     finish(outcome, SaveResult::kFailed, systemError());
     return Replaced::kFailed;
   }
-  int handle = adoptDescriptor(fd, unnamed ? nullptr : name);
-  if (handle < 0) {
+  OpenedFile opened = adoptDescriptor(fd, unnamed ? nullptr : name);
+  if (!opened) {
     if (!unnamed) unlink(name);
-    finish(outcome, SaveResult::kFailed, fileError());
+    finish(outcome, SaveResult::kFailed, opened.error);
     return Replaced::kFailed;
   }
+  int handle = opened.handle;
   auto drop = [&] { abandonSave(handle); };
   // Owner and group first (giving them takes set-id bits away), then the
   // mode, then the attributes (an ACL among them fits itself to the mode).
@@ -376,17 +376,16 @@ Replaced replace(const Target& target, TextWriter& writer, SaveOutcome& outcome)
     return Replaced::kInPlace;
   }
   bool reserved = false;
-  bool complete = reserveRoom(fd, writer.textBytes(), reserved) || (setFileError(systemError()), false);
-  if (complete) complete = writer.writeText(handle);
-  if (complete && !syncFile(fd)) complete = (setFileError(systemError()), false);
-  if (complete && unnamed) {
-    complete = nameNewFile(fd, directory, name) || (setFileError(systemError()), false);
-    if (complete) markUnfinished(handle, name);
+  FileResult written = checked(reserveRoom(fd, writer.textBytes(), reserved));
+  if (written) written = writer.writeText(handle);
+  if (written) written = checked(syncFile(fd));
+  if (written && unnamed) {
+    written = checked(nameNewFile(fd, directory, name));
+    if (written) markUnfinished(handle, name);
   }
-  if (!complete) {
-    int error = fileError();
+  if (!written) {
     drop();
-    finish(outcome, SaveResult::kFailed, error);
+    finish(outcome, SaveResult::kFailed, written.error);
     return Replaced::kFailed;
   }
   // From here on a signal leaves the name to the next cleaning rather
@@ -432,44 +431,41 @@ void saveNewFile(const char* path, TextWriter& writer, uint16_t mode, const Save
   bool unnamed = false;
   int fd = makeNewFile(directory, name, unnamed);
   if (fd < 0) {
-    int error = systemError();
-    if (error == kErrorAccessDenied && allowed.overrideAccess) {
+    FileError error = systemError();
+    if (error == FileError::kAccessDenied && allowed.overrideAccess) {
       // Nothing there whose permission could be changed.
       struct stat info;
-      int statError = stat(path, &info) != 0 ? systemError() : kErrorAccessDenied;
+      FileError statError = stat(path, &info) != 0 ? systemError() : FileError::kAccessDenied;
       return finish(outcome, SaveResult::kCannotChangeAccess, statError);
     }
-    return finish(outcome, error == kErrorAccessDenied ? SaveResult::kAccessDenied : SaveResult::kFailed,
-                  error);
+    return finish(outcome,
+                  error == FileError::kAccessDenied ? SaveResult::kAccessDenied : SaveResult::kFailed, error);
   }
-  int handle = adoptDescriptor(fd, unnamed ? nullptr : name);
-  if (handle < 0) {
+  OpenedFile opened = adoptDescriptor(fd, unnamed ? nullptr : name);
+  if (!opened) {
     if (!unnamed) unlink(name);
-    return finish(outcome, SaveResult::kFailed, fileError());
+    return finish(outcome, SaveResult::kFailed, opened.error);
   }
+  int handle = opened.handle;
   mode_t permissions = (mode & kModeWritable) ? 0666 : 0444;
   if (mode & kOwnerOnly) permissions &= 0600;
   mode_t mask = umask(0);
   umask(mask);
-  bool complete = fchmod(fd, permissions & ~mask) == 0 || (setFileError(systemError()), false);
-  if (complete) complete = writer.writeText(handle);
-  if (complete && !syncFile(fd)) complete = (setFileError(systemError()), false);
-  if (complete && unnamed) {
-    complete = nameNewFile(fd, directory, name) || (setFileError(systemError()), false);
-    if (complete) markUnfinished(handle, name);
+  FileResult written = checked(fchmod(fd, permissions & ~mask) == 0);
+  if (written) written = writer.writeText(handle);
+  if (written) written = checked(syncFile(fd));
+  if (written && unnamed) {
+    written = checked(nameNewFile(fd, directory, name));
+    if (written) markUnfinished(handle, name);
   }
-  if (complete) {
+  if (written) {
     markFinished(handle);
-    if (rename(name, path) != 0) {
-      setFileError(systemError());
-      unlink(name);
-      complete = false;
-    }
+    written = checked(rename(name, path) == 0);
+    if (!written) unlink(name);
   }
-  if (!complete) {
-    int error = fileError();
+  if (!written) {
     abandonSave(handle);
-    return finish(outcome, SaveResult::kFailed, error);
+    return finish(outcome, SaveResult::kFailed, written.error);
   }
   closeFile(handle);
   syncDirectory(path);
@@ -485,11 +481,11 @@ void recordName(const char* path, NameRecord& record) {
   fill(record, &name, stat(path, &file) == 0 ? &file : nullptr);
 }
 
-int backupName(const char* path, char* backup) {
+BackupName backupName(const char* path, char* backup) {
   const char* slash = std::strrchr(path, '/');
   const char* base = slash == nullptr ? path : slash + 1;
   const char* dot = std::strrchr(base, '.');
-  if (dot != nullptr && dot != base && std::strcmp(dot + 1, "BAK") == 0) return 0;
+  if (dot != nullptr && dot != base && std::strcmp(dot + 1, "BAK") == 0) return BackupName::kIsABackup;
   std::size_t length = std::strlen(path);
   char directory[kPathSize];
   directoryOf(path, directory);
@@ -497,11 +493,11 @@ int backupName(const char* path, char* backup) {
   if (limit <= 0) limit = kNameSize - 1;
   if (std::strlen(base) + sizeof kBackupSuffix - 1 > static_cast<std::size_t>(limit) ||
       length + sizeof kBackupSuffix > kPathSize) {
-    return -1;
+    return BackupName::kTooLong;
   }
   std::memcpy(backup, path, length);
   std::memcpy(backup + length, kBackupSuffix, sizeof kBackupSuffix);
-  return 1;
+  return BackupName::kMade;
 }
 
 void removeStaleTemporaries(const char* path) {
@@ -542,7 +538,7 @@ void saveSafely(const char* path, TextWriter& writer, uint16_t mode, const SaveA
                 const NameRecord* read, const char* backUpOwn, SaveOutcome& outcome) {
   outcome = SaveOutcome{};
   if (path == nullptr || std::strlen(path) >= kPathSize)
-    return finish(outcome, SaveResult::kFailed, kErrorPathNotFound);
+    return finish(outcome, SaveResult::kFailed, FileError::kPathNotFound);
   // The name as it is, before anything under it is followed.
   struct stat name;
   bool named = lstat(path, &name) == 0;
@@ -575,8 +571,8 @@ void saveSafely(const char* path, TextWriter& writer, uint16_t mode, const SaveA
   if (backUpOwn != nullptr && std::strcmp(backUpOwn, path) != 0) {
     char ownBackup[kPathSize];
     struct stat own;
-    if (backupName(backUpOwn, ownBackup) > 0 && stat(backUpOwn, &own) == 0 && S_ISREG(own.st_mode) &&
-        !(named && own.st_dev == name.st_dev && own.st_ino == name.st_ino)) {
+    if (backupName(backUpOwn, ownBackup) == BackupName::kMade && stat(backUpOwn, &own) == 0 &&
+        S_ISREG(own.st_mode) && !(named && own.st_dev == name.st_dev && own.st_ino == name.st_ino)) {
       (void)copyFile(backUpOwn, ownBackup, false);
     }
   }
@@ -589,36 +585,36 @@ void saveSafely(const char* path, TextWriter& writer, uint16_t mode, const SaveA
       std::strcpy(target.path, path);
     }
     if (stat(target.path, &target.info) != 0) return finish(outcome, SaveResult::kFailed, systemError());
-    if (!S_ISREG(target.info.st_mode)) return finish(outcome, SaveResult::kNotAFile, kErrorNotAFile);
+    if (!S_ISREG(target.info.st_mode)) return finish(outcome, SaveResult::kNotAFile, FileError::kNotAFile);
     bool denied = faccessat(AT_FDCWD, target.path, W_OK, AT_EACCESS) != 0;
     if (denied && !refused(errno)) return finish(outcome, SaveResult::kFailed, systemError());
     if (denied && !allowed.overrideAccess)
-      return finish(outcome, SaveResult::kAccessDenied, kErrorAccessDenied);
+      return finish(outcome, SaveResult::kAccessDenied, FileError::kAccessDenied);
     removeStaleTemporaries(target.path);
     // The backup, beside the name the user knows. A backup that is a hard
     // link of the file (left by a replacing save that then failed) is the
     // old text itself, and none of the file's other links.
     char backup[kPathSize] = "";
-    int backupNamed = backupName(path, backup);
-    if (backupNamed <= 0) backup[0] = 0;
+    BackupName backupNamed = backupName(path, backup);
+    if (backupNamed != BackupName::kMade) backup[0] = 0;
+    bool backupWanted = !allowed.withoutBackup && !allowed.backupHolds;
     struct stat old;
-    bool backupIsFile = backupNamed > 0 && lstat(backup, &old) == 0 && old.st_dev == target.info.st_dev &&
-                        old.st_ino == target.info.st_ino;
+    bool backupIsFile = backupNamed == BackupName::kMade && lstat(backup, &old) == 0 &&
+                        old.st_dev == target.info.st_dev && old.st_ino == target.info.st_ino;
     nlink_t otherLinks = target.info.st_nlink - 1 - (backupIsFile ? 1 : 0);
     bool inPlace = mustWriteInPlace(target, otherLinks > 0 && !allowed.breakLinks);
-    int backupState = 1;  // 1: none needed, 2: complete, 0: failed
-    if (backupNamed < 0 && !allowed.withoutBackup && !allowed.backupHolds) outcome.backupNameTooLong = true;
-    if (backupNamed > 0 && !allowed.withoutBackup && !allowed.backupHolds) {
-      if (backupIsFile && !inPlace) {
-        backupState = 2;
-      } else {
+    bool backedUp = false;  // a complete backup holds the old text
+    if (backupNamed == BackupName::kTooLong && backupWanted) outcome.backupNameTooLong = true;
+    if (backupNamed == BackupName::kMade && backupWanted) {
+      if (!backupIsFile || inPlace) {
         // A write in place would write through such a link as well.
         if (backupIsFile) unlink(backup);
-        backupState = backUp(target.path, backup, !inPlace);
+        FileResult made = backUp(target.path, backup, !inPlace);
+        if (!made) return finish(outcome, SaveResult::kNoBackup, made.error);
       }
-      if (backupState == 0) return finish(outcome, SaveResult::kNoBackup, fileError());
+      backedUp = true;
     }
-    bool asLink = backupState == 2 && !inPlace;
+    bool asLink = backedUp && !inPlace;
     if (!inPlace) {
       Replaced replaced = replace(target, writer, outcome);
       if (replaced == Replaced::kFailed) return;
@@ -626,18 +622,18 @@ void saveSafely(const char* path, TextWriter& writer, uint16_t mode, const SaveA
         inPlace = true;
         // A backup that is the old file itself would be written over.
         if (asLink) unlink(backup);
-        if (asLink && !copyFile(target.path, backup, false)) {
-          return finish(outcome, SaveResult::kNoBackup, fileError());
+        if (asLink) {
+          FileResult copied = copyFile(target.path, backup, false);
+          if (!copied) return finish(outcome, SaveResult::kNoBackup, copied.error);
         }
       }
     }
     if (inPlace) {
       // Other hard links are kept by a write in place; one without any
       // copy of the old text the user is asked about first.
-      bool backedUp = backupState == 2 || allowed.backupHolds;
-      if (otherLinks > 0 && !backedUp && !allowed.withoutBackup && !allowed.breakLinks &&
-          !roomReserved(target.path, writer.textBytes())) {
-        return finish(outcome, SaveResult::kHasLinks, kErrorHasLinks);
+      if (otherLinks > 0 && !backedUp && !allowed.backupHolds && !allowed.withoutBackup &&
+          !allowed.breakLinks && !roomReserved(target.path, writer.textBytes())) {
+        return finish(outcome, SaveResult::kHasLinks, FileError::kHasLinks);
       }
       writeInPlace(target, writer, backup, allowed.overrideAccess, outcome);
     }

@@ -25,9 +25,9 @@ class TextWriter {
  public:
   virtual ~TextWriter() = default;
   virtual int64_t textBytes() = 0;
-  // Writes the whole text through writeBlock; false when a write failed
-  // (the error number set).
-  virtual bool writeText(int handle) = 0;
+  // Writes the whole text through writeBlock; the reason of the write that
+  // failed.
+  virtual FileResult writeText(int handle) = 0;
 };
 
 // What a name was when its file was read or last written.
@@ -70,7 +70,7 @@ enum class SaveResult {
 
 struct SaveOutcome {
   SaveResult result = SaveResult::kFailed;
-  int error = kErrorNone;
+  FileError error = FileError::kNone;
   // The backup's name would be longer than a name may be: none was made.
   bool backupNameTooLong = false;
   // The file was (or, for kPartial, was being) written in place.
@@ -89,10 +89,11 @@ struct SaveOutcome {
 void saveSafely(const char* path, TextWriter& writer, uint16_t mode, const SaveAllowance& allowed,
                 const NameRecord* read, const char* backUpOwn, SaveOutcome& outcome);
 
-// The backup name of path (path and ".BAK"), into backup (kPathSize
-// bytes): 1, 0 when path is itself a backup (its extension is BAK), -1 when
-// the name would be longer than the file system allows.
-int backupName(const char* path, char* backup);
+// The backup name of path (path and ".BAK"), into backup (kPathSize bytes),
+// unless path is itself a backup (its extension is BAK) or the name would be
+// longer than the file system allows.
+enum class BackupName { kMade, kIsABackup, kTooLong };
+BackupName backupName(const char* path, char* backup);
 
 // Removes what earlier runs left in path's directory when ended at once:
 // temporary files of ours, owned by this user, that no one holds locked.

@@ -24,7 +24,7 @@ namespace journal {
 inline constexpr char kMagic[8] = {'T', 'I', 'V', 'A', 'J', 'N', 'L', '1'};
 constexpr std::size_t kRecordHeadSize = 17;
 // No record is bigger: a line's text is at most kMaxLineLength bytes.
-constexpr uint32_t kMaxPayload = 1u << 30;
+constexpr uint32_t kMaxPayload = (1u << 31) + 64;
 constexpr uint32_t kFormatVersion = 1;
 // The end of the line before a line that has none.
 constexpr uint8_t kNoLineBefore = 3;

@@ -19,10 +19,7 @@ bool validEnd(uint8_t end) { return end <= static_cast<uint8_t>(LineEnd::kCrLf);
 
 JournalReplay::JournalReplay(int fd) : reader(fd) {}
 
-JournalReplay::~JournalReplay() {
-  std::free(step);
-  std::free(scratch);
-}
+JournalReplay::~JournalReplay() { std::free(step); }
 
 bool JournalReplay::readHeader(journal::Header& out) {
   Record record;
@@ -33,16 +30,6 @@ bool JournalReplay::readHeader(journal::Header& out) {
   headerRead = true;
   out = header;
   return true;
-}
-
-char* JournalReplay::scratchFor(std::size_t size) {
-  if (size > scratchSize) {
-    void* fresh = std::realloc(scratch, size);
-    if (fresh == nullptr) return nullptr;
-    scratch = static_cast<char*>(fresh);
-    scratchSize = size;
-  }
-  return scratch;
 }
 
 bool JournalReplay::readBase(LineBuffer& text) {
@@ -63,19 +50,12 @@ bool JournalReplay::readBase(LineBuffer& text) {
     while (in.remaining() > 0) {
       uint32_t length = in.get32();
       uint8_t end = in.get8();
-      const unsigned char* bytes = length <= kMaxLineLength ? in.get(length) : nullptr;
+      const unsigned char* bytes = length <= static_cast<uint32_t>(kMaxLineLength) ? in.get(length) : nullptr;
       if (bytes == nullptr || in.isShort() || !validEnd(end)) {
         broken = true;
         return false;
       }
-      char* line = scratchFor(length + 1u);
-      if (line == nullptr) {
-        noMemory = true;
-        return false;
-      }
-      std::memcpy(line, bytes, length);
-      line[length] = 0;
-      Line* made = text.insertLine(text.last, nullptr, line, static_cast<uint16_t>(length + 1u));
+      Line* made = text.insertLine(text.last, nullptr, reinterpret_cast<const char*>(bytes), length + 1u);
       if (made == nullptr) {
         noMemory = true;
         return false;
@@ -179,11 +159,8 @@ int JournalReplay::apply(LineBuffer& text, UndoHistory* history, RecordType type
       Line* prev = number > 0 ? text.lineWithNumber(static_cast<int32_t>(number - 1)) : nullptr;
       if (number > 0 && prev == nullptr) return 0;
       Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : text.first;
-      char* line = scratchFor(length + 1);
-      if (line == nullptr) return -1;
-      if (length > 0) std::memcpy(line, bytes, length);
-      line[length] = 0;
-      Line* made = text.insertLine(prev, next, line, static_cast<uint16_t>(length + 1));
+      Line* made = text.insertLine(prev, next, reinterpret_cast<const char*>(bytes),
+                                   static_cast<uint32_t>(length + 1));
       if (made == nullptr) return -1;
       setLineEnd(made, static_cast<LineEnd>(end));
       if (prev != nullptr && before != journal::kNoLineBefore) setLineEnd(prev, static_cast<LineEnd>(before));
@@ -200,15 +177,9 @@ int JournalReplay::apply(LineBuffer& text, UndoHistory* history, RecordType type
       if (line == nullptr || !validEnd(end)) return 0;
       std::size_t old = lineLength(line);
       if (offset > old || removed > old - offset) return 0;
-      std::size_t length = old - removed + inserted;
-      if (length > static_cast<std::size_t>(kMaxLineLength)) return 0;
-      char* fresh = scratchFor(length + 1);
-      if (fresh == nullptr) return -1;
-      std::memcpy(fresh, line->text, offset);
-      if (inserted > 0) std::memcpy(fresh + offset, bytes, inserted);
-      std::memcpy(fresh + offset + inserted, line->text + offset + removed, old - offset - removed);
-      fresh[length] = 0;
-      Line* made = text.replaceLine(line, fresh, static_cast<uint16_t>(length + 1));
+      if (old - removed + inserted > static_cast<std::size_t>(kMaxLineLength)) return 0;
+      Line* made = text.replaceSpan(line, offset, removed, reinterpret_cast<const char*>(bytes),
+                                    static_cast<uint32_t>(inserted));
       if (made == nullptr) return -1;
       setLineEnd(made, static_cast<LineEnd>(end));
       return 1;

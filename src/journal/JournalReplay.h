@@ -47,7 +47,6 @@ class JournalReplay {
   // 1 applied, 0 does not fit, -1 no memory.
   int apply(LineBuffer& text, UndoHistory* history, journal::RecordType type, const unsigned char* payload,
             uint32_t size);
-  char* scratchFor(std::size_t size);
 
   journal::RecordReader reader;
   journal::Header header;
@@ -58,6 +57,4 @@ class JournalReplay {
   unsigned char* step = nullptr;
   std::size_t stepUsed = 0;
   std::size_t stepCapacity = 0;
-  char* scratch = nullptr;
-  std::size_t scratchSize = 0;
 };

@@ -1,7 +1,7 @@
 #include "menus/CommandSet.h"
 
-int isCommandEnabled(const CommandSet* set, int command) {
-  if (!set || command < 0 || command >= kCommandCount) return 0;
+bool isCommandEnabled(const CommandSet* set, int command) {
+  if (!set || command < 0 || command >= kCommandCount) return false;
   return set->enabled.test(static_cast<std::size_t>(command));
 }
 

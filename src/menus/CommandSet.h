@@ -12,7 +12,7 @@ struct CommandSet {
 };
 
 // Numbers outside 0 to 239 are never enabled.
-int isCommandEnabled(const CommandSet* set, int command);
+bool isCommandEnabled(const CommandSet* set, int command);
 void setCommandEnabled(CommandSet* set, int command, int enabled);
 // Every command enabled: what the application does before it builds the menus.
 void enableAllCommands(CommandSet* set);

@@ -53,7 +53,7 @@ class MenuBar : public EventHandler {
   uint8_t menuMode = 0;
   uint8_t pulledDown = 0;
   const CommandSet* commandSet = nullptr;
-  uint8_t titleSave[saveAreaBytes(kMenuTextMax, 1)] = {};
+  SaveAreaOf<kMenuTextMax, 1> titleSave;
   MenuTitle* currentTitle = nullptr;
   MenuTitle* firstTitle = nullptr;
   MenuTitle* lastTitle = nullptr;

@@ -16,7 +16,7 @@ MenuBox::MenuBox() {
 
 MenuBox::~MenuBox() { releaseSaveArea(); }
 
-int MenuBox::layout(MenuItem* first, int x, int y, const CommandSet* set) {
+bool MenuBox::layout(MenuItem* first, int x, int y, const CommandSet* set) {
   commandSet = set;
   firstItem = first;
   maxWidth = 0;
@@ -44,9 +44,9 @@ int MenuBox::layout(MenuItem* first, int x, int y, const CommandSet* set) {
   currentIndex = 1;
   releaseSaveArea();
   saveArea = allocSaveArea(x1, y1, x2, y2);
-  if (!saveArea) return 0;
+  if (!saveArea) return false;
   flags |= kViewOwnsSaveArea;
-  return 1;
+  return true;
 }
 
 void MenuBox::open() {
@@ -60,8 +60,8 @@ void MenuBox::open() {
   highlight();
 }
 
-int MenuBox::close() {
-  int wasShown = FramedView::close();
+bool MenuBox::close() {
+  bool wasShown = FramedView::close();
   if (parent) parent->activate();
   windowRing.currentMenuBox = parent;
   return wasShown;
@@ -140,16 +140,16 @@ void MenuBox::pick() {
   postOrDrop(evMenuPick, static_cast<uint16_t>(command), uintptr_t{0});
 }
 
-int MenuBox::findShortcut(uint16_t key, int& command) {
+bool MenuBox::findShortcut(uint16_t key, int& command) {
   for (MenuItem* item = firstItem; item; item = item->next) {
     if (item->key == key && isCommandEnabled(commandSet, item->command)) {
       command = item->command;
-      return 1;
+      return true;
     }
     MenuTitle* submenu = item->submenu;
-    if (submenu && submenu->box && submenu->box->findShortcut(key, command)) return 1;
+    if (submenu && submenu->box && submenu->box->findShortcut(key, command)) return true;
   }
-  return 0;
+  return false;
 }
 
 void MenuBox::handleEvent() {

@@ -28,11 +28,11 @@ class MenuBox : public FramedView {
   // draws its frame and items and highlights the current item.
   void open() override;
   // Puts back what it covered; the parent is active and current again.
-  int close() override;
+  bool close() override;
 
   // Bounds from the items at (x, y), submenus laid out below their items,
-  // and the save area; 0 when the area cannot be had.
-  int layout(MenuItem* first, int x, int y, const CommandSet* set);
+  // and the save area; false when the area cannot be had.
+  bool layout(MenuItem* first, int x, int y, const CommandSet* set);
   void drawItem(MenuItem* item, int row);
   void highlight();
   void removeHighlight();
@@ -42,9 +42,9 @@ class MenuBox : public FramedView {
   // Opens the submenu or posts evMenuPick; a disabled item does nothing.
   void pick();
   // The command of the first enabled item with this shortcut, this box's
-  // items in order, each submenu searched before the walk goes on; 1 when
+  // items in order, each submenu searched before the walk goes on; true when
   // found.
-  int findShortcut(uint16_t key, int& command);
+  bool findShortcut(uint16_t key, int& command);
 
   uint8_t maxWidth = 0;
   uint8_t currentIndex = 1;  // 1-based position of currentItem
@@ -52,7 +52,7 @@ class MenuBox : public FramedView {
   MenuItem* currentItem = nullptr;
   MenuItem* firstItem = nullptr;
   MenuItem* lastItem = nullptr;
-  uint8_t highlightSave[saveAreaBytes(kMenuTextMax, 1)] = {};
+  SaveAreaOf<kMenuTextMax, 1> highlightSave;
   const CommandSet* commandSet = nullptr;
   uint8_t itemCount = 0;
   MenuBox* parent = nullptr;  // the box that opens this one; null at the top

@@ -43,8 +43,8 @@ uint8_t drawMenuText(int x1, int y, int x2, uint8_t normalAttr, uint8_t hotAttr,
   return hotLetter;
 }
 
-int hotLetterMatches(uint16_t key, uint8_t hotLetter) {
+bool hotLetterMatches(uint16_t key, uint8_t hotLetter) {
   uint8_t c = static_cast<uint8_t>(key & 0xFF);
-  if (hotLetter == 0 || c >= 128 || hotLetter >= 128) return 0;
+  if (hotLetter == 0 || c >= 128 || hotLetter >= 128) return false;
   return asciiUpper(c) == asciiUpper(hotLetter);
 }

@@ -23,4 +23,4 @@ uint8_t drawMenuText(int x1, int y, int x2, uint8_t normalAttr, uint8_t hotAttr,
 // Whether a key's character byte selects a hot letter: equal after folding
 // a to z to upper case. Characters of 128 or more, and the 0 of a text
 // without a marker, never match.
-int hotLetterMatches(uint16_t key, uint8_t hotLetter);
+bool hotLetterMatches(uint16_t key, uint8_t hotLetter);

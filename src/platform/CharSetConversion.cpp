@@ -58,6 +58,32 @@ long utf8ToPc(const char* text, size_t length, char* out, PcConversion rule, uin
   return static_cast<long>(used);
 }
 
+bool utf8FitsPc(const char* text, size_t length, PcConversion rule) {
+  for (size_t i = 0; i < length;) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    uint32_t codePoint = 0;
+    int size = byte < 0x80 ? 0 : decodeUtf8(text + i, length - i, codePoint);
+    if (size <= 0) {
+      ++i;
+      continue;
+    }
+    int pc = rule == PcConversion::kExact ? exactPcByte(codePoint) : unicodeToCp437(codePoint);
+    if (pc <= 0) return false;
+    i += static_cast<size_t>(size);
+  }
+  return true;
+}
+
+size_t pcUtf8Length(const char* text, size_t length) {
+  size_t used = 0;
+  char bytes[3];
+  for (size_t i = 0; i < length; ++i) {
+    auto byte = static_cast<uint8_t>(text[i]);
+    used += byte < 0x80 ? 1 : static_cast<size_t>(cp437ToUtf8(byte, bytes));
+  }
+  return used;
+}
+
 long pcToUtf8(const char* text, size_t length, char* out, size_t capacity) {
   size_t used = 0;
   char bytes[3];

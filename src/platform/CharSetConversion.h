@@ -31,6 +31,12 @@ enum class PcConversion : uint8_t { kExact, kTyped };
 // given, is then that character.
 long utf8ToPc(const char* text, size_t length, char* out, PcConversion rule, uint32_t* lacking = nullptr);
 
+// Whether utf8ToPc of the text would succeed, without writing it.
+bool utf8FitsPc(const char* text, size_t length, PcConversion rule);
+
+// The bytes of the UTF-8 form of a PC text.
+size_t pcUtf8Length(const char* text, size_t length);
+
 // The UTF-8 form of a PC text into out, which has room for capacity bytes:
 // its length, or -1 when it needs more (each PC byte 0x80-0xFF takes 2 or 3).
 long pcToUtf8(const char* text, size_t length, char* out, size_t capacity);

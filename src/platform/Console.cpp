@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/Unicode.h"
+
 namespace {
 
 Console* current = nullptr;
@@ -23,12 +25,18 @@ void setActiveConsole(Console* console) { current = console; }
 // the newest console's.
 Console::Console() { resizeScreen(kLayoutColumns, kLayoutRows); }
 
+bool Console::widthsChanged() const { return laidOutWidths != widthGeneration(); }
+
 bool Console::screenNeedsResize() const {
+  if (widthsChanged()) return true;
   if (wantedColumns <= 0 || wantedRows <= 0) return false;
   return laidOutColumns(wantedColumns) != screenWidth() || laidOutRows(wantedRows) != screenHeight();
 }
 
 void Console::resizeScreen(int columns, int rows) {
+  // Taken as laid out even when memory runs out below: the screen is drawn
+  // again at its old size, and not asked for again and again.
+  laidOutWidths = widthGeneration();
   std::size_t count = static_cast<std::size_t>(laidOutColumns(columns)) * laidOutRows(rows);
   std::vector<uint8_t> resized(count * 2);
   std::vector<uint32_t> resizedPlane(count);

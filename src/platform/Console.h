@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clusters.h"
 #include "platform/Geometry.h"
 
 // The stand-in for the PC's text screen memory, BIOS video and keyboard
@@ -15,10 +16,12 @@
 // The screen's second plane: per cell, a Unicode character shown there in
 // place of the cell's PC byte, or 0 for none (the PC byte shows). The PC byte
 // and the attribute stay what was written; writing a PC byte clears the
-// cell's entry, changing only the attribute keeps it. A wide character takes
-// two cells: the first holds it, the second kWideTail.
+// cell's entry, changing only the attribute keeps it. An entry is one code
+// point (bits 0-20), or a grapheme cluster of several by reference
+// (kClusterReference, platform/Clusters.h). A character of several cells
+// takes them all: the first holds it with kWideHead, each other kWideTail.
+// A wide code point takes two cells, a cluster the cells it was interned for.
 constexpr uint32_t kWideTail = 0x80000000u;
-// Set beside the code point of a wide character's first cell.
 constexpr uint32_t kWideHead = 0x40000000u;
 constexpr uint32_t kPlaneCodePoint = 0x1FFFFFu;
 
@@ -66,8 +69,13 @@ class Console {
   int terminalColumns() const { return wantedColumns; }
   int terminalRows() const { return wantedRows; }
   // Whether the screen laid out for the terminal's size differs from the
-  // screen's size now.
+  // screen's size now, or the screen was laid out before the widths of
+  // emoji sequences last changed (widthsChanged).
   bool screenNeedsResize() const;
+  // Whether the widths of emoji sequences changed (the terminal answered a
+  // probe, platform/Unicode.h) since the screen was last resized: every
+  // text is to be measured and drawn again.
+  bool widthsChanged() const;
   // Makes the screen the size laid out for a terminal of columns x rows (the
   // geometry's size too), all blank. Throws std::bad_alloc without memory;
   // the screen is then as it was.
@@ -113,8 +121,8 @@ class Console {
   // Whether a key or mouse report is already waiting to be read.
   virtual bool inputPending() = 0;
 
-  // Mouse driver. reset returns 1 when a mouse is present.
-  virtual int mouseReset() = 0;
+  // Mouse driver. reset tells whether a mouse is present.
+  virtual bool mouseReset() = 0;
   virtual void mouseShow() {}
   virtual void mouseHide() {}
   // Function 3; each call takes at most one queued change of state.
@@ -151,8 +159,19 @@ class Console {
  protected:
   std::vector<uint8_t> cells;
   std::vector<uint32_t> plane;
+  // The plane's clusters are kept by every sweep.
+  class PlaneHolder : public ClusterHolder {
+   public:
+    explicit PlaneHolder(const std::vector<uint32_t>& held) : entries(held) {}
+    void markClusters() const override { ::markClusters(entries.data(), entries.size()); }
+
+   private:
+    const std::vector<uint32_t>& entries;
+  };
+  PlaneHolder planeHolder{plane};
   int wantedColumns = 0;
   int wantedRows = 0;
+  uint32_t laidOutWidths = 0;
   int mode = kColourTextMode;
   int page = 0;
   uint8_t cursorStart = 6;

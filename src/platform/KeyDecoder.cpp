@@ -354,7 +354,21 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t count, uint64_t nowMs) {
   if (pending.size() <= count) pendingSince = nowMs;
 }
 
+void KeyDecoder::expectCursorReports(int count, uint64_t nowMs) {
+  reportsExpected = count;
+  reportsSince = nowMs;
+}
+
+bool KeyDecoder::popCursorReport(int& row, int& column) {
+  if (reports.empty()) return false;
+  row = reports.front().row;
+  column = reports.front().column;
+  reports.pop_front();
+  return true;
+}
+
 void KeyDecoder::expire(uint64_t nowMs) {
+  if (reportsExpected > 0 && nowMs >= reportsSince + kCursorReportTimeoutMs) reportsExpected = 0;
   // Skipping belongs to one burst of bytes; a later key must not be eaten.
   if (nowMs >= lastFeedMs + kSequenceTimeoutMs) skippingSequence = skippingString = false;
   if (pasting) {
@@ -733,6 +747,15 @@ void KeyDecoder::interpretCsi(uint8_t marker, size_t paramsStart, size_t paramsE
       push(codeKey(static_cast<uint32_t>(first), bits, static_cast<uint32_t>(p.value(0, 1))));
       return;
     case 'R':
+      if (reportsExpected > 0 && p.count == 2) {
+        --reportsExpected;
+        try {
+          reports.push_back({static_cast<int>(first), static_cast<int>(p.value(1))});
+        } catch (const std::bad_alloc&) {
+          // The answer is lost: its probe keeps the width it had.
+        }
+        return;
+      }
       // Only CSI R and CSI 1;m R are F3; CSI row;column R reports the cursor.
       if (p.count == 0 || (p.count == 2 && first == 1 && p.value(1) >= 2)) pushSpecial(kSpF1 + 2, bits);
       return;

@@ -69,6 +69,16 @@ class KeyDecoder {
   // Whether the terminal answered a kitty keyboard protocol query.
   bool kittyReported() const { return kittySeen; }
 
+  // The console has asked the terminal for count cursor-position reports at
+  // nowMs. Until as many came, or kCursorReportTimeoutMs passed, CSI row ;
+  // column R is a report, never a key (from row 1 it would read as F3).
+  void expectCursorReports(int count, uint64_t nowMs);
+  int cursorReportsExpected() const { return reportsExpected; }
+  // The oldest report not yet taken, its row and column from 1; false when
+  // there is none.
+  bool popCursorReport(int& row, int& column);
+  static constexpr int kCursorReportTimeoutMs = 1000;
+
   static constexpr int kEscapeTimeoutMs = 25;
   static constexpr size_t kMaxPasteBytes = size_t{16} << 20;
 
@@ -153,4 +163,11 @@ class KeyDecoder {
   uint32_t lastFlags = 0;
   uint32_t popped = 0;
   std::deque<MouseState> mouseStates;
+  int reportsExpected = 0;
+  uint64_t reportsSince = 0;
+  struct CursorReport {
+    int row;
+    int column;
+  };
+  std::deque<CursorReport> reports;
 };

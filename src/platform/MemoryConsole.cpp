@@ -1,5 +1,6 @@
 #include "platform/MemoryConsole.h"
 
+#include "platform/Clusters.h"
 #include "platform/CodePage437.h"
 #include "platform/KeyWords.h"
 #include "platform/Unicode.h"
@@ -52,11 +53,11 @@ std::string MemoryConsole::takePaste() {
   return text;
 }
 
-int MemoryConsole::mouseReset() {
-  if (!hasMouse) return 0;
+bool MemoryConsole::mouseReset() {
+  if (!hasMouse) return false;
   mouse = MouseState{};
   mouseQueue.clear();
-  return 1;
+  return true;
 }
 
 MouseState MemoryConsole::mouseState() {
@@ -106,6 +107,12 @@ std::string MemoryConsole::cellShown(int column, int row) const {
   size_t cell = static_cast<size_t>(row) * screenWidth() + column;
   uint32_t entry = plane[cell];
   if (entry == kWideTail) return {};
+  if (isClusterReference(entry)) {
+    size_t count = 0;
+    const char* bytes = clusterBytes(entry, count);
+    if (bytes) return std::string(bytes, count);
+    entry = 0;  // the renderer shows the PC byte of a cluster the table lost
+  }
   char bytes[4];
   int length = entry != 0 ? encodeUtf8(entry & kPlaneCodePoint, bytes) : cp437ToUtf8(cells[cell * 2], bytes);
   return std::string(bytes, static_cast<size_t>(length));

@@ -23,7 +23,7 @@ class MemoryConsole : public Console {
   uint32_t keyFlags() override { return lastFlags; }
   bool inputPending() override { return !keys.empty() || !mouseQueue.empty(); }
   bool takeEscape() override;
-  int mouseReset() override;
+  bool mouseReset() override;
   void mouseShow() override { ++mouseVisible; }
   void mouseHide() override { --mouseVisible; }
   MouseState mouseState() override;
@@ -72,8 +72,8 @@ class MemoryConsole : public Console {
   // One row as the terminal shows it, in UTF-8: the plane's characters (a
   // wide one once for its two cells), the PC glyphs of the other cells.
   std::string rowShown(int row) const;
-  // One cell as the terminal shows it, in UTF-8; empty for the second cell
-  // of a wide character, which the first one covers.
+  // One cell as the terminal shows it, in UTF-8: a whole cluster in its
+  // first cell, empty for its other cells, which the first one covers.
   std::string cellShown(int column, int row) const;
 
   // Called by idleWait when no key and no mouse change is left; a test uses it

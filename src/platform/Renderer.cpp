@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Clusters.h"
 #include "platform/CodePage437.h"
 #include "platform/Unicode.h"
 
@@ -46,6 +47,13 @@ void appendSequence(std::string& out, int value, char final) {
 }
 
 bool sameCell(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1]; }
+
+// The cells a plane entry's character takes: a cluster those it was interned
+// for (0 when the table does not hold it), a code point 2 with kWideHead.
+int cellsOf(uint32_t entry) {
+  if (isClusterReference(entry)) return clusterWidth(entry & ~kWideHead);
+  return (entry & kWideHead) ? 2 : 1;
+}
 
 }  // namespace
 
@@ -491,10 +499,20 @@ void Renderer::renderRow(int row, const uint8_t* line, bool all, std::string& ou
 void Renderer::writeUnicode(uint32_t entry, uint8_t attribute, std::string& out) {
   saveAtCursor(out);
   setAttribute(attribute, out);
-  char bytes[4];
+  int width = cellsOf(entry);
   if (!colour && monochromeInvisible(attribute)) {
-    out += (entry & kWideHead) ? "  " : " ";
+    out.append(static_cast<std::size_t>(width), ' ');
+  } else if (isClusterReference(entry)) {
+    // Its cells are blanked first (ECH leaves the cursor where it is): a
+    // terminal that draws the cluster narrower leaves blanks, never what
+    // stood there before.
+    appendSequence(out, width, 'X');
+    std::size_t count = 0;
+    const char* bytes = clusterBytes(entry, count);
+    out.append(bytes, count);
   } else {
+    if (width > 1) appendSequence(out, width, 'X');
+    char bytes[4];
     out.append(bytes, static_cast<std::size_t>(encodeUtf8(entry & kPlaneCodePoint, bytes)));
   }
   terminalColumn = -1;
@@ -503,8 +521,9 @@ void Renderer::writeUnicode(uint32_t entry, uint8_t attribute, std::string& out)
 
 void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out,
                       const uint32_t* plane) {
-  // The effective entries: a wide character needs its second cell, and a
-  // second cell its wide character.
+  // The effective entries: a character of several cells needs all of them,
+  // on the terminal, and each of its other cells needs it; a cluster needs
+  // its entry in the table.
   planeShown = false;
   if (plane != nullptr) {
     for (int row = 0; row < visibleRows; ++row) {
@@ -512,12 +531,22 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
       uint32_t* to = effective.data() + static_cast<std::size_t>(row) * screenColumns;
       for (int column = 0; column < visibleColumns; ++column) {
         uint32_t entry = from[column];
+        int width = 1;
         if (entry == kWideTail) {
-          entry = column > 0 && (to[column - 1] & kWideHead) ? kWideTail : 0;
-        } else if (entry & kWideHead) {
-          if (column + 1 >= visibleColumns || from[column + 1] != kWideTail) entry = 0;
+          entry = 0;
+        } else if (entry != 0) {
+          width = cellsOf(entry);
+          bool whole =
+              width > 0 && column + width <= visibleColumns && ((entry & kWideHead) != 0) == (width > 1);
+          for (int tail = 1; tail < width && whole; ++tail) whole = from[column + tail] == kWideTail;
+          if (!whole) {
+            entry = 0;
+            width = 1;
+          }
         }
         to[column] = entry;
+        for (int tail = 1; tail < width; ++tail) to[column + tail] = kWideTail;
+        column += width - 1;
         planeShown = planeShown || entry != 0;
       }
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clusters.h"
 #include "platform/Console.h"
 
 // Turns screen memory into the bytes that bring an xterm-compatible terminal
@@ -60,10 +61,12 @@ class Renderer {
   // (the screen size's cells of character and attribute) and the cursor; afterwards the
   // renderer takes that as shown. Nothing is appended when nothing changed.
   // plane, when given, is the screen's second plane (Console.h): a cell with
-  // an entry shows its Unicode character, sent as UTF-8 with an absolute
-  // move after it, so a terminal that draws it at another width shifts
-  // nothing else; a wide character whose second cell was overwritten shows
-  // its PC byte instead.
+  // an entry shows its Unicode character or cluster, sent as UTF-8 with an
+  // absolute move after it, so a terminal that draws it at another width
+  // shifts nothing else; one of several cells, or of several code points,
+  // goes onto cells blanked first. A character one of whose cells was
+  // overwritten shows its PC byte instead, and so does a cluster the table
+  // no longer holds.
   void render(const uint8_t* cells, const HardwareCursor& cursor, std::string& out,
               const uint32_t* plane = nullptr);
 
@@ -128,6 +131,16 @@ class Renderer {
   // any is set; the effective entries of the render under way.
   std::vector<uint32_t> shownPlane;
   bool shownPlaneUsed = false;
+  // The clusters the terminal shows are kept by every sweep.
+  class ShownHolder : public ClusterHolder {
+   public:
+    explicit ShownHolder(const std::vector<uint32_t>& held) : entries(held) {}
+    void markClusters() const override { ::markClusters(entries.data(), entries.size()); }
+
+   private:
+    const std::vector<uint32_t>& entries;
+  };
+  ShownHolder shownHolder{shownPlane};
   std::vector<uint32_t> effective;
   bool planeShown = false;
   // Room for one render's working copies, kept so that a render allocates

@@ -17,6 +17,7 @@
 
 #include "platform/ClipboardSequence.h"
 #include "platform/KeyWords.h"
+#include "platform/Unicode.h"
 
 namespace {
 
@@ -284,8 +285,36 @@ void TerminalConsole::applyModes() {
     apply(kKittyKeyboard);
   }
   writeAll(modes);
+  if (!probesSent && terminal.xtermCompatible && !onUserScreen) sendWidthProbes();
   updateSize();
   renderer.invalidate();
+}
+
+// The row of the probes, from 1.
+constexpr int kProbeRow = 2;
+
+void TerminalConsole::sendWidthProbes() {
+  probesSent = true;
+  probesAnswered = 0;
+  std::string bytes = "\x1b[?25l";
+  for (int kind = 0; kind < kSequenceKinds; ++kind) {
+    bytes += "\x1b[2;1H";
+    bytes += probeSequence(static_cast<SequenceKind>(kind));
+    bytes += "\x1b[6n";
+  }
+  // Nothing of them stays in view; the first render clears the screen too.
+  bytes += "\x1b[2;1H\x1b[2K";
+  writeAll(bytes);
+  decoder.expectCursorReports(kSequenceKinds, monotonicMilliseconds());
+}
+
+void TerminalConsole::takeProbeAnswers() {
+  int row = 0, column = 0;
+  while (decoder.popCursorReport(row, column)) {
+    if (probesAnswered >= kSequenceKinds) continue;
+    auto kind = static_cast<SequenceKind>(probesAnswered++);
+    if (row == kProbeRow && column >= 1) setProbedCells(kind, column - 1);
+  }
 }
 
 void TerminalConsole::takeOver() {
@@ -353,6 +382,7 @@ void TerminalConsole::readInput() {
   }
   decoder.expire(monotonicMilliseconds());
   if (decoder.kittyReported()) decoder.setEscapeNeedsTimeout(false);
+  takeProbeAnswers();
 }
 
 void TerminalConsole::flush() {
@@ -400,10 +430,10 @@ bool TerminalConsole::takeEscape() {
   return decoder.takeKey(kEsc);
 }
 
-int TerminalConsole::mouseReset() {
+bool TerminalConsole::mouseReset() {
   mouse = MouseState{};
   while (decoder.hasMouse()) decoder.popMouse();
-  return terminal.xtermCompatible ? 1 : 0;
+  return terminal.xtermCompatible;
 }
 
 MouseState TerminalConsole::mouseState() {

@@ -24,6 +24,14 @@ TerminalTraits terminalTraitsOf(const char* term, const char* noColour);
 // The console on the controlling terminal (/dev/tty, so the program works
 // with standard input or output redirected). Only one exists at a time.
 //
+// At the first takeOver the console also measures how the terminal draws the
+// kinds of emoji sequence that terminals draw differently: on the alternate
+// screen, on its second row (a report from the first would read as a key),
+// it draws each probe sequence and asks where the cursor went, then erases
+// the row. The first screen is not held back for the answers: when they
+// come, the widths they change make the screen laid out and drawn again. A
+// terminal that does not answer keeps tmux's widths.
+//
 // takeOver switches the terminal to raw input, the alternate screen, no
 // auto-wrap, mouse reports, bracketed paste and the extended keyboard modes,
 // and installs the handlers for SIGWINCH (repaint after a size change),
@@ -45,7 +53,7 @@ class TerminalConsole : public Console {
   uint32_t keyFlags() override { return decoder.keyFlags(); }
   bool inputPending() override;
   bool takeEscape() override;
-  int mouseReset() override;
+  bool mouseReset() override;
   MouseState mouseState() override;
   void mouseSetPosition(int x, int y) override;
   void idleWait(int milliseconds) override;
@@ -67,6 +75,8 @@ class TerminalConsole : public Console {
   TerminalConsole(int fd, const TerminalTraits& traits, uint8_t eraseCharacter);
 
   void applyModes();
+  void sendWidthProbes();
+  void takeProbeAnswers();
   void handleSignals();
   void readInput();
   void updateSize();
@@ -83,6 +93,10 @@ class TerminalConsole : public Console {
   bool takenOver = false;
   bool onUserScreen = false;
   bool hungUp = false;
+  // The width probes: whether they were sent, and the answers taken so far
+  // (one per SequenceKind, in order).
+  bool probesSent = false;
+  int probesAnswered = 0;
   // Until this moment (monotonic, in microseconds) the terminal is taken to
   // have no input: an idle wait has just timed out, and asking the kernel
   // again within the same pass of the loop would only cost system calls.

@@ -442,8 +442,119 @@ inline int decodeAt(const char* text, size_t count, uint32_t& codePoint) {
 constexpr uint32_t kDottedCircle = 0x25CC;
 constexpr uint32_t kByteOrderMark = 0xFEFF;
 constexpr uint32_t kMarkedShown = 0xFFFD;
+constexpr uint32_t kZeroWidthJoiner = 0x200D;
+constexpr uint32_t kPresentationSelector = 0xFE0F;
+
+// An emoji modifier: one of the five skin tones.
+bool isModifier(uint32_t codePoint) { return codePoint >= 0x1F3FB && codePoint <= 0x1F3FF; }
+
+// How the terminal draws each kind of emoji sequence (tmux's ways until it
+// tells otherwise).
+struct SequenceWidths {
+  bool zwjAddsUp = false;         // a ZWJ sequence: every emoji its cells, or only the first
+  int flagCells = 2;              // a pair of regional indicators
+  bool presentationWide = false;  // VS16 widens a narrow symbol to 2
+  bool modifierJoins = false;     // a skin tone takes no cells of its own
+};
+constinit SequenceWidths sequenceWidths;
+constinit uint32_t widthChanges = 0;
+
+// The cells of one code point from U+0300 on, as terminals add them up: a
+// spacing mark takes one (utf8proc gives it none), a nonspacing or
+// enclosing mark and a format character none, but a Prepend one.
+int codePointCells(const utf8proc_property_t* property) {
+  switch (property->category) {
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_ME:
+      return 0;
+    case UTF8PROC_CATEGORY_MC:
+      return 1;
+    case UTF8PROC_CATEGORY_CF:
+      return property->boundclass == UTF8PROC_BOUNDCLASS_PREPEND ? 1 : 0;
+    default:
+      return property->charwidth >= 2 ? 2 : property->charwidth;
+  }
+}
+
+bool isPictographic(const utf8proc_property_t* property) {
+  return property->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC ||
+         property->boundclass == UTF8PROC_BOUNDCLASS_E_ZWG;
+}
+
+// What no terminal draws in one agreed width, or at all, at the start of a
+// cluster: an unassigned code point or a noncharacter, a format character
+// (but a Prepend one), a Hangul vowel or final consonant without a leading
+// consonant.
+bool drawnAsPlaceholder(const utf8proc_property_t* property) {
+  if (property->category == UTF8PROC_CATEGORY_CN) return true;
+  if (property->category == UTF8PROC_CATEGORY_CF) return property->boundclass != UTF8PROC_BOUNDCLASS_PREPEND;
+  return property->boundclass == UTF8PROC_BOUNDCLASS_V || property->boundclass == UTF8PROC_BOUNDCLASS_T;
+}
+
+// The one character the code points of a cluster (count bytes) compose to,
+// or 0. The work is done in a buffer here: a cluster of a few code points
+// needs no allocation.
+uint32_t composedCharacter(const char* text, size_t count) {
+  utf8proc_int32_t buffer[8];
+  const auto options = static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE);
+  utf8proc_ssize_t made = utf8proc_decompose(reinterpret_cast<const utf8proc_uint8_t*>(text),
+                                             static_cast<utf8proc_ssize_t>(count), buffer, 8, options);
+  if (made <= 0 || made > 8) return 0;
+  made = utf8proc_normalize_utf32(buffer, made, options);
+  return made == 1 ? static_cast<uint32_t>(buffer[0]) : 0;
+}
 
 }  // namespace
+
+const char* probeSequence(SequenceKind kind) {
+  switch (kind) {
+    case SequenceKind::kZwj:
+      return "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // a family
+    case SequenceKind::kFlag:
+      return "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";  // the flag of Germany
+    case SequenceKind::kPresentation:
+      return "\xE2\x9D\xA4\xEF\xB8\x8F";  // a heart with VS16
+    case SequenceKind::kModifier:
+      return "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // a thumb with a skin tone
+  }
+  return "";
+}
+
+bool setProbedCells(SequenceKind kind, int cells) {
+  SequenceWidths widths = sequenceWidths;
+  switch (kind) {
+    case SequenceKind::kZwj:
+      widths.zwjAddsUp = cells == 6;
+      break;
+    case SequenceKind::kFlag:
+      widths.flagCells = cells == 1 ? 1 : 2;
+      break;
+    case SequenceKind::kPresentation:
+      widths.presentationWide = cells == 2;
+      break;
+    case SequenceKind::kModifier:
+      widths.modifierJoins = cells == 2;
+      break;
+  }
+  bool changed = widths.zwjAddsUp != sequenceWidths.zwjAddsUp ||
+                 widths.flagCells != sequenceWidths.flagCells ||
+                 widths.presentationWide != sequenceWidths.presentationWide ||
+                 widths.modifierJoins != sequenceWidths.modifierJoins;
+  sequenceWidths = widths;
+  if (changed) ++widthChanges;
+  return changed;
+}
+
+void resetSequenceWidths() {
+  SequenceWidths tmux;
+  bool changed = tmux.zwjAddsUp != sequenceWidths.zwjAddsUp || tmux.flagCells != sequenceWidths.flagCells ||
+                 tmux.presentationWide != sequenceWidths.presentationWide ||
+                 tmux.modifierJoins != sequenceWidths.modifierJoins;
+  sequenceWidths = tmux;
+  if (changed) ++widthChanges;
+}
+
+uint32_t widthGeneration() { return widthChanges; }
 
 TextUnit textUnitAt(const char* text, size_t count) {
   TextUnit unit;
@@ -475,6 +586,11 @@ TextUnit textUnitAt(const char* text, size_t count) {
   // Below U+0300 (ASCII and Latin letters) every character is one cell and
   // none is a mark: no table is asked.
   bool mark = false;
+  bool placeholder = false;
+  bool prepend = false;
+  bool pictographic = false;
+  bool regional = false;
+  bool hangulLead = false;
   // An ASCII character's class among the grapheme boundaries is Other, as
   // is that of most characters; two of that class never join.
   bool firstOther = first < 0x80;
@@ -482,46 +598,93 @@ TextUnit textUnitAt(const char* text, size_t count) {
     // One look-up for the width, the category and the class.
     const utf8proc_property_t* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(first));
     mark = property->category == UTF8PROC_CATEGORY_MN || property->category == UTF8PROC_CATEGORY_ME;
-    if (mark) unit.shown = kDottedCircle;
-    unit.width = property->charwidth >= 2 ? 2 : 1;
+    placeholder = !mark && drawnAsPlaceholder(property);
+    prepend = property->boundclass == UTF8PROC_BOUNDCLASS_PREPEND;
+    pictographic = isPictographic(property);
+    regional = property->boundclass == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR;
+    hangulLead = property->boundclass == UTF8PROC_BOUNDCLASS_L ||
+                 property->boundclass == UTF8PROC_BOUNDCLASS_LV ||
+                 property->boundclass == UTF8PROC_BOUNDCLASS_LVT;
+    unit.width = mark || placeholder ? 1 : codePointCells(property);
+    if (unit.width == 0) unit.width = 1;
     firstOther = property->boundclass == UTF8PROC_BOUNDCLASS_OTHER;
   }
-  // Marks and joiners are never ASCII: after an ASCII byte the cluster ends.
-  if (static_cast<size_t>(length) >= count || static_cast<uint8_t>(text[length]) < 0x80) return unit;
-  // The marks and joined characters that belong to it.
+  // Marks and joiners are never ASCII: after an ASCII byte the cluster ends,
+  // but after a Prepend character, which joins whatever follows it.
+  if (static_cast<size_t>(length) >= count || (static_cast<uint8_t>(text[length]) < 0x80 && !prepend)) {
+    if (placeholder) unit.shown = kMarkedShown;
+    unit.marked = placeholder;
+    if (mark) {
+      unit.shown = kDottedCircle;
+      unit.circled = unit.sequence = true;
+    }
+    return unit;
+  }
+  // The marks and joined characters that belong to it, and their cells.
   utf8proc_int32_t state = 0;
   uint32_t previous = first;
+  bool afterPrepend = prepend;
+  bool joinedAfterZwj = false;
+  int codePoints = 1;
+  int width = unit.width;
   size_t at = static_cast<size_t>(length);
   while (at < count) {
     uint32_t next = 0;
     int nextLength = decodeAt(text + at, count - at, next);
-    // Nothing below U+0300 extends a cluster.
-    if (nextLength <= 0 || next < 0x300) break;
-    if (at == static_cast<size_t>(length) && firstOther &&
-        utf8proc_get_property(static_cast<utf8proc_int32_t>(next))->boundclass == UTF8PROC_BOUNDCLASS_OTHER)
+    if (nextLength <= 0) break;
+    // Nothing below U+0300 extends a cluster, unless it follows a Prepend
+    // character (a control never does).
+    if (next < 0x300 && (!afterPrepend || next < 0x20 || (next >= 0x7F && next < 0xA0))) break;
+    const utf8proc_property_t* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(next));
+    if (at == static_cast<size_t>(length) && firstOther && property->boundclass == UTF8PROC_BOUNDCLASS_OTHER)
       break;
     if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(previous),
                                          static_cast<utf8proc_int32_t>(next), &state))
       break;
+    if (property->category == UTF8PROC_CATEGORY_CF && !pictographic) unit.formatJoined = true;
+    if (next == kZeroWidthJoiner) {
+      joinedAfterZwj = joinedAfterZwj || pictographic;
+    } else if (joinedAfterZwj && !sequenceWidths.zwjAddsUp) {
+      // Drawn into the first emoji's cells.
+    } else if (isModifier(next)) {
+      if (!sequenceWidths.modifierJoins) width += 2;
+    } else if (next == kPresentationSelector) {
+      if (sequenceWidths.presentationWide && codePoints == 1 && width == 1) width = 2;
+    } else if (regional && codePoints == 1 &&
+               property->boundclass == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR) {
+      width = sequenceWidths.flagCells;
+    } else if (!(hangulLead && (property->boundclass == UTF8PROC_BOUNDCLASS_V ||
+                                property->boundclass == UTF8PROC_BOUNDCLASS_T))) {
+      width += next < 0x300 ? 1 : codePointCells(property);
+    }
+    afterPrepend = property->boundclass == UTF8PROC_BOUNDCLASS_PREPEND;
     previous = next;
+    ++codePoints;
     at += static_cast<size_t>(nextLength);
   }
-  if (at > static_cast<size_t>(length) && !mark) {
-    // A letter and its marks: shown as the one character they compose to,
-    // where there is one.
-    utf8proc_uint8_t* composed = nullptr;
-    utf8proc_ssize_t made =
-        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text), static_cast<utf8proc_ssize_t>(at),
-                     &composed, static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
-    if (made > 0) {
-      uint32_t single = 0;
-      if (decodeUtf8(reinterpret_cast<const char*>(composed), static_cast<size_t>(made), single) == made) {
-        unit.shown = single;
-      }
-    }
-    std::free(composed);
-  }
   unit.length = static_cast<int>(at);
+  if (placeholder) {
+    unit.shown = kMarkedShown;
+    unit.marked = true;
+    return unit;
+  }
+  if (mark) {
+    unit.shown = kDottedCircle;
+    unit.circled = unit.sequence = true;
+    unit.width = width;  // the circle's cell and the marks' own
+    return unit;
+  }
+  unit.width = width;
+  if (codePoints > 1) {
+    // A letter and its marks: shown as the one character they compose to,
+    // where there is one; otherwise the terminal gets them all.
+    uint32_t single = pictographic || regional ? 0 : composedCharacter(text, at);
+    if (single != 0) {
+      unit.shown = single;
+    } else {
+      unit.sequence = true;
+    }
+  }
   return unit;
 }
 
@@ -571,6 +734,11 @@ uint32_t foldCase(uint32_t codePoint) {
   if (count == 1) return static_cast<uint32_t>(folded[0]);
   auto lower = static_cast<uint32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(codePoint)));
   return lower >= 0x80 ? lower : codePoint;
+}
+
+bool isFormatCharacter(uint32_t codePoint) {
+  return codePoint >= 0xAD && codePoint <= 0x10FFFF &&
+         utf8proc_category(static_cast<utf8proc_int32_t>(codePoint)) == UTF8PROC_CATEGORY_CF;
 }
 
 bool isLetterOrDigit(uint32_t codePoint) {

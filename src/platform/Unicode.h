@@ -18,6 +18,10 @@ uint32_t foldCase(uint32_t codePoint);
 // Whether a code point is a letter or a decimal digit of any script.
 bool isLetterOrDigit(uint32_t codePoint);
 
+// Whether a code point is a format character (a joiner, a zero-width space,
+// a tag).
+bool isFormatCharacter(uint32_t codePoint);
+
 // The character set of a text. An all-ASCII text has none yet (kUnset) and
 // takes the set of the first non-ASCII text that arrives in it.
 enum class CharSet : uint8_t { kUnset, kUtf8, kPc };
@@ -62,22 +66,56 @@ void setUtf8CheckWidthForTests(int width);
 CharSet detectCharSet(const char* bytes, size_t count);
 
 // One character of a UTF-8 text as the screen shows it: a grapheme cluster
-// (a letter with its combining marks, an emoji sequence), or a stray byte on
-// its own. length is its bytes (at least 1), width its cells: utf8proc's
-// width of its first code point, 2 for East Asian wide characters and emoji;
-// 1 for a stray byte, a control character or a mark without a base; 0 for
-// a byte order mark, which is kept and not shown. shown is what its first
-// cell shows: the code point, or one character that the cluster composes to;
-// 0 for a stray byte (its PC glyph shows). marked tells that it shows in the
-// marked colour (a stray byte, a C1 control, a direction override, a line or
-// paragraph separator).
+// (a letter with its combining marks, an Indic syllable, an emoji sequence),
+// or a stray byte on its own. length is its bytes (at least 1), width its
+// cells as terminals lay them out: the cells of its code points added up
+// (utf8proc's widths, a spacing mark one cell, a nonspacing mark or a joiner
+// none, 2 for East Asian wide characters and emoji), an emoji sequence as
+// the terminal draws its kind (sequenceCells); 1 for a stray byte, a control
+// character or a placeholder; 0 for a byte order mark, which is kept and not
+// shown. shown is what its first cell shows: the code point, or one
+// character that the cluster composes to; 0 for a stray byte (its PC glyph
+// shows). sequence tells that the terminal gets the cluster's bytes as they
+// are, several code points that compose to no one character; circled that
+// they go after U+25CC (shown), for marks without a base; formatJoined that
+// a format character (a joiner after a letter) is among them, which is left
+// out of what the terminal gets outside an emoji sequence: terminals differ
+// in what they join after one. marked tells that
+// it shows in the marked colour: a stray byte, or a placeholder (shown
+// U+FFFD, one cell) for what terminals draw at different widths or not at
+// all, which never reaches the terminal: a C1 control, a direction
+// override, a line or paragraph separator, a format character (U+200B, a
+// joiner without a base, U+2060, a tag), an unassigned code point or a
+// noncharacter, a Hangul vowel or final consonant without a leading one.
 struct TextUnit {
   int length = 1;
   int width = 1;
   uint32_t shown = 0;
   bool marked = false;
+  bool sequence = false;
+  bool circled = false;
+  bool formatJoined = false;
 };
 TextUnit textUnitAt(const char* text, size_t count);
+
+// The kinds of emoji sequence that terminals draw over different numbers of
+// cells. Each has a sequence that a terminal is asked to draw so that its
+// width can be measured; until an answer comes each kind takes the cells
+// tmux gives it: a ZWJ sequence those of its first emoji, a flag 2, a
+// narrow symbol with VS16 1, an emoji with a skin tone modifier 4 (the
+// cells of its code points).
+enum class SequenceKind : uint8_t { kZwj, kFlag, kPresentation, kModifier };
+constexpr int kSequenceKinds = 4;
+// The probe sequence of a kind, in UTF-8.
+const char* probeSequence(SequenceKind kind);
+// Takes the cells the terminal took for the kind's probe sequence; whether
+// a width changed.
+bool setProbedCells(SequenceKind kind, int cells);
+// Every kind back to tmux's widths.
+void resetSequenceWidths();
+// Rises whenever the width of a kind changes: columns measured before are
+// to be measured again, and the screen drawn again.
+uint32_t widthGeneration();
 
 // Whether text begins with the usual letter of a European text: two bytes,
 // from U+00A0 to U+02FF (one cell, no mark, no control), which what follows

@@ -198,21 +198,21 @@ void writeUtf8(int column, int row, int lastColumn, const char* text, std::size_
     TextUnit unit = textUnitAt(text + at, count - at);
     uint8_t first = static_cast<uint8_t>(text[at]);
     at += static_cast<std::size_t>(unit.length);
-    bool whole = column + unit.width - 1 <= lastColumn;
+    bool whole = column >= 0 && column + unit.width - 1 <= lastColumn;
     for (int part = 0; part < unit.width; ++part, ++column) {
       if (column < 0 || column > lastColumn) continue;
       uint8_t* cell = cellAt(column, row);
       cell[1] = unit.marked ? markedAttribute() : screenState.textAttr;
       uint32_t entry = 0;
-      if (!whole || part == 1) {
+      if (!whole || part > 0) {
         cell[0] = ' ';
         if (whole) entry = kWideTail;
-      } else if (first < 0x80 || unit.shown == 0) {
+      } else if ((first < 0x80 && unit.length == 1) || unit.shown == 0) {
         cell[0] = first;  // ASCII, or a stray byte: its PC glyph
       } else {
         int pc = unicodeToCp437(unit.shown);
         cell[0] = static_cast<uint8_t>(pc > 0 ? pc : '?');
-        entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
+        entry = unitEntry(unit, text + at - unit.length) | (unit.width > 1 ? kWideHead : 0);
       }
       *planeOf(cell) = entry;
     }
@@ -276,12 +276,57 @@ int getCursorShape() { return screenState.cursorShape; }
 
 int saveAreaSize(int x1, int y1, int x2, int y2) { return saveAreaBytes(x2 - x1 + 1, y2 - y1 + 1); }
 
+namespace {
+
+// Allocated save areas stand in a list, each after a link of its own, so
+// that a sweep finds the clusters they refer to.
+struct AreaLink {
+  AreaLink* previous;
+  AreaLink* next;
+};
+
+class AllocatedAreas : public ClusterHolder {
+ public:
+  void markClusters() const override {
+    for (const AreaLink* link = first; link; link = link->next)
+      markSaveArea(reinterpret_cast<const uint8_t*>(link + 1));
+  }
+  AreaLink* first = nullptr;
+};
+
+AllocatedAreas allocatedAreas;
+
+}  // namespace
+
 uint8_t* allocSaveArea(int x1, int y1, int x2, int y2) {
   if (x2 < x1 || y2 < y1) return nullptr;
-  return new (std::nothrow) uint8_t[saveAreaSize(x1, y1, x2, y2)];
+  auto* link = static_cast<AreaLink*>(::operator new(
+      sizeof(AreaLink) + static_cast<std::size_t>(saveAreaSize(x1, y1, x2, y2)), std::nothrow));
+  if (!link) return nullptr;
+  link->previous = nullptr;
+  link->next = allocatedAreas.first;
+  if (link->next) link->next->previous = link;
+  allocatedAreas.first = link;
+  auto* area = reinterpret_cast<uint8_t*>(link + 1);
+  // Nothing is saved yet: one cell that refers to nothing.
+  std::memset(area, 0, static_cast<std::size_t>(saveAreaBytes(1, 1)));
+  return area;
 }
 
-void freeSaveArea(uint8_t* area) { delete[] area; }
+void freeSaveArea(uint8_t* area) {
+  if (!area) return;
+  AreaLink* link = reinterpret_cast<AreaLink*>(area) - 1;
+  if (link->previous) link->previous->next = link->next;
+  if (link->next) link->next->previous = link->previous;
+  if (allocatedAreas.first == link) allocatedAreas.first = link->next;
+  ::operator delete(link);
+}
+
+void markSaveArea(const uint8_t* area) {
+  int width = saveAreaWidth(area);
+  int height = saveAreaHeight(area);
+  markClusterBytes(areaPlane(area, width, height), static_cast<std::size_t>(width) * height);
+}
 
 void saveRect(int x1, int y1, int x2, int y2, uint8_t* area) {
   int width = x2 - x1 + 1;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Clusters.h"
 #include "platform/Geometry.h"
 
 // Direct access to the text screen (its size in platform/Geometry.h). Everything draws by writing cells
@@ -116,13 +117,28 @@ int getCursorShape();
 // byte first, then the cells row by row, character and attribute, then the
 // cells' plane entries row by row, 4 bytes each in the machine's order.
 // allocSaveArea returns null when memory is exhausted (or the rectangle is
-// empty); freeSaveArea takes null too.
+// empty); freeSaveArea takes null too. The clusters an area refers to are
+// kept for as long as it lives: an allocated one until it is freed, one
+// inside an object (SaveAreaOf) with the object.
 [[nodiscard]] uint8_t* allocSaveArea(int x1, int y1, int x2, int y2);
 void freeSaveArea(uint8_t* area);
 int saveAreaSize(int x1, int y1, int x2, int y2);
 constexpr int kSaveAreaHeader = 4;
 constexpr int saveAreaBytes(int width, int height) { return width * height * 6 + kSaveAreaHeader; }
 int saveAreaWidth(const uint8_t* area);
+// Marks the clusters a save area refers to, during a sweep.
+void markSaveArea(const uint8_t* area);
+// A save area of at most columns x rows cells kept inside an object; it
+// passes for the area's bytes.
+template <int columns, int rows>
+class SaveAreaOf : public ClusterHolder {
+ public:
+  operator uint8_t*() { return bytes; }
+  void markClusters() const override { markSaveArea(bytes); }
+
+ private:
+  uint8_t bytes[saveAreaBytes(columns, rows)] = {};
+};
 int saveAreaHeight(const uint8_t* area);
 void setSaveAreaSize(uint8_t* area, int width, int height);
 void saveRect(int x1, int y1, int x2, int y2, uint8_t* area);

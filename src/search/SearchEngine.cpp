@@ -46,9 +46,9 @@ using Accept = bool (*)(void* context, int start, int end);
 // few candidates need the whole pattern compared. Candidates come in text
 // order, so the first match found (and accepted, when accept is given) is
 // the leftmost.
-int findPlain(const unsigned char* text, int length, const unsigned char* pattern, int patternLength,
-              int start, int caseSensitive, int& matchStart, int& matchEnd, Accept accept = nullptr,
-              void* context = nullptr) {
+bool findPlain(const unsigned char* text, int length, const unsigned char* pattern, int patternLength,
+               int start, int caseSensitive, int& matchStart, int& matchEnd, Accept accept = nullptr,
+               void* context = nullptr) {
   // The lowest rank first, then its first place: two passes whose steps
   // do not wait for each other, which a search of many short lines feels.
   unsigned char lowest = 255;
@@ -64,7 +64,7 @@ int findPlain(const unsigned char* text, int length, const unsigned char* patter
   if (!caseSensitive && first >= 'A' && first <= 'Z') other = static_cast<unsigned char>(first + 32);
   // The anchor of a match starting at s stands at s + anchor. A candidate
   // too near the end fails at the terminator, which no pattern byte equals.
-  if (start + patternLength > length) return 0;
+  if (start + patternLength > length) return false;
   const unsigned char* from = text + start + anchor;
   const unsigned char* end = text + length;
   const unsigned char* nextFirst = nextByte(from, end, first);
@@ -80,7 +80,7 @@ int findPlain(const unsigned char* text, int length, const unsigned char* patter
       if (accept == nullptr || accept(context, found, found + patternLength)) {
         matchStart = found;
         matchEnd = found + patternLength;
-        return 1;
+        return true;
       }
     }
     if (takeFirst) {
@@ -89,24 +89,24 @@ int findPlain(const unsigned char* text, int length, const unsigned char* patter
       nextOther = nextByte(at + 1, end, other);
     }
   }
-  return 0;
+  return false;
 }
 
 // The plain search backwards: the candidates from the limit down, so the
 // first that matches (and is accepted) is the last match.
-int findLastPlain(const unsigned char* text, int limit, const unsigned char* pattern, int patternLength,
-                  int caseSensitive, int& matchStart, int& matchEnd, Accept accept = nullptr,
-                  void* context = nullptr) {
+bool findLastPlain(const unsigned char* text, int limit, const unsigned char* pattern, int patternLength,
+                   int caseSensitive, int& matchStart, int& matchEnd, Accept accept = nullptr,
+                   void* context = nullptr) {
   for (int p = limit - patternLength; p >= 0; --p) {
     int i = 0;
     while (i < patternLength && sameChar(text[p + i], pattern[i], caseSensitive)) ++i;
     if (i == patternLength && (accept == nullptr || accept(context, p, p + patternLength))) {
       matchStart = p;
       matchEnd = p + patternLength;
-      return 1;
+      return true;
     }
   }
-  return 0;
+  return false;
 }
 
 // ---- UTF-8 text ---------------------------------------------------------------
@@ -365,8 +365,8 @@ int matchFrom(const CharacterPattern& pattern, const unsigned char* text, int le
 // rest of the pattern is compared around each. The anchor's place grows
 // with the start of the match, so the first success is the leftmost match
 // and, backwards, the last success the last one.
-int findAnchored(const CharacterPattern& pattern, const unsigned char* text, int length, int from,
-                 bool upwards, bool fold, CharacterStarts& starts, int& matchStart, int& matchEnd) {
+bool findAnchored(const CharacterPattern& pattern, const unsigned char* text, int length, int from,
+                  bool upwards, bool fold, CharacterStarts& starts, int& matchStart, int& matchEnd) {
   unsigned char first = static_cast<unsigned char>(pattern.entries[pattern.anchor]);
   unsigned char other = fold && first >= 'a' && first <= 'z' ? asciiUpper(first) : first;
   int floor = upwards ? 0 : from;
@@ -382,9 +382,9 @@ int findAnchored(const CharacterPattern& pattern, const unsigned char* text, int
   };
   if (upwards) {
     for (int at = limit - 1; at >= 0; --at) {
-      if ((text[at] == first || text[at] == other) && tryAt(at)) return 1;
+      if ((text[at] == first || text[at] == other) && tryAt(at)) return true;
     }
-    return 0;
+    return false;
   }
   const unsigned char* end = text + length;
   const unsigned char* nextFirst = nextByte(text + from, end, first);
@@ -392,27 +392,27 @@ int findAnchored(const CharacterPattern& pattern, const unsigned char* text, int
   while (nextFirst != nullptr || nextOther != nullptr) {
     bool takeFirst = nextOther == nullptr || (nextFirst != nullptr && nextFirst < nextOther);
     const unsigned char* at = takeFirst ? nextFirst : nextOther;
-    if (tryAt(static_cast<int>(at - text))) return 1;
+    if (tryAt(static_cast<int>(at - text))) return true;
     if (takeFirst) {
       nextFirst = nextByte(at + 1, end, first);
     } else {
       nextOther = nextByte(at + 1, end, other);
     }
   }
-  return 0;
+  return false;
 }
 
 // The character search of a UTF-8 line, forwards from start or backwards
 // from limit (a match lies wholly before it). The pattern is prepared once
 // for the lines of one search: each call with the same pattern finds it
 // made.
-int findCharacters(const unsigned char* text, int length, const char* patternText, int from, bool upwards,
-                   int wildcards, bool fold, int& matchStart, int& matchEnd) {
+bool findCharacters(const unsigned char* text, int length, const char* patternText, int from, bool upwards,
+                    int wildcards, bool fold, int& matchStart, int& matchEnd) {
   thread_local CharacterPattern pattern;
-  if (!pattern.prepare(patternText, wildcards, fold) || pattern.count == 0) return 0;
+  if (!pattern.prepare(patternText, wildcards, fold) || pattern.count == 0) return false;
   int limit = upwards ? from : length;
   CharacterStarts starts(text, length);
-  if (!starts.ready()) return 0;
+  if (!starts.ready()) return false;
   if (pattern.anchor >= 0) {
     return findAnchored(pattern, text, length, from, upwards, fold, starts, matchStart, matchEnd);
   }
@@ -421,7 +421,7 @@ int findCharacters(const unsigned char* text, int length, const char* patternTex
   int* failedFrom = fewRuns;
   if (pattern.runs > 16) {
     manyRuns.reset(new (std::nothrow) int[static_cast<std::size_t>(pattern.runs)]);
-    if (!manyRuns) return 0;
+    if (!manyRuns) return false;
     failedFrom = manyRuns.get();
   }
   for (int g = 0; g < pattern.runs; ++g) failedFrom[g] = limit + 1;
@@ -436,14 +436,14 @@ int findCharacters(const unsigned char* text, int length, const char* patternTex
   };
   if (upwards) {
     for (int p = limit - 1; p >= 0; --p) {
-      if (tryAt(p)) return 1;
+      if (tryAt(p)) return true;
     }
-    return 0;
+    return false;
   }
   for (int p = from; p < length; ++p) {
-    if (tryAt(p)) return 1;
+    if (tryAt(p)) return true;
   }
-  return 0;
+  return false;
 }
 
 // A byte match in a UTF-8 line counts when it begins and ends where
@@ -467,8 +467,8 @@ bool isAscii(const char* text) {
 // Kelvin sign (E2 84 AA) fold to from outside ASCII (a pattern of nothing
 // else goes by bytes too in a line without those). Every other pattern goes
 // character by character.
-int findInUtf8(const unsigned char* text, int length, const char* pattern, int from, bool upwards,
-               int wildcards, int caseSensitive, int& matchStart, int& matchEnd) {
+bool findInUtf8(const unsigned char* text, int length, const char* pattern, int from, bool upwards,
+                int wildcards, int caseSensitive, int& matchStart, int& matchEnd) {
   bool bytewise = !wildcards && caseSensitive;
   if (!wildcards && !caseSensitive && isAscii(pattern)) {
     std::size_t patternLength = std::strlen(pattern);
@@ -480,7 +480,7 @@ int findInUtf8(const unsigned char* text, int length, const char* pattern, int f
   }
   if (bytewise) {
     CharacterStarts starts(text, length);
-    if (!starts.ready()) return 0;
+    if (!starts.ready()) return false;
     auto bytes = reinterpret_cast<const unsigned char*>(pattern);
     int patternLength = static_cast<int>(std::strlen(pattern));
     return upwards ? findLastPlain(text, from, bytes, patternLength, caseSensitive, matchStart, matchEnd,
@@ -494,12 +494,12 @@ int findInUtf8(const unsigned char* text, int length, const char* pattern, int f
 
 }  // namespace
 
-int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
-               int& matchStart, int& matchEnd, int length, bool utf8) {
-  if (text == nullptr || pattern == nullptr || pattern[0] == 0 || start < 0) return 0;
+bool findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
+                int& matchStart, int& matchEnd, int length, bool utf8) {
+  if (text == nullptr || pattern == nullptr || pattern[0] == 0 || start < 0) return false;
   if (length < 0) length = static_cast<int>(std::strlen(text));
   // A start at or beyond the end of the text finds nothing.
-  if (start >= length) return 0;
+  if (start >= length) return false;
   if (utf8) {
     return findInUtf8(reinterpret_cast<const unsigned char*>(text), length, pattern, start, false, wildcards,
                       caseSensitive, matchStart, matchEnd);
@@ -513,15 +513,15 @@ int findInLine(const char* text, const char* pattern, int start, int wildcards, 
   std::size_t found = 0;
   std::ptrdiff_t end = findWildcard(pattern, text, static_cast<std::size_t>(length),
                                     static_cast<std::size_t>(start), caseSensitive, found);
-  if (end < 0) return 0;
+  if (end < 0) return false;
   matchStart = static_cast<int>(found);
   matchEnd = static_cast<int>(end);
-  return 1;
+  return true;
 }
 
-int findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,
-                   int& matchStart, int& matchEnd, int length, bool utf8) {
-  if (text == nullptr || pattern == nullptr || pattern[0] == 0) return 0;
+bool findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,
+                    int& matchStart, int& matchEnd, int length, bool utf8) {
+  if (text == nullptr || pattern == nullptr || pattern[0] == 0) return false;
   if (length < 0) length = static_cast<int>(std::strlen(text));
   if (limit < 0 || limit > length) limit = length;
   if (utf8) {
@@ -540,15 +540,15 @@ int findLastInLine(const char* text, const char* pattern, int limit, int wildcar
     if (end == nullptr) continue;
     matchStart = p;
     matchEnd = static_cast<int>(end - text);
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
 }
 
-int isBlank(const char* text) {
-  if (text == nullptr) return 1;
+bool isBlank(const char* text) {
+  if (text == nullptr) return true;
   for (; *text != 0; ++text) {
-    if (*text != ' ' && *text != '\t' && *text != '\n') return 0;
+    if (*text != ' ' && *text != '\t' && *text != '\n') return false;
   }
-  return 1;
+  return true;
 }

@@ -15,8 +15,8 @@ constexpr std::size_t kLineBufferSize = 32001;
 // after folding a-z to A-Z (no other byte is folded). With wildcards: `*` any
 // run (the longest that lets the rest match, so a trailing `*` reaches the end
 // of the line) and `?` one character. A match never begins at the end of the
-// text, so an empty pattern finds nothing. Returns 1 with [matchStart,
-// matchEnd) set to the match, else 0 (the out values untouched). The text is
+// text, so an empty pattern finds nothing. True with [matchStart, matchEnd)
+// set to the match, else false (the out values untouched). The text is
 // length bytes and a terminator (a zero byte among them is a character no
 // pattern holds), or ends at its first zero byte when length is negative.
 //
@@ -28,14 +28,14 @@ constexpr std::size_t kLineBufferSize = 32001;
 // Σ. A start inside a character begins at the next one. Nothing is found
 // when memory runs out for a pattern of over 256 bytes or a line longer
 // than kLineBufferSize.
-int findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
-               int& matchStart, int& matchEnd, int length = -1, bool utf8 = false);
+bool findInLine(const char* text, const char* pattern, int start, int wildcards, int caseSensitive,
+                int& matchStart, int& matchEnd, int length = -1, bool utf8 = false);
 
 // The last match of pattern that lies wholly before index limit (a negative
 // limit: the whole text), compared as findInLine compares; a `*` reaches at
-// most to the limit. Returns 1 with [matchStart, matchEnd) set, else 0.
-int findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,
-                   int& matchStart, int& matchEnd, int length = -1, bool utf8 = false);
+// most to the limit. True with [matchStart, matchEnd) set, else false.
+bool findLastInLine(const char* text, const char* pattern, int limit, int wildcards, int caseSensitive,
+                    int& matchStart, int& matchEnd, int length = -1, bool utf8 = false);
 
-// 1 when text is null, empty, or holds only spaces, TABs and newlines.
-int isBlank(const char* text);
+// Whether text is null, empty, or holds only spaces, TABs and newlines.
+bool isBlank(const char* text);

@@ -24,21 +24,29 @@ constexpr uint64_t kFillFrom = uint64_t{4} << 20;
 
 constexpr char kCr = '\r';
 
-// Bytes read past the limit before a piece of a long line is cut: enough
-// to tell whether a character goes on across it (characterCut).
-constexpr int kPieceLookAhead = static_cast<int>(kCutLookBack);
-
-// The line being assembled while a file is read, outside the object like the
-// read area: a FileBuffer costs nothing for it when it is not reading. It
-// holds up to kMaxLineLength characters and kPieceLookAhead more held back,
-// the last of which may be the CR of a CR LF still to come.
+// The line being assembled while a file is read (the part of a line that
+// lies across the edge of two blocks, and a line longer than a block), kept
+// outside the object like the read area: a FileBuffer costs nothing for it
+// when it is not reading. Its bytes are held in a detached line
+// (LineBuffer::growDetached) that becomes the text's line when it is the
+// last one of a load, so that a long line's bytes are held once; elsewhere
+// they are copied into a line and the room is kept for the next.
 struct Pending {
-  char bytes[kMaxLineLength + kPieceLookAhead + 1];
-  uint16_t count;
+  Line* line;            // count bytes, room for capacity and a terminator; null before the first
+  std::size_t capacity;  // bytes the line has room for
+  std::size_t count;
   // The end of the first line of the file that has one (kNothing until then).
   LineEnd firstEnd;
+  // The file holds a line longer than kMaxLineLength: it is not read on.
+  bool tooLong;
 };
 Pending pending;
+
+// Room for the first bytes of a pending line; it doubles from there.
+constexpr std::size_t kFirstPendingRoom = 4096;
+// A pending line longer than this goes into the text as it stands rather
+// than as a copy, where it can.
+constexpr std::size_t kAdoptFrom = 64 * 1024;
 
 // The set of the file being read, tallied block by block before the block's
 // line ends are overwritten.
@@ -77,57 +85,66 @@ const char* endOfLine(const Line* line) { return line->next != nullptr ? lineEnd
 
 }  // namespace
 
-Line* FileBuffer::takeLine(Line*& prev, Line* next, char* text, uint16_t length, LineEnd end) {
+Line* FileBuffer::takeLine(Line*& prev, Line* next, char* text, uint32_t length, LineEnd end) {
   text[length] = 0;
-  prev = insertLine(prev, next, text, static_cast<uint16_t>(length + 1));
+  prev = insertLine(prev, next, text, length + 1);
   if (prev == nullptr) return nullptr;
   setLineEnd(prev, end);
   if (pending.firstEnd == LineEnd::kNothing) pending.firstEnd = end;
   return prev;
 }
 
-// At most the first kMaxLineLength pending bytes as a piece ending in
-// nothing, cut where a character ends (in a PC text every byte is one, and a
-// stray byte too); the rest stays.
-int FileBuffer::takePiece(Line*& prev, Line* next) {
-  auto cut = static_cast<uint16_t>(characterCut(pending.bytes, pending.count, kMaxLineLength));
-  auto rest = static_cast<uint16_t>(pending.count - cut);
-  // The line's terminator goes where the rest begins.
-  char held = pending.bytes[cut];
-  if (takeLine(prev, next, pending.bytes, cut, LineEnd::kNothing) == nullptr) return 0;
-  pending.bytes[cut] = held;
-  std::memmove(pending.bytes, pending.bytes + cut, rest);
-  pending.count = rest;
-  return 1;
+// The pending bytes as a line ending in end; the pending line is empty then.
+int FileBuffer::takePendingLine(Line*& prev, Line* next, LineEnd end) {
+  auto length = static_cast<uint32_t>(pending.count);
+  pending.count = 0;
+  if (pending.line == nullptr) {
+    char empty[1];
+    return takeLine(prev, next, empty, 0, end) != nullptr;
+  }
+  if (length >= kAdoptFrom && prev == last && next == nullptr && history == nullptr) {
+    Line* line = appendDetached(pending.line, length, end);
+    if (line == nullptr) return 0;
+    prev = line;
+    pending.line = nullptr;
+    pending.capacity = 0;
+    if (pending.firstEnd == LineEnd::kNothing) pending.firstEnd = end;
+    return 1;
+  }
+  return takeLine(prev, next, pending.line->text, length, end) != nullptr;
 }
 
 int FileBuffer::flushLine(Line*& prev, Line* next) {
   LineEnd end = LineEnd::kLf;
-  if (pending.count > 0 && pending.bytes[pending.count - 1] == kCr) {
+  if (pending.count > 0 && pending.line->text[pending.count - 1] == kCr) {
     --pending.count;
     end = LineEnd::kCrLf;
   }
-  if (pending.count > kMaxLineLength && !takePiece(prev, next)) return 0;
-  int taken = takeLine(prev, next, pending.bytes, pending.count, end) != nullptr;
-  pending.count = 0;
-  return taken;
+  return takePendingLine(prev, next, end);
 }
 
 int FileBuffer::putChar(char c, Line*& prev, Line* next) {
   if (c == '\n') return flushLine(prev, next);
-  return takePending(&c, 1, prev, next);
+  return takePending(&c, 1);
 }
 
-int FileBuffer::takePending(const char* bytes, long count, Line*& prev, Line* next) {
-  while (count > 0) {
-    if (pending.count == kMaxLineLength + kPieceLookAhead + 1 && !takePiece(prev, next)) return 0;
-    long room = kMaxLineLength + kPieceLookAhead + 1 - pending.count;
-    long taken = count < room ? count : room;
-    std::memcpy(pending.bytes + pending.count, bytes, static_cast<std::size_t>(taken));
-    pending.count = static_cast<uint16_t>(pending.count + taken);
-    bytes += taken;
-    count -= taken;
+int FileBuffer::takePending(const char* bytes, long count) {
+  std::size_t wanted = pending.count + static_cast<std::size_t>(count);
+  if (wanted > static_cast<std::size_t>(kMaxLineLength) + 1) {
+    // One byte more than a line holds may be the CR of a CR LF.
+    pending.tooLong = true;
+    return 0;
   }
+  if (wanted > pending.capacity) {
+    std::size_t room = pending.capacity < kFirstPendingRoom ? kFirstPendingRoom : pending.capacity * 2;
+    if (room < wanted) room = wanted;
+    Line* grown = growDetached(pending.line, room);
+    if (grown == nullptr) return 0;
+    pending.line = grown;
+    pending.capacity = room;
+  }
+  std::memcpy(pending.line->text + pending.count, bytes, static_cast<std::size_t>(count));
+  pending.count = wanted;
   return 1;
 }
 
@@ -143,26 +160,25 @@ int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
       zero = true;
       stop = findBreak(stop + 1, end);
     }
-    if (stop == end) return takePending(bytes, end - bytes, prev, next);
+    if (stop == end) return takePending(bytes, end - bytes);
     long length = stop - bytes;
     LineEnd lineEndHere = LineEnd::kLf;
     if (length > 0 && bytes[length - 1] == kCr) {
       --length;
       lineEndHere = LineEnd::kCrLf;
     }
-    if (pending.count == 0 && length <= kMaxLineLength && prev == last && prev != nullptr &&
-        next == nullptr && history == nullptr) {
+    if (pending.count == 0 && prev == last && prev != nullptr && next == nullptr && history == nullptr) {
       // The common case of a load: a line after the last.
       bytes[length] = 0;
-      prev = appendRead(bytes, static_cast<uint16_t>(length), lineEndHere, zero);
+      prev = appendRead(bytes, static_cast<uint32_t>(length), lineEndHere, zero);
       if (prev == nullptr) return 0;
       if (pending.firstEnd == LineEnd::kNothing) pending.firstEnd = lineEndHere;
-    } else if (pending.count == 0 && length <= kMaxLineLength) {
+    } else if (pending.count == 0) {
       zeroHint = zero ? kHoldsZero : kNoZero;
-      Line* taken = takeLine(prev, next, bytes, static_cast<uint16_t>(length), lineEndHere);
+      Line* taken = takeLine(prev, next, bytes, static_cast<uint32_t>(length), lineEndHere);
       zeroHint = kScanForZero;
       if (taken == nullptr) return 0;
-    } else if (!takePending(bytes, stop - bytes, prev, next) || !flushLine(prev, next)) {
+    } else if (!takePending(bytes, stop - bytes) || !flushLine(prev, next)) {
       return 0;
     }
     bytes = stop + 1;
@@ -175,6 +191,7 @@ namespace {
 void startRead() {
   pending.count = 0;
   pending.firstEnd = LineEnd::kNothing;
+  pending.tooLong = false;
   tally = CharSetTally();
   readHash = ByteHash();
 }
@@ -185,10 +202,12 @@ constexpr int kStreamWaitMs = kProgressStepMs;
 
 }  // namespace
 
-int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
+ReadResult FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line* prev, Line* next) {
   startRead();
-  int handle = openForReading(path, kBinaryMode);
-  if (handle < 0) return fileError() == kErrorAccessDenied ? kReadAccessDenied : kReadCannotOpen;
+  OpenedFile opened = openForReading(path, kBinaryMode);
+  if (!opened)
+    return opened.error == FileError::kAccessDenied ? ReadResult::kAccessDenied : ReadResult::kCannotOpen;
+  int handle = opened.handle;
   // The status as the file was opened: if it changes while it is read, the
   // stored time stamp no longer matches the file, and a save notices.
   FileStatus status;
@@ -203,14 +222,14 @@ int FileBuffer::readFile(const char* path, uint16_t& mode, FileTime& time, Line*
   // program for want of memory.
   if (size > availableMemory() / 5 * 4) {
     closeFile(handle);
-    return kReadTooBig;
+    return ReadResult::kTooBig;
   }
-  int result = readOpen(handle, size, false, prev, next);
+  ReadResult result = readOpen(handle, size, false, prev, next);
   closeFile(handle);
   return result;
 }
 
-int FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Line* next) {
+ReadResult FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Line* next) {
   startRead();
   bool packed = packLines;
   packLines = true;
@@ -222,28 +241,29 @@ int FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Lin
   // its lines outgrow the memory left.
   uint64_t budget = stream ? availableMemory() / 5 * 4 : 0;
   uint64_t done = 0;
-  int result = kReadOk;
+  ReadResult result = ReadResult::kOk;
   ProgressRun progress(size, stream);
   for (;;) {
     if (stream && !waitForInput(handle, kStreamWaitMs)) {
       if (!progress.step(static_cast<uint64_t>(lineCount()))) {
-        result = kReadStopped;
+        result = ReadResult::kStopped;
         break;
       }
       continue;
     }
     if (filling) linePoolExpect(done, size > done ? size - done : 0);
-    int count = readBlock(handle, readArea, kReadBlockSize);
-    if (count < 0) {
-      result = kReadFailed;
+    BlockMoved block = readBlock(handle, readArea, kReadBlockSize);
+    if (block.error != FileError::kNone) {
+      result = ReadResult::kFailed;
       break;
     }
+    auto count = static_cast<int>(block.bytes);
     if (count == 0) break;
     done += static_cast<uint64_t>(count);
     tally.feed(readArea, static_cast<size_t>(count));
     readHash.feed(readArea, static_cast<size_t>(count));
     if (!takeBlock(readArea, count, prev, next)) {
-      result = kReadNoMemory;
+      result = pending.tooLong ? ReadResult::kTooBig : ReadResult::kNoMemory;
       break;
     }
     if (loading) {
@@ -252,25 +272,32 @@ int FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* prev, Lin
       partLoaded(done, size);
     }
     if (stream && done > budget) {
-      result = kReadNoMemory;
+      result = ReadResult::kNoMemory;
       break;
     }
     if (!progress.step(stream ? static_cast<uint64_t>(lineCount()) : done)) {
-      result = kReadStopped;
+      result = ReadResult::kStopped;
       break;
     }
   }
   // What follows the last line end is the last line, ending in nothing: an
   // empty one when the file ends with a line end. A stream keeps it however
   // its read ended.
-  if ((result == kReadOk || stream) && done > 0) {
-    if (pending.count > kMaxLineLength && !takePiece(prev, next)) {
-      result = kReadNoMemory;
-    } else if (takeLine(prev, next, pending.bytes, pending.count, LineEnd::kNothing) == nullptr) {
-      result = kReadNoMemory;
+  if ((result == ReadResult::kOk || stream) && done > 0) {
+    if (pending.count > static_cast<std::size_t>(kMaxLineLength)) {
+      result = ReadResult::kTooBig;
+    } else if (!takePendingLine(prev, next, LineEnd::kNothing)) {
+      result = ReadResult::kNoMemory;
     }
   }
   pending.count = 0;
+  // The room of a pending line is kept for the next read only while it is
+  // small.
+  if (pending.capacity > kAdoptFrom) {
+    freeDetached(pending.line);
+    pending.line = nullptr;
+    pending.capacity = 0;
+  }
   tally.finish();
   if (filling) linePoolStopFilling();
   packLines = packed;
@@ -287,26 +314,26 @@ UndoHistory* FileBuffer::beginLoad() {
   return kept;
 }
 
-int FileBuffer::endLoad(int result, bool stream, UndoHistory* kept) {
+ReadResult FileBuffer::endLoad(ReadResult result, bool stream, UndoHistory* kept) {
   loading = false;
   textLineEnd = pending.firstEnd != LineEnd::kNothing ? pending.firstEnd : LineEnd::kLf;
   charSet = tally.decide();
   // A stream's text is what came, however its read ended: at least one line.
-  bool keepsText = result == kReadOk || stream;
-  if (keepsText && first == nullptr && appendString("") == nullptr) result = kReadNoMemory;
+  bool keepsText = result == ReadResult::kOk || stream;
+  if (keepsText && first == nullptr && appendString("") == nullptr) result = ReadResult::kNoMemory;
   history = kept;
   return result;
 }
 
-int FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
+ReadResult FileBuffer::load(const char* path, uint16_t& mode, FileTime& time) {
   UndoHistory* kept = beginLoad();
-  int result = readFile(path, mode, time, nullptr, nullptr);
+  ReadResult result = readFile(path, mode, time, nullptr, nullptr);
   return endLoad(result, false, kept);
 }
 
-int FileBuffer::loadStream(int handle) {
+ReadResult FileBuffer::loadStream(int handle) {
   UndoHistory* kept = beginLoad();
-  int result = readOpen(handle, 0, true, nullptr, nullptr);
+  ReadResult result = readOpen(handle, 0, true, nullptr, nullptr);
   return endLoad(result, true, kept);
 }
 
@@ -318,7 +345,7 @@ int64_t FileBuffer::textBytes() const {
   return bytes;
 }
 
-bool FileBuffer::writeText(int handle) {
+FileResult FileBuffer::writeText(int handle) {
   std::size_t used = 0;
   // A long save shows how far it is; it runs to the end whatever is typed.
   ProgressRun progress(static_cast<uint64_t>(textBytes()));
@@ -326,7 +353,8 @@ bool FileBuffer::writeText(int handle) {
   writtenHash = ByteHash();
   auto flush = [&] {
     writtenHash.feed(writeArea, used);
-    bool complete = writeBlock(handle, writeArea, used) == static_cast<int>(used);
+    BlockMoved moved = writeBlock(handle, writeArea, used);
+    FileResult complete = moved.bytes == used ? FileResult{} : FileResult{moved.error};
     written += used;
     used = 0;
     progress.step(written);
@@ -336,41 +364,52 @@ bool FileBuffer::writeText(int handle) {
     std::size_t length = lineLength(line);
     const char* ending = endOfLine(line);
     std::size_t endLength = std::strlen(ending);
-    // A line (at most 65534 characters) and its line end always fit an
-    // empty block.
-    if (used + length + endLength > kWriteBlockSize && !flush()) return false;
+    if (used + length + endLength > kWriteBlockSize) {
+      if (FileResult flushed = flush(); !flushed) return flushed;
+    }
+    // A line longer than the block goes out from its own bytes.
+    if (length > kWriteBlockSize) {
+      writtenHash.feed(line->text, length);
+      BlockMoved moved = writeBlock(handle, line->text, length);
+      if (moved.bytes != length) return FileResult{moved.error};
+      written += length;
+      progress.step(written);
+      length = 0;
+    }
     std::memcpy(writeArea + used, line->text, length);
     used += length;
     std::memcpy(writeArea + used, ending, endLength);
     used += endLength;
   }
-  return used == 0 || flush();
+  return used == 0 ? FileResult{} : flush();
 }
 
-int FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
+SaveStatus FileBuffer::save(const char* path, uint16_t mode, FileTime& time) {
   // An existing file is truncated only when the whole text will fit; on a
   // full disk or over a file size limit it keeps its old contents.
-  int handle = openForSaving(path, mode, textBytes());
-  if (handle < 0) return kSaveCannotCreate;
+  OpenedFile opened = openForSaving(path, mode, textBytes());
+  if (!opened) return {SaveResult::kFailed, opened.error};
+  int handle = opened.handle;
   // A failed write leaves the file partial only when it was written in
   // place; a new file made for the save is gone again.
-  if (!writeText(handle)) {
-    int result = savesInPlace(handle) ? kSaveWriteFailed : kSaveCannotCreate;
+  if (FileResult written = writeText(handle); !written) {
+    SaveResult result = savesInPlace(handle) ? SaveResult::kPartial : SaveResult::kFailed;
     abandonSave(handle);
-    return result;
+    return {result, written.error};
   }
   FileStatus status;
-  bool haveStatus = fileStatus(handle, status);
+  bool haveStatus = static_cast<bool>(fileStatus(handle, status));
   // A delayed write error can show only when the file is closed.
   bool inPlace = savesInPlace(handle);
-  if (!finishSave(handle)) return inPlace ? kSaveWriteFailed : kSaveCannotCreate;
+  if (FileResult finished = finishSave(handle); !finished)
+    return {inPlace ? SaveResult::kPartial : SaveResult::kFailed, finished.error};
   if (pathStatus(path, status) || haveStatus) time = status.time;
-  return kSaveOk;
+  return {SaveResult::kSaved, FileError::kNone};
 }
 
 void FileBuffer::partLoaded(uint64_t, uint64_t) {}
 
-uint16_t FileBuffer::pendingCount() { return pending.count; }
+std::size_t FileBuffer::pendingCount() { return pending.count; }
 
 CharSet FileBuffer::lastReadCharSet() { return tally.decide(); }
 

@@ -6,16 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-// Longest text a line holds, in bytes, without its terminator. The buffer
-// does not enforce it; the loader splits longer input lines and the editing
-// commands refuse to grow a line past it. It fits a line's 16-bit size.
-constexpr int kMaxLineLength = 32000;
-
-// A buffer that holds any line's text with its terminator and one byte more
-// (a line being grown by a character), for the edits that change a line on
-// the stack and replace it whole.
-constexpr int kLineWorkSize = kMaxLineLength + 2;
-using LineWorkBuffer = char[kLineWorkSize];
+// Longest text a line holds, in bytes, without its terminator: a file's line
+// is one line of the text at any length the memory allows up to this. The
+// buffer does not enforce it; the editing commands refuse to grow a line
+// past it and say so, and a file with a longer line is not read. Every
+// offset into a line fits an int32_t, and a length with its terminator a
+// uint32_t.
+constexpr int32_t kMaxLineLength = INT32_MAX;
 
 struct Line;
 
@@ -106,8 +103,7 @@ static_assert(offsetof(Line, next) + sizeof(uint64_t) <= offsetof(Line, text) &&
 
 // How a line ended in its file, kept in the tag of its next link. Every
 // line ends in one of these when written; the last line of a text ends in
-// nothing, and so does a piece of a file line too long for one line (a line
-// that ends in nothing and has a successor continues in it).
+// nothing.
 enum class LineEnd : uint8_t { kNothing = 0, kLf = 1, kCrLf = 2 };
 
 inline LineEnd lineEndOf(const Line* line);
@@ -119,23 +115,22 @@ inline const char* lineEndBytes(LineEnd end) {
 }
 
 // Bytes allocated for a line with a text area of size bytes.
-constexpr std::size_t lineAllocationSize(uint16_t size) { return offsetof(Line, text) + size; }
+constexpr std::size_t lineAllocationSize(std::size_t size) { return offsetof(Line, text) + size; }
 
 inline LineEnd lineEndOf(const Line* line) { return static_cast<LineEnd>(line->next.tag()); }
 inline void setLineEnd(Line* line, LineEnd end) { line->next.setTag(static_cast<unsigned>(end)); }
 // Lines whose text holds a zero byte cannot take their length from the
-// terminator: they carry it in 4 bytes just before the line (the allocation
-// starts there), and tag their prev link with kCountedTag. Other lines cost
+// terminator, and a long line should not be measured by walking it: they
+// carry it in 4 bytes just before the line (the allocation starts there),
+// and tag their prev link with kCountedTag. Every line longer than
+// kCountedFrom bytes is counted; shorter lines without a zero byte cost
 // nothing for it.
 inline constexpr unsigned kCountedTag = 1;
+inline constexpr uint32_t kCountedFrom = 4096;
 inline bool isCounted(const Line* line) { return line->prev.tag() == kCountedTag; }
 inline uint32_t lineLength(const Line* line) {
   if (!isCounted(line)) return static_cast<uint32_t>(std::strlen(line->text));
   uint32_t length;
   std::memcpy(&length, reinterpret_cast<const char*>(line) - sizeof length, sizeof length);
   return length;
-}
-// A piece of a long file line that goes on in the next line.
-inline bool continuesInNext(const Line* line) {
-  return line->next != nullptr && lineEndOf(line) == LineEnd::kNothing;
 }

@@ -18,7 +18,7 @@ long allocationLimit = -1;
 constexpr std::size_t kCountSize = sizeof(uint32_t);
 
 // A counted line's allocation starts with its length (see isCounted).
-Line* allocateLine(uint16_t size, bool packed, bool counted) {
+Line* allocateLine(std::size_t size, bool packed, bool counted) {
   if (allocationLimit == 0) return nullptr;
   // A line made with size 0 still gets its terminator.
   std::size_t bytes = lineAllocationSize(size > 0 ? size : 1) + (counted ? kCountSize : 0);
@@ -26,6 +26,17 @@ Line* allocateLine(uint16_t size, bool packed, bool counted) {
   if (storage == nullptr) return nullptr;
   if (allocationLimit > 0) --allocationLimit;
   return reinterpret_cast<Line*>(static_cast<char*>(storage) + (counted ? kCountSize : 0));
+}
+
+void setCount(Line* line, uint32_t length) {
+  std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &length, kCountSize);
+}
+
+// Whether a text of length bytes makes a counted line; holdsZero is asked
+// only of a short one.
+template <typename HoldsZero>
+bool needsCount(std::size_t length, HoldsZero holdsZero) {
+  return length > kCountedFrom || (length > 0 && holdsZero());
 }
 
 // Byte order of insertSorted: unsigned bytes, a-z folded to A-Z only.
@@ -38,11 +49,11 @@ int compareFolded(const char* a, const char* b) {
   }
 }
 
-// The size of a string with its terminator, or 0 when it does not fit a
-// 16-bit size (the line would be cut off without its terminator).
-uint16_t stringSize(const char* text) {
+// The size of a string with its terminator, or 0 when it is longer than a
+// line holds.
+uint32_t stringSize(const char* text) {
   std::size_t length = std::strlen(text);
-  return length < UINT16_MAX ? static_cast<uint16_t>(length + 1) : 0;
+  return length <= static_cast<std::size_t>(kMaxLineLength) ? static_cast<uint32_t>(length + 1) : 0;
 }
 
 }  // namespace
@@ -60,9 +71,11 @@ void LineBuffer::freeLine(Line* line) {
   }
 }
 
-Line* LineBuffer::newLine(Line* prev, Line* next, uint16_t size) { return makeLine(prev, next, size, false); }
+Line* LineBuffer::newLine(Line* prev, Line* next, uint32_t size) {
+  return makeLine(prev, next, size, size > kCountedFrom + 1);
+}
 
-Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) {
+Line* LineBuffer::makeLine(Line* prev, Line* next, uint32_t size, bool counted) {
   if (!index.reserve()) return nullptr;
   Line* line = allocateLine(size, packLines, counted);
   if (line == nullptr) return nullptr;
@@ -72,10 +85,7 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
   if (next != nullptr) next->prev = line;
   line->prev.set(prev, counted ? kCountedTag : 0);
   line->next.set(next, static_cast<unsigned>(next == nullptr ? LineEnd::kNothing : textLineEnd));
-  if (counted) {
-    uint32_t length = size > 0 ? size - 1u : 0u;
-    std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &length, kCountSize);
-  }
+  if (counted) setCount(line, size > 0 ? size - 1u : 0u);
   if (last == prev || last == nullptr) last = line;
   if (first == next || first == nullptr) first = line;
   if (current == nullptr) current = line;
@@ -88,63 +98,115 @@ Line* LineBuffer::makeLine(Line* prev, Line* next, uint16_t size, bool counted) 
   return line;
 }
 
-Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint16_t size) {
-  // A replacement is told as one, by replaceLine.
-  bool told = history != nullptr && replacing == nullptr;
-  bool tell = listener != nullptr && replacing == nullptr;
+Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint32_t size) {
+  bool told = history != nullptr;
   LineEnd prevEnd = told && prev != nullptr ? lineEndOf(prev) : LineEnd::kNothing;
-  bool counted = size > 1 && (zeroHint == kScanForZero ? std::memchr(text, 0, size - 1u) != nullptr
-                                                       : zeroHint == kHoldsZero);
-  Line* line = counted ? makeLine(prev, next, size, true) : newLine(prev, next, size);
-  if (line != nullptr && size > 0) std::memcpy(line->text, text, size);
+  std::size_t length = size > 0 ? size - 1u : 0u;
+  bool counted = needsCount(length, [&] {
+    return zeroHint == kScanForZero ? std::memchr(text, 0, length) != nullptr : zeroHint == kHoldsZero;
+  });
+  Line* line = makeLine(prev, next, size, counted);
+  if (line != nullptr && size > 0) {
+    std::memcpy(line->text, text, length);
+    line->text[length] = 0;
+  }
   // The listener is told before the history records it: it sees the
   // history's groups as the command found them.
-  if (line != nullptr && tell) listener->lineInserted(*this, line);
+  if (line != nullptr && listener != nullptr) listener->lineInserted(*this, line);
   if (line != nullptr && told) history->inserted(*this, line, prevEnd);
   return line;
 }
 
-Line* LineBuffer::appendRead(const char* text, uint16_t length, LineEnd end, bool counted) {
+Line* LineBuffer::appendRead(const char* text, uint32_t length, LineEnd end, bool holdsZero) {
   assert(last != nullptr && history == nullptr && replacing == nullptr && text[length] == 0);
   if (!index.reserve()) return nullptr;
-  auto size = static_cast<uint16_t>(length + 1);
+  uint32_t size = length + 1;
+  bool counted = needsCount(length, [holdsZero] { return holdsZero; });
   Line* line = allocateLine(size, packLines, counted);
   if (line == nullptr) return nullptr;
   Line* prev = last;
   prev->next = line;
   line->prev.set(prev, counted ? kCountedTag : 0);
   line->next.set(nullptr, static_cast<unsigned>(end));
-  if (counted) {
-    uint32_t count = length;
-    std::memcpy(reinterpret_cast<char*>(line) - kCountSize, &count, kCountSize);
-  }
+  if (counted) setCount(line, length);
   std::memcpy(line->text, text, size);
   last = line;
   index.added(line, prev, nullptr);
   return line;
 }
 
-Line* LineBuffer::appendLine(const char* text, uint16_t size) {
+Line* LineBuffer::growDetached(Line* line, std::size_t capacity) {
+  if (allocationLimit == 0) return nullptr;
+  void* storage = line != nullptr ? reinterpret_cast<char*>(line) - kCountSize : nullptr;
+  void* grown = std::realloc(storage, lineAllocationSize(capacity + 1) + kCountSize);
+  if (grown == nullptr) return nullptr;
+  if (allocationLimit > 0) --allocationLimit;
+  return reinterpret_cast<Line*>(static_cast<char*>(grown) + kCountSize);
+}
+
+void LineBuffer::freeDetached(Line* line) {
+  if (line != nullptr) std::free(reinterpret_cast<char*>(line) - kCountSize);
+}
+
+Line* LineBuffer::appendDetached(Line* line, uint32_t length, LineEnd end) {
+  assert(history == nullptr && replacing == nullptr);
+  if (!index.reserve()) return nullptr;
+  // Shrinking in place cannot fail to keep the bytes; where the allocator
+  // will not shrink, the line keeps its room.
+  void* storage = reinterpret_cast<char*>(line) - kCountSize;
+  void* shrunk = std::realloc(storage, lineAllocationSize(length + 1u) + kCountSize);
+  if (shrunk != nullptr) line = reinterpret_cast<Line*>(static_cast<char*>(shrunk) + kCountSize);
+  line->text[length] = 0;
+  setCount(line, length);
+  Line* prev = last;
+  if (prev != nullptr) prev->next = line;
+  line->prev.set(prev, kCountedTag);
+  line->next.set(nullptr, static_cast<unsigned>(end));
+  last = line;
+  if (first == nullptr) first = line;
+  if (current == nullptr) current = line;
+  index.added(line, prev, nullptr);
+  return line;
+}
+
+Line* LineBuffer::appendLine(const char* text, uint32_t size) {
   return insertLine(last, nullptr, text, size);
 }
 
 Line* LineBuffer::appendString(const char* text) {
-  uint16_t size = stringSize(text);
+  uint32_t size = stringSize(text);
   return size == 0 ? nullptr : appendLine(text, size);
 }
 
-Line* LineBuffer::replaceLine(Line* line, const char* text, uint16_t size) {
-  // The new line takes the old one's place in the line index too (newLine
+Line* LineBuffer::replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                              uint32_t inserted) {
+  uint32_t oldLength = lineLength(line);
+  assert(offset <= oldLength && removed <= oldLength - offset);
+  uint64_t length = uint64_t{oldLength} - removed + inserted;
+  if (length > static_cast<uint64_t>(kMaxLineLength)) return nullptr;
+  uint32_t tail = oldLength - offset - removed;
+  // A short line looks for a zero byte in its new text; a long one is
+  // counted anyway.
+  bool counted = needsCount(length, [&] {
+    return std::memchr(line->text, 0, offset) != nullptr || std::memchr(bytes, 0, inserted) != nullptr ||
+           std::memchr(line->text + offset + removed, 0, tail) != nullptr;
+  });
+  if (history != nullptr) history->beforeReplace(*this, line, offset, removed, inserted);
+  // The new line takes the old one's place in the line index too (makeLine
   // sees it by its neighbours), so its number is the old line's.
-  if (history != nullptr) history->beforeReplace(*this, line);
-  uint32_t oldLength = listener != nullptr ? lineLength(line) : 0;
   replacing = line;
-  Line* fresh = insertLine(line->prev, line->next, text, size);
+  Line* fresh = makeLine(line->prev, line->next, static_cast<uint32_t>(length + 1), counted);
   replacing = nullptr;
+  if (fresh != nullptr) {
+    std::memcpy(fresh->text, line->text, offset);
+    std::memcpy(fresh->text + offset, bytes, inserted);
+    std::memcpy(fresh->text + offset + inserted, line->text + offset + removed, tail);
+    fresh->text[length] = 0;
+  }
   if (history != nullptr) history->afterReplace(fresh);
   if (fresh == nullptr) return nullptr;
   setLineEnd(fresh, lineEndOf(line));
-  if (listener != nullptr) listener->lineReplaced(*this, line, fresh, 0, oldLength, lineLength(fresh));
+  if (listener != nullptr) listener->lineReplaced(*this, line, fresh, offset, removed, inserted);
   bool wasCurrent = current == line;
   bool wasFirst = first == line;
   bool wasLast = last == line;
@@ -155,15 +217,19 @@ Line* LineBuffer::replaceLine(Line* line, const char* text, uint16_t size) {
   return fresh;
 }
 
+Line* LineBuffer::replaceLine(Line* line, const char* text, uint32_t size) {
+  return replaceSpan(line, 0, lineLength(line), text, size > 0 ? size - 1u : 0u);
+}
+
 Line* LineBuffer::replaceString(Line* line, const char* text) {
   // A string cannot hold what follows a zero byte of the line it replaces.
-  if (isCounted(line)) return nullptr;
-  uint16_t size = stringSize(text);
+  if (isCounted(line) && std::memchr(line->text, 0, lineLength(line)) != nullptr) return nullptr;
+  uint32_t size = stringSize(text);
   return size == 0 ? nullptr : replaceLine(line, text, size);
 }
 
 Line* LineBuffer::insertSorted(const char* text) {
-  uint16_t size = stringSize(text);
+  uint32_t size = stringSize(text);
   if (size == 0) return nullptr;
   for (Line* line = first; line != nullptr; line = line->next) {
     if (compareFolded(line->text, text) > 0) return insertLine(line->prev, line, text, size);

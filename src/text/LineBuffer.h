@@ -42,26 +42,39 @@ class LineBuffer {
   // A new line with an uninitialised text area of size bytes (a zero byte
   // when size is 0), linked between prev and next, which must be adjacent
   // lines of this buffer or null at an end; null when memory is exhausted.
-  [[nodiscard]] virtual Line* newLine(Line* prev, Line* next, uint16_t size);
-  // newLine, then exactly size bytes of text copied into it. A text that
-  // holds a zero byte before its last byte makes a counted line (isCounted),
-  // whose lineLength is size - 1.
+  [[nodiscard]] virtual Line* newLine(Line* prev, Line* next, uint32_t size);
+  // newLine, then size - 1 bytes of text copied into it and terminated (the
+  // byte at text[size - 1] is not read, so a text may be a part of a longer
+  // one). A text that holds a zero byte, or is longer than kCountedFrom,
+  // makes a counted line (isCounted), whose lineLength is size - 1.
   //
   // Line ends: a new line ends in textLineEnd, or in nothing when it is the
   // last line, and a line added after the last line gives the old last line
   // textLineEnd (unless endsGiven); a replaced line keeps the end it had;
   // when the last line is deleted the new last line ends in nothing. Every
   // other end is set by the caller (setLineEnd).
-  [[nodiscard]] virtual Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size);
-  virtual Line* appendLine(const char* text, uint16_t size);
-  // appendLine with the string's length + 1. A string too long for a 16-bit
-  // size is refused with null, here and in the other string operations.
+  [[nodiscard]] virtual Line* insertLine(Line* prev, Line* next, const char* text, uint32_t size);
+  virtual Line* appendLine(const char* text, uint32_t size);
+  // appendLine with the string's length + 1. A string longer than
+  // kMaxLineLength is refused with null, here and in the other string
+  // operations.
   virtual Line* appendString(const char* text);
-  // The new line in the old one's place, or null with the old line untouched.
-  [[nodiscard]] virtual Line* replaceLine(Line* line, const char* text, uint16_t size);
-  // A counted line is not replaced by a string (null, the line untouched):
-  // the bytes after its first zero byte would be lost.
-  virtual Line* replaceString(Line* line, const char* text);
+  // The one way a line's text changes: a new line in the old one's place
+  // whose text is the old one with the bytes [offset, offset + removed)
+  // given way to `inserted` bytes from `bytes` (which may lie in the old
+  // line). The new line is made with one copy of the text; the history is
+  // told the span alone, so an edit of a long line costs the history what
+  // it changed. Null with the old line untouched when memory is exhausted
+  // or the result would be longer than kMaxLineLength (callers check the
+  // limit first, to say why).
+  [[nodiscard]] virtual Line* replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                                          uint32_t inserted);
+  // The line's whole text replaced by exactly size bytes of text (the last
+  // being its terminator): replaceSpan over the whole line.
+  [[nodiscard]] Line* replaceLine(Line* line, const char* text, uint32_t size);
+  // A line holding a zero byte is not replaced by a string (null, the line
+  // untouched): the bytes after its first zero byte would be lost.
+  Line* replaceString(Line* line, const char* text);
   // Inserts before the first line that compares greater (bytes as unsigned
   // values, a-z folded to A-Z, a prefix is smaller), so equal keys keep their
   // order of arrival.
@@ -118,17 +131,32 @@ class LineBuffer {
   bool endsGiven = false;
   // A reader's line after the last one, which exists: what insertLine(last,
   // nullptr, text, length + 1) makes with endsGiven set and no history, its
-  // end set to end, in one step. text[length] must be zero; counted tells
+  // end set to end, in one step. text[length] must be zero; holdsZero tells
   // whether text holds a zero byte. Not through insertLine: an override
   // sees only the first line of a read.
-  Line* appendRead(const char* text, uint16_t length, LineEnd end, bool counted);
+  Line* appendRead(const char* text, uint32_t length, LineEnd end, bool holdsZero);
+
+  // A reader's long line is assembled in a counted line that belongs to no
+  // buffer yet, grown in place as it is read, so that the line's bytes are
+  // held once (the allocator moves the pages of a large block rather than
+  // copying them). growDetached gives it room for capacity bytes of text
+  // and its terminator, keeping its bytes (null, the line kept as it was,
+  // when memory is exhausted); freeDetached frees it.
+  [[nodiscard]] static Line* growDetached(Line* line, std::size_t capacity);
+  static void freeDetached(Line* line);
+  // Makes the detached line, holding length bytes, the buffer's line after
+  // the last one (the first when the buffer is empty), ending in end, as
+  // appendRead would make it, and shrunk to its size (where the allocator
+  // will not shrink it, it keeps its room); the line is returned. Null when
+  // memory is exhausted, the line still detached and as it was.
+  Line* appendDetached(Line* line, uint32_t length, LineEnd end);
 
  private:
   void freeLine(Line* line);
-  [[nodiscard]] Line* makeLine(Line* prev, Line* next, uint16_t size, bool counted);
+  [[nodiscard]] Line* makeLine(Line* prev, Line* next, uint32_t size, bool counted);
 
   LineIndex index;
-  // The line replaceLine is replacing while its insertLine runs.
+  // The line replaceSpan is replacing while its new line is made.
   Line* replacing = nullptr;
 };
 

@@ -23,19 +23,23 @@ constexpr std::size_t kLargestChunk = 64 * 1024;
 // The end of the line before a record's line, when it has none.
 constexpr uint8_t kNoPrev = 3;
 
-enum RecordKind : uint8_t { kInsertLines, kReplaceLine, kDeleteLine };
+enum RecordKind : uint8_t { kInsertLines, kReplaceSpan, kDeleteLine };
 
 std::size_t rounded(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3}; }
 
 }  // namespace
 
 // An operation on lines, with what undoing it needs: an insert of `length`
-// lines from `line` on, or a replacement or deletion of line `line`, whose
-// old text (length bytes and a zero) follows the record.
+// lines from `line` on; a deletion of line `line`, whose old text (length
+// bytes and a zero) follows the record; or a replacement of the span of line
+// `line` that begins at `offset` and holds newLength bytes now, whose old
+// bytes (length of them) follow the record.
 struct UndoHistory::Record {
   int32_t line;
   uint32_t length;
-  uint32_t back;  // bytes from the previous record of the chunk to this one
+  uint32_t offset;     // kReplaceSpan
+  uint32_t newLength;  // kReplaceSpan
+  uint32_t back;       // bytes from the previous record of the chunk to this one
   uint8_t kind;
   uint8_t end;      // the line's old end (replace, delete)
   uint8_t prevEnd;  // the old end of the line before, or kNoPrev
@@ -186,10 +190,13 @@ UndoHistory::Record* UndoHistory::addRecord(Group* group, std::size_t textSize) 
   std::size_t size = sizeof(Record) + rounded(textSize);
   Chunk* chunk = group->chunk;
   if (chunk == nullptr || chunk->capacity - chunk->used < size) {
-    // Sizes are powers of two, so that the allocator sees few sizes.
-    std::size_t capacity = chunk == nullptr ? kFirstChunk : chunk->capacity * 2;
+    // Sizes are powers of two, so that the allocator sees few sizes; a
+    // record bigger than the largest (a long line's) has a chunk of its own
+    // size.
+    std::size_t capacity = chunk == nullptr ? kFirstChunk : std::size_t{chunk->capacity} * 2;
     if (capacity > kLargestChunk) capacity = kLargestChunk;
-    while (capacity < size) capacity *= 2;
+    while (capacity < size && capacity < kLargestChunk) capacity *= 2;
+    if (capacity < size) capacity = size;
     void* storage = std::malloc(sizeof(Chunk) + capacity);
     if (storage == nullptr) return nullptr;
     Chunk* fresh = static_cast<Chunk*>(storage);
@@ -202,6 +209,8 @@ UndoHistory::Record* UndoHistory::addRecord(Group* group, std::size_t textSize) 
   }
   Record* record = reinterpret_cast<Record*>(chunk->data + chunk->used);
   record->back = chunk->used == 0 ? 0 : chunk->used - chunk->last;
+  record->offset = 0;
+  record->newLength = 0;
   record->unused = 0;
   chunk->last = chunk->used;
   chunk->used += static_cast<uint32_t>(size);
@@ -254,31 +263,60 @@ void UndoHistory::inserted(LineBuffer& text, Line* line, LineEnd prevEnd) {
   recentLine = line;
 }
 
-void UndoHistory::beforeReplace(LineBuffer& text, Line* line) {
+void UndoHistory::beforeReplace(LineBuffer& text, Line* line, uint32_t offset, uint32_t removed,
+                                uint32_t inserted) {
   replacing = nullptr;
   replaceFailed = false;
   followReplace = false;
+  merging = false;
   Group* group = openGroup();
   if (group == nullptr) return;
   Record* last = lastRecord(group);
-  // The line was replaced or made by the newest record: what undoing that
-  // restores is there already.
-  if (last != nullptr && recentLine == line && (last->kind == kReplaceLine || last->kind == kInsertLines)) {
+  if (last != nullptr && recentLine == line && last->kind == kInsertLines) {
+    // The newest record made the line: undoing it takes the line away,
+    // whatever it holds.
     followReplace = true;
     return;
   }
-  uint32_t length = lineLength(line);
-  Record* record = addRecord(group, length + 1u);
+  if (last != nullptr && recentLine == line && last->kind == kReplaceSpan) {
+    // The line as it is holds the newest record's span at [o, o + n); the
+    // merged span covers that and the new change, in the line as it is.
+    uint32_t o = last->offset;
+    uint32_t n = last->newLength;
+    uint32_t start = offset < o ? offset : o;
+    uint32_t end = offset + removed > o + n ? offset + removed : o + n;
+    merging = true;
+    followReplace = true;
+    mergedOffset = start;
+    mergedLength = end - start - removed + inserted;
+    if (start == o && end == o + n) return;  // within the span: its old bytes stay
+    // The old bytes of the wider span: the line's own outside the record's
+    // span, the record's inside it.
+    mergedOldLength = std::size_t{o - start} + last->length + (end - o - n);
+    mergedOld = static_cast<char*>(std::malloc(mergedOldLength > 0 ? mergedOldLength : 1));
+    if (mergedOld == nullptr) {
+      merging = false;
+      replaceFailed = true;
+      return;
+    }
+    std::memcpy(mergedOld, line->text + start, o - start);
+    std::memcpy(mergedOld + (o - start), last->text(), last->length);
+    std::memcpy(mergedOld + (o - start) + last->length, line->text + o + n, end - o - n);
+    return;
+  }
+  Record* record = addRecord(group, removed);
   if (record == nullptr) {
     replaceFailed = true;
     return;
   }
-  record->kind = kReplaceLine;
+  record->kind = kReplaceSpan;
   record->line = text.lineNumberOf(line);
-  record->length = length;
+  record->length = removed;
+  record->offset = offset;
+  record->newLength = inserted;
   record->end = static_cast<uint8_t>(lineEndOf(line));
   record->prevEnd = endBefore(line);
-  std::memcpy(record->text(), line->text, length + 1u);
+  std::memcpy(record->text(), line->text + offset, removed);
   replacing = record;
   followReplace = true;
 }
@@ -289,9 +327,32 @@ void UndoHistory::afterReplace(Line* fresh) {
     dropEmptyGroup();
   } else if (replaceFailed) {
     fail();
-  } else if (followReplace) {
-    recentLine = fresh;
+  } else if (merging) {
+    Record* last = lastRecord(open);
+    if (mergedOld == nullptr) {
+      last->newLength = mergedLength;
+    } else {
+      Record kept = *last;
+      popRecord(open);
+      Record* record = addRecord(open, mergedOldLength);
+      if (record == nullptr) {
+        fail();
+      } else {
+        record->kind = kReplaceSpan;
+        record->line = kept.line;
+        record->length = static_cast<uint32_t>(mergedOldLength);
+        record->offset = mergedOffset;
+        record->newLength = mergedLength;
+        record->end = kept.end;
+        record->prevEnd = kept.prevEnd;
+        std::memcpy(record->text(), mergedOld, mergedOldLength);
+      }
+    }
   }
+  if (fresh != nullptr && followReplace && !replaceFailed && done.top != nullptr) recentLine = fresh;
+  std::free(mergedOld);
+  mergedOld = nullptr;
+  merging = false;
   replacing = nullptr;
   replaceFailed = false;
   followReplace = false;
@@ -443,20 +504,20 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
         Line* line = text.lineWithNumber(number);
         if (line == nullptr) return false;
         uint32_t length = lineLength(line);
-        Record* back = addRecord(inverse, length + 1u);
-        if (back == nullptr) return false;
         // The only line of a text is emptied rather than deleted: a view
         // gives an empty text a line of its own, which no record knows.
         bool only = line == text.first && line == text.last;
-        back->kind = only ? kReplaceLine : kDeleteLine;
+        Record* back = addRecord(inverse, only ? length : length + 1u);
+        if (back == nullptr) return false;
+        back->kind = only ? kReplaceSpan : kDeleteLine;
         back->line = number;
         back->length = length;
         back->end = static_cast<uint8_t>(lineEndOf(line));
         back->prevEnd = endBefore(line);
-        std::memcpy(back->text(), line->text, length + 1u);
+        std::memcpy(back->text(), line->text, only ? length : length + 1u);
         if (!only) {
           text.deleteLine(line);
-        } else if (text.replaceLine(line, "", 1) == nullptr) {
+        } else if (text.replaceSpan(line, 0, length, "", 0) == nullptr) {
           popRecord(inverse);
           return false;
         }
@@ -478,7 +539,7 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
       back->length = 1;
       back->end = 0;
       back->prevEnd = prev != nullptr ? static_cast<uint8_t>(lineEndOf(prev)) : kNoPrev;
-      Line* line = text.insertLine(prev, next, record->text(), static_cast<uint16_t>(record->length + 1u));
+      Line* line = text.insertLine(prev, next, record->text(), record->length + 1u);
       if (line == nullptr) {
         popRecord(inverse);
         return false;
@@ -487,19 +548,22 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
       setEndBefore(line, record->prevEnd);
       break;
     }
-    case kReplaceLine: {
+    case kReplaceSpan: {
       Line* line = text.lineWithNumber(record->line);
       if (line == nullptr) return false;
       uint32_t length = lineLength(line);
-      Record* back = addRecord(inverse, length + 1u);
+      if (record->offset > length || record->newLength > length - record->offset) return false;
+      Record* back = addRecord(inverse, record->newLength);
       if (back == nullptr) return false;
-      back->kind = kReplaceLine;
+      back->kind = kReplaceSpan;
       back->line = record->line;
-      back->length = length;
+      back->length = record->newLength;
+      back->offset = record->offset;
+      back->newLength = record->length;
       back->end = static_cast<uint8_t>(lineEndOf(line));
       back->prevEnd = endBefore(line);
-      std::memcpy(back->text(), line->text, length + 1u);
-      Line* fresh = text.replaceLine(line, record->text(), static_cast<uint16_t>(record->length + 1u));
+      std::memcpy(back->text(), line->text + record->offset, record->newLength);
+      Line* fresh = text.replaceSpan(line, record->offset, record->newLength, record->text(), record->length);
       if (fresh == nullptr) {
         popRecord(inverse);
         return false;

@@ -13,13 +13,13 @@ class LineBuffer;
 // its set takes it back.
 struct UndoView {
   int32_t cursorLine = 0;
-  int32_t column = 0;
+  int64_t column = 0;
   int32_t topLine = 0;
-  int32_t leftColumn = 0;
+  int64_t leftColumn = 0;
   int32_t beginLine = -1;
-  int32_t beginColumn = 0;
+  int64_t beginColumn = 0;
   int32_t endLine = -1;
-  int32_t endColumn = 0;
+  int64_t endColumn = 0;
   CharSet charSet = CharSet::kUnset;
   bool operator==(const UndoView&) const = default;
 };
@@ -29,14 +29,17 @@ struct UndoView {
 //
 // The text's buffer reports every line it inserts, replaces or deletes
 // (LineBuffer::history); each report becomes a record of the line's number
-// and, for a replaced or deleted line, its old bytes and end, with the end
-// of the line before it. A record holds no line pointer: every edit makes
-// a new Line, and a line number is all that stays true. So the history
-// costs memory in proportion to the changed lines, never to the whole text.
-// Consecutive replacements of one line keep only the first old text, and a
-// run of inserted lines is one record of their count, and deleting a line
-// of the newest run shortens it: a command that takes back the lines it
-// put in (for want of memory) leaves no group.
+// and, for a deleted line, its old bytes and end, with the end of the line
+// before it. A replaced line is recorded by its changed span alone: where it
+// begins, the bytes it held and the bytes it holds now. A record holds no
+// line pointer: every edit makes a new Line, and a line number is all that
+// stays true. So the history costs memory in proportion to what changed,
+// never to the whole text or the whole of a long line. Consecutive
+// replacements of one line in one group merge into one span (a run of
+// typing is one span of what was typed), a run of inserted lines is one
+// record of their count, and deleting a line of the newest run shortens it:
+// a command that takes back the lines it put in (for want of memory) leaves
+// no group.
 //
 // Line ends a command sets directly (setLineEnd) on a line it inserted,
 // replaced or deleted after, or on the line before one, are caught too:
@@ -90,8 +93,9 @@ class UndoHistory {
   // The buffer's reports. beforeReplace and beforeDelete come before the
   // line goes and afterReplace after the replacement was tried; inserted
   // after the line was made, with the end the line before it had then.
+  // beforeReplace tells the span that changes (LineBuffer::replaceSpan).
   void inserted(LineBuffer& text, Line* line, LineEnd prevEnd);
-  void beforeReplace(LineBuffer& text, Line* line);
+  void beforeReplace(LineBuffer& text, Line* line, uint32_t offset, uint32_t removed, uint32_t inserted);
   void afterReplace(Line* fresh);
   void beforeDelete(LineBuffer& text, Line* line);
 
@@ -173,6 +177,15 @@ class UndoHistory {
   Record* replacing = nullptr;
   bool replaceFailed = false;
   bool followReplace = false;  // the replaced line is recentLine
+  // A replacement that merges into the newest record, applied once it is
+  // made: that record's new length becomes mergedLength, or, when the span
+  // grows beyond it, the record gives way to one of mergedOffset that held
+  // the mergedOld bytes (owned; mergedOldLength of them).
+  bool merging = false;
+  uint32_t mergedOffset = 0;
+  uint32_t mergedLength = 0;
+  char* mergedOld = nullptr;
+  std::size_t mergedOldLength = 0;
   // A line the open group's last record knows: the line it inserted last or
   // replaced (transient; only compared while that record stays the last).
   const Line* recentLine = nullptr;

@@ -11,10 +11,11 @@ BlockView::~BlockView() = default;
 
 // ---- keeping the ends on lines of this buffer ------------------------------
 
-Line* BlockView::replaceLine(Line* line, const char* text, uint16_t size) {
+Line* BlockView::replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                             uint32_t inserted) {
   bool wasBegin = line && line == blockBegin;
   bool wasEnd = line && line == blockEnd;
-  Line* replacement = TextView::replaceLine(line, text, size);
+  Line* replacement = TextView::replaceSpan(line, offset, removed, bytes, inserted);
   if (replacement) {
     if (wasBegin) blockBegin = replacement;
     if (wasEnd) blockEnd = replacement;
@@ -36,8 +37,7 @@ int BlockView::deleteLine(Line* line) {
     if (line == blockEnd) {
       if (line->prev) {
         blockEnd = line->prev;
-        endColumn = static_cast<int32_t>(
-            endColumnOfText(line->prev->text, static_cast<int>(lineLength(line->prev))) + 1);
+        endColumn = endColumnOfText(line->prev) + 1;
       } else {
         blockBegin = blockEnd = nullptr;
       }
@@ -61,14 +61,14 @@ int BlockView::hasBlock() {
 
 void BlockView::setBlockColour(uint8_t attribute) { blockColour = attribute; }
 
-void BlockView::setBegin(Line* line, int displayColumn) {
+void BlockView::setBegin(Line* line, int64_t displayColumn) {
   blockBegin = line;
-  beginColumn = static_cast<int32_t>(displayColumn);
+  beginColumn = displayColumn;
 }
 
-void BlockView::setEnd(Line* line, int displayColumn) {
+void BlockView::setEnd(Line* line, int64_t displayColumn) {
   blockEnd = line;
-  endColumn = static_cast<int32_t>(displayColumn);
+  endColumn = displayColumn;
 }
 
 int BlockView::markBegin() {
@@ -89,11 +89,8 @@ void BlockView::hideBlock() {
 }
 
 void BlockView::computeBlockIndexes() {
-  beginIndex = static_cast<int32_t>(
-      blockBegin ? indexAtColumn(blockBegin->text, beginColumn, static_cast<int>(lineLength(blockBegin)))
-                 : -1);
-  endIndex = static_cast<int32_t>(
-      blockEnd ? indexAtColumn(blockEnd->text, endColumn, static_cast<int>(lineLength(blockEnd))) : -1);
+  beginIndex = blockBegin ? indexAtColumn(blockBegin, beginColumn) : -1;
+  endIndex = blockEnd ? indexAtColumn(blockEnd, endColumn) : -1;
 }
 
 int BlockView::copyBlock(LineBuffer& destination) {
@@ -101,18 +98,14 @@ int BlockView::copyBlock(LineBuffer& destination) {
   computeBlockIndexes();
   // Texts go by their lengths, so a zero byte is copied like any other.
   auto take = [&destination](const char* text, std::size_t length) {
-    return destination.appendLine(text, static_cast<uint16_t>(length + 1));
+    return destination.appendLine(text, static_cast<uint32_t>(length + 1));
   };
-  LineWorkBuffer piece;
   if (blockBegin == blockEnd) {
     if (beginIndex < 0) return 0;
-    const char* text = blockBegin->text;
     size_t length = lineLength(blockBegin);
     size_t to = endIndex < 0 ? length : static_cast<size_t>(endIndex);
     size_t count = to > static_cast<size_t>(beginIndex) ? to - beginIndex : 0;
-    std::memcpy(piece, text + beginIndex, count);
-    piece[count] = 0;
-    return take(piece, count) != nullptr;
+    return take(blockBegin->text + beginIndex, count) != nullptr;
   }
   Line* head =
       beginIndex < 0 ? take("", 0) : take(blockBegin->text + beginIndex, lineLength(blockBegin) - beginIndex);
@@ -120,22 +113,8 @@ int BlockView::copyBlock(LineBuffer& destination) {
   for (Line* line = blockBegin->next; line && line != blockEnd; line = line->next) {
     if (take(line->text, lineLength(line)) == nullptr) return 0;
   }
-  const char* text = blockEnd->text;
-  size_t length = lineLength(blockEnd);
-  if (endIndex >= 0) {
-    std::memcpy(piece, text, static_cast<size_t>(endIndex));
-    piece[endIndex] = 0;
-    text = piece;
-    length = static_cast<size_t>(endIndex);
-  }
-  if (take(text, length) == nullptr) return 0;
-  // Each copied line but the last records whether it goes on in the next (a
-  // piece of a long line) or ends; set once all are in, since adding a line
-  // after the last one changes the end before it.
-  Line* from = blockBegin;
-  for (Line* copied = head; copied->next != nullptr; copied = copied->next, from = from->next) {
-    setLineEnd(copied, continuesInNext(from) ? LineEnd::kNothing : LineEnd::kLf);
-  }
+  size_t length = endIndex >= 0 ? static_cast<size_t>(endIndex) : lineLength(blockEnd);
+  if (take(blockEnd->text, length) == nullptr) return 0;
   return 1;
 }
 
@@ -248,7 +227,7 @@ void BlockView::extendBlock(uint16_t key) {
     return;
   }
   Line* anchor = current;
-  int anchorColumn = column;
+  int64_t anchorColumn = column;
   if (blockBegin != nullptr && blockEnd != nullptr) {
     if (current == blockEnd && column == endColumn) {
       anchor = blockBegin;

@@ -21,14 +21,15 @@ bool isBlockMovementKey(uint16_t key);
 // beginColumn < endColumn; ends marked in the wrong order show nothing.
 //
 // blockBegin and blockEnd are always lines of this buffer or null:
-// replaceLine moves them to the new line, deleteLine to a neighbour, and
+// replaceSpan moves them to the new line, deleteLine to a neighbour, and
 // clear (so also load) drops both.
 class BlockView : public TextView {
  public:
   BlockView();
   ~BlockView() override;
 
-  Line* replaceLine(Line* line, const char* text, uint16_t size) override;
+  Line* replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                    uint32_t inserted) override;
   int deleteLine(Line* line) override;
   void clear() override;
   int applyColour() override;
@@ -49,8 +50,8 @@ class BlockView : public TextView {
   virtual void blockPrefixKey(uint16_t key);
   virtual int markBegin();
   virtual int markEnd();
-  virtual void setBegin(Line* line, int displayColumn);
-  virtual void setEnd(Line* line, int displayColumn);
+  virtual void setBegin(Line* line, int64_t displayColumn);
+  virtual void setEnd(Line* line, int64_t displayColumn);
   virtual void blockAttrOn();
   virtual void blockAttrOff();
   virtual void hideBlock();
@@ -67,11 +68,11 @@ class BlockView : public TextView {
   Line* blockEnd = nullptr;
   int32_t beginIndex = -1;  // set by computeBlockIndexes; -1 beyond the text
   int32_t endIndex = -1;
-  int32_t beginColumn = 0;
-  int32_t endColumn = 0;
+  int64_t beginColumn = 0;
+  int64_t endColumn = 0;
   uint8_t blockColour = 0x70;
   uint16_t drawState = kBeforeBlock;  // lives for one draw
-  int32_t shownBegin = 0;             // the columns the draw colours from
-  int32_t shownEnd = 0;               // and up to
+  int64_t shownBegin = 0;             // the columns the draw colours from
+  int64_t shownEnd = 0;               // and up to
   uint16_t blockVisible = 0;          // whether this draw shows a block
 };

@@ -47,7 +47,8 @@ bool entryName(const char* text, char* name, bool& isDirectory) {
 // failed, -2 when an insertion ran out of memory.
 int searchPass(DirList& list, const char* searchPath, uint8_t mask, bool directories) {
   FindData data;
-  if (!findFirst(searchPath, mask, data)) return fileError() == kErrorNoMoreFiles ? 1 : -1;
+  FileResult found = findFirst(searchPath, mask, data);
+  if (!found) return found.error == FileError::kNoMoreFiles ? 1 : -1;
   char entry[kEntrySize];
   do {
     bool isDirectory = (data.attributes & kAttrDirectory) != 0;
@@ -64,8 +65,8 @@ int searchPass(DirList& list, const char* searchPath, uint8_t mask, bool directo
       findClose(data);
       return -2;
     }
-  } while (findNext(data));
-  return fileError() == kErrorNoMoreFiles ? 1 : -1;
+  } while ((found = findNext(data)));
+  return found.error == FileError::kNoMoreFiles ? 1 : -1;
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "view/TextView.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/Mouse.h"
 #include "platform/CharSetConversion.h"
@@ -18,30 +15,17 @@ constinit ViewState viewState;
 
 namespace {
 
-constexpr int kTabWidth = 8;
-
-const char kTabCells[] = "        ";
+// A tab's cells are the last tabWidth of these.
+const char kTabCells[] = "                                ";
+static_assert(sizeof kTabCells == kMaxTabWidth + 1);
 // A zero byte of the text shows as a small square (in a UTF-8 text as the
-// symbol for NUL, the square standing in for it in the PC byte), and a piece
-// of a long line ends in an arrow, both in the marked colour.
+// symbol for NUL, the square standing in for it in the PC byte), in the
+// marked colour.
 const char kZeroGlyph[] = "\xFE";
 constexpr uint32_t kZeroSymbol = 0x2400;
-constexpr uint8_t kContinuedGlyph = 0x10;
 
 // The width of a character on the screen: the length of its expandChar.
-int charWidth(uint8_t character) { return character == '\t' ? kTabWidth : 1; }
-
-// Whether the byte at text[index] begins more than one byte of screen: a
-// multi-byte character, a stray byte, or a printable ASCII character that
-// marks may follow (the next byte begins a code point from U+0300 on: the
-// lead bytes below 0xCC begin none that joins the one before). A tab, a
-// zero byte and the other controls are one byte each, drawn by the PC
-// rules, whatever follows them.
-inline bool startsUnit(const char* text, int32_t length, int32_t index) {
-  uint8_t byte = static_cast<uint8_t>(text[index]);
-  return byte >= 0x80 ||
-         (byte >= 0x20 && byte < 0x7F && index + 1 < length && static_cast<uint8_t>(text[index + 1]) >= 0xCC);
-}
+int charWidth(uint8_t character, int tabWidth) { return character == '\t' ? tabWidth : 1; }
 
 // The bytes of the character at text[index] of a UTF-8 text: a grapheme
 // cluster, or one byte.
@@ -64,27 +48,6 @@ int32_t startBefore(const char* text, int32_t length, int32_t index) {
   }
 }
 
-#if defined(__SSE2__)
-// Bits for the bytes with the high bit among the 16 bytes at text.
-uint64_t highMask(const char* text) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text))));
-}
-
-// The number of tabs among the 64 bytes at text. Counted in the vector
-// registers: without a popcount instruction in the baseline, a bit count of
-// a mask is a library call that cost more than the whole scan.
-int tabCount(const char* text) {
-  const __m128i tab = _mm_set1_epi8('\t');
-  __m128i counts = _mm_setzero_si128();
-  for (int i = 0; i < 64; i += 16) {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, tab));  // a match is -1
-  }
-  __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-  return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-}
-#endif
-
 // The tabs among the length bytes at text.
 int32_t tabsIn(const char* text, int32_t length) {
   int32_t tabs = 0;
@@ -95,43 +58,6 @@ int32_t tabsIn(const char* text, int32_t length) {
     ++at;
   }
   return tabs;
-}
-
-// Steps index and column (the character's first column) over the characters
-// of text, length bytes, that end before column `until`: 64 bytes at a time
-// where the processor allows, so a long line is passed over quickly. In a
-// UTF-8 text a character is a grapheme cluster of its own width.
-void passColumns(const char* text, int32_t length, int32_t& index, int32_t& column, int32_t until,
-                 bool utf8) {
-#if defined(__SSE2__)
-  while (index + 64 <= length) {
-    const char* at = text + index;
-    if (utf8 && (highMask(at) | highMask(at + 16) | highMask(at + 32) | highMask(at + 48) |
-                 (index + 64 < length ? static_cast<uint8_t>(at[64]) >> 7 : 0)) != 0)
-      break;
-    int32_t width = 64 + (kTabWidth - 1) * tabCount(at);
-    if (column + width > until) break;
-    index += 64;
-    column += width;
-  }
-#endif
-  while (index < length) {
-    int width = charWidth(static_cast<uint8_t>(text[index]));
-    int bytes = 1;
-    uint32_t letter;
-    if (utf8 && startsUnit(text, length, index)) {
-      if (latinLetterAt(text + index, static_cast<size_t>(length - index), letter)) {
-        bytes = 2;
-      } else {
-        TextUnit unit = textUnitAt(text + index, static_cast<size_t>(length - index));
-        width = unit.width;
-        bytes = unit.length;
-      }
-    }
-    if (column + width > until) break;
-    column += width;
-    index += bytes;
-  }
 }
 
 // The PC byte that stands in a cell for a character the plane shows: its
@@ -159,21 +85,24 @@ TextView::~TextView() = default;
 
 // ---- buffer overrides -------------------------------------------------------
 
-Line* TextView::insertLine(Line* prev, Line* next, const char* text, uint16_t size) {
+Line* TextView::insertLine(Line* prev, Line* next, const char* text, uint32_t size) {
   Line* line = FileBuffer::insertLine(prev, next, text, size);
   if (!top) top = line;
   return line;
 }
 
-Line* TextView::replaceLine(Line* line, const char* text, uint16_t size) {
+Line* TextView::replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                            uint32_t inserted) {
   bool wasTop = line && line == top;
-  Line* replacement = FileBuffer::replaceLine(line, text, size);
+  Line* replacement = FileBuffer::replaceSpan(line, offset, removed, bytes, inserted);
   if (replacement && wasTop) top = replacement;
   if (replacement && line == matchLine) matchLine = nullptr;
+  if (replacement) columns.replaced(line, replacement, offset, removed, inserted);
   return replacement;
 }
 
 int TextView::deleteLine(Line* line) {
+  if (line) columns.removed(line);
   if (line && line == top) top = line->next ? line->next : line->prev;
   if (line && line == matchLine) matchLine = nullptr;
   int result = FileBuffer::deleteLine(line);
@@ -182,16 +111,21 @@ int TextView::deleteLine(Line* line) {
 }
 
 void TextView::clear() {
+  columns.clear();
   FileBuffer::clear();
   top = nullptr;
   matchLine = nullptr;
   aimLine = nullptr;
 }
 
-int TextView::load(const char* path, uint16_t& mode, FileTime& time) {
-  int result = FileBuffer::load(path, mode, time);
-  if (result == 0) top = current = first;
+ReadResult TextView::load(const char* path, uint16_t& mode, FileTime& time) {
+  ReadResult result = FileBuffer::load(path, mode, time);
+  if (result == ReadResult::kNoMemory) top = current = first;
   return result;
+}
+
+void TextView::partLoaded(uint64_t, uint64_t) {
+  if (!top) top = first;
 }
 
 // ---- setup ------------------------------------------------------------------
@@ -249,7 +183,7 @@ int TextView::placeCursorAt(int screenColumn, int screenRow) {
   stepLines(line, row - y1);
   current = line;
   lineNumber = lineNumberOf(current);
-  column = static_cast<int32_t>(leftColumn + cell - x1);
+  column = leftColumn + cell - x1;
   placeCursor();
   // A column beyond what the line can take comes back to its limit.
   clampColumn();
@@ -278,43 +212,82 @@ void TextView::setCursorPos(int x, int y) {
 
 // ---- column arithmetic -----------------------------------------------------
 
-int TextView::indexAtColumn(const char* text, int displayColumn, int length) {
+int32_t TextView::indexAtColumn(const char* text, int64_t displayColumn, int32_t length) {
   if (!text || displayColumn < 0) return -1;
-  if (length < 0) length = static_cast<int>(std::strlen(text));
+  if (length < 0) length = static_cast<int32_t>(std::strlen(text));
+  const Line* line =
+      static_cast<uint32_t>(length) >= LineColumns::kIndexedFrom ? columns.lineOf(text) : nullptr;
+  if (line != nullptr && static_cast<int32_t>(lineLength(line)) == length)
+    return indexAtColumn(line, displayColumn);
   int32_t at = 0;
-  int32_t start = 0;
-  passColumns(text, length, at, start, displayColumn, charSet == CharSet::kUtf8);
+  int64_t start = 0;
+  passColumns(text, length, at, start, displayColumn, charSet == CharSet::kUtf8, INT32_MAX, tabWidth);
   return at < length ? at : -1;
 }
 
-int TextView::cursorIndex() {
-  return current ? indexAtColumn(current->text, column, static_cast<int>(lineLength(current))) : -1;
+int32_t TextView::indexAtColumn(const Line* line, int64_t displayColumn) {
+  if (!line || displayColumn < 0) return -1;
+  auto length = static_cast<int32_t>(lineLength(line));
+  bool utf8 = charSet == CharSet::kUtf8;
+  LineColumns::Checkpoint from = columns.atColumn(line, displayColumn, utf8);
+  passColumns(line->text, length, from.index, from.column, displayColumn, utf8, INT32_MAX, tabWidth);
+  return from.index < length ? from.index : -1;
 }
 
-int TextView::columnOfIndex(const char* text, int charIndex, int length) {
+int32_t TextView::cursorIndex() { return current ? indexAtColumn(current, column) : -1; }
+
+int64_t TextView::columnOfIndex(const char* text, int32_t charIndex, int32_t length) {
   if (!text || charIndex < 0) return -1;
-  if (length < 0) length = static_cast<int>(std::strlen(text));
+  if (length < 0) length = static_cast<int32_t>(std::strlen(text));
   if (charIndex > length) return -1;
+  const Line* line =
+      static_cast<uint32_t>(length) >= LineColumns::kIndexedFrom ? columns.lineOf(text) : nullptr;
+  if (line != nullptr && static_cast<int32_t>(lineLength(line)) == length)
+    return columnOfIndex(line, charIndex);
   int32_t at = 0;
-  int32_t start = 0;
-  passColumns(text, charIndex, at, start, INT32_MAX, charSet == CharSet::kUtf8);
+  int64_t start = 0;
+  passColumns(text, charIndex, at, start, INT64_MAX, charSet == CharSet::kUtf8, INT32_MAX, tabWidth);
   return start;
 }
 
-int TextView::endColumnOfIndex(const char* text, int charIndex, int length) {
-  if (text && length < 0) length = static_cast<int>(std::strlen(text));
-  int start = columnOfIndex(text, charIndex, length);
+int64_t TextView::columnOfIndex(const Line* line, int32_t charIndex) {
+  if (!line || charIndex < 0 || static_cast<uint32_t>(charIndex) > lineLength(line)) return -1;
+  bool utf8 = charSet == CharSet::kUtf8;
+  LineColumns::Checkpoint from = columns.atIndex(line, charIndex, utf8);
+  passColumns(line->text, charIndex, from.index, from.column, INT64_MAX, utf8, INT32_MAX, tabWidth);
+  return from.column;
+}
+
+namespace {
+
+// The last column of the character at charIndex that begins at start.
+int64_t lastCellOf(const char* text, int32_t length, int32_t charIndex, int64_t start, bool utf8,
+                   int tabWidth) {
   if (start < 0) return -1;
   if (charIndex >= length) return start;
-  if (charSet == CharSet::kUtf8 && startsUnit(text, length, charIndex)) {
+  if (utf8 && startsUnit(text, length, charIndex)) {
     TextUnit unit = textUnitAt(text + charIndex, static_cast<size_t>(length - charIndex));
     return unit.width > 0 ? start + unit.width - 1 : start;
   }
-  return start + charWidth(static_cast<uint8_t>(text[charIndex])) - 1;
+  return start + charWidth(static_cast<uint8_t>(text[charIndex]), tabWidth) - 1;
 }
 
-int TextView::endColumnOfText(const char* text, int length) {
-  if (text && length < 0) length = static_cast<int>(std::strlen(text));
+}  // namespace
+
+int64_t TextView::endColumnOfIndex(const char* text, int32_t charIndex, int32_t length) {
+  if (text && length < 0) length = static_cast<int32_t>(std::strlen(text));
+  return lastCellOf(text, length, charIndex, columnOfIndex(text, charIndex, length),
+                    charSet == CharSet::kUtf8, tabWidth);
+}
+
+int64_t TextView::endColumnOfIndex(const Line* line, int32_t charIndex) {
+  if (!line) return -1;
+  return lastCellOf(line->text, static_cast<int32_t>(lineLength(line)), charIndex,
+                    columnOfIndex(line, charIndex), charSet == CharSet::kUtf8, tabWidth);
+}
+
+int64_t TextView::endColumnOfText(const char* text, int32_t length) {
+  if (text && length < 0) length = static_cast<int32_t>(std::strlen(text));
   if (!text || length <= 0) return -1;
   // In a UTF-8 text the last byte may be inside a character: the end is the
   // cell before the column that follows the text.
@@ -322,12 +295,18 @@ int TextView::endColumnOfText(const char* text, int length) {
   return endColumnOfIndex(text, length - 1, length);
 }
 
-int TextView::endColumnOfLine() {
-  return current ? endColumnOfText(current->text, static_cast<int>(lineLength(current))) : -1;
+int64_t TextView::endColumnOfText(const Line* line) {
+  if (!line) return -1;
+  auto length = static_cast<int32_t>(lineLength(line));
+  if (length <= 0) return -1;
+  if (charSet == CharSet::kUtf8) return columnOfIndex(line, length) - 1;
+  return endColumnOfIndex(line, length - 1);
 }
 
-int TextView::maxColumn() {
-  return endColumnOfLine() + lineLimit - (current ? static_cast<int>(lineLength(current)) : 0);
+int64_t TextView::endColumnOfLine() { return current ? endColumnOfText(current) : -1; }
+
+int64_t TextView::maxColumn() {
+  return endColumnOfLine() + lineLimit - (current ? static_cast<int64_t>(lineLength(current)) : 0);
 }
 
 int TextView::isLineFull() { return current && lineLength(current) >= static_cast<uint32_t>(lineLimit); }
@@ -341,7 +320,7 @@ int TextView::applyColour() {
 
 const char* TextView::expandChar(uint8_t character) {
   static char single[2];
-  if (character == '\t') return kTabCells;
+  if (character == '\t') return kTabCells + (kMaxTabWidth - tabWidth);
   if (character == 0) return kZeroGlyph;
   single[0] = static_cast<char>(character);
   single[1] = 0;
@@ -351,12 +330,13 @@ const char* TextView::expandChar(uint8_t character) {
 void TextView::charAttribute(uint8_t) {}
 
 // One character of a UTF-8 text that is more than an ASCII byte, at
-// drawColumn; drawIndex ends on its last byte. A part of a wide character
-// that the view's edge cuts off shows as a blank.
-void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
+// drawColumn; drawIndex ends on its last byte. A character of several cells
+// that the view's edge cuts shows as blanks.
+void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible) {
   TextUnit unit = textUnitAt(text, static_cast<size_t>(count));
   uint8_t cellAttr = unit.marked ? markedAttribute() : screenState.textAttr;
   bool whole = drawColumn >= leftColumn && drawColumn + unit.width - 1 <= lastVisible;
+  uint32_t head = whole ? unitEntry(unit, text) : 0;
   for (int cell = 0; cell < unit.width; ++cell, ++drawColumn) {
     if (drawColumn < leftColumn || drawColumn > lastVisible) continue;
     uint32_t& entry = screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2];
@@ -364,7 +344,7 @@ void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
     if (!whole) {
       screenState.outPos[0] = ' ';
       entry = 0;
-    } else if (cell == 1) {
+    } else if (cell > 0) {
       screenState.outPos[0] = ' ';
       entry = kWideTail;
     } else if (unit.shown == 0) {
@@ -372,7 +352,7 @@ void TextView::drawUnit(const char* text, int32_t count, int lastVisible) {
       entry = 0;
     } else {
       screenState.outPos[0] = pcStandIn(unit.shown);
-      entry = unit.shown | (unit.width == 2 ? kWideHead : 0);
+      entry = head | (unit.width > 1 ? kWideHead : 0);
     }
     screenState.outPos += 2;
   }
@@ -390,7 +370,7 @@ int TextView::draw() {
   applyColour();
   drawLine = top;
   int row = y1;
-  int lastVisible = leftColumn + (x2 - x1);
+  int64_t lastVisible = leftColumn + (x2 - x1);
   mouseHide();
   while (drawLine && row <= y2) {
     gotoXY(x1, row);
@@ -399,18 +379,22 @@ int TextView::draw() {
     const char* text = drawLine->text;
     int32_t length = static_cast<int32_t>(lineLength(drawLine));
     // Characters wholly left of the view are passed over without drawing,
-    // 64 at a time where the processor allows (a tab is kTabWidth columns,
-    // every other byte one), and drawing stops at the right edge: a long
-    // line costs little more than what it shows.
+    // from the line's nearest column checkpoint and 64 at a time where the
+    // processor allows (a tab is tabWidth columns, every other byte one),
+    // and drawing stops at the right edge: a long line costs little more
+    // than what it shows.
     bool utf8 = charSet == CharSet::kUtf8;
     if (leftColumn > 0) {
       // No character takes more cells than it has bytes, but a tab: a line
       // that ends left of the view whatever its widths is passed over whole,
       // without asking what its characters are.
-      if (utf8 && length < leftColumn && length + (kTabWidth - 1) * tabsIn(text, length) < leftColumn) {
+      if (utf8 && length < leftColumn && length + int64_t{tabWidth - 1} * tabsIn(text, length) < leftColumn) {
         drawIndex = length;
       } else {
-        passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8);
+        LineColumns::Checkpoint from = columns.atColumn(drawLine, leftColumn, utf8);
+        drawIndex = from.index;
+        drawColumn = from.column;
+        passColumns(text, length, drawIndex, drawColumn, leftColumn, utf8, INT32_MAX, tabWidth);
       }
     }
     for (; drawIndex < length && drawColumn <= lastVisible; ++drawIndex) {
@@ -445,15 +429,6 @@ int TextView::draw() {
       }
     }
     if (drawColumn < leftColumn) drawColumn = leftColumn;
-    // A piece of a long line shows that its text goes on in the next line.
-    if (drawIndex == length && continuesInNext(drawLine) && drawColumn <= lastVisible) {
-      charAttribute(kContinuedGlyph);
-      screenState.outPos[0] = kContinuedGlyph;
-      screenState.outPos[1] = markedAttribute();
-      screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = 0;
-      screenState.outPos += 2;
-      ++drawColumn;
-    }
     while (drawColumn <= lastVisible) {
       charAttribute(' ');
       screenState.outPos[0] = ' ';
@@ -488,11 +463,11 @@ void TextView::update() {
   redraw();
 }
 
-void TextView::highlight(Line* line, int firstColumn, int lastColumn) {
-  int left = x1 + firstColumn - leftColumn;
+void TextView::highlight(Line* line, int64_t firstColumn, int64_t lastColumn) {
+  int64_t left = x1 + firstColumn - leftColumn;
   if (left < x1) left = x1;
   if (left > x2) return;
-  int right = x1 + lastColumn - leftColumn;
+  int64_t right = x1 + lastColumn - leftColumn;
   if (right < x1) return;
   if (right > x2) right = x2;
   if (!line || !top) return;
@@ -506,7 +481,7 @@ void TextView::highlight(Line* line, int firstColumn, int lastColumn) {
     heldMarkLeft = static_cast<int16_t>(left);
     heldMarkRight = static_cast<int16_t>(right);
   } else {
-    fillAttr(row, left, right, attr(palette.lightGray, palette.red));
+    fillAttr(row, static_cast<int>(left), static_cast<int>(right), attr(palette.lightGray, palette.red));
   }
   showCursor();
 }
@@ -561,7 +536,7 @@ int TextView::canMoveRight() { return column < maxColumn(); }
 
 int TextView::columnRight() {
   if (!canMoveRight()) return 0;
-  int32_t target = column + 1;
+  int64_t target = column + 1;
   // Past the second cell of a wide character to the next start.
   if (characterStart(current, target) != target && ++target > maxColumn()) return 0;
   column = target;
@@ -576,20 +551,19 @@ int TextView::columnLeft() {
   return 1;
 }
 
-int32_t TextView::characterStart(const Line* line, int32_t displayColumn) {
+int64_t TextView::characterStart(const Line* line, int64_t displayColumn) {
   if (charSet != CharSet::kUtf8 || line == nullptr) return displayColumn;
   const char* text = line->text;
-  int32_t length = static_cast<int32_t>(lineLength(line));
-  int32_t at = 0;
-  int32_t start = 0;
-  passColumns(text, length, at, start, displayColumn, true);
+  auto length = static_cast<int32_t>(lineLength(line));
+  LineColumns::Checkpoint from = columns.atColumn(line, displayColumn, true);
+  passColumns(text, length, from.index, from.column, displayColumn, true, INT32_MAX, tabWidth);
   // The cells of a tab are all places of the cursor.
-  if (at >= length || start == displayColumn || text[at] == '\t') return displayColumn;
-  return start;
+  if (from.index >= length || from.column == displayColumn || text[from.index] == '\t') return displayColumn;
+  return from.column;
 }
 
 int TextView::charRight() {
-  int charIndex = cursorIndex();
+  int32_t charIndex = cursorIndex();
   if (charIndex >= 0) {
     int step = charSet == CharSet::kUtf8
                    ? unitLength(current->text, static_cast<int32_t>(lineLength(current)), charIndex)
@@ -600,7 +574,7 @@ int TextView::charRight() {
 }
 
 int TextView::charLeft() {
-  int charIndex = cursorIndex();
+  int32_t charIndex = cursorIndex();
   if (charIndex > 0 && charSet == CharSet::kUtf8) {
     charIndex = startBefore(current->text, static_cast<int32_t>(lineLength(current)), charIndex) + 1;
   }
@@ -608,11 +582,11 @@ int TextView::charLeft() {
   return columnLeft();
 }
 
-int TextView::goToIndex(int charIndex) {
+int TextView::goToIndex(int32_t charIndex) {
   if (charIndex < 0 || !current) return 0;
-  int target = columnOfIndex(current->text, charIndex, static_cast<int>(lineLength(current)));
+  int64_t target = columnOfIndex(current, charIndex);
   if (target == -1) return 0;
-  column = static_cast<int32_t>(target);
+  column = target;
   revealColumn();
   return 1;
 }
@@ -624,7 +598,7 @@ int TextView::lineStart() {
 }
 
 int TextView::lineEnd() {
-  column = static_cast<int32_t>(endColumnOfLine() + 1);
+  column = endColumnOfLine() + 1;
   // A full line: on its last character.
   if (isLineFull()) column = characterStart(current, column - 1);
   revealColumn();
@@ -632,22 +606,22 @@ int TextView::lineEnd() {
 }
 
 int TextView::clampColumn() {
-  int limit = maxColumn();
-  int32_t target = characterStart(current, column <= limit ? column : static_cast<int32_t>(limit));
+  int64_t limit = maxColumn();
+  int64_t target = characterStart(current, column <= limit ? column : limit);
   if (target == column) return 1;
   column = target;
   revealColumn();
   return 1;
 }
 
-int32_t TextView::aimedColumn() const {
+int64_t TextView::aimedColumn() const {
   return current != nullptr && current == aimLine && column == aimTaken ? aimWanted : column;
 }
 
-void TextView::settleColumn(int32_t wanted) {
-  int limit = maxColumn();
-  if (wanted > limit) wanted = static_cast<int32_t>(limit);
-  int32_t target = characterStart(current, wanted);
+void TextView::settleColumn(int64_t wanted) {
+  int64_t limit = maxColumn();
+  if (wanted > limit) wanted = limit;
+  int64_t target = characterStart(current, wanted);
   aimLine = target != wanted ? current : nullptr;
   aimWanted = wanted;
   aimTaken = target;
@@ -662,7 +636,7 @@ void TextView::revealColumn() {
     leftColumn = column;
     invalidate();
   } else if (column > leftColumn + width) {
-    leftColumn = static_cast<int32_t>(column - width);
+    leftColumn = column - width;
     invalidate();
   }
   cursorX = static_cast<int16_t>(x1 + column - leftColumn);
@@ -681,7 +655,7 @@ int halfWindow(int height) { return height / 2 > 0 ? height / 2 : 1; }
 
 int TextView::lineUp() {
   if (!current || !current->prev) return 0;
-  int32_t wanted = aimedColumn();
+  int64_t wanted = aimedColumn();
   --lineNumber;
   current = current->prev;
   if (cursorY == y1) {
@@ -702,7 +676,7 @@ int TextView::lineUp() {
 
 int TextView::lineDown() {
   if (!current || !current->next) return 0;
-  int32_t wanted = aimedColumn();
+  int64_t wanted = aimedColumn();
   ++lineNumber;
   current = current->next;
   if (cursorY == y2) {
@@ -723,7 +697,7 @@ int TextView::lineDown() {
 
 int TextView::pageDown() {
   if (!current) return 0;
-  int32_t wanted = aimedColumn();
+  int64_t wanted = aimedColumn();
   int32_t moved = stepLines(current, y2 - y1);
   stepLines(top, moved);
   lineNumber += moved;
@@ -735,7 +709,7 @@ int TextView::pageDown() {
 
 int TextView::pageUp() {
   if (!current) return 0;
-  int32_t wanted = aimedColumn();
+  int64_t wanted = aimedColumn();
   int32_t moved = stepLines(current, -(y2 - y1));
   lineNumber += moved;
   stepLines(top, moved);
@@ -766,9 +740,9 @@ int TextView::textEnd() {
   return 1;
 }
 
-int TextView::goToLine(Line* line, int displayColumn) {
+int TextView::goToLine(Line* line, int64_t displayColumn) {
   current = line;
-  column = static_cast<int32_t>(displayColumn);
+  column = displayColumn;
   top = line;
   stepLines(top, -((y2 - y1) / 2));
   revealColumn();
@@ -986,7 +960,7 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
 
 int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
   searchError = nullptr;
-  LineWorkBuffer pcText;
+  char pcText[kSearchTextSize];
   if (charSet == CharSet::kPc && text != nullptr) {
     size_t length = strnlen(text, sizeof pcText - 1);
     long made = utf8ToPc(text, length, pcText, PcConversion::kTyped);
@@ -1036,15 +1010,13 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   }
   matchStart = static_cast<int32_t>(foundStart);
   matchEnd = static_cast<int32_t>(foundEnd);
-  int length = static_cast<int>(lineLength(found));
-  int endColumn = endColumnOfIndex(found->text, matchEnd, length);
-  if (endColumn == -1) endColumn = endColumnOfText(found->text, length);
+  int64_t endColumn = endColumnOfIndex(found, matchEnd);
+  if (endColumn == -1) endColumn = endColumnOfText(found);
   goToLine(found, endColumn);
   matchLine = found;
   matchColumn = column;
   // The cells from the match's first character up to the cell before the
   // character after it, so a tab on either side is covered whole.
-  highlight(found, columnOfIndex(found->text, matchStart, length),
-            columnOfIndex(found->text, matchEnd, length) - 1);
+  highlight(found, columnOfIndex(found, matchStart), columnOfIndex(found, matchEnd) - 1);
   return 1;
 }

@@ -5,6 +5,7 @@
 #include "search/RegexSearch.h"
 #include "text/FileBuffer.h"
 #include "text/Line.h"
+#include "view/LineColumns.h"
 
 // Search option bits, shared with the search dialogs.
 constexpr uint16_t kSearchFromCursor = 1;
@@ -29,6 +30,11 @@ constexpr int kSearchTextSize = 4 * kSearchTextLength + 1;
 void copySearchText(char* out, const char* text);
 // A search text, typed in UTF-8, that a PC text cannot hold.
 inline constexpr char kSearchNotInPcSet[] = "Search text not in the PC set";
+
+// The cells of a tab where the text says nothing else, and the most a text
+// may ask for.
+constexpr int kDefaultTabWidth = 8;
+constexpr int kMaxTabWidth = 32;
 
 // Whether a character (a code point) belongs to a word for the word moves:
 // the letters and digits of every script, and underscore.
@@ -57,7 +63,7 @@ extern ViewState viewState;
 //  - cursorX = x1 + column - leftColumn and leftColumn <= column <=
 //    leftColumn + (x2 - x1);
 //  - top is null exactly when the buffer is empty (or after clear).
-// Columns are display columns: a tab is eight cells wide, every other byte one
+// Columns are display columns: a tab is tabWidth cells wide, every other byte one
 // (in a UTF-8 text, every character its own width; the cursor column is
 // never the second cell of a wide character).
 //
@@ -73,19 +79,26 @@ class TextView : public FileBuffer {
 
   // Buffer operations that keep top (and, in derived views, other line
   // pointers) on lines of this buffer.
-  Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size) override;
-  Line* replaceLine(Line* line, const char* text, uint16_t size) override;
+  Line* insertLine(Line* prev, Line* next, const char* text, uint32_t size) override;
+  Line* replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                    uint32_t inserted) override;
   int deleteLine(Line* line) override;
   void clear() override;
-  int load(const char* path, uint16_t& mode, FileTime& time) override;
+  ReadResult load(const char* path, uint16_t& mode, FileTime& time) override;
+  // A long first line goes into the text without insertLine: the view
+  // takes it as its first shown line as soon as part of the file is read.
+  void partLoaded(uint64_t done, uint64_t size) override;
 
   virtual void activate();
   virtual void deactivate();
   // The column arithmetic takes a text of length bytes, or up to its
   // terminator when length is negative (a line holding a zero byte gives its
-  // lineLength).
-  virtual int indexAtColumn(const char* text, int displayColumn, int length = -1);
-  virtual int cursorIndex();
+  // lineLength). Given a line of this text, it starts from the line's
+  // nearest column checkpoint (LineColumns), so a long line costs a walk of
+  // a few kilobytes; a text that is no line walks from its start.
+  virtual int32_t indexAtColumn(const char* text, int64_t displayColumn, int32_t length = -1);
+  int32_t indexAtColumn(const Line* line, int64_t displayColumn);
+  virtual int32_t cursorIndex();
   virtual void setColour(uint8_t attribute);
   virtual int toggleScrollMode();
   virtual int draw();
@@ -94,7 +107,7 @@ class TextView : public FileBuffer {
   virtual void setSearchText(const char* text);
   virtual int findAgain();
   virtual int findNext();
-  virtual void highlight(Line* line, int firstColumn, int lastColumn);
+  virtual void highlight(Line* line, int64_t firstColumn, int64_t lastColumn);
   virtual void setBounds(int left, int topRow, int right, int bottomRow);
   // Moves the rectangle and the screen cursor by whole cells; draws nothing
   // (the window around it moves its picture).
@@ -115,10 +128,10 @@ class TextView : public FileBuffer {
   virtual int charLeft();
   virtual int lineUp();
   virtual int lineDown();
-  virtual int goToIndex(int charIndex);
+  virtual int goToIndex(int32_t charIndex);
   virtual int pageDown();
   virtual int pageUp();
-  virtual int goToLine(Line* line, int displayColumn);
+  virtual int goToLine(Line* line, int64_t displayColumn);
   // Ctrl-Right: past the rest of the word and the separators after it,
   // stopping at the line's end; from the end (or beyond it) to the start of
   // the next line. Ctrl-Left: back over separators and then the word before
@@ -146,7 +159,7 @@ class TextView : public FileBuffer {
   virtual int find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text);
   virtual int applyColour();
   // The cells that show a character; the result stays valid until the next
-  // call. A tab is eight blanks, every other byte shows its own glyph.
+  // call. A tab is tabWidth blanks, every other byte shows its own glyph.
   virtual const char* expandChar(uint8_t character);
   // Called before every character and filling blank that draw lays out,
   // visible or not, with drawLine and drawColumn telling where it stands.
@@ -162,12 +175,15 @@ class TextView : public FileBuffer {
   virtual int lineStart();
   virtual int textEnd();
   virtual int textStart();
-  void drawUnit(const char* text, int32_t count, int lastVisible);
-  virtual int columnOfIndex(const char* text, int charIndex, int length = -1);
-  virtual int endColumnOfIndex(const char* text, int charIndex, int length = -1);
-  virtual int endColumnOfText(const char* text, int length = -1);
-  virtual int endColumnOfLine();
-  virtual int maxColumn();
+  void drawUnit(const char* text, int32_t count, int64_t lastVisible);
+  virtual int64_t columnOfIndex(const char* text, int32_t charIndex, int32_t length = -1);
+  int64_t columnOfIndex(const Line* line, int32_t charIndex);
+  virtual int64_t endColumnOfIndex(const char* text, int32_t charIndex, int32_t length = -1);
+  int64_t endColumnOfIndex(const Line* line, int32_t charIndex);
+  virtual int64_t endColumnOfText(const char* text, int32_t length = -1);
+  int64_t endColumnOfText(const Line* line);
+  virtual int64_t endColumnOfLine();
+  virtual int64_t maxColumn();
   virtual int isLineFull();
   // Brings the cursor column back to what the line can take and, in a
   // UTF-8 text, off the second cell of a wide character.
@@ -176,7 +192,7 @@ class TextView : public FileBuffer {
   // hold displayColumn when it is the second cell of a wide one; otherwise
   // displayColumn (a cell of a tab, of a one-cell character, or beyond the
   // text).
-  int32_t characterStart(const Line* line, int32_t displayColumn);
+  int64_t characterStart(const Line* line, int64_t displayColumn);
   // Scrolls sideways as little as shows the cursor column, and puts the
   // screen cursor's column on it.
   void revealColumn();
@@ -201,12 +217,22 @@ class TextView : public FileBuffer {
   void releaseDrawing();
 
   int32_t lineNumber = 0;  // 0-based number of current
+  // Cells of a tab, 1 to kMaxTabWidth; set (setTabWidth) before the view is
+  // first drawn and kept for its life.
+  int32_t tabWidth = kDefaultTabWidth;
+  void setTabWidth(int32_t width) {
+    tabWidth = width;
+    columns.clear();
+    columns.tabWidth = width;
+  }
   // Longest text the editing commands let a line grow to (a dialog field
   // keeps a shorter one of its own).
   int32_t lineLimit = kMaxLineLength;
-  int32_t column = 0;      // cursor column on the cursor line
-  int32_t leftColumn = 0;  // display column at x1
-  int32_t drawColumn = 0;  // column reached while drawing drawLine
+  // Display columns are 64-bit: a line of kMaxLineLength tabs is 2^34
+  // columns wide.
+  int64_t column = 0;      // cursor column on the cursor line
+  int64_t leftColumn = 0;  // display column at x1
+  int64_t drawColumn = 0;  // column reached while drawing drawLine
   int32_t drawIndex = 0;   // character index reached while drawing drawLine
   int32_t matchStart = 0;  // character index where the last match begins
   int32_t matchEnd = 0;    // character index just past the last match
@@ -225,7 +251,7 @@ class TextView : public FileBuffer {
   // match itself keeps it), else null; matchColumn is the cursor column the
   // search left there.
   Line* matchLine = nullptr;
-  int16_t matchColumn = 0;
+  int64_t matchColumn = 0;
   uint16_t searchFlags = kSearchPromptOnReplace;
   char searchText[kSearchTextSize] = {};
   // The compiled expression of regular-expression searches and the groups
@@ -238,14 +264,16 @@ class TextView : public FileBuffer {
   // The column a vertical move aims at: the cursor's, or the one a vertical
   // move before it gave up for a wide character (aimWanted, taken as
   // aimTaken on aimLine), so that Up and Down keep the column by cells.
-  int32_t aimedColumn() const;
+  int64_t aimedColumn() const;
   // After a vertical move: the column brought to the line as clampColumn
   // does, what was given up remembered.
-  void settleColumn(int32_t wanted);
+  void settleColumn(int64_t wanted);
 
+  // The checkpoints of the long lines' columns.
+  LineColumns columns;
   Line* aimLine = nullptr;
-  int32_t aimWanted = 0;
-  int32_t aimTaken = 0;
+  int64_t aimWanted = 0;
+  int64_t aimTaken = 0;
   uint16_t drawingHeld = 0;
   uint16_t heldDraw = 0;     // a draw was asked for while held
   int16_t heldMarkRow = -1;  // the last highlight since then, or -1

@@ -6,7 +6,7 @@
 #include "platform/Console.h"
 #include "screen/Screen.h"
 
-ClockView::ClockView() { std::memset(saveArea, 0, sizeof saveArea); }
+ClockView::ClockView() = default;
 
 void ClockView::handleEvent() {
   if (dispatch.currentEvent.code != evNothing) return;
@@ -46,12 +46,11 @@ void ClockView::hide() {
   deactivate();
 }
 
-int ClockView::toggle() {
+void ClockView::toggle() {
   if (shown)
     hide();
   else
     show();
-  return 1;
 }
 
 void toggleClock() {

@@ -24,10 +24,10 @@ class ClockView : public EventHandler {
   virtual void update();
   virtual void hide();
   virtual void show();
-  virtual int toggle();
+  virtual void toggle();
 
   time_t lastTime = 0;
-  uint8_t saveArea[saveAreaBytes(kClockWidth, 1)];
+  SaveAreaOf<kClockWidth, 1> saveArea;
   // The left column, taken from the screen's width each time it is shown.
   int16_t column = static_cast<int16_t>(screenWidth() - kClockWidth);
   int16_t shown = 0;

@@ -50,14 +50,14 @@ void Desktop::handleEvent() {
   }
 }
 
-int Desktop::setBounds(int newX1, int newY1, int newX2, int newY2) {
+bool Desktop::setBounds(int newX1, int newY1, int newX2, int newY2) {
   uint8_t* area = allocSaveArea(newX1, newY1, newX2, newY2);
-  if (!area) return 0;
+  if (!area) return false;
   releaseSaveArea();
   saveArea = area;
   flags |= kViewOwnsSaveArea;
   View::setBounds(newX1, newY1, newX2, newY2);
-  return 1;
+  return true;
 }
 
 void Desktop::resize() {
@@ -146,11 +146,11 @@ void Desktop::paintBackground() {
   }
 }
 
-int Desktop::init() {
-  if (!setBounds(0, 0, rightColumn(), bottomRow())) return 0;
+bool Desktop::init() {
+  if (!setBounds(0, 0, rightColumn(), bottomRow())) return false;
   readCursor(userCursorX, userCursorY);
   saveUnder();
   paintBackground();
   activate();
-  return 1;
+  return true;
 }

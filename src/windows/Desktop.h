@@ -23,9 +23,9 @@ class Desktop : public View {
   // over a lower window (one that scrolls, for the wheel) brings it to the
   // front and hands it the event.
   void handleEvent() override;
-  // Stores the bounds with a save area of their size; 0 without memory, and
+  // Stores the bounds with a save area of their size; false without memory, and
   // nothing changes.
-  int setBounds(int newX1, int newY1, int newX2, int newY2) override;
+  bool setBounds(int newX1, int newY1, int newX2, int newY2) override;
   // Follows a change of the screen's size (screen memory already resized and
   // blank): the user screen keeps what fits, the background is painted.
   virtual void resize();
@@ -38,8 +38,8 @@ class Desktop : public View {
   virtual void showUserScreen();
   virtual void paintBackground();
   // Records the user's cursor, saves the whole screen, paints the
-  // background and activates the desktop; 0 without memory for the save.
-  [[nodiscard]] virtual int init();
+  // background and activates the desktop; false without memory for the save.
+  [[nodiscard]] virtual bool init();
 
   int16_t userCursorX = 0;
   int16_t userCursorY = 0;

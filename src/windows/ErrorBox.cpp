@@ -21,11 +21,11 @@ constexpr int kLongestMessage = kLayoutColumns - 4;
 
 ErrorBox::~ErrorBox() { close(); }
 
-int ErrorBox::setBounds(int newX1, int newY1, int newX2, int newY2) {
+bool ErrorBox::setBounds(int newX1, int newY1, int newX2, int newY2) {
   View::setBounds(newX1, newY1, newX2, newY2);
   saveArea = innerArea;
   saveUnder();
-  return 1;
+  return true;
 }
 
 void ErrorBox::drawFrame() {

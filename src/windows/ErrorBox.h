@@ -15,8 +15,8 @@ class ErrorBox : public Window {
   ~ErrorBox() override;
 
   // Makes the inner area the save area and saves the screen under the
-  // rectangle at once. Never allocates; returns 1.
-  int setBounds(int newX1, int newY1, int newX2, int newY2) override;
+  // rectangle at once. Never allocates, never fails.
+  bool setBounds(int newX1, int newY1, int newX2, int newY2) override;
   // The window's frame with " ERROR " over its top-left corner.
   void drawFrame() override;
 
@@ -26,7 +26,7 @@ class ErrorBox : public Window {
 
   // Room for the largest box: 5 rows across the layout's width (the longest
   // message is cut to fit it on the smallest screen) and the header.
-  uint8_t innerArea[saveAreaBytes(kLayoutColumns, 5)];
+  SaveAreaOf<kLayoutColumns, 5> innerArea;
 };
 
 // Posts "Not enough memory!".

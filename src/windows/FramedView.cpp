@@ -62,16 +62,16 @@ void FramedView::open() {
   activate();
 }
 
-int FramedView::close() {
-  if (!(flags & kViewShown)) return 0;
+bool FramedView::close() {
+  if (!(flags & kViewShown)) return false;
   flags &= ~kViewShown;
   deactivate();
   restoreUnder();
-  return 1;
+  return true;
 }
 
-int FramedView::moveResize(int newX1, int newY1, int newX2, int newY2) {
-  if (newX1 >= newX2 || newY1 >= newY2) return 0;
+bool FramedView::moveResize(int newX1, int newY1, int newX2, int newY2) {
+  if (newX1 >= newX2 || newY1 >= newY2) return false;
   if (newX1 < 0) newX1 = 0;
   // The menu bar's and the status line's rows are not the views' to take.
   if (newY1 < desktopTop()) newY1 = desktopTop();
@@ -79,7 +79,7 @@ int FramedView::moveResize(int newX1, int newY1, int newX2, int newY2) {
   if (newY2 > desktopBottom()) newY2 = desktopBottom();
   // A rectangle that lies wholly off the window area is empty once clamped;
   // saving it would write a save area with a negative size.
-  if (newX1 >= newX2 || newY1 >= newY2) return 0;
+  if (newX1 >= newX2 || newY1 >= newY2) return false;
 
   uint8_t* oldArea = saveArea;
   bool ownedOldArea = flags & kViewOwnsSaveArea;
@@ -89,9 +89,9 @@ int FramedView::moveResize(int newX1, int newY1, int newX2, int newY2) {
     // using the one it has.
     if (ownedOldArea && oldArea != saveArea) freeSaveArea(oldArea);
     open();
-    return 1;
+    return true;
   }
   saveArea = oldArea;
   open();
-  return 0;
+  return false;
 }

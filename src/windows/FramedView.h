@@ -30,12 +30,12 @@ class FramedView : public View {
   virtual void drawFrame();
   // Saves what lies under the rectangle, clears the interior, activates.
   virtual void open();
-  // Puts back what lay under the view; 1 if it was shown, else 0.
-  virtual int close();
+  // Puts back what lay under the view; whether it was shown.
+  virtual bool close();
   // Moves a shown view to the new rectangle, clamped to the desktop's rows.
-  // Returns 0 for an empty rectangle (nothing changes) and when the new save
+  // False for an empty rectangle (nothing changes) and when the new save
   // area cannot be had (the view is shown again where it was).
-  [[nodiscard]] virtual int moveResize(int newX1, int newY1, int newX2, int newY2);
+  [[nodiscard]] virtual bool moveResize(int newX1, int newY1, int newX2, int newY2);
 
   uint8_t activeStyle;
   uint8_t inactiveStyle;

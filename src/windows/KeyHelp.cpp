@@ -58,7 +58,7 @@ constexpr KeyRow kViewRows[] = {
     {"F, R", "find, find and replace"},       {"T, B", "top, bottom of the text"},
     {"L", "go to a line (its number)"},       {"D", "position display on or off"},
     {"I", "include a file at the cursor"},    {"K", "insert or typeover"},
-    {"G", "half-window scrolling on or off"},
+    {"G", "half-window scrolling on or off"}, {"A", "auto-indent on or off"},
 };
 
 constexpr KeyRow kDialogRows[] = {

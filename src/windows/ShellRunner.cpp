@@ -1,5 +1,6 @@
 #include "windows/ShellRunner.h"
 
+#include <cstring>
 #include <new>
 
 #include "core/EventQueue.h"
@@ -14,16 +15,20 @@ void ShellRunner::handleEvent() {
   retire(this);
 }
 
-int ShellRunner::start(const char* text) {
+bool ShellRunner::start(const char* text) {
+  std::size_t length = std::strlen(text);
+  command = new (std::nothrow) char[length + 1];
+  if (command == nullptr) return false;
+  std::memcpy(command, text, length + 1);
   activate();
-  return postEvent(evShellBegin, kShellCommandRequester, text);
+  return postEvent(evShellBegin, kShellCommandRequester, command);
 }
 
-int runShellCommand(const char* text) {
-  if (!text || !*text) return 0;
+bool runShellCommand(const char* text) {
+  if (!text || !*text) return false;
   ShellRunner* runner = new (std::nothrow) ShellRunner;
-  if (runner && runner->start(text)) return 1;
+  if (runner && runner->start(text)) return true;
   delete runner;
   postOrDrop(evError, 0, "Out of memory!");
-  return 0;
+  return false;
 }

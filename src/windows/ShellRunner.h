@@ -8,15 +8,19 @@
 // itself.
 class ShellRunner : public EventHandler {
  public:
-  ~ShellRunner() override = default;
+  ~ShellRunner() override { delete[] command; }
 
   void handleEvent() override;
-  // Activates the runner and asks for the user screen; returns 0 when the
-  // event queue was full.
-  virtual int start(const char* text);
+  // Keeps a copy of the text, activates the runner and asks for the user
+  // screen; false without memory for the copy or when the event queue was
+  // full.
+  virtual bool start(const char* text);
+
+  // The command to run, the runner's own; null before start.
+  char* command = nullptr;
 };
 
-// The Shell command dialog's result. The text is not copied: it must stay
-// unchanged until the command has run. Returns 1 when the command is on its
-// way, 0 for an empty text or a failure (reported with evError).
-int runShellCommand(const char* text);
+// The Shell command dialog's result, copied: the text may go as soon as this
+// returns. True when the command is on its way, false for an empty text or a
+// failure (reported with evError).
+bool runShellCommand(const char* text);

@@ -72,17 +72,17 @@ void setStatusText(const char* text) {
   drawHint(text);
 }
 
-int pushStatus(const char* text) {
-  if (statusLine.depth == kStatusStackSize) return 0;
+bool pushStatus(const char* text) {
+  if (statusLine.depth == kStatusStackSize) return false;
   statusLine.stack[statusLine.depth++] = statusLine.text;
   setStatusText(text);
-  return 1;
+  return true;
 }
 
-int popStatus() {
-  if (statusLine.depth == 0) return 0;
+bool popStatus() {
+  if (statusLine.depth == 0) return false;
   setStatusText(statusLine.stack[--statusLine.depth]);
-  return 1;
+  return true;
 }
 
 void showStatusMessage(const char* text) {

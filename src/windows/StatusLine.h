@@ -39,11 +39,11 @@ int printMarked(int column, int row, const char* text, uint8_t baseAttr);
 
 // Clears the status row to 0x70 and shows the text there.
 void setStatusText(const char* text);
-// Shows a text and keeps the one shown before; 0 (and nothing changes) when
+// Shows a text and keeps the one shown before; false (and nothing changes) when
 // 20 are stacked already.
-int pushStatus(const char* text);
-// Shows the text stacked last again; 0 with an empty stack.
-int popStatus();
+bool pushStatus(const char* text);
+// Shows the text stacked last again; false with an empty stack.
+bool popStatus();
 
 // A message shown over the status line: the hints and their stack stay as
 // they are, and the next setStatusText (so also a push or a pop) or

@@ -4,12 +4,12 @@
 
 void View::restoreUnder() { restoreRect(x1, y1, saveArea); }
 
-int View::setBounds(int newX1, int newY1, int newX2, int newY2) {
+bool View::setBounds(int newX1, int newY1, int newX2, int newY2) {
   x1 = static_cast<int16_t>(newX1);
   y1 = static_cast<int16_t>(newY1);
   x2 = static_cast<int16_t>(newX2);
   y2 = static_cast<int16_t>(newY2);
-  return 1;
+  return true;
 }
 
 void View::swapUnder() { swapRect(x1, y1, saveArea); }

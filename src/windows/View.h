@@ -20,7 +20,7 @@ class View : public EventHandler {
 
   virtual void restoreUnder();
   // Stores the rectangle; allocates nothing.
-  virtual int setBounds(int newX1, int newY1, int newX2, int newY2);
+  virtual bool setBounds(int newX1, int newY1, int newX2, int newY2);
   virtual void swapUnder();
   virtual void saveUnder();
   // Text at (column, row) of the rectangle in the current attribute; it

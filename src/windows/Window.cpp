@@ -12,6 +12,9 @@ constinit WindowRing windowRing;
 namespace {
 
 constexpr uint8_t kCloseMark = 0xF7;
+
+// Serial numbers handed out so far; 0 is no window's.
+uint64_t windowsMade = 0;
 constexpr uint16_t kLeftButton = 1;
 
 // The shared part of Next and Previous: the ring is rotated with every
@@ -27,7 +30,7 @@ void rotateRing(bool forward) {
 
 }  // namespace
 
-Window::Window() : self(this) {}
+Window::Window() : self(this), serial(++windowsMade) {}
 
 Window::~Window() { releaseSaveArea(); }
 
@@ -48,13 +51,13 @@ void Window::handleEvent() {
   }
 }
 
-int Window::setBounds(int newX1, int newY1, int newX2, int newY2) {
+bool Window::setBounds(int newX1, int newY1, int newX2, int newY2) {
   uint8_t* area = allocSaveArea(newX1, newY1, newX2, newY2);
-  if (!area) return 0;
+  if (!area) return false;
   saveArea = area;
   View::setBounds(newX1, newY1, newX2, newY2);
   flags |= kViewOwnsSaveArea;
-  return 1;
+  return true;
 }
 
 void Window::drawFrame() {
@@ -84,12 +87,12 @@ void Window::open() {
   ringInsert(this);
 }
 
-int Window::close() {
+bool Window::close() {
   // A hidden window is not in the ring, and its links mean nothing.
-  if (!(flags & kViewShown)) return 0;
+  if (!(flags & kViewShown)) return false;
   bool wasCurrent = windowRing.currentWindow == this;
   ringRemove(this);
-  int wasShown = FramedView::close();
+  bool wasShown = FramedView::close();
   if (wasCurrent && windowRing.currentWindow) windowRing.currentWindow->activate();
   return wasShown;
 }
@@ -105,20 +108,20 @@ void Window::closeNow() {
   retire(this);
 }
 
-int Window::closeRequest() {
+bool Window::closeRequest() {
   closeNow();
-  return 1;
+  return true;
 }
 
-int Window::select() {
-  if (windowRing.currentWindow == this) return 1;
+bool Window::select() {
+  if (windowRing.currentWindow == this) return true;
   if (windowRing.currentWindow) windowRing.currentWindow->deactivate();
   peelWindows();
   ringRemove(this);
   ringInsert(this);
   repaintWindows();
   activate();
-  return 1;
+  return true;
 }
 
 void Window::setTitle(const char* newTitle) { title = newTitle ? newTitle : ""; }
@@ -182,14 +185,14 @@ Window* windowAt(int column, int row) {
   return nullptr;
 }
 
-void relayoutWindows(int oldColumns, int oldRows) {
+void relayoutWindows(int oldColumns, int oldRows, bool redrawAll) {
   if (!windowRing.currentWindow) return;
   Window* bottom = windowRing.currentWindow->prev;
   Window* w = bottom;
   do {
     WindowBounds b = w->boundsAfterResize(oldColumns, oldRows);
     bool sameSize = b.x2 - b.x1 == w->x2 - w->x1 && b.y2 - b.y1 == w->y2 - w->y1;
-    if (sameSize || !w->redrawAt(b)) {
+    if ((sameSize && !redrawAll) || !w->redrawAt(b)) {
       // Without a new area the window keeps its size, kept inside as far as
       // it fits.
       if (!sameSize) b = movedInside({b.x1, b.y1, b.x1 + w->x2 - w->x1, b.y1 + w->y2 - w->y1});
@@ -255,14 +258,4 @@ void previousWindow() { rotateRing(false); }
 
 void closeCurrentWindow() {
   if (windowRing.currentWindow) postOrDrop(evWindow, wvCloseRequest, windowRing.currentWindow->self);
-}
-
-Window* openWindowOf(const void* identity) {
-  Window* w = windowRing.currentWindow;
-  if (!w || !identity) return nullptr;
-  do {
-    if (w->self == identity) return w;
-    w = w->next;
-  } while (w != windowRing.currentWindow);
-  return nullptr;
 }

@@ -28,16 +28,16 @@ class Window : public FramedView {
   // Close requests addressed to self and a left-button release on the close
   // box.
   void handleEvent() override;
-  // Allocates a save area for the new rectangle; without memory returns 0
+  // Allocates a save area for the new rectangle; without memory false
   // and changes nothing.
-  int setBounds(int newX1, int newY1, int newX2, int newY2) override;
+  bool setBounds(int newX1, int newY1, int newX2, int newY2) override;
   void drawFrame() override;
   // Deactivates the current window, opens this one and puts it on top.
   void open() override;
   // Takes the window out of the ring and off the screen; the window below
   // becomes current. Only the current window is ever closed: closing another
   // would put its saved cells over the windows above it.
-  int close() override;
+  bool close() override;
 
   // The character in every interior cell of row y1 + row.
   virtual void fillRow(int row, uint8_t character, uint8_t attribute);
@@ -46,9 +46,9 @@ class Window : public FramedView {
   // must not touch it afterwards.
   virtual void closeNow();
   // Closes at once; windows that must ask first replace it.
-  virtual int closeRequest();
+  virtual bool closeRequest();
   // Puts this window on top; the others keep their order.
-  virtual int select();
+  virtual bool select();
   // The window keeps the pointer: the text must outlive its use.
   virtual void setTitle(const char* newTitle);
 
@@ -61,9 +61,9 @@ class Window : public FramedView {
   // cursor is moved by the caller.
   virtual void shiftBy(int dx, int dy);
   // Gives the window, off the screen, a rectangle of another size with a
-  // save area of its own and draws it there. 0 when it cannot (no memory,
+  // save area of its own and draws it there. False when it cannot (no memory,
   // or a window that keeps its size); nothing has changed then.
-  virtual int redrawAt(const WindowBounds&) { return 0; }
+  virtual bool redrawAt(const WindowBounds&) { return false; }
 
   // Whether the cell lies in the rectangle, frame included.
   bool covers(int column, int row) const { return column >= x1 && column <= x2 && row >= y1 && row <= y2; }
@@ -84,6 +84,8 @@ class Window : public FramedView {
   // The identity events addressed to this window carry in param. A window
   // embedded in a larger object is addressed by this part.
   Window* self;
+  // Unique for the whole run, never reused: what a WindowRef holds.
+  const uint64_t serial;
 };
 
 // The top of the ring is windowRing.currentWindow (windows/WindowRing.h).
@@ -106,14 +108,12 @@ void closeCurrentWindow();
 // After peelWindows and a repaint of the screen at its new size (it was
 // oldColumns x oldRows): puts the windows back from the bottom up, each
 // shifted with its picture or, where its size changes, redrawn. The ring's
-// order and the current window stay as they were.
-void relayoutWindows(int oldColumns, int oldRows);
+// order and the current window stay as they were. With redrawAll every
+// window that can is redrawn, whatever its size (the widths of characters
+// changed).
+void relayoutWindows(int oldColumns, int oldRows, bool redrawAll = false);
 // The topmost window covering the cell, or null.
 Window* windowAt(int column, int row);
 // A rectangle moved, then shrunk, only as far as needed to lie inside the
 // desktop.
 WindowBounds keptInside(WindowBounds bounds);
-// The open window whose self is identity; null when none is (it has been
-// closed, or identity is no window). A dialog finds the window that asked
-// for it this way before it hands over its result.
-Window* openWindowOf(const void* identity);

@@ -86,7 +86,7 @@ void ZoomWindow::shiftBy(int dx, int dy) {
   }
 }
 
-int ZoomWindow::toggleZoom() {
+bool ZoomWindow::toggleZoom() {
   Bounds old = {x1, y1, x2, y2};
   uint16_t oldFlags = flags;
   // Flipped before the move, so the frame the move draws shows the new arrow.
@@ -94,12 +94,12 @@ int ZoomWindow::toggleZoom() {
   Bounds target = alternateBounds;
   if (moveResize(target.x1, target.y1, target.x2, target.y2)) {
     alternateBounds = old;
-    return 1;
+    return true;
   }
   flags = oldFlags;
   // The failed move has drawn the frame again with the flipped arrow; the
   // window is back at its old rectangle, so it must show its old arrow too.
   if (flags & kViewShown) drawFrame();
   postOrDrop(evError, 0, kOutOfMemory);
-  return 0;
+  return false;
 }

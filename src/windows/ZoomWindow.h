@@ -25,9 +25,9 @@ class ZoomWindow : public Window {
   // Also makes the whole area the next zoom target.
   void open() override;
 
-  // Returns 0 when the new save area cannot be had: the window stays as it
+  // False when the new save area cannot be had: the window stays as it
   // was and "Out of Memory!" is posted.
-  virtual int toggleZoom();
+  virtual bool toggleZoom();
   // Edges on the desktop's right or bottom edge stay on it; a zoomed window
   // fills the new desktop and its own rectangle is kept inside.
   WindowBounds boundsAfterResize(int oldColumns, int oldRows) override;

@@ -120,8 +120,8 @@ TEST_F(ApplicationTest, ArgumentsBecomeOpenEventsInOrderAndNoMoreThanNineteen) {
     uint16_t value;
     const char* text;
   } first[] = {{evOpenFile, 0, "a.txt"},
-               {evOpenPattern, 100, "*.c"},
-               {evOpenPattern, 100, "b?.h"},
+               {evOpenPattern, 0, "*.c"},
+               {evOpenPattern, 0, "b?.h"},
                {evOpenFile, 0, "c.txt"},
                {evOpenFile, 0, "more0"}};
   for (size_t i = 0; i < std::size(first); ++i) {

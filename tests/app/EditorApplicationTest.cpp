@@ -37,7 +37,7 @@ class TestWindow : public Window {
     // still up: as after a pick, the menu goes.
     windowRing.menuBar->leave();
   }
-  int closeRequest() override {
+  bool closeRequest() override {
     ++requests;
     if (requestsSeen) ++*requestsSeen;
     if (answer == Answer::close) {
@@ -45,7 +45,7 @@ class TestWindow : public Window {
     } else if (answer == Answer::refuse) {
       postOrDrop(evWindow, wvCloseRefused, self);
     }
-    return 1;
+    return true;
   }
   Answer answer;
   int requests = 0;

@@ -71,7 +71,7 @@ TEST_F(EventHandlerTest, ChainRunsNewestFirstAndStaysLinkedUnderAnyDestructionOr
 
 TEST_F(EventHandlerTest, NewHandlerIsInactiveAndAnInactiveOneSeesNothing) {
   EventHandler plain;
-  EXPECT_EQ(plain.isActive(), 0);
+  EXPECT_FALSE(plain.isActive());
   Probe sleeper("sleeper", false);
   Probe awake("awake");
   postOrDrop(evKey, 0x1E61, uintptr_t{0});

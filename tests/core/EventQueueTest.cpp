@@ -15,24 +15,24 @@ class EventQueueTest : public ::testing::Test {
 
 TEST_F(EventQueueTest, HoldsNineteenEventsAndRefusesTheTwentiethWithoutChange) {
   for (int i = 0; i < kQueueSlots - 1; ++i)
-    ASSERT_EQ(postEvent(evKey, static_cast<uint16_t>(i), uintptr_t(i)), 1) << i;
-  EXPECT_EQ(postEvent(evQuit, 99, uintptr_t{99}), 0);
+    ASSERT_TRUE(postEvent(evKey, static_cast<uint16_t>(i), uintptr_t(i))) << i;
+  EXPECT_FALSE(postEvent(evQuit, 99, uintptr_t{99}));
   EXPECT_EQ(pendingEvents(), 19);
 
   Event e;
-  ASSERT_EQ(fetchEvent(e), 1);
+  ASSERT_TRUE(fetchEvent(e));
   EXPECT_EQ(e.value, 0);
   // One fetch frees one slot.
-  EXPECT_EQ(postEvent(evError, 19, uintptr_t{19}), 1);
-  EXPECT_EQ(postEvent(evError, 20, uintptr_t{20}), 0);
+  EXPECT_TRUE(postEvent(evError, 19, uintptr_t{19}));
+  EXPECT_FALSE(postEvent(evError, 20, uintptr_t{20}));
 
   for (int i = 1; i <= 19; ++i) {
-    ASSERT_EQ(fetchEvent(e), 1);
+    ASSERT_TRUE(fetchEvent(e));
     EXPECT_EQ(e.code, i < 19 ? evKey : evError);
     EXPECT_EQ(e.value, i);
     EXPECT_EQ(e.param, uintptr_t(i));
   }
-  EXPECT_EQ(fetchEvent(e), 0);
+  EXPECT_FALSE(fetchEvent(e));
 }
 
 TEST_F(EventQueueTest, AnErrorLostToAFullQueueIsToldInADebugBuildOnly) {
@@ -53,9 +53,9 @@ TEST_F(EventQueueTest, DeliversInOrderAcrossManyTurnsOfTheRing) {
   uint16_t nextFetched = 0;
   Event e;
   for (int round = 0; round < 30; ++round) {
-    for (int i = 0; i < round % 7 + 1; ++i) ASSERT_EQ(postEvent(evKey, nextPosted++, uintptr_t{0}), 1);
+    for (int i = 0; i < round % 7 + 1; ++i) ASSERT_TRUE(postEvent(evKey, nextPosted++, uintptr_t{0}));
     while (pendingEvents() > round % 3) {
-      ASSERT_EQ(fetchEvent(e), 1);
+      ASSERT_TRUE(fetchEvent(e));
       ASSERT_EQ(e.value, nextFetched++);
     }
   }
@@ -67,12 +67,12 @@ TEST_F(EventQueueTest, IdleFetchClearsOnlyTheCode) {
   int marker = 0;
   postOrDrop(evWindow, 3, &marker);
   Event e;
-  ASSERT_EQ(fetchEvent(e), 1);
-  EXPECT_EQ(fetchEvent(e), 0);
+  ASSERT_TRUE(fetchEvent(e));
+  EXPECT_FALSE(fetchEvent(e));
   EXPECT_EQ(e.code, evNothing);
   EXPECT_EQ(e.value, 3);
   EXPECT_EQ(e.param, paramOf(&marker));
-  EXPECT_EQ(fetchEvent(e), 0);
+  EXPECT_FALSE(fetchEvent(e));
   EXPECT_EQ(e.value, 3);
 }
 

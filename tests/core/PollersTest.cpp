@@ -113,7 +113,7 @@ TEST_F(PollersTest, MousePollerShowsTheCursorAndHidesItWhenDestroyed) {
 
 TEST_F(PollersTest, MouseResetMovesToTheTopLeftCell) {
   console.mouseSetPosition(100, 100);
-  EXPECT_EQ(mouseReset(), 1);
+  EXPECT_TRUE(mouseReset());
   MouseState state = console.mouseState();
   EXPECT_EQ(state.x, 0);
   EXPECT_EQ(state.y, 0);
@@ -171,7 +171,7 @@ TEST_F(PollersTest, ReadKeyWithoutConsoleReportsNoKey) {
   EXPECT_EQ(readKey(), kNoKey);
   setActiveConsole(nullptr);
   EXPECT_EQ(readKey(), kNoKey);
-  EXPECT_EQ(mouseReset(), 0);
+  EXPECT_FALSE(mouseReset());
   mouseShow();  // nothing to reach, nothing happens
   setActiveConsole(&console);
 }

@@ -39,7 +39,7 @@ class DialogFixture : public ConsoleFixture {
   // A plain window on top of whatever is open.
   Window* openWindow(int x1, int y1, int x2, int y2) {
     Window* w = new Window;
-    EXPECT_EQ(w->setBounds(x1, y1, x2, y2), 1);
+    EXPECT_TRUE(w->setBounds(x1, y1, x2, y2));
     w->open();
     return w;
   }

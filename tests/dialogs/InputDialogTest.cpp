@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "DialogFixture.h"
 #include "ScreenPicture.h"
@@ -10,13 +11,16 @@
 
 namespace {
 
-constexpr uint16_t kShell = 100;
-
 class InputDialogTest : public DialogFixture {
  protected:
-  void open(const char* initial = "") {
+  // The texts taken, with the window current as each was taken; asker is
+  // the window that asks, none for the application.
+  Reply<const char*> reply(Window* asker = nullptr) {
+    return {asker, [this](const char* text) { taken.push_back({text, windowRing.currentWindow}); }};
+  }
+  void open(const char* initial = "", Window* asker = nullptr) {
     before = screenBytes(console);
-    ASSERT_EQ(inputDialog("Shell Command:", initial, 60, kShell), 1);
+    ASSERT_TRUE(inputDialog("Shell Command:", initial, 60, reply(asker)));
     dialog = windowRing.currentWindow;
   }
   void type(const std::string& s) {
@@ -24,8 +28,13 @@ class InputDialogTest : public DialogFixture {
   }
   std::string field() { return text(12, 9, 69); }
   static std::string padded(const std::string& s) { return s + std::string(61 - s.size(), ' '); }
-  static std::string textOf(const Posted& e) { return paramAs<const char>(e.param); }
 
+  struct Taken {
+    std::string text;
+    Window* current;
+    bool operator==(const Taken&) const = default;
+  };
+  std::vector<Taken> taken;
   Window* dialog = nullptr;
   std::string before;
 };
@@ -36,16 +45,27 @@ TEST_F(InputDialogTest, ShellCommandDialogLiesOnRowsTenToThirteen) {
   EXPECT_EQ(dialog->x2, 71);
   EXPECT_EQ(dialog->y1, 10);
   EXPECT_EQ(dialog->y2, 13);
-  EXPECT_EQ(picture(console, 7, 11, 24, 11), "H Shell Command:  \n");
+  // The field's 61 cells between a blank on each side; the proposed text
+  // selected, with the cursor at its start.
+  expectScreen(console, ScreenArea{7, 10, 71, 13}, R"(
+╔═(≈)═══════════════════════════════════════════════════════════╗
+║ Shell Command:                                                ║
+║ make                                                          ║
+╚═══════════════════════════════════════════════════════════════╝
+)",
+               R"(
+fflxlffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+f...............................................................f
+f.ssssiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.f
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)",
+               {{'f', attr(palette.lightGray, palette.red)},
+                {'.', attr(palette.lightGray, palette.blue)},
+                {'l', attr(palette.blue, palette.lightGreen)},
+                {'x', attr(palette.blue, palette.lightRed)},
+                {'s', 0x70},
+                {'i', 0x07}});
   EXPECT_EQ(field(), padded("make"));
-  EXPECT_EQ(console.characterAt(8, 12), ' ');
-  EXPECT_EQ(console.characterAt(70, 12), ' ');
-  EXPECT_EQ(console.characterAt(71, 12), 0xBA);
-  EXPECT_EQ(console.attributeAt(7, 10), attr(palette.lightGray, palette.red));
-  EXPECT_EQ(console.attributeAt(9, 11), attr(palette.lightGray, palette.blue));
-  EXPECT_EQ(console.attributeAt(70, 12), attr(palette.lightGray, palette.blue));
-  // The proposed text is selected, with the cursor at its start.
-  EXPECT_NE(console.attributeAt(9, 12), console.attributeAt(13, 12));
   EXPECT_EQ(console.cursorColumn(), 9);
   EXPECT_EQ(console.cursorRow(), 12);
   EXPECT_NE(getCursorShape(), kCursorHidden);
@@ -55,13 +75,9 @@ TEST_F(InputDialogTest, EnterClosesTheDialogAndThenDeliversTheText) {
   open("make");
   type("ls -l");
   EXPECT_EQ(field(), padded("ls -l"));
-  std::vector<Posted> events = key(kEnter);
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0], posted(evWindow, wvCloseNow, dialog));
-  EXPECT_EQ(events[1].code, evInputDone);
-  EXPECT_EQ(events[1].value, kShell);
-  EXPECT_EQ(textOf(events[1]), "ls -l");
-  EXPECT_EQ(events[2], posted(evWindow, wvClosed, dialog));
+  EXPECT_EQ(key(kEnter), std::vector<Posted>{posted(evWindow, wvClosed, dialog)});
+  // Taken once, with the dialog gone from the ring.
+  EXPECT_EQ(taken, (std::vector<Taken>{{"ls -l", nullptr}}));
   EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_EQ(screenBytes(console), before);
   EXPECT_EQ(getCursorShape(), kCursorHidden);
@@ -69,10 +85,33 @@ TEST_F(InputDialogTest, EnterClosesTheDialogAndThenDeliversTheText) {
 
 TEST_F(InputDialogTest, EnterOnAnEmptyFieldAcceptsAnEmptyText) {
   open();
-  std::vector<Posted> events = key(kEnter);
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[1].code, evInputDone);
-  EXPECT_EQ(textOf(events[1]), "");
+  EXPECT_EQ(key(kEnter), std::vector<Posted>{posted(evWindow, wvClosed, dialog)});
+  EXPECT_EQ(taken, (std::vector<Taken>{{"", nullptr}}));
+}
+
+// The text goes to the window that asked, brought to the front to take it,
+// and to nobody once that window has closed.
+TEST_F(InputDialogTest, TheTextGoesOnlyToTheWindowThatAskedWhileItIsOpen) {
+  Window* asker = openWindow(0, desktopTop(), 20, 5);
+  open("12", asker);
+  Window* other = openWindow(40, desktopTop(), 60, 5);
+  dialog->select();
+  EXPECT_EQ(key(kEnter), std::vector<Posted>{posted(evWindow, wvClosed, dialog)});
+  EXPECT_EQ(taken, (std::vector<Taken>{{"12", asker}}));
+  EXPECT_EQ(windowRing.currentWindow, asker);
+
+  taken.clear();
+  open("34", asker);
+  asker->select();
+  asker->close();
+  delete asker;
+  // A window made after it, maybe where it was, is not the asker.
+  Window* later = openWindow(0, desktopTop(), 20, 5);
+  dialog->select();
+  EXPECT_EQ(key(kEnter), std::vector<Posted>{posted(evWindow, wvClosed, dialog)});
+  EXPECT_TRUE(taken.empty());
+  EXPECT_EQ(windowRing.currentWindow, later);
+  EXPECT_EQ(later->next, other);
 }
 
 TEST_F(InputDialogTest, EveryOtherKeyGoesToTheField) {
@@ -83,17 +122,14 @@ TEST_F(InputDialogTest, EveryOtherKeyGoesToTheField) {
   EXPECT_EQ(windowRing.currentWindow, dialog);
 }
 
-TEST_F(InputDialogTest, TheCloseBoxOrEscAbandonsWithAnEmptyReply) {
+TEST_F(InputDialogTest, TheCloseBoxOrEscAbandonsWithoutAnAnswer) {
   for (bool esc : {false, true}) {
     SCOPED_TRACE(esc ? "Esc" : "close box");
     open("abc");
     std::vector<Posted> events = esc ? key(kEsc) : click(dialog->closeBoxColumn, dialog->closeBoxRow);
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0], posted(evWindow, wvCloseRequest, dialog));
-    EXPECT_EQ(events[1], posted(evWindow, wvClosed, dialog));
-    EXPECT_EQ(events[2].code, evInputCancelled);
-    EXPECT_EQ(events[2].value, kShell);
-    EXPECT_EQ(textOf(events[2]), "");
+    EXPECT_EQ(events, (std::vector<Posted>{posted(evWindow, wvCloseRequest, dialog),
+                                           posted(evWindow, wvClosed, dialog)}));
+    EXPECT_TRUE(taken.empty());
     EXPECT_EQ(screenBytes(console), before);
   }
 }
@@ -115,36 +151,26 @@ TEST_F(InputDialogTest, WhileAnotherWindowIsCurrentItTakesNoKeysAndGetsItsCursor
   EXPECT_NE(getCursorShape(), kCursorHidden);
 }
 
-TEST_F(InputDialogTest, AcceptedTextsShareOneBuffer) {
-  open("first");
-  std::vector<Posted> one = key(kEnter);
-  open("second");
-  std::vector<Posted> two = key(kEnter);
-  EXPECT_EQ(one[1].param, two[1].param);
-  EXPECT_EQ(textOf(two[1]), "second");
-}
-
 TEST_F(InputDialogTest, WithoutMemoryForTheDialogNothingIsPosted) {
   FailingAllocator::failNext();
-  int opened = inputDialog("Shell Command:", "", 60, kShell);
+  bool opened = inputDialog("Shell Command:", "", 60, reply());
   FailingAllocator::reset();
-  EXPECT_EQ(opened, 0);
+  EXPECT_FALSE(opened);
   EXPECT_EQ(dispatch.chainHead, nullptr);
   EXPECT_EQ(drain(), std::vector<Posted>{});
+  EXPECT_TRUE(taken.empty());
 }
 
-TEST_F(InputDialogTest, WithoutMemoryForTheSaveAreaTheDialogCancels) {
+TEST_F(InputDialogTest, WithoutMemoryForTheSaveAreaNothingIsShownOrAnswered) {
   std::string start = screenBytes(console);
   FailingAllocator::failAfter(1);
-  int opened = inputDialog("Shell Command:", "", 60, kShell);
+  bool opened = inputDialog("Shell Command:", "", 60, reply());
   FailingAllocator::reset();
-  EXPECT_EQ(opened, 0);
+  EXPECT_FALSE(opened);
   EXPECT_EQ(dispatch.chainHead, nullptr);
   EXPECT_EQ(windowRing.currentWindow, nullptr);
-  std::vector<Posted> events = drain();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].code, evInputCancelled);
-  EXPECT_EQ(events[0].value, kShell);
+  EXPECT_EQ(drain(), std::vector<Posted>{});
+  EXPECT_TRUE(taken.empty());
   EXPECT_EQ(screenBytes(console), start);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "DialogFixture.h"
 #include "ScreenPicture.h"
@@ -22,12 +24,12 @@ class SearchDialogTest : public DialogFixture {
   }
   void openSearch(const char* initial, uint16_t options) {
     before = screenBytes(console);
-    ASSERT_EQ(createSearchDialog(initial, options, editWindow->self), 1);
+    ASSERT_TRUE(createSearchDialog(initial, options, reply()));
     dialog = windowRing.currentWindow;
   }
   void openReplace(const char* initial, uint16_t options) {
     before = screenBytes(console);
-    ASSERT_EQ(createReplaceDialog(initial, options, editWindow->self), 1);
+    ASSERT_TRUE(createReplaceDialog(initial, options, reply()));
     dialog = windowRing.currentWindow;
   }
   void type(const std::string& s) {
@@ -46,6 +48,33 @@ class SearchDialogTest : public DialogFixture {
   bool barOn(int row) { return console.attributeAt(40, row) == attr(palette.cyan, palette.black); }
   static std::string textOf(const Posted& e) { return paramAs<const char>(e.param); }
 
+  // A request as the asker took it, with the window current then.
+  struct Taken {
+    uint16_t options;
+    std::string text;
+    std::optional<std::string> replacement;
+    Window* current;
+  };
+  Reply<const SearchRequest&> reply() {
+    return {editWindow, [this](const SearchRequest& request) {
+              taken.push_back(
+                  {request.options, request.text,
+                   request.replacement ? std::optional<std::string>(request.replacement) : std::nullopt,
+                   windowRing.currentWindow});
+            }};
+  }
+  // Enter accepts: the dialog's close is all that is posted, and the asker
+  // has taken one request, as the current window again.
+  Taken accept() {
+    size_t count = taken.size();
+    EXPECT_EQ(key(kEnter), std::vector<Posted>{posted(evWindow, wvClosed, dialog)});
+    EXPECT_EQ(taken.size(), count + 1);
+    if (taken.size() != count + 1) return {};
+    EXPECT_EQ(taken.back().current, editWindow);
+    return taken.back();
+  }
+
+  std::vector<Taken> taken;
   Window* editWindow = nullptr;
   Window* dialog = nullptr;
   std::string before;
@@ -69,15 +98,10 @@ TEST_F(SearchDialogTest, SearchDialogShowsItsFieldAndFiveBoxesAndSendsUnshownBit
   EXPECT_EQ(console.cursorColumn(), 22);
   EXPECT_EQ(console.cursorRow(), 10);
 
-  std::vector<Posted> events = key(kEnter);
-  ASSERT_EQ(events.size(), 5u);
-  EXPECT_EQ(events[0], posted(evWindow, wvCloseNow, dialog));
-  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchPromptOnReplace, uintptr_t{0}));
-  EXPECT_EQ(events[2].code, evSearchText);
-  EXPECT_EQ(events[2].value, 0u);
-  EXPECT_EQ(textOf(events[2]), "needle");
-  EXPECT_EQ(events[3], posted(evFind, 0, editWindow->self));
-  EXPECT_EQ(events[4], posted(evWindow, wvClosed, dialog));
+  Taken request = accept();
+  EXPECT_EQ(request.options, kSearchPromptOnReplace);
+  EXPECT_EQ(request.text, "needle");
+  EXPECT_EQ(request.replacement, std::nullopt);
   EXPECT_EQ(windowRing.currentWindow, editWindow);
   EXPECT_EQ(screenBytes(console), before);
 }
@@ -168,19 +192,16 @@ TEST_F(SearchDialogTest, SearchDialogTabSwitchesBetweenTextAndOptions) {
   EXPECT_EQ(field(10), "x");
   // Enter from the options accepts too.
   key(kTab);
-  std::vector<Posted> events = key(kEnter);
-  ASSERT_EQ(events.size(), 5u);
-  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchUpwards | kSearchCaseSensitive, uintptr_t{0}));
-  EXPECT_EQ(textOf(events[2]), "x");
+  Taken request = accept();
+  EXPECT_EQ(request.options, kSearchUpwards | kSearchCaseSensitive);
+  EXPECT_EQ(request.text, "x");
 }
 
 TEST_F(SearchDialogTest, TheSearchDialogsFifthBoxIsTheRegularExpressionBit) {
   openSearch("a.c", kSearchPromptOnReplace);
   keys({kTab, kUp, kSpace});
   EXPECT_EQ(marks(12, 5), "    X");
-  std::vector<Posted> events = key(kEnter);
-  ASSERT_EQ(events.size(), 5u);
-  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchPromptOnReplace | kSearchRegex, uintptr_t{0}));
+  EXPECT_EQ(accept().options, kSearchPromptOnReplace | kSearchRegex);
 }
 
 TEST_F(SearchDialogTest, ReplaceDialogStartsWithAnEmptySearchFieldAndTheCallersTextBelow) {
@@ -197,17 +218,10 @@ TEST_F(SearchDialogTest, ReplaceDialogStartsWithAnEmptySearchFieldAndTheCallersT
   EXPECT_EQ(console.cursorRow(), 9);
 
   type("new");
-  std::vector<Posted> events = key(kEnter);
-  ASSERT_EQ(events.size(), 6u);
-  EXPECT_EQ(events[0], posted(evWindow, wvCloseNow, dialog));
-  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchPromptOnReplace | kSearchWildcards, uintptr_t{0}));
-  EXPECT_EQ(events[2].code, evSearchText);
-  EXPECT_EQ(textOf(events[2]), "new");
-  EXPECT_EQ(events[3].code, evReplaceText);
-  EXPECT_EQ(events[3].value, 0u);
-  EXPECT_EQ(textOf(events[3]), "old");
-  EXPECT_EQ(events[4], posted(evReplace, 0, editWindow->self));
-  EXPECT_EQ(events[5], posted(evWindow, wvClosed, dialog));
+  Taken request = accept();
+  EXPECT_EQ(request.options, kSearchPromptOnReplace | kSearchWildcards);
+  EXPECT_EQ(request.text, "new");
+  EXPECT_EQ(request.replacement, "old");
   EXPECT_EQ(screenBytes(console), before);
 }
 
@@ -257,16 +271,36 @@ TEST_F(SearchDialogTest, TextsAreCutAtThirtyNineCharacters) {
   const std::string longText(45, 'a');
   const std::string cut(39, 'a');
   openSearch(longText.c_str(), 0);
-  std::vector<Posted> events = key(kEnter);
-  ASSERT_GE(events.size(), 3u);
-  EXPECT_EQ(textOf(events[2]), cut);
+  EXPECT_EQ(accept().text, cut);
 
   openReplace(longText.c_str(), 0);
   type(std::string(44, 'b') + "c");
-  events = key(kEnter);
-  ASSERT_GE(events.size(), 4u);
-  EXPECT_EQ(textOf(events[2]), std::string(39, 'b'));
-  EXPECT_EQ(textOf(events[3]), cut);
+  Taken request = accept();
+  EXPECT_EQ(request.text, std::string(39, 'b'));
+  EXPECT_EQ(request.replacement, cut);
+}
+
+// The request is the asker's alone: from a dialog whose asker has closed
+// meanwhile nothing is taken, also when another window has come since
+// where the asker was.
+TEST_F(SearchDialogTest, ARequestForAWindowThatHasClosedIsDropped) {
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace);
+    if (replace) {
+      openReplace("abc", 0);
+    } else {
+      openSearch("abc", 0);
+    }
+    editWindow->select();
+    editWindow->close();
+    delete editWindow;
+    editWindow = openWindow(0, 1, 10, 3);
+    editWindow->select();
+    dialog->select();
+    EXPECT_EQ(key(kEnter), std::vector<Posted>{posted(evWindow, wvClosed, dialog)});
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(windowRing.currentWindow, editWindow);
+  }
 }
 
 // From any field, and from the options: Esc closes the dialog as its close
@@ -287,6 +321,7 @@ TEST_F(SearchDialogTest, EscClosesEitherDialogWithoutAResult) {
       EXPECT_EQ(screenBytes(console), before);
     }
   }
+  EXPECT_TRUE(taken.empty());
 }
 
 TEST_F(SearchDialogTest, TheCloseBoxClosesWithoutAResult) {
@@ -296,19 +331,20 @@ TEST_F(SearchDialogTest, TheCloseBoxClosesWithoutAResult) {
       (std::vector<Posted>{posted(evWindow, wvCloseRequest, dialog), posted(evWindow, wvClosed, dialog)}));
   EXPECT_EQ(windowRing.currentWindow, editWindow);
   EXPECT_EQ(screenBytes(console), before);
+  EXPECT_TRUE(taken.empty());
 }
 
 TEST_F(SearchDialogTest, WithoutMemoryEitherDialogReportsIt) {
-  using Create = int (*)(const char*, uint16_t, const void*);
+  using Create = bool (*)(const char*, uint16_t, Reply<const SearchRequest&>);
   std::string start = screenBytes(console);
   for (Create create : {&createSearchDialog, &createReplaceDialog}) {
     // The dialog itself, then its save area.
     for (long failing : {0L, 1L}) {
       SCOPED_TRACE(failing);
       FailingAllocator::failAfter(failing);
-      int opened = create("abc", 0, editWindow->self);
+      bool opened = create("abc", 0, reply());
       FailingAllocator::reset();
-      EXPECT_EQ(opened, 0);
+      EXPECT_FALSE(opened);
       EXPECT_EQ(dispatch.chainHead, static_cast<EventHandler*>(editWindow));
       EXPECT_EQ(windowRing.currentWindow, editWindow);
       std::vector<Posted> events = drain();

@@ -22,6 +22,7 @@ class BlockCommandsTest : public EditorFixture {
  protected:
   void SetUp() override {
     EditorFixture::SetUp();
+    board.lineLimit = kTestLineLimit;
     setClipboard(&board);
     board.setBounds(0, 12, 39, 20);
     board.reset();
@@ -49,7 +50,7 @@ class BlockCommandsTest : public EditorFixture {
   Editor board;
 };
 
-const std::string full = repeated('a', kMaxLineLength);
+const std::string full = repeated('a', kTestLineLimit);
 
 TEST_F(BlockCommandsTest, DeleteRemovesTheBlockWithoutJoiningWhatRemains) {
   run({
@@ -135,18 +136,6 @@ TEST_F(BlockCommandsTest, IndentAndUnindentShiftEveryLineTheBlockStartsOrReaches
        {" a", "b", "c"}},
       {"unindent with Ctrl-U", {" a", " b"}, {0, 0}, {1, 1}, {0, 0}, kCtrlU, {"a", "b"}},
   });
-}
-
-// A piece that continues a long line is part of it: indenting or
-// unindenting the block leaves it alone.
-TEST_F(BlockCommandsTest, IndentAndUnindentSkipPiecesOfALongLine) {
-  for (uint16_t key : {printableKey('i'), printableKey('u')}) {
-    load({" a", " piece", " b"}, {0, 0});
-    setLineEnd(lineAt(0), LineEnd::kNothing);  // " piece" goes on from " a"
-    mark({0, 0}, {2, 2});
-    press({kCtrlB, key});
-    EXPECT_EQ(text(), key == printableKey('i') ? Text({"  a", " piece", "  b"}) : Text({"a", " piece", "b"}));
-  }
 }
 
 TEST_F(BlockCommandsTest, ShiftKeepsTheMarks) {
@@ -321,9 +310,9 @@ TEST_F(BlockCommandsTest, ExhaustedMemoryStopsACopyBeforeItInserts) {
 // changes nothing, here or in the clipboard, and says why; a block that just
 // fills the line goes in. The lines are sized by the line limit.
 TEST_F(BlockCommandsTest, ABlockWithoutRoomInItsLineChangesNothingAndSaysWhy) {
-  const std::string room3 = repeated('x', kMaxLineLength - 3);  // room for three more
-  const std::string room2 = repeated('x', kMaxLineLength - 2);
-  const std::string room1 = repeated('x', kMaxLineLength - 1);
+  const std::string room3 = repeated('x', kTestLineLimit - 3);  // room for three more
+  const std::string room2 = repeated('x', kTestLineLimit - 2);
+  const std::string room1 = repeated('x', kTestLineLimit - 1);
   struct RoomCase {
     const char* name;
     Text here, board;     // this editor's text and the clipboard's
@@ -340,7 +329,7 @@ TEST_F(BlockCommandsTest, ABlockWithoutRoomInItsLineChangesNothingAndSaysWhy) {
        {""},
        {0, 0},
        {0, 3},
-       {1, kMaxLineLength - 2},
+       {1, kTestLineLimit - 2},
        {0, 0},
        'c',
        false},
@@ -367,7 +356,7 @@ TEST_F(BlockCommandsTest, ABlockWithoutRoomInItsLineChangesNothingAndSaysWhy) {
        {"abcdef", room2 + "yz"},
        {""},
        {0, 4},
-       {1, kMaxLineLength - 2},
+       {1, kTestLineLimit - 2},
        {0, 1},
        {0, 0},
        'v',
@@ -512,11 +501,11 @@ TEST_F(BlockCommandsTest, AClipboardBecomesUtf8WholeOrNotAtAll) {
 // A PC line of box drawing grows to three bytes a character in UTF-8: one
 // that would pass the line limit there is refused whole, with the message.
 TEST_F(BlockCommandsTest, APcBlockTooLongAsUtf8IsRefused) {
-  const std::string bars = repeated('\xCD', kMaxLineLength / 3 + 1);
+  const std::string bars = repeated('\xCD', kTestLineLimit / 3 + 1);
   load(board, {bars});
   board.charSet = CharSet::kPc;
   board.setBegin(board.first, 0);
-  board.setEnd(board.first, kMaxLineLength / 3 + 1);
+  board.setEnd(board.first, kTestLineLimit / 3 + 1);
   load({"\xC3\xA9"});
   editor.charSet = CharSet::kUtf8;
   drainQueue();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ConsoleFixture.h"
@@ -16,7 +17,7 @@ using Text = std::vector<std::string>;
 // A cursor position as line number and display column.
 struct Spot {
   int line;
-  int column;
+  int64_t column;
   bool operator==(const Spot&) const = default;
 };
 
@@ -30,6 +31,11 @@ inline std::string repeated(char c, int count) { return std::string(static_cast<
 template <typename View = Editor>
 class EditorFixtureOf : public ConsoleFixture {
  protected:
+  // A plain editor takes the tests' line limit; a field keeps its own.
+  EditorFixtureOf() {
+    if constexpr (std::is_same_v<View, Editor>) editor.lineLimit = kTestLineLimit;
+  }
+
   // Fills the editor with the lines (none: an empty buffer without a line)
   // and puts the cursor at the spot.
   void load(const Text& lines, Spot at = {0, 0}) { load(editor, lines, at); }

@@ -27,7 +27,7 @@ class EditorTest : public EditorFixture {
 };
 
 // Lines at the line limit and just under it.
-constexpr int L = kMaxLineLength;
+constexpr int L = kTestLineLimit;
 const std::string full = repeated('a', L);
 const std::string fullButOne = repeated('a', L - 1);
 const std::string fullButFour = repeated('a', L - 4);
@@ -92,11 +92,11 @@ TEST_F(EditorTest, DelRemovesTheCharacterOrJoinsTheNextLine) {
       {"beyond the end of the last line pads only", {"ab"}, {0, 5}, {kDel}, {"ab   "}, {0, 5}},
       {"on a tab", {"a\tb"}, {0, 4}, {kDel}, {"ab"}, {0, 1}},
       {"last character of a full line", {full, "b"}, {0, L - 1}, {kDel}, {fullButOne, "b"}, {0, L - 1}},
-      {"join takes what fits, the rest stays",
-       {fullButFour, "bcdefgh"},
+      {"a join past the limit is refused",
+       {fullButFour, "bcdef"},
        {0, L - 4},
        {kDel},
-       {fullButFour + "bcde", "fgh"},
+       {fullButFour, "bcdef"},
        {0, L - 4}},
       {"join of two lines of exactly the limit",
        {fullButFour, "bcde", "z"},
@@ -129,11 +129,11 @@ TEST_F(EditorTest, BackspaceDeletesLeftOrJoinsThePreviousLine) {
        {kBackspace},
        {fullButOne, "cd"},
        {0, L - 1}},
-      {"join takes what fits, the rest stays",
-       {fullButFour, "bcdefgh"},
+      {"a join past the limit is refused",
+       {fullButFour, "bcdef"},
        {1, 0},
        {kBackspace},
-       {fullButFour + "bcde", "fgh"},
+       {fullButFour, "bcdef"},
        {0, L - 4}},
   });
 }
@@ -143,13 +143,13 @@ TEST_F(EditorTest, BackspaceDeletesLeftOrJoinsThePreviousLine) {
 TEST_F(EditorTest, EditsInAUtf8TextTakeWholeCharacters) {
   const std::string wide = "\xE6\x97\xA5";                       // two cells
   const std::string marked = "e\xCC\x81";                        // a letter and its mark, one cell
-  const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // with a skin tone, two cells
+  const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // with a skin tone, four cells
   const uint16_t y = printableKey('y');
   const std::vector<KeyCase> cases = {
       {"Backspace after a wide character", {"a" + wide + "b"}, {0, 3}, {kBackspace}, {"ab"}, {0, 1}},
       {"Backspace after an accent", {"\xC3\xA9x"}, {0, 1}, {kBackspace}, {"x"}, {0, 0}},
       {"Backspace after a letter with a mark", {marked + "x"}, {0, 1}, {kBackspace}, {"x"}, {0, 0}},
-      {"Backspace after an emoji with a modifier", {thumb + "x"}, {0, 2}, {kBackspace}, {"x"}, {0, 0}},
+      {"Backspace after an emoji with a modifier", {thumb + "x"}, {0, 4}, {kBackspace}, {"x"}, {0, 0}},
       {"Backspace joining after a wide character", {wide, "b"}, {1, 0}, {kBackspace}, {wide + "b"}, {0, 2}},
       {"typeover a letter with a mark", {marked + "x"}, {0, 0}, {kIns, y}, {"yx"}, {0, 1}},
       {"typeover a wide character", {wide + "x"}, {0, 0}, {kIns, y}, {"yx"}, {0, 1}},
@@ -293,17 +293,13 @@ TEST_F(EditorTest, InsertLinesTypesTextAndMarksIt) {
   EXPECT_EQ(editor.endColumn, 1);
 }
 
-// A pasted line longer than a line holds comes in as pieces cut where a
-// character ends, as a file's long line loads.
-TEST_F(EditorTest, APastedLongLineIsCutWhereACharacterEnds) {
+// A pasted line longer than a line holds is refused whole, and says so.
+TEST_F(EditorTest, APastedLineLongerThanALineHoldsIsRefused) {
   const std::string pasted = fullButOne + "\xC3\xA9" + "b";
   load({""});
   editor.charSet = CharSet::kUtf8;
-  ASSERT_EQ(editor.insertText(pasted.data(), pasted.size()), 1);
-  EXPECT_EQ(text(), Text({fullButOne,
-                          "\xC3\xA9"
-                          "b"}));
-  EXPECT_TRUE(continuesInNext(lineAt(0)));
+  EXPECT_EQ(editor.insertText(pasted.data(), pasted.size()), 0);
+  EXPECT_EQ(text(), Text({""}));
 }
 
 TEST_F(EditorTest, InsertLinesIntoALineWithoutRoomChangesNothing) {
@@ -440,8 +436,7 @@ TEST_F(EditorTest, MemoryRunningOutForGoodLeavesASplitOrJoinWholeOrUndone) {
   } cases[] = {
       {"Enter in the middle", {"abcd", "e"}, {0, 2}, kEnter, {"ab", "cd", "e"}},
       {"Del joining", {"ab", "cd"}, {0, 2}, kDel, {"abcd"}},
-      {"Del joining part", {fullButFour, "bcdefgh"}, {0, L - 4}, kDel, {fullButFour + "bcde", "fgh"}},
-      {"Backspace joining part", {fullButFour, "bcdefgh"}, {1, 0}, kBackspace, {fullButFour + "bcde", "fgh"}},
+      {"Backspace joining", {"ab", "cd"}, {1, 0}, kBackspace, {"abcd"}},
   };
   for (const Case& c : cases) {
     bool done = false;
@@ -458,18 +453,6 @@ TEST_F(EditorTest, MemoryRunningOutForGoodLeavesASplitOrJoinWholeOrUndone) {
     }
     EXPECT_TRUE(done) << c.name;
   }
-}
-
-TEST_F(EditorTest, AJoinThatTakesPartOfTheNextLineKeepsTheBlockOnIt) {
-  load({fullButFour, "bcdefgh", "z"}, {0, L - 4});
-  editor.setBegin(lineAt(1), 1);
-  editor.setEnd(lineAt(1), 3);
-  editor.handleKey(kDel);
-  ASSERT_EQ(text(), Text({fullButFour + "bcde", "fgh", "z"}));
-  EXPECT_EQ(editor.blockBegin, lineAt(1));
-  EXPECT_EQ(editor.beginColumn, 1);
-  EXPECT_EQ(editor.blockEnd, lineAt(1));
-  EXPECT_EQ(editor.endColumn, 3);
 }
 
 }  // namespace

@@ -32,13 +32,13 @@ TEST_F(EditorUndoTest, TheFirstLineOfAnEmptyTextComesAndGoesWhole) {
   EXPECT_EQ(text(), Text({""}));
 }
 
-// A join that takes part of the next line makes a line for the rest; undo
-// gives back both lines as they were, with their ends, and redo the join.
-TEST_F(EditorUndoTest, AJoinThatTakesPartOfTheNextLineIsUndoneWhole) {
-  const std::string start = repeated('a', kMaxLineLength - 4);
-  for (const Text& before : {Text{start, "bcdefgh"}, Text{start, "bcdefgh", "z"}}) {
+// A join changes the first line and deletes the second; undo gives back
+// both lines as they were, with their ends, and redo the join.
+TEST_F(EditorUndoTest, AJoinIsUndoneWhole) {
+  const std::string start = repeated('a', kTestLineLimit - 4);
+  for (const Text& before : {Text{start, "bcd"}, Text{start, "bcd", "z"}}) {
     SCOPED_TRACE(before.size());
-    load(before, {0, kMaxLineLength - 4});
+    load(before, {0, kTestLineLimit - 4});
     auto endsOfLines = [this] {
       std::vector<LineEnd> ends;
       for (Line* line = editor.first; line != nullptr; line = line->next) ends.push_back(lineEndOf(line));
@@ -47,8 +47,8 @@ TEST_F(EditorUndoTest, AJoinThatTakesPartOfTheNextLineIsUndoneWhole) {
     const std::vector<LineEnd> ends = endsOfLines();
     press({kDel});
     Text joined = before;
-    joined[0] += "bcde";
-    joined[1] = "fgh";
+    joined[0] += "bcd";
+    joined.erase(joined.begin() + 1);
     ASSERT_EQ(text(), joined);
     ASSERT_EQ(editor.undoChange(), 1);
     EXPECT_EQ(text(), before);

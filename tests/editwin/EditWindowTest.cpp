@@ -14,17 +14,24 @@
 
 namespace {
 
+// A line limit for the replacements refused at it.
+constexpr int kLimit = 300;
+
 class EditWindowTest : public EditWindowFixture {
  protected:
   void SetUp() override { EditWindowFixture::SetUp(); }
 
-  // The options, texts and start command a search dialog sends on Enter.
-  std::vector<Posted> search(EditWindow* w, uint16_t options, const char* what, int16_t command = evFind,
+  // The request a search dialog gives on Enter (a replace dialog's with a
+  // replacement), and the events that follow it.
+  std::vector<Posted> search(EditWindow* w, uint16_t options, const char* what,
                              const char* replacement = nullptr) {
-    send(evSearchOptions, options, uintptr_t{0});
-    send(evSearchText, 0, what);
-    if (replacement) send(evReplaceText, 0, replacement);
-    return send(command, 0, w->self);
+    w->search({options, what, replacement});
+    return settleQueue();
+  }
+  // What the file dialog gives on a choice, and the events that follow.
+  static std::vector<Posted> include(EditWindow* w, const char* name) {
+    w->includeFile(name);
+    return settleQueue();
   }
 
   bool questionShown(const char* question) {
@@ -88,7 +95,7 @@ TEST_F(EditWindowTest, WindowWithoutMemoryStaysClosed) {
   EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_FALSE(w->flags & kViewShown);
   Event e;
-  ASSERT_EQ(fetchEvent(e), 1);
+  ASSERT_TRUE(fetchEvent(e));
   EXPECT_EQ((Posted{e.code, e.value, e.param}), posted(evError, 0, kOutOfMemory));
   EXPECT_EQ(pendingEvents(), 0);
 }
@@ -293,7 +300,7 @@ TEST_F(EditWindowTest, MoveResizeKeepsTheMinimumSizeAndTheCursorInside) {
   ASSERT_EQ(w->openWithName("a.txt"), 1);
   for (int i = 0; i < 20; ++i) key(kDown);
   for (int i = 0; i < 5; ++i) key(kRight);
-  ASSERT_EQ(w->moveResize(10, 5, 20, 6), 1);
+  ASSERT_TRUE(w->moveResize(10, 5, 20, 6));
   EXPECT_EQ(w->View::x2, 35);
   EXPECT_EQ(w->View::y2, 9);
   // Three text rows, the cursor line on the last of them.
@@ -331,22 +338,26 @@ class IncludeFileTest : public EditWindowTest {
 TEST_F(IncludeFileTest, ChosenFileIsInsertedAfterTheCursorLine) {
   EditWindow* w = openWindow("a.txt", {"first", "second"});
   key(kRight);
-  EXPECT_TRUE(send(evFileChosen, kIncludeFileReply, path).empty());
+  EXPECT_TRUE(include(w, path).empty());
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"first", "alpha", "beta", "second"}));
   EXPECT_EQ(position(w), "0:1");
   EXPECT_EQ(text(3, 1, 5), "alpha");
   EXPECT_EQ(text(5, 1, 6), "second");
 }
 
-TEST_F(IncludeFileTest, OnlyTheIncludeReplyIsTaken) {
+// A name chosen for someone else (the Open command) is not included.
+TEST_F(IncludeFileTest, OnlyTheIncludeDialogsChoiceIsTaken) {
   EditWindow* w = openWindow("a.txt", {"first"});
-  send(evFileChosen, 100, path);
+  ASSERT_EQ(openFileDialog(" Open File ", nullptr, {}), 1);
+  typeText(path);
+  key(kEnter);
+  EXPECT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"first"}));
 }
 
 TEST_F(IncludeFileTest, UnreadableFileIsReported) {
   EditWindow* w = openWindow("a.txt", {"first"});
-  std::vector<Posted> events = send(evFileChosen, kIncludeFileReply, "/nonexistent/dir/file.txt");
+  std::vector<Posted> events = include(w, "/nonexistent/dir/file.txt");
   EXPECT_EQ(events, (std::vector<Posted>{posted(evError, 0, kCannotReadInclude)}));
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"first"}));
 }
@@ -355,7 +366,7 @@ TEST_F(IncludeFileTest, UnreadableFileIsReported) {
 TEST_F(IncludeFileTest, AnIncludeThatRunsOutOfMemoryInsertsNothing) {
   EditWindow* w = openWindow("a.txt", {"first", "second"});
   setLineAllocationLimit(1);
-  std::vector<Posted> events = send(evFileChosen, kIncludeFileReply, path);
+  std::vector<Posted> events = include(w, path);
   setLineAllocationLimit(-1);
   EXPECT_EQ(events, (std::vector<Posted>{posted(evError, 0, kNotEnoughMemoryMessage)}));
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"first", "second"}));
@@ -371,16 +382,12 @@ TEST_F(IncludeFileTest, CtrlTIIncludesTheFileChosenInTheFileDialog) {
   EXPECT_EQ(dispatch.currentEvent.code, evNothing);
   ASSERT_EQ(windowRing.currentWindow, dialog->self);
   EXPECT_STREQ(dialog->title, kIncludeTitle);
-  EXPECT_EQ(dialog->replyValue, kIncludeFileReply);
   EXPECT_EQ(w->prefixState, kNoPrefix);
 
   typeText(path);
   std::vector<Posted> events = key(kEnter);
-  ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[0], posted(evWindow, wvCloseRequest, dialog->self));
-  EXPECT_EQ(events[1].code, evFileChosen);
-  EXPECT_EQ(events[1].value, kIncludeFileReply);
-  EXPECT_EQ(events[2], posted(evWindow, wvClosed, dialog->self));
+  EXPECT_EQ(events, (std::vector<Posted>{posted(evWindow, wvCloseRequest, dialog->self),
+                                         posted(evWindow, wvClosed, dialog->self)}));
   EXPECT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"first", "alpha", "beta", "second"}));
   EXPECT_EQ(std::string(statusLine.text), kEditHint);
@@ -398,6 +405,31 @@ TEST_F(IncludeFileTest, TheFileIsIncludedInTheWindowThatAskedForIt) {
   EXPECT_EQ(windowRing.currentWindow, asker->self);
 }
 
+// An include is one change: one undo takes the whole file out again.
+TEST_F(IncludeFileTest, AnIncludeIsUndoneAsOneChange) {
+  EditWindow* w = openWindow("a.txt", {"first", "second"});
+  keys({kCtrlT, printableKey('i')});
+  typeText(path);
+  key(kEnter);
+  ASSERT_EQ(lines(*w), (std::vector<std::string>{"first", "alpha", "beta", "second"}));
+  send(evUndo, 0, w->self);
+  EXPECT_EQ(lines(*w), (std::vector<std::string>{"first", "second"}));
+}
+
+// Once the window that asked has closed, the name chosen is for nobody.
+TEST_F(IncludeFileTest, AChoiceForAWindowThatHasClosedIsDropped) {
+  EditWindow* asker = openWindow("a.txt", {"first"});
+  keys({kCtrlT, printableKey('i')});
+  asker->select();
+  send(evWindow, wvCloseNow, asker->self);
+  EditWindow* later = openWindow("b.txt", {"other"});
+  dialog->select();
+  typeText(path);
+  key(kEnter);
+  EXPECT_EQ(windowRing.currentWindow, later->self);
+  EXPECT_EQ(lines(*later), std::vector<std::string>{"other"});
+}
+
 // ---- find and replace -------------------------------------------------------------
 
 TEST_F(EditWindowTest, FindAsksToContinueAndSearchesOnWhileYes) {
@@ -408,7 +440,8 @@ TEST_F(EditWindowTest, FindAsksToContinueAndSearchesOnWhileYes) {
   // Cursor row 2: the box is centred six rows below.
   EXPECT_EQ(windowRing.currentWindow->y1, 8 - 0 - 2);
 
-  EXPECT_EQ(key(printableKey('y')), (std::vector<Posted>{posted(evYes, kContinueSearchQuestion, w->self)}));
+  Window* box = windowRing.currentWindow;
+  EXPECT_EQ(key(printableKey('y')), (std::vector<Posted>{posted(evYes, 0, box)}));
   EXPECT_EQ(position(w), "1:5");
   ASSERT_TRUE(questionShown(kContinueSearchText));
   key(printableKey('Y'));
@@ -438,25 +471,21 @@ TEST_F(EditWindowTest, SearchThatFindsNothingSaysNothing) {
   EXPECT_EQ(position(w), "1:0");
 }
 
-TEST_F(EditWindowTest, SearchEventsForAnotherWindowAreIgnored) {
+TEST_F(EditWindowTest, AnswerEventsOfAnotherBoxAreIgnored) {
   EditWindow* w = openWindow("a.txt", {"cat"});
   int other = 0;
-  search(w, 0, "cat", evFind);
+  search(w, 0, "cat");
   key(printableKey('c'));
   key(kHome);
-  send(evFind, 0, &other);
-  send(evYes, kContinueSearchQuestion, &other);
+  send(evYes, 0, &other);
   EXPECT_EQ(position(w), "0:0");
   EXPECT_EQ(windowRing.currentWindow, w->self);
 }
 
 TEST_F(EditWindowTest, SearchStopsQuietlyWithoutMemoryForTheQuestion) {
   EditWindow* w = openWindow("a.txt", {"cat cat"});
-  send(evSearchOptions, 0, uintptr_t{0});
-  send(evSearchText, 0, "cat");
-  postOrDrop(evFind, 0, w->self);
   FailingAllocator::failNext();
-  pass();
+  w->search({0, "cat", nullptr});
   FailingAllocator::reset();
   EXPECT_EQ(pendingEvents(), 0);
   EXPECT_EQ(windowRing.currentWindow, w->self);
@@ -516,7 +545,7 @@ TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 20; ++i) w->appendString(i == 12 ? "cat" : "x");
   ASSERT_EQ(w->openWithName("a.txt"), 1);
-  ASSERT_EQ(w->moveResize(0, 14, rightColumn(), desktopBottom()), 1);
+  ASSERT_TRUE(w->moveResize(0, 14, rightColumn(), desktopBottom()));
   search(w, 0, "cat");
   ASSERT_TRUE(questionShown(kContinueSearchText));
   ASSERT_GE(w->TextView::cursorY, 17);
@@ -527,8 +556,8 @@ TEST_F(EditWindowTest, QuestionBelowAMatchOnRowSixteenStaysAboveTheStatusLine) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 20; ++i) w->appendString(i == 2 ? "cat" : "x");
   ASSERT_EQ(w->openWithName("a.txt"), 1);
-  ASSERT_EQ(w->moveResize(0, 13, 79, 23), 1);
-  search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
+  ASSERT_TRUE(w->moveResize(0, 13, 79, 23));
+  search(w, kSearchPromptOnReplace, "cat", "dog");
   ASSERT_EQ(w->TextView::cursorY, 16);
   ASSERT_TRUE(questionShown(kReplaceText));
   EXPECT_EQ(windowRing.currentWindow->y2, 23);
@@ -538,12 +567,12 @@ TEST_F(EditWindowTest, QuestionBelowAMatchOnRowSixteenStaysAboveTheStatusLine) {
 
 TEST_F(EditWindowTest, ReplaceWithPromptingAsksForEveryMatch) {
   EditWindow* w = openWindow("a.txt", {"cat cat", "cat"});
-  search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
+  search(w, kSearchPromptOnReplace, "cat", "dog");
   ASSERT_TRUE(questionShown(kReplaceText));
-  EXPECT_EQ(key(printableKey('y')), (std::vector<Posted>{posted(evYes, kReplaceQuestion, w->self)}));
+  EXPECT_EQ(key(printableKey('y')), (std::vector<Posted>{posted(evYes, 0, windowRing.currentWindow)}));
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"dog cat", "cat"}));
   ASSERT_TRUE(questionShown(kReplaceText));
-  EXPECT_EQ(key(printableKey('n')), (std::vector<Posted>{posted(evNo, kReplaceQuestion, w->self)}));
+  EXPECT_EQ(key(printableKey('n')), (std::vector<Posted>{posted(evNo, 0, windowRing.currentWindow)}));
   ASSERT_TRUE(questionShown(kReplaceText));
   EXPECT_EQ(position(w), "1:3");
   key(printableKey('y'));
@@ -555,8 +584,8 @@ TEST_F(EditWindowTest, ReplaceWithPromptingAsksForEveryMatch) {
 
 TEST_F(EditWindowTest, CancelEndsAReplace) {
   EditWindow* w = openWindow("a.txt", {"cat cat"});
-  search(w, kSearchPromptOnReplace, "cat", evReplace, "dog");
-  EXPECT_EQ(key(printableKey('c')), (std::vector<Posted>{posted(evCancel, kReplaceQuestion, w->self)}));
+  search(w, kSearchPromptOnReplace, "cat", "dog");
+  EXPECT_EQ(key(printableKey('c')), (std::vector<Posted>{posted(evCancel, 0, windowRing.currentWindow)}));
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"cat cat"}));
   EXPECT_EQ(windowRing.currentWindow, w->self);
 }
@@ -584,7 +613,7 @@ TEST_F(EditWindowTest, ReplaceWithoutPromptingReplacesEveryMatch) {
     EditWindow* w = makeWindow();
     for (const char* line : c.text) w->appendString(line);
     ASSERT_EQ(w->openWithName("a.txt"), 1);
-    EXPECT_TRUE(search(w, c.options, c.find, evReplace, c.replacement).empty()) << c.find;
+    EXPECT_TRUE(search(w, c.options, c.find, c.replacement).empty()) << c.find;
     EXPECT_EQ(lines(*w), c.expected) << c.find << " -> " << c.replacement;
     EXPECT_EQ(windowRing.currentWindow, w->self) << c.find;
     send(evWindow, wvCloseRequest, w->self);
@@ -593,7 +622,7 @@ TEST_F(EditWindowTest, ReplaceWithoutPromptingReplacesEveryMatch) {
 
 TEST_F(EditWindowTest, ReplaceWithoutPromptingShowsTheReplacedText) {
   EditWindow* w = openWindow("a.txt", {"cat cat", "no", "cat"});
-  EXPECT_TRUE(search(w, 0, "cat", evReplace, "dog").empty());
+  EXPECT_TRUE(search(w, 0, "cat", "dog").empty());
   EXPECT_EQ(text(2, 1, 7), "dog dog");
   EXPECT_EQ(text(3, 1, 2), "no");
   EXPECT_EQ(text(4, 1, 3), "dog");
@@ -602,9 +631,9 @@ TEST_F(EditWindowTest, ReplaceWithoutPromptingShowsTheReplacedText) {
 TEST_F(EditWindowTest, ReplaceAllFromTheCursorOrUpwards) {
   EditWindow* w = openWindow("a.txt", {"cat", "cat", "cat"});
   key(kDown);
-  search(w, kSearchFromCursor, "cat", evReplace, "dog");
+  search(w, kSearchFromCursor, "cat", "dog");
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"cat", "dog", "dog"}));
-  search(w, kSearchUpwards, "cat", evReplace, "cow");
+  search(w, kSearchUpwards, "cat", "cow");
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"cow", "dog", "dog"}));
 }
 
@@ -627,22 +656,23 @@ TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
     EditWindow* w = makeWindow();
     for (const char* line : c.text) w->appendString(line);
     ASSERT_EQ(w->openWithName("a.txt"), 1);
-    EXPECT_TRUE(search(w, kSearchUpwards, c.find, evReplace, c.replacement).empty()) << c.find;
+    EXPECT_TRUE(search(w, kSearchUpwards, c.find, c.replacement).empty()) << c.find;
     EXPECT_EQ(lines(*w), c.expected) << c.find << " -> " << c.replacement;
     send(evWindow, wvCloseRequest, w->self);
   }
   // A refused replacement is passed over upwards too.
-  std::string full(kMaxLineLength - 4, 'x');
+  std::string full(kLimit - 4, 'x');
   EditWindow* refused = openWindow("b.txt", {(full + " ab").c_str(), "ab"});
+  refused->lineLimit = kLimit;
   std::string longer(39, 'y');
-  std::vector<Posted> events = search(refused, kSearchUpwards, "ab", evReplace, longer.c_str());
+  std::vector<Posted> events = search(refused, kSearchUpwards, "ab", longer.c_str());
   ASSERT_EQ(events.size(), 1u);
   EXPECT_STREQ(paramAs<const char>(events[0].param), kLineTooLongMessage);
   EXPECT_EQ(lines(*refused), (std::vector<std::string>{full + " ab", longer}));
   send(evWindow, wvCloseRequest, refused->self);
   // Answered one by one, the same.
   EditWindow* w = openWindow("a.txt", {"x hello", "end"});
-  search(w, kSearchUpwards | kSearchPromptOnReplace, "hello", evReplace, "xhello");
+  search(w, kSearchUpwards | kSearchPromptOnReplace, "hello", "xhello");
   ASSERT_TRUE(questionShown(kReplaceText));
   key(printableKey('y'));
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"x xhello", "end"}));
@@ -650,10 +680,11 @@ TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
 }
 
 TEST_F(EditWindowTest, RefusedReplacementDoesNotStopReplaceAll) {
-  std::string full(kMaxLineLength - 4, 'x');
+  std::string full(kLimit - 4, 'x');
   EditWindow* w = openWindow("a.txt", {(full + " ab").c_str(), "ab"});
+  w->lineLimit = kLimit;
   std::string longer(39, 'y');
-  std::vector<Posted> events = search(w, 0, "ab", evReplace, longer.c_str());
+  std::vector<Posted> events = search(w, 0, "ab", longer.c_str());
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].code, evError);
   EXPECT_STREQ(paramAs<const char>(events[0].param), kLineTooLongMessage);
@@ -666,13 +697,43 @@ TEST_F(EditWindowTest, CtrlTFOpensTheSearchDialogThatStartsTheSearch) {
   ASSERT_NE(windowRing.currentWindow, w->self);
   EXPECT_STREQ(windowRing.currentWindow->title, "SEARCH TEXT");
   typeText("cat");
+  Window* dialog = windowRing.currentWindow;
   std::vector<Posted> events = key(kEnter);
-  ASSERT_GE(events.size(), 4u);
-  EXPECT_EQ(events[1], posted(evSearchOptions, kSearchPromptOnReplace, nullptr));
-  EXPECT_EQ(events[2].code, evSearchText);
-  EXPECT_EQ(events[3], posted(evFind, 0, w->self));
+  EXPECT_EQ(events, std::vector<Posted>{posted(evWindow, wvClosed, dialog)});
+  EXPECT_EQ(w->searchFlags, kSearchPromptOnReplace);
+  EXPECT_STREQ(w->searchText, "cat");
   EXPECT_EQ(position(w), "0:7");
   EXPECT_TRUE(questionShown(kContinueSearchText));
+}
+
+// Ctrl-T L: the number typed goes to the window that asked, which goes to
+// that line; the Enter that accepted is not typed into it. Once that
+// window has closed, the number is for nobody.
+TEST_F(EditWindowTest, CtrlTLGoesToTheLineTypedInTheWindowThatAsked) {
+  EditWindow* asker = openWindow("a.txt", {"one", "two", "three", "four"});
+  keys({kCtrlT, printableKey('l')});
+  Window* dialog = windowRing.currentWindow;
+  ASSERT_NE(dialog, asker->self);
+  EditWindow* other = openWindow("b.txt", {"x", "y", "z"});
+  dialog->select();
+  typeText("3");
+  EXPECT_EQ(key(kEnter), std::vector<Posted>{posted(evWindow, wvClosed, dialog)});
+  EXPECT_EQ(windowRing.currentWindow, asker->self);
+  EXPECT_EQ(position(asker), "2:0");
+  EXPECT_EQ(lines(*asker), (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_EQ(position(other), "0:0");
+
+  keys({kCtrlT, printableKey('l')});
+  dialog = windowRing.currentWindow;
+  asker->select();
+  send(evWindow, wvCloseNow, asker->self);
+  EditWindow* later = openWindow("c.txt", {"p", "q"});
+  dialog->select();
+  typeText("2");
+  key(kEnter);
+  EXPECT_EQ(windowRing.currentWindow, later->self);
+  EXPECT_EQ(position(later), "0:0");
+  EXPECT_EQ(position(other), "0:0");
 }
 
 TEST_F(EditWindowTest, CtrlTROpensTheReplaceDialog) {
@@ -704,7 +765,7 @@ TEST_F(EditWindowTest, BlockEventsWithoutAClipboardChangeNothing) {
 
 TEST_F(EditWindowTest, SelectWindowByNameComparesFullPathsExactly) {
   char cwd[kPathSize];
-  ASSERT_EQ(currentDirectory(cwd), 1);
+  ASSERT_TRUE(currentDirectory(cwd));
   std::string notes = std::string(cwd) + "/notes.txt";
   EditWindow* byFullName = openWindow(notes.c_str());
   EditWindow* byRelativeName = openWindow("sub/a.txt");

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "core/Messages.h"
 #include "editing/Editor.h"
 #include "editwin/FileWindow.h"
+#include "filedialog/FileDialog.h"
 #include "platform/KeyWords.h"
 #include "text/LineBuffer.h"
 #include "windows/Window.h"
@@ -78,6 +80,11 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
   }
   // Presses a key of the box on top: y, n or c answer a question.
   std::vector<Event> press(char letter) { return post(evKey, printableKey(letter), nullptr); }
+  // The name chosen in the Save As dialog, given to the window.
+  std::vector<Event> saveAs(FileWindow* w, const std::string& name) {
+    w->saveAs(name.c_str());
+    return run();
+  }
 
   bool onScreen(const std::string& text) {
     return picture(console, 0, 0, rightColumn(), bottomRow()).find(text) != std::string::npos;
@@ -128,10 +135,11 @@ std::vector<std::string> errors(const std::vector<Event>& events) {
   return texts;
 }
 
-bool hasError(const std::vector<Event>& events, const char* text, int value = -1) {
+// With error, the event's value must be its number too.
+bool hasError(const std::vector<Event>& events, const char* text, FileError error = FileError::kNone) {
   for (const Event& e : events) {
     if (e.code == evError && std::strcmp(paramAs<const char>(e.param), text) == 0 &&
-        (value < 0 || e.value == value)) {
+        (error == FileError::kNone || e.value == errorNumber(error))) {
       return true;
     }
   }
@@ -294,7 +302,7 @@ TEST_F(FileWindowTest, ForeignChange) {
   delete w;
 }
 
-// Save As reaches the window in two events. A name that exists asks first:
+// Save As gives the name chosen to saveAs. A name that exists asks first:
 // No leaves everything as it was, Yes writes there and the window takes the
 // name; the file replaced keeps its old contents in its backup.
 TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
@@ -305,18 +313,14 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
   type("1");
   std::string target = path("b.txt");
 
-  post(evSaveAs, 0, w->self);
-  EXPECT_EQ(w->saveAsArmed, 1);
-  post(evSaveAs, 1, target.c_str());
-  EXPECT_EQ(w->saveAsArmed, 0);
+  saveAs(w, target);
   EXPECT_TRUE(onScreen("already exists. Replace?"));
   press('n');
   EXPECT_EQ(read("b.txt"), "from b\n");
   EXPECT_STREQ(w->fileName, path("a.txt").c_str());
   EXPECT_EQ(w->modified, 1);
 
-  post(evSaveAs, 0, w->self);
-  post(evSaveAs, 1, target.c_str());
+  saveAs(w, target);
   press('y');
   EXPECT_EQ(read("b.txt"), "1from a\n");
   EXPECT_EQ(read("b.txt.BAK"), "from b\n");
@@ -328,8 +332,7 @@ TEST_F(FileWindowTest, SaveAsOverAnExistingFile) {
 
   // A name that does not exist is written at once.
   type("2");
-  post(evSaveAs, 0, w->self);
-  post(evSaveAs, 1, path("c.txt").c_str());
+  saveAs(w, path("c.txt"));
   EXPECT_EQ(read("c.txt"), "12from a\n");
   EXPECT_STREQ(w->fileName, path("c.txt").c_str());
   w->close();
@@ -374,8 +377,7 @@ TEST_F(FileWindowTest, SaveOntoSomethingThatIsNotAFile) {
   type("x");
   const std::pair<const char*, const char*> targets[] = {{"sub", kSaveIsADirectory}, {"fifo", kSaveNotAFile}};
   for (const auto& [name, message] : targets) {
-    post(evSaveAs, 0, w->self);
-    post(evSaveAs, 1, path(name).c_str());
+    saveAs(w, path(name));
     std::vector<Event> events = press('y');  // replace
     EXPECT_EQ(errors(events), std::vector<std::string>{message}) << name;
     EXPECT_FALSE(onScreen("No backup")) << name;
@@ -386,12 +388,14 @@ TEST_F(FileWindowTest, SaveOntoSomethingThatIsNotAFile) {
   delete w;
 }
 
-// An untitled window is named through the file dialog: its answer (reply
-// 300) saves under the chosen name, which the window takes. F2 asks for a
-// name again later, as the window stays untitled by origin. The include
-// dialog's answer (200) does not name the file. (The dialog itself is not
-// built here: choosing in it has tests of its own.)
+// An untitled window is named through the file dialog: the name chosen
+// there is saved under, and the window takes it. F2 asks for a name again
+// later, as the window stays untitled by origin. An include does not name
+// the file.
 TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
+  std::optional<FileDialog> dialog;
+  dialog.emplace();
+  windowRing.fileDialog = &*dialog;
   FileWindow* w = new FileWindow;
   ASSERT_EQ(w->newFile(), 1);
   EXPECT_STREQ(w->fileName, kUntitledName);
@@ -401,27 +405,34 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
   post(evSave, 0, w->self);
   EXPECT_FALSE(exists(kUntitledName));
   EXPECT_EQ(w->modified, 1);
+  ASSERT_EQ(windowRing.currentWindow, dialog->self);
+  EXPECT_STREQ(dialog->title, kSaveNewFileTitle);
 
   std::string name = path("draft.txt");
-  EXPECT_TRUE(errors(post(evFileChosen, kSaveNewFileReply, name.c_str())).empty());
+  type(name.c_str());
+  EXPECT_TRUE(errors(post(evKey, kEnter, nullptr)).empty());
+  EXPECT_EQ(windowRing.currentWindow, w->self);
   EXPECT_EQ(read("draft.txt"), "draft");
   EXPECT_STREQ(w->fileName, name.c_str());
   EXPECT_EQ(w->modified, 0);
 
   write("other.txt", "inc\n");
-  post(evFileChosen, kIncludeFileReply, path("other.txt").c_str());
+  w->includeFile(path("other.txt").c_str());
   EXPECT_STREQ(w->fileName, name.c_str());
   EXPECT_EQ(w->modified, 1);
   post(evSave, 0, w->self);
   EXPECT_EQ(read("draft.txt"), "draft");
   EXPECT_EQ(w->modified, 1);
+  ASSERT_EQ(windowRing.currentWindow, dialog->self);
 
   // Named again onto the same file: it exists, so the window asks first.
-  post(evFileChosen, kSaveNewFileReply, name.c_str());
+  type(name.c_str());
+  post(evKey, kEnter, nullptr);
   EXPECT_TRUE(onScreen("already exists. Replace?"));
   press('y');
   EXPECT_EQ(w->modified, 0);
   EXPECT_EQ(read("draft.txt.BAK"), "draft");
+  windowRing.fileDialog = nullptr;
 }
 
 // An include that fails part way (memory runs out, or a line of a UTF-8
@@ -450,7 +461,8 @@ TEST_F(FileWindowTest, AFailedIncludeLeavesNoStep) {
     ASSERT_EQ(w->modified, 0);
 
     setLineAllocationLimit(c.lineLimit);
-    post(evFileChosen, kIncludeFileReply, path("inc.txt").c_str());
+    w->includeFile(path("inc.txt").c_str());
+    run();
     setLineAllocationLimit(-1);
     ASSERT_EQ(lineTexts(*w), (Lines{"xfirst", "\x82", ""}));
     EXPECT_EQ(w->modified, 0);
@@ -578,13 +590,13 @@ TEST_F(FileWindowTest, ABlockCommandTakenBackLeavesTheModifiedFlagAsItWas) {
 // Likewise a split or a join of lines that runs out of memory after its
 // first step.
 TEST_F(FileWindowTest, ASplitOrJoinTakenBackLeavesTheModifiedFlagAsItWas) {
-  const std::string longLine = std::string(kMaxLineLength - 4, 'a');
+  const std::string longLine = std::string(1000, 'a');
   write("j.txt", longLine + "\nbcdefgh\n");
   struct Case {
     const char* name;
     int line, column;
     uint16_t key;
-  } cases[] = {{"Enter in the middle", 1, 2, kEnter}, {"Del joining what fits", 0, kMaxLineLength - 4, kDel}};
+  } cases[] = {{"Enter in the middle", 1, 2, kEnter}, {"Del joining", 0, 1000, kDel}};
   for (const Case& c : cases) {
     bool done = false;
     for (long limit = 0; !done && limit < 10; ++limit) {
@@ -616,7 +628,7 @@ TEST_F(FileWindowTest, SaveIntoAMissingDirectory) {
   run();
   type("keep");
   std::vector<Event> events = post(evSave, 0, w->self);
-  EXPECT_TRUE(hasError(events, kCannotSave, kErrorFileNotFound));
+  EXPECT_TRUE(hasError(events, kCannotSave, FileError::kFileNotFound));
   EXPECT_EQ(w->modified, 1);
   post(evWindow, wvCloseRequest, w->self);
   EXPECT_TRUE(onScreen("Would you like to save"));
@@ -638,7 +650,7 @@ TEST_F(FileWindowTest, WriteFailingHalfWayKeepsTheBackup) {
     setrlimit(RLIMIT_FSIZE, &limit);
     for (int attempt = 0; attempt < 2; ++attempt) {
       std::vector<Event> events = post(evSave, 0, w->self);
-      if (!hasError(events, kDiskFull, kErrorDiskFull)) return 10 + attempt;
+      if (!hasError(events, kDiskFull, FileError::kDiskFull)) return 10 + attempt;
       if (onScreen("foreign")) return 20 + attempt;
       if (w->modified != 1) return 30 + attempt;
     }
@@ -691,7 +703,7 @@ TEST_F(FileWindowTest, ReadOnlyFileOverride) {
     post(evSave, 0, w->self);
     if (!onScreen("Access denied for")) return 4;
     std::vector<Event> events = press('y');
-    if (!hasError(events, kCannotChangeAccess, kErrorAccessDenied)) return 5;
+    if (!hasError(events, kCannotChangeAccess, FileError::kAccessDenied)) return 5;
     if (w->modified != 1 || read("theirs.txt") != "theirs\n") return 6;
     return 0;
   });
@@ -743,8 +755,8 @@ TEST_F(FileWindowTest, NoBackupWhereItsNameWouldBeTooLong) {
 }
 
 // A name swapped for something else since it was read: the question says
-// what the name is now before anything is followed, No writes nothing, and
-// Yes writes there.
+// what the name is now before anything is followed, No writes nothing (and
+// so does Enter: No is the default), and Yes writes there.
 TEST_F(FileWindowTest, ANameThatNoLongerLeadsToTheFileReadIsAskedAbout) {
   struct Case {
     const char* what;
@@ -782,6 +794,13 @@ TEST_F(FileWindowTest, ANameThatNoLongerLeadsToTheFileReadIsAskedAbout) {
     EXPECT_EQ(read("victim"), "victim\n");
     EXPECT_EQ(w->modified, 1);
     post(evSave, 0, w->self);
+    post(evKey, kEnter, nullptr);
+    EXPECT_FALSE(onScreen(c.question));
+    EXPECT_EQ(windowRing.currentWindow, w->self);
+    EXPECT_EQ(read("n.txt"), before);
+    EXPECT_EQ(read("victim"), "victim\n");
+    EXPECT_EQ(w->modified, 1);
+    post(evSave, 0, w->self);
     press('y');
     EXPECT_EQ(read("n.txt"), "xread\n");
     EXPECT_EQ(w->modified, 0);
@@ -814,8 +833,7 @@ TEST_F(FileWindowTest, OverrideAfterSaveAsActsOnTheNewName) {
     FileWindow* w = load("src.txt");
     run();
     type("x");
-    post(evSaveAs, 0, w->self);
-    post(evSaveAs, 1, path("dst.txt").c_str());
+    saveAs(w, path("dst.txt"));
     press('y');  // replace
     if (!onScreen("Access denied for")) return 1;
     press('y');  // override
@@ -854,7 +872,7 @@ TEST_F(FileWindowTest, ReadOnlyDirectory) {
     post(evSave, 0, w->self);
     if (!onScreen("Access denied for")) return 4;
     std::vector<Event> events = press('y');
-    if (!hasError(events, kCannotChangeAccess, kErrorFileNotFound)) return 5;
+    if (!hasError(events, kCannotChangeAccess, FileError::kFileNotFound)) return 5;
     if (w->modified != 1 || exists("locked/new.txt")) return 6;
     return 0;
   });

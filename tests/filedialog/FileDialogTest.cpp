@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint16_t kOpenReply = 100;
-
 class FileDialogTest : public ConsoleFixture {
  protected:
   // The working directory, whose name is long enough to be shortened:
@@ -69,17 +67,26 @@ class FileDialogTest : public ConsoleFixture {
   // Every event a handler posted, in order, as text; keys are left out.
   std::string describe(const Event& e) const {
     std::string param = e.param == paramOf(dialog->self) ? "dialog" : "?";
-    if (e.code == evError || e.code == evFileChosen) param = paramAs<const char>(e.param);
+    if (e.code == evError) param = paramAs<const char>(e.param);
     return std::to_string(e.code) + " " + std::to_string(e.value) + " " + param;
   }
 
-  // Runs passes until the queue is empty, noting each event fetched.
+  // The paths the dialog answers with, as "<tag> <path>", in the order
+  // taken; the Open command's reply is tagged "chosen".
+  Reply<const char*> reply(const char* tag = "chosen") {
+    return {nullptr, [this, tag](const char* path) { taken.push_back(std::string(tag) + " " + path); }};
+  }
+
+  // Runs passes until the queue is empty, noting each event fetched and,
+  // after it, each path its handling answered with.
   std::vector<std::string> settle() {
     std::vector<std::string> seen;
     while (fetchEvent(dispatch.currentEvent)) {
       if (dispatch.currentEvent.code != evKey && dispatch.currentEvent.code != evMouseUp)
         seen.push_back(describe(dispatch.currentEvent));
       dispatchCurrentEvent();
+      seen.insert(seen.end(), taken.begin(), taken.end());
+      taken.clear();
     }
     return seen;
   }
@@ -104,11 +111,11 @@ class FileDialogTest : public ConsoleFixture {
 
   // Opens as the Open command does and takes the events of the opening.
   std::vector<std::string> openDialog(const char* pattern = "*.*") {
-    EXPECT_EQ(openFileDialog(" Open File ", pattern, kOpenReply), 1);
+    EXPECT_EQ(openFileDialog(" Open File ", pattern, reply()), 1);
     return settle();
   }
 
-  std::string chosen(const std::string& path) const { return "120 100 " + path; }
+  std::string chosen(const std::string& path) const { return "chosen " + path; }
   static std::string error(const char* message) { return std::string("1 0 ") + message; }
 
   std::vector<std::string> listLines() const { return lineTexts(dialog->list); }
@@ -160,6 +167,7 @@ class FileDialogTest : public ConsoleFixture {
   }
   const std::vector<std::string> kClosed = {"40 1 dialog", "40 2 dialog"};
 
+  std::vector<std::string> taken;
   ScratchDirectory tree;
   std::string work;
   std::string savedCwd;
@@ -459,11 +467,11 @@ TEST_F(FileDialogTest, ASecondOpenOnlyBringsItToTheFront) {
   openDialog();
   Window* other = new Window;
   other->setTitle(" Other ");
-  ASSERT_EQ(other->setBounds(20, 8, 60, 14), 1);
+  ASSERT_TRUE(other->setBounds(20, 8, 60, 14));
   other->open();
   ASSERT_EQ(windowRing.currentWindow, other);
 
-  EXPECT_EQ(openFileDialog(" Save as... ", "x*", 101), 1);
+  EXPECT_EQ(openFileDialog(" Save as... ", "x*", reply("save as")), 1);
   EXPECT_TRUE(settle().empty());
   EXPECT_EQ(windowRing.currentWindow, dialog->self);
   EXPECT_EQ(picture(console, 27, 3, 53, 3), "#=(x)=== Open File =======#\n");
@@ -476,13 +484,13 @@ TEST_F(FileDialogTest, ASecondOpenOnlyBringsItToTheFront) {
 TEST_F(FileDialogTest, WithoutMemoryTheDialogIsNotShown) {
   std::string before = screenBytes(console);
   FailingAllocator::failNext();  // the save area
-  EXPECT_EQ(openFileDialog(" Open File ", "*.*", kOpenReply), 0);
+  EXPECT_EQ(openFileDialog(" Open File ", "*.*", reply()), 0);
   FailingAllocator::reset();
   EXPECT_EQ(settle(), std::vector<std::string>{error(kNotEnoughMemory)});
   EXPECT_FALSE(shown());
 
   setLineAllocationLimit(0);  // the list's lines
-  EXPECT_EQ(openFileDialog(" Open File ", "*.*", kOpenReply), 0);
+  EXPECT_EQ(openFileDialog(" Open File ", "*.*", reply()), 0);
   setLineAllocationLimit(-1);
   EXPECT_EQ(settle(), std::vector<std::string>{error(kNotEnoughMemory)});  // reported once
   EXPECT_FALSE(shown());

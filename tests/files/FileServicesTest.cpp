@@ -22,14 +22,15 @@ class FileServicesTest : public ::testing::Test, public ScratchDirectory {
  protected:
   // Everything the services give for the file, read in blocks of size bytes.
   std::string readThrough(const std::string& name, std::size_t size, int translation = kTextMode) const {
-    int handle = openForReading(path(name).c_str(), translation);
+    int handle = openForReading(path(name).c_str(), translation).handle;
     EXPECT_GE(handle, 0) << name;
     std::string result;
     std::vector<char> buffer(size);
-    int n;
-    while ((n = readBlock(handle, buffer.data(), size)) > 0) result.append(buffer.data(), n);
-    EXPECT_EQ(n, 0);
-    EXPECT_EQ(closeFile(handle), 1);
+    BlockMoved read;
+    while ((read = readBlock(handle, buffer.data(), size)).bytes > 0)
+      result.append(buffer.data(), read.bytes);
+    EXPECT_EQ(read.error, FileError::kNone);
+    EXPECT_TRUE(closeFile(handle));
     return result;
   }
 };
@@ -66,18 +67,18 @@ TEST_F(FileServicesTest, TextModeWritingTurnsLfIntoCrLf) {
   std::string expected = "a\r\nb\r\n\r\n";
   for (int i = 0; i < 5000; ++i) expected += "\r\n";
   expected += "x";
-  int handle = createForWriting(path("out").c_str(), kModeRegular | kModeReadable | kModeWritable);
+  int handle = createForWriting(path("out").c_str(), kModeRegular | kModeReadable | kModeWritable).handle;
   ASSERT_GE(handle, 0);
-  EXPECT_EQ(writeBlock(handle, text.data(), text.size()), static_cast<int>(text.size()));
-  EXPECT_EQ(writeBlock(handle, "", 0), 0);
-  EXPECT_EQ(closeFile(handle), 1);
+  EXPECT_EQ(writeBlock(handle, text.data(), text.size()).bytes, text.size());
+  EXPECT_EQ(writeBlock(handle, "", 0).bytes, 0u);
+  EXPECT_TRUE(closeFile(handle));
   EXPECT_EQ(read("out"), expected);
   EXPECT_EQ(readThrough("out", 2048), text);
 
-  handle = createForWriting(path("raw").c_str(), 0x8180, kBinaryMode);
+  handle = createForWriting(path("raw").c_str(), 0x8180, kBinaryMode).handle;
   ASSERT_GE(handle, 0);
-  EXPECT_EQ(writeBlock(handle, "a\nb\r\n\x1a", 6), 6);
-  EXPECT_EQ(closeFile(handle), 1);
+  EXPECT_EQ(writeBlock(handle, "a\nb\r\n\x1a", 6).bytes, 6u);
+  EXPECT_TRUE(closeFile(handle));
   EXPECT_EQ(read("raw"), "a\nb\r\n\x1a");
 }
 
@@ -85,10 +86,10 @@ TEST_F(FileServicesTest, CreatingTruncatesInPlaceAndSetsPermissions) {
   write("old", "a much longer old text");
   ASSERT_EQ(chmod(path("old").c_str(), 0640), 0);
   ASSERT_EQ(link(path("old").c_str(), path("other-name").c_str()), 0);
-  int handle = createForWriting(path("old").c_str(), 0);  // the mode applies to new files only
+  int handle = createForWriting(path("old").c_str(), 0).handle;  // the mode applies to new files only
   ASSERT_GE(handle, 0);
-  EXPECT_EQ(writeBlock(handle, "new\n", 4), 4);
-  EXPECT_EQ(closeFile(handle), 1);
+  EXPECT_EQ(writeBlock(handle, "new\n", 4).bytes, 4u);
+  EXPECT_TRUE(closeFile(handle));
   EXPECT_EQ(read("other-name"), "new\r\n");  // the same file, written in place
   struct stat info;
   ASSERT_EQ(stat(path("old").c_str(), &info), 0);
@@ -106,10 +107,10 @@ TEST_F(FileServicesTest, CreatingTruncatesInPlaceAndSetsPermissions) {
       {"emergency", 0x1C0, 0177, 0600},
   };
   for (const Case& c : cases) {
-    int h = createForWriting(path(c.name).c_str(), c.mode);
+    int h = createForWriting(path(c.name).c_str(), c.mode).handle;
     ASSERT_GE(h, 0) << c.name;
-    EXPECT_EQ(writeBlock(h, "x", 1), 1);  // a new read-only file is still written
-    EXPECT_EQ(closeFile(h), 1);
+    EXPECT_EQ(writeBlock(h, "x", 1).bytes, 1u);  // a new read-only file is still written
+    EXPECT_TRUE(closeFile(h));
     ASSERT_EQ(stat(path(c.name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & c.none, 0u) << c.name;
     EXPECT_EQ(info.st_mode & c.some, c.some) << c.name;
@@ -120,36 +121,35 @@ TEST_F(FileServicesTest, StatusAndPermission) {
   write("f", "12345");
   ASSERT_EQ(chmod(path("f").c_str(), 0444), 0);
   FileStatus status;
-  ASSERT_EQ(pathStatus(path("f").c_str(), status), 1);
+  ASSERT_TRUE(pathStatus(path("f").c_str(), status));
   EXPECT_EQ(status.mode, 0x8100);
   EXPECT_EQ(status.time.size, 5);
-  ASSERT_EQ(changePermission(path("f").c_str(), status.mode | kModeWritable), 1);
+  ASSERT_TRUE(changePermission(path("f").c_str(), status.mode | kModeWritable));
   struct stat info;
   ASSERT_EQ(stat(path("f").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);  // the owner's write bit added, nothing else
-  ASSERT_EQ(pathStatus(path("f").c_str(), status), 1);
+  ASSERT_TRUE(pathStatus(path("f").c_str(), status));
   EXPECT_EQ(status.mode, 0x8180);
-  ASSERT_EQ(changePermission(path("f").c_str(), 0x8100), 1);
+  ASSERT_TRUE(changePermission(path("f").c_str(), 0x8100));
   ASSERT_EQ(stat(path("f").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0222, 0u);
-  EXPECT_EQ(changePermission(path("missing").c_str(), 0x8180), 0);
-  EXPECT_EQ(fileError(), kErrorFileNotFound);
+  EXPECT_EQ(changePermission(path("missing").c_str(), 0x8180).error, FileError::kFileNotFound);
 
   // A group write bit alone makes a file count as writable.
   ASSERT_EQ(chmod(path("f").c_str(), 0464), 0);
-  ASSERT_EQ(pathStatus(path("f").c_str(), status), 1);
+  ASSERT_TRUE(pathStatus(path("f").c_str(), status));
   EXPECT_EQ(status.mode & kModeWritable, kModeWritable);
 
-  ASSERT_EQ(pathStatus(root.c_str(), status), 1);
+  ASSERT_TRUE(pathStatus(root.c_str(), status));
   EXPECT_EQ(status.mode & 0xF000, kModeDirectory);
 
   // The open file's status agrees with the path's.
-  int handle = openForReading(path("f").c_str());
+  int handle = openForReading(path("f").c_str()).handle;
   ASSERT_GE(handle, 0);
   FileStatus open;
-  ASSERT_EQ(fileStatus(handle, open), 1);
-  EXPECT_EQ(closeFile(handle), 1);
-  ASSERT_EQ(pathStatus(path("f").c_str(), status), 1);
+  ASSERT_TRUE(fileStatus(handle, open));
+  EXPECT_TRUE(closeFile(handle));
+  ASSERT_TRUE(pathStatus(path("f").c_str(), status));
   EXPECT_EQ(open.mode, status.mode);
   EXPECT_TRUE(open.time == status.time);
 }
@@ -159,22 +159,22 @@ TEST_F(FileServicesTest, TimeStampSeesChangesWithinTheSameSecond) {
   struct timespec times[2] = {{1700000000, 100}, {1700000000, 100}};
   ASSERT_EQ(utimensat(AT_FDCWD, path("f").c_str(), times, 0), 0);
   FileStatus before;
-  ASSERT_EQ(pathStatus(path("f").c_str(), before), 1);
+  ASSERT_TRUE(pathStatus(path("f").c_str(), before));
   EXPECT_EQ(before.time.seconds, 1700000000);
   EXPECT_EQ(before.time.nanoseconds, 100);
   FileStatus again;
-  ASSERT_EQ(pathStatus(path("f").c_str(), again), 1);
+  ASSERT_TRUE(pathStatus(path("f").c_str(), again));
   EXPECT_TRUE(before.time == again.time);
 
   times[1].tv_nsec = 200;  // same second, same size
   ASSERT_EQ(utimensat(AT_FDCWD, path("f").c_str(), times, 0), 0);
-  ASSERT_EQ(pathStatus(path("f").c_str(), again), 1);
+  ASSERT_TRUE(pathStatus(path("f").c_str(), again));
   EXPECT_FALSE(before.time == again.time);
 
   write("f", "abcd");  // same time, other size
   times[1].tv_nsec = 100;
   ASSERT_EQ(utimensat(AT_FDCWD, path("f").c_str(), times, 0), 0);
-  ASSERT_EQ(pathStatus(path("f").c_str(), again), 1);
+  ASSERT_TRUE(pathStatus(path("f").c_str(), again));
   EXPECT_FALSE(before.time == again.time);
 }
 
@@ -186,57 +186,60 @@ TEST_F(FileServicesTest, WhatCannotBeOpened) {
   std::string longName = path(std::string(300, 'n'));
   struct Case {
     std::string path;
-    int readError;    // of openForReading
-    int createError;  // of createForWriting
+    FileError readError;    // of openForReading
+    FileError createError;  // of createForWriting
   };
   const Case cases[] = {
-      {path("missing"), kErrorFileNotFound, kErrorNone},
-      {path("nodir/x"), kErrorFileNotFound, kErrorFileNotFound},
-      {path("file/x"), kErrorPathNotFound, kErrorPathNotFound},
-      {path("sub"), kErrorAccessDenied, kErrorNotAFile},
+      {path("missing"), FileError::kFileNotFound, FileError::kNone},
+      {path("nodir/x"), FileError::kFileNotFound, FileError::kFileNotFound},
+      {path("file/x"), FileError::kPathNotFound, FileError::kPathNotFound},
+      {path("sub"), FileError::kAccessDenied, FileError::kNotAFile},
       // A FIFO with nobody at the other end: neither open may wait.
-      {path("fifo"), kErrorAccessDenied, kErrorNotAFile},
-      {"/dev/null", kErrorAccessDenied, kErrorNotAFile},
-      {tooLong, kErrorPathNotFound, kErrorPathNotFound},
-      {longName, kErrorPathNotFound, kErrorPathNotFound},
+      {path("fifo"), FileError::kAccessDenied, FileError::kNotAFile},
+      {"/dev/null", FileError::kAccessDenied, FileError::kNotAFile},
+      {tooLong, FileError::kPathNotFound, FileError::kPathNotFound},
+      {longName, FileError::kPathNotFound, FileError::kPathNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.substr(0, 80));
-    setFileError(kErrorNone);
-    EXPECT_EQ(openForReading(c.path.c_str()), -1);
-    EXPECT_EQ(fileError(), c.readError);
-    int handle = createForWriting(c.path.c_str(), 0x8180);
-    if (c.createError == kErrorNone) {
-      EXPECT_GE(handle, 0);
-      closeFile(handle);
+    OpenedFile read = openForReading(c.path.c_str());
+    EXPECT_EQ(read.handle, -1);
+    EXPECT_EQ(read.error, c.readError);
+    OpenedFile created = createForWriting(c.path.c_str(), 0x8180);
+    if (c.createError == FileError::kNone) {
+      EXPECT_GE(created.handle, 0);
+      closeFile(created.handle);
     } else {
-      EXPECT_EQ(handle, -1);
-      EXPECT_EQ(fileError(), c.createError);
+      EXPECT_EQ(created.handle, -1);
+      EXPECT_EQ(created.error, c.createError);
     }
   }
   FileStatus status;
-  EXPECT_EQ(pathStatus(path("nothing").c_str(), status), 0);
-  EXPECT_EQ(fileError(), kErrorFileNotFound);
-  EXPECT_EQ(closeFile(-1), 0);
-  EXPECT_EQ(fileError(), kErrorInvalidHandle);
+  EXPECT_EQ(pathStatus(path("nothing").c_str(), status).error, FileError::kFileNotFound);
+  EXPECT_EQ(closeFile(-1).error, FileError::kInvalidHandle);
   char buffer[4];
-  EXPECT_EQ(readBlock(7, buffer, 4), -1);
+  BlockMoved read = readBlock(7, buffer, 4);
+  EXPECT_EQ(read.bytes, 0u);
+  EXPECT_EQ(read.error, FileError::kInvalidHandle);
 }
 
 TEST_F(FileServicesTest, AccessDenied) {
   if (runningAsRoot()) GTEST_SKIP() << "root is not bound by permission bits";
   write("secret", "x");
   ASSERT_EQ(chmod(path("secret").c_str(), 0), 0);
-  EXPECT_EQ(openForReading(path("secret").c_str()), -1);
-  EXPECT_EQ(fileError(), kErrorAccessDenied);
+  OpenedFile opened = openForReading(path("secret").c_str());
+  EXPECT_EQ(opened.handle, -1);
+  EXPECT_EQ(opened.error, FileError::kAccessDenied);
   write("ro", "keep");
   ASSERT_EQ(chmod(path("ro").c_str(), 0444), 0);
-  EXPECT_EQ(createForWriting(path("ro").c_str(), 0x8180), -1);
-  EXPECT_EQ(fileError(), kErrorAccessDenied);
+  opened = createForWriting(path("ro").c_str(), 0x8180);
+  EXPECT_EQ(opened.handle, -1);
+  EXPECT_EQ(opened.error, FileError::kAccessDenied);
   EXPECT_EQ(read("ro"), "keep");
   ASSERT_EQ(mkdir(path("closed").c_str(), 0555), 0);
-  EXPECT_EQ(createForWriting(path("closed/new").c_str(), 0x8180), -1);
-  EXPECT_EQ(fileError(), kErrorAccessDenied);
+  opened = createForWriting(path("closed/new").c_str(), 0x8180);
+  EXPECT_EQ(opened.handle, -1);
+  EXPECT_EQ(opened.error, FileError::kAccessDenied);
 }
 
 TEST_F(FileServicesTest, WriteFailingHalfWay) {
@@ -247,13 +250,12 @@ TEST_F(FileServicesTest, WriteFailingHalfWay) {
     struct rlimit limit = {1000, 1000};
     setrlimit(RLIMIT_FSIZE, &limit);
     std::string text(3000, '\n');  // 6000 bytes on the disk
-    int handle = createForWriting(path("big").c_str(), 0x8180);
+    int handle = createForWriting(path("big").c_str(), 0x8180).handle;
     if (handle < 0) _exit(10);
-    int written = writeBlock(handle, text.data(), text.size());
-    int error = fileError();
+    BlockMoved written = writeBlock(handle, text.data(), text.size());
     closeFile(handle);
     // 1000 bytes on the disk are 500 line ends.
-    _exit(written == 500 && error == kErrorDiskFull ? 0 : 11);
+    _exit(written.bytes == 500 && written.error == FileError::kDiskFull ? 0 : 11);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -265,27 +267,28 @@ TEST_F(FileServicesTest, WriteFailingHalfWay) {
 TEST_F(FileServicesTest, HandlesRunOut) {
   write("f", "x");
   std::vector<int> handles;
-  int handle;
-  while ((handle = openForReading(path("f").c_str())) >= 0 && handles.size() < 100) handles.push_back(handle);
-  EXPECT_EQ(handle, -1);
-  EXPECT_EQ(fileError(), kErrorTooManyFiles);
+  OpenedFile opened;
+  while ((opened = openForReading(path("f").c_str())) && handles.size() < 100)
+    handles.push_back(opened.handle);
+  EXPECT_EQ(opened.handle, -1);
+  EXPECT_EQ(opened.error, FileError::kTooManyFiles);
   EXPECT_GE(handles.size(), 8u);
-  for (int h : handles) EXPECT_EQ(closeFile(h), 1);
-  EXPECT_EQ(closeFile(handles[0]), 0);  // closed already
-  handle = openForReading(path("f").c_str());
+  for (int h : handles) EXPECT_TRUE(closeFile(h));
+  EXPECT_EQ(closeFile(handles[0]).error, FileError::kInvalidHandle);  // closed already
+  int handle = openForReading(path("f").c_str()).handle;
   EXPECT_GE(handle, 0);
   closeFile(handle);
 }
 
-std::set<std::string> search(const std::string& pattern, uint8_t mask, int* endError = nullptr) {
+std::set<std::string> search(const std::string& pattern, uint8_t mask, FileError* endError = nullptr) {
   std::set<std::string> names;
   FindData data;
-  int found = findFirst(pattern.c_str(), mask, data);
+  FileResult found = findFirst(pattern.c_str(), mask, data);
   while (found) {
     names.insert(std::string(data.attributes & kAttrDirectory ? "/" : "") + data.name);
     found = findNext(data);
   }
-  if (endError) *endError = fileError();
+  if (endError) *endError = found.error;
   EXPECT_EQ(data.directory, nullptr);
   return names;
 }
@@ -314,26 +317,25 @@ TEST_F(FileServicesTest, DirectorySearch) {
   EXPECT_EQ(search(path("*.*"), 0x25 | kAttrHidden).count(".hidden"), 1u);
 
   FindData data;
-  ASSERT_EQ(findFirst(path("B.TXT").c_str(), 0x25, data), 1);
+  ASSERT_TRUE(findFirst(path("B.TXT").c_str(), 0x25, data));
   EXPECT_EQ(data.size, 120);
   EXPECT_EQ(data.attributes, kAttrArchive);
   findClose(data);
   EXPECT_EQ(data.directory, nullptr);
   ASSERT_EQ(chmod(path("a.c").c_str(), 0444), 0);
-  ASSERT_EQ(findFirst(path("a.c").c_str(), 0x25, data), 1);
+  ASSERT_TRUE(findFirst(path("a.c").c_str(), 0x25, data));
   EXPECT_EQ(data.attributes, kAttrArchive | kAttrReadOnly);
-  EXPECT_EQ(findNext(data), 0);
-  EXPECT_EQ(fileError(), kErrorNoMoreFiles);
+  EXPECT_EQ(findNext(data).error, FileError::kNoMoreFiles);
 
   // No match, an empty directory and a missing one all end the same way.
   ASSERT_EQ(mkdir(path("empty").c_str(), 0755), 0);
-  int error = 0;
+  FileError error = FileError::kNone;
   EXPECT_TRUE(search(path("*.xyz"), 0x25, &error).empty());
-  EXPECT_EQ(error, kErrorNoMoreFiles);
+  EXPECT_EQ(error, FileError::kNoMoreFiles);
   EXPECT_TRUE(search(path("empty/*.*"), 0x25, &error).empty());
-  EXPECT_EQ(error, kErrorNoMoreFiles);
+  EXPECT_EQ(error, FileError::kNoMoreFiles);
   EXPECT_TRUE(search(path("missing/*.*"), 0x25, &error).empty());
-  EXPECT_EQ(error, kErrorNoMoreFiles);
+  EXPECT_EQ(error, FileError::kNoMoreFiles);
 }
 
 TEST_F(FileServicesTest, DirectorySearchAtTheRootAndHere) {
@@ -343,16 +345,16 @@ TEST_F(FileServicesTest, DirectorySearchAtTheRootAndHere) {
   EXPECT_EQ(top.count("/tmp"), 1u);
   write("here.txt", "");
   char saved[kPathSize];
-  ASSERT_EQ(currentDirectory(saved), 1);
+  ASSERT_TRUE(currentDirectory(saved));
   ASSERT_EQ(chdir(root.c_str()), 0);
   EXPECT_EQ(search("*.txt", 0x25), (std::set<std::string>{"here.txt"}));
   char here[kPathSize];
-  EXPECT_EQ(currentDirectory(here), 1);
+  EXPECT_TRUE(currentDirectory(here));
   char resolved[kPathSize];
   ASSERT_NE(realpath(root.c_str(), resolved), nullptr);
   EXPECT_STREQ(here, resolved);
   char small[4] = "abc";
-  EXPECT_EQ(currentDirectory(small, sizeof small), 0);
+  EXPECT_FALSE(currentDirectory(small, sizeof small));
   EXPECT_STREQ(small, "");
   ASSERT_EQ(chdir(saved), 0);
 }
@@ -360,9 +362,9 @@ TEST_F(FileServicesTest, DirectorySearchAtTheRootAndHere) {
 TEST_F(FileServicesTest, DirectoryThatMayNotBeRead) {
   if (runningAsRoot()) GTEST_SKIP() << "root may read any directory";
   ASSERT_EQ(mkdir(path("closed").c_str(), 0), 0);
-  int error = 0;
+  FileError error = FileError::kNone;
   EXPECT_TRUE(search(path("closed/*.*"), 0x25, &error).empty());
-  EXPECT_EQ(error, kErrorAccessDenied);
+  EXPECT_EQ(error, FileError::kAccessDenied);
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST(PathsTest, MakeFullPath) {
   };
   for (auto& c : cases) {
     char out[kPathSize];
-    EXPECT_EQ(makeFullPath(out, c[0], c[1]), 1) << c[1];
+    EXPECT_TRUE(makeFullPath(out, c[0], c[1])) << c[1];
     EXPECT_STREQ(out, c[2]) << c[0] << " + " << c[1];
   }
   if (savedHome)
@@ -100,13 +100,13 @@ TEST(PathsTest, MakeFullPath) {
   // A result that does not fit is refused, never cut.
   std::string base = "/" + std::string(kPathSize - 4, 'd');
   char out[kPathSize];
-  EXPECT_EQ(makeFullPath(out, base.c_str(), "xy"), 0);
+  EXPECT_FALSE(makeFullPath(out, base.c_str(), "xy"));
   EXPECT_STREQ(out, "");
-  EXPECT_EQ(makeFullPath(out, base.c_str(), "x"), 1);
+  EXPECT_TRUE(makeFullPath(out, base.c_str(), "x"));
   EXPECT_EQ(std::strlen(out), kPathSize - 1);
   // The base may be the output buffer itself.
   char same[kPathSize] = "/work";
-  EXPECT_EQ(makeFullPath(same, same, "sub"), 1);
+  EXPECT_TRUE(makeFullPath(same, same, "sub"));
   EXPECT_STREQ(same, "/work/sub");
 }
 
@@ -124,16 +124,16 @@ TEST(PathsTest, SplitPath) {
   for (auto& c : cases) {
     char directory[kPathSize] = "junk";
     char name[kNameSize] = "junk";
-    EXPECT_EQ(splitPath(c[0], directory, name), 1) << c[0];
+    EXPECT_TRUE(splitPath(c[0], directory, name)) << c[0];
     EXPECT_STREQ(directory, c[1]) << c[0];
     EXPECT_STREQ(name, c[2]) << c[0];
   }
   char directory[kPathSize];
   char name[kNameSize];
   std::string longest = "/doc/" + std::string(kNameSize - 1, 'n');
-  EXPECT_EQ(splitPath(longest.c_str(), directory, name), 1);
+  EXPECT_TRUE(splitPath(longest.c_str(), directory, name));
   std::string tooLong = "/doc/" + std::string(kNameSize, 'n');
-  EXPECT_EQ(splitPath(tooLong.c_str(), directory, name), 0);
+  EXPECT_FALSE(splitPath(tooLong.c_str(), directory, name));
   EXPECT_STREQ(directory, "");
   EXPECT_STREQ(name, "");
 }
@@ -186,12 +186,12 @@ TEST(PathsTest, JoinPath) {
   for (auto& c : cases) {
     char buffer[kPathSize];
     std::strcpy(buffer, c[0]);
-    EXPECT_EQ(joinPath(buffer, c[1]), 1);
+    EXPECT_TRUE(joinPath(buffer, c[1]));
     EXPECT_STREQ(buffer, c[2]);
   }
   char small[8] = "/abc";
-  EXPECT_EQ(joinPath(small, "de", sizeof small), 1);  // "/abc/de" fills it exactly
-  EXPECT_EQ(joinPath(small, "f", sizeof small), 0);
+  EXPECT_TRUE(joinPath(small, "de", sizeof small));  // "/abc/de" fills it exactly
+  EXPECT_FALSE(joinPath(small, "f", sizeof small));
   EXPECT_STREQ(small, "/abc/de");
 }
 
@@ -199,18 +199,19 @@ TEST(PathsTest, Extensions) {
   struct Case {
     const char* name;
     const char* extension;
-    int replaced;
+    ExtensionChange replaced;
     const char* after;
   };
   const Case cases[] = {
-      {"NOTES.TXT", "BAK", 1, "NOTES.BAK"},
-      {"NOTES.", "BAK", 1, "NOTES.BAK"},
-      {"/old.dir/README", "BAK", 0, "/old.dir/README"},  // the dot belongs to a directory
-      {".profile", "BAK", 0, ".profile"},                // a leading dot starts no extension
-      {"/home/ann/.profile", "#", 0, "/home/ann/.profile"},
-      {"/home/ann/.config.old", "BAK", 1, "/home/ann/.config.BAK"},
-      {"a.tar.gz", "#", 1, "a.tar.#"},
-      {"", "BAK", 0, ""},
+      {"NOTES.TXT", "BAK", ExtensionChange::kReplaced, "NOTES.BAK"},
+      {"NOTES.", "BAK", ExtensionChange::kReplaced, "NOTES.BAK"},
+      {"/old.dir/README", "BAK", ExtensionChange::kNoExtension,
+       "/old.dir/README"},                                             // the dot belongs to a directory
+      {".profile", "BAK", ExtensionChange::kNoExtension, ".profile"},  // a leading dot starts no extension
+      {"/home/ann/.profile", "#", ExtensionChange::kNoExtension, "/home/ann/.profile"},
+      {"/home/ann/.config.old", "BAK", ExtensionChange::kReplaced, "/home/ann/.config.BAK"},
+      {"a.tar.gz", "#", ExtensionChange::kReplaced, "a.tar.#"},
+      {"", "BAK", ExtensionChange::kNoExtension, ""},
   };
   for (const Case& c : cases) {
     char buffer[kPathSize];
@@ -219,18 +220,18 @@ TEST(PathsTest, Extensions) {
     EXPECT_STREQ(buffer, c.after) << c.name;
   }
   char name[kPathSize] = "README";
-  EXPECT_EQ(appendExtension(name, "BAK"), 1);
+  EXPECT_TRUE(appendExtension(name, "BAK"));
   EXPECT_STREQ(name, "README.BAK");
   char dotted[kPathSize] = ".profile";
-  EXPECT_EQ(appendExtension(dotted, "BAK"), 1);
+  EXPECT_TRUE(appendExtension(dotted, "BAK"));
   EXPECT_STREQ(dotted, ".profile.BAK");
 
   // Results that do not fit change nothing.
   char small[8] = "ab.c";
-  EXPECT_EQ(replaceExtension(small, "BAK", sizeof small), 1);  // "ab.BAK" fits
-  EXPECT_EQ(replaceExtension(small, "LONGER", sizeof small), -1);
+  EXPECT_EQ(replaceExtension(small, "BAK", sizeof small), ExtensionChange::kReplaced);  // "ab.BAK" fits
+  EXPECT_EQ(replaceExtension(small, "LONGER", sizeof small), ExtensionChange::kTooLong);
   EXPECT_STREQ(small, "ab.BAK");
-  EXPECT_EQ(appendExtension(small, "x", sizeof small), 0);
+  EXPECT_FALSE(appendExtension(small, "x", sizeof small));
   EXPECT_STREQ(small, "ab.BAK");
 }
 

@@ -25,16 +25,18 @@ class GatedWriter : public TextWriter {
  public:
   GatedWriter(int gate, int told) : gateFd(gate), toldFd(told) {}
   int64_t textBytes() override { return int64_t{kBlocks} * kBlockSize; }
-  bool writeText(int handle) override {
+  FileResult writeText(int handle) override {
     std::string block(kBlockSize, 'n');
     for (int i = 0; i <= kBlocks; ++i) {
       char at = static_cast<char>(i);
       char open = 0;
-      if (::write(toldFd, &at, 1) != 1 || ::read(gateFd, &open, 1) != 1) return false;
-      if (i < kBlocks && writeBlock(handle, block.data(), block.size()) != static_cast<int>(block.size()))
-        return false;
+      if (::write(toldFd, &at, 1) != 1 || ::read(gateFd, &open, 1) != 1) return FileError::kGeneral;
+      if (i < kBlocks) {
+        BlockMoved moved = writeBlock(handle, block.data(), block.size());
+        if (moved.bytes != block.size()) return moved.error;
+      }
     }
-    return true;
+    return {};
   }
 
  private:
@@ -163,9 +165,9 @@ TEST_F(SafeSaveTest, TheCleaningRemovesOnlyUnlockedTemporaries) {
   // The editor's own temporary file, once let go, has the form the cleaning
   // knows.
   char made[kPathSize];
-  int handle = createBeside(path("b.txt").c_str(), made, kBinaryMode);
+  int handle = createBeside(path("b.txt").c_str(), made, kBinaryMode).handle;
   ASSERT_GE(handle, 0);
-  ASSERT_EQ(closeFile(handle), 1);
+  ASSERT_TRUE(closeFile(handle));
   const std::string name = std::string(made).substr(root.size() + 1);
   EXPECT_EQ(name.size(), std::string(".tiva-").size() + std::to_string(getpid()).size() + 7) << name;
   EXPECT_EQ(name.rfind(".tiva-" + std::to_string(getpid()) + "-", 0), 0u) << name;

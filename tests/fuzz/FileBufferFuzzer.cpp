@@ -4,7 +4,10 @@
 // read into the middle of the text lands exactly there. For half the inputs
 // the first file is also loaded after lines of padding that fill the
 // loader's first read block up to a point near its end, so that the input
-// lies across the edge of two blocks.
+// lies across the edge of two blocks. Some inputs get a long run of one
+// byte put in, so that their lines pass the sizes the loader treats on
+// their own (a line across read blocks, one that carries its length, one
+// taken into the text as it was read), up to well past 64 KB.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
@@ -86,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Loading across a block edge costs a block of padding: half the inputs.
   const bool across = in.ConsumeBool();
   const std::size_t shift = in.ConsumeIntegralInRange<std::size_t>(1, 600);
-  const std::string first = in.ConsumeRemainingBytesAsString();
+  const std::size_t stretch = in.ConsumeIntegralInRange<std::size_t>(0, 3) * 40000;
+  const char filler = static_cast<char>(in.ConsumeIntegral<uint8_t>());
+  const std::size_t at = in.ConsumeIntegral<uint16_t>();
+  std::string first = in.ConsumeRemainingBytesAsString();
+  if (stretch > 0) first.insert(std::min(at, first.size()), stretch + at % 97, filler);
   const std::string a = scratch() + "/a", b = scratch() + "/b", c = scratch() + "/c", d = scratch() + "/d";
   const std::string e = scratch() + "/e";
   writeFile(a, first);
@@ -94,16 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileBuffer buffer;
   uint16_t mode = 0;
   FileTime time;
-  if (buffer.load(a.c_str(), mode, time) != kReadOk) fail("load failed");
+  if (buffer.load(a.c_str(), mode, time) != ReadResult::kOk) fail("load failed");
   const std::vector<LineShape> lines = expectedShapes(first);
   expectShapes(buffer, lines, "loaded lines differ from the file");
-  if (buffer.save(b.c_str(), kModeRegular | kModeReadable | kModeWritable, time) != kSaveOk)
+  if (buffer.save(b.c_str(), kModeRegular | kModeReadable | kModeWritable, time).result != SaveResult::kSaved)
     fail("save failed");
   if (readFileBytes(b) != first) fail("load and save changed the bytes");
 
   // The second file read in after the first line.
   writeFile(d, second);
-  if (buffer.readFile(d.c_str(), mode, time, buffer.first, buffer.first->next) != kReadOk)
+  if (buffer.readFile(d.c_str(), mode, time, buffer.first, buffer.first->next) != ReadResult::kOk)
     fail("readFile failed");
   std::vector<LineShape> merged{lines[0]};
   if (!second.empty()) {
@@ -124,9 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   padded += first;
   writeFile(e, padded);
   FileBuffer padLoaded;
-  if (padLoaded.load(e.c_str(), mode, time) != kReadOk) fail("load across a block edge failed");
+  if (padLoaded.load(e.c_str(), mode, time) != ReadResult::kOk) fail("load across a block edge failed");
   expectShapes(padLoaded, expectedShapes(padded), "lines across a block edge differ from the file");
-  if (padLoaded.save(c.c_str(), kModeRegular | kModeReadable | kModeWritable, time) != kSaveOk)
+  if (padLoaded.save(c.c_str(), kModeRegular | kModeReadable | kModeWritable, time).result !=
+      SaveResult::kSaved)
     fail("save failed");
   if (readFileBytes(c) != padded) fail("load and save across a block edge changed the bytes");
   return 0;

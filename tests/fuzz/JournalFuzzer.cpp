@@ -118,13 +118,18 @@ void journaled(FuzzedDataProvider& input) {
         case 0:
         case 1: {
           Line* prev = line != nullptr ? static_cast<Line*>(line->prev) : text.last;
-          touched = text.insertLine(prev, line, bytes.c_str(), static_cast<uint16_t>(bytes.size() + 1));
+          touched = text.insertLine(prev, line, bytes.c_str(), static_cast<uint32_t>(bytes.size() + 1));
           if (touched == nullptr) fail("no line");
           break;
         }
         case 2:
           if (line != nullptr) {
-            touched = text.replaceLine(line, bytes.c_str(), static_cast<uint16_t>(bytes.size() + 1));
+            // A span of the line, or the whole line.
+            uint32_t length = lineLength(line);
+            uint32_t offset = input.ConsumeIntegralInRange<uint32_t>(0, length);
+            uint32_t removed = input.ConsumeIntegralInRange<uint32_t>(0, length - offset);
+            touched =
+                text.replaceSpan(line, offset, removed, bytes.data(), static_cast<uint32_t>(bytes.size()));
             if (touched == nullptr) fail("no line");
           }
           break;

@@ -70,7 +70,7 @@ void checkParent(const std::string& path) {
 
 void checkJoin(const std::string& dir, const std::string& name, size_t size) {
   std::vector<char> b = buffer(dir, size);
-  const int ok = joinPath(b.data(), name.c_str(), size);
+  const bool ok = joinPath(b.data(), name.c_str(), size);
   const std::string after(b.data());
   const std::string want = dir.empty() ? name : dir.back() == '/' ? dir + name : dir + "/" + name;
   if (ok ? after != want : after != dir) fail("joinPath gave a wrong result", dir + "|" + name);
@@ -80,15 +80,15 @@ void checkJoin(const std::string& dir, const std::string& name, size_t size) {
 
 void checkExtensions(const std::string& name, const std::string& extension, size_t size) {
   std::vector<char> b = buffer(name, size);
-  const int replaced = replaceExtension(b.data(), extension.c_str(), size);
+  const bool replaced = replaceExtension(b.data(), extension.c_str(), size) == ExtensionChange::kReplaced;
   const std::string after(b.data());
-  if (replaced != 1 && after != name) fail("replaceExtension changed a name it refused", name);
-  if (replaced == 1) {
+  if (!replaced && after != name) fail("replaceExtension changed a name it refused", name);
+  if (replaced) {
     const size_t dot = name.rfind('.');
     if (after != name.substr(0, dot + 1) + extension) fail("replaceExtension gave a wrong name", name);
   }
   std::vector<char> c = buffer(name, size);
-  const int appended = appendExtension(c.data(), extension.c_str(), size);
+  const bool appended = appendExtension(c.data(), extension.c_str(), size);
   const std::string want = name + "." + extension;
   if (std::string(c.data()) != (appended ? want : name)) fail("appendExtension gave a wrong name", name);
   if (appended != (want.size() < size)) fail("appendExtension misjudged the room", name);

@@ -104,8 +104,8 @@ TEST(CommandSetBits, EachCommandIsItsOwnBit) {
   // Outside the 240 bits nothing is enabled, and nothing is written there.
   setCommandEnabled(&set, -1, 1);
   setCommandEnabled(&set, 240, 1);
-  EXPECT_EQ(isCommandEnabled(&set, -1), 0);
-  EXPECT_EQ(isCommandEnabled(&set, 240), 0);
+  EXPECT_FALSE(isCommandEnabled(&set, -1));
+  EXPECT_FALSE(isCommandEnabled(&set, 240));
   EXPECT_EQ(enabledOf(set), allBut13);
 }
 

@@ -801,3 +801,36 @@ TEST(KeyDecoderTest, RandomBytesGiveOnlyBiosKeys) {
 }
 
 }  // namespace
+
+// While the console waits for cursor-position reports (the width probes),
+// CSI row;column R is a report, even from row 1 where it reads as F3 with
+// modifiers; the wait ends with the last report or after a second, and the
+// sequence is a key again.
+TEST(KeyDecoderTest, CursorReportsAreAnswersWhileAwaited) {
+  KeyDecoder decoder;
+  decoder.expectCursorReports(2, 0);
+  decoder.feed("\x1b[2;5R\x1b[1;3R", 10);
+  EXPECT_FALSE(decoder.hasKey());
+  EXPECT_EQ(decoder.cursorReportsExpected(), 0);
+  int row = 0, column = 0;
+  ASSERT_TRUE(decoder.popCursorReport(row, column));
+  EXPECT_EQ(row, 2);
+  EXPECT_EQ(column, 5);
+  ASSERT_TRUE(decoder.popCursorReport(row, column));
+  EXPECT_EQ(row, 1);
+  EXPECT_EQ(column, 3);
+  EXPECT_FALSE(decoder.popCursorReport(row, column));
+  decoder.feed("\x1b[1;3R", 20);
+  EXPECT_EQ(decoder.popKey(), kAltF3);
+
+  decoder.expectCursorReports(1, 100);
+  decoder.feed("x", 500);
+  decoder.feed("\x1b[2;3R", 900);  // a late answer is still one
+  EXPECT_TRUE(decoder.popCursorReport(row, column));
+  decoder.expectCursorReports(1, 1000);
+  decoder.expire(2000);
+  decoder.feed("\x1b[1;3R", 2001);
+  EXPECT_FALSE(decoder.popCursorReport(row, column));
+  EXPECT_EQ(decoder.popKey(), printableKey('x'));
+  EXPECT_EQ(decoder.popKey(), kAltF3);
+}

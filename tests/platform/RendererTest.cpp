@@ -689,7 +689,7 @@ TEST(RendererTest, PlaneCharactersAreSentWithAMoveAfterEach) {
   at(4, 2) = kWideTail;
   screen.put(5, 2, 'x', 0x07);
   renderer.render(screen.cells, kHidden, out, plane.data());
-  EXPECT_EQ(out, "\x1b[3;4H\xE6\x97\xA5\x1b[3;6Hx");
+  EXPECT_EQ(out, "\x1b[3;4H\x1b[2X\xE6\x97\xA5\x1b[3;6Hx");
   out.clear();
   renderer.render(screen.cells, kHidden, out, plane.data());
   EXPECT_EQ(out, "");

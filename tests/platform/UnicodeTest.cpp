@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "platform/Unicode.h"
@@ -179,7 +182,7 @@ TEST(UnicodeTest, TextUnitsAreGraphemeClusters) {
       {"an accent with a mark", "\xC3\xA9\xCC\x81", 4, 1, 0xE9, false},
       {"a wide character before another", "\xE6\x97\xA5\xE6\x9C\xAC", 3, 2, 0x65E5, false},
       {"a dash", "\xE2\x80\x94 ", 3, 1, 0x2014, false},
-      {"an emoji and its modifier", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 8, 2, 0x1F44D, false},
+      {"an emoji and its modifier", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 8, 4, 0x1F44D, false},
       {"Hangul jamo join", "\xE1\x84\x80\xE1\x85\xA1", 6, 2, 0xAC00, false},
       {"a joiner after a blank", " \xE2\x80\x8D", 4, 1, ' ', false},
       {"a C1 control", "\xC2\x85", 2, 1, 0xFFFD, true},
@@ -197,6 +200,83 @@ TEST(UnicodeTest, TextUnitsAreGraphemeClusters) {
     EXPECT_EQ(unit.shown, c.shown) << c.name;
     EXPECT_EQ(unit.marked, c.marked) << c.name;
   }
+}
+
+// The cells of a cluster are those terminals give it: its code points' cells
+// added up, a spacing mark one, an emoji sequence by its kind (tmux's until
+// a probe tells otherwise). What terminals draw at no agreed width is one
+// marked placeholder; a cluster that composes to no one character goes to
+// the terminal whole.
+TEST(UnicodeTest, TextUnitsTakeTheCellsTerminalsGiveThem) {
+  resetSequenceWidths();
+  const struct {
+    const char* name;
+    std::string text;
+    int length, width;
+    bool sequence, marked;
+  } cases[] = {
+      {"Devanagari ki: a spacing vowel sign", "\xE0\xA4\x95\xE0\xA4\xBF", 6, 2, true, false},
+      {"Devanagari s with a virama before te", "\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87", 6, 1, true,
+       false},
+      {"Thai with a tone mark", "\xE0\xB8\xAA\xE0\xB8\xB1", 6, 1, true, false},
+      {"E circumflex with a macron", "\xC3\x8A\xCC\x84", 4, 1, true, false},
+      {"a flag", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", 8, 2, true, false},
+      {"a ZWJ family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 18, 2,
+       true, false},
+      {"a keycap", "1\xEF\xB8\x8F\xE2\x83\xA3", 7, 1, true, false},
+      {"a heart with VS16", "\xE2\x9D\xA4\xEF\xB8\x8F", 6, 1, true, false},
+      {"a Prepend character joins ASCII",
+       "\xD8\x80"
+       "a",
+       3, 2, true, false},
+      {"a mark at the start, on a circle", "\xCC\x81\xCC\x84", 4, 1, true, false},
+      {"a zero-width space",
+       "\xE2\x80\x8B"
+       "a",
+       3, 1, false, true},
+      {"a word joiner", "\xE2\x81\xA0", 3, 1, false, true},
+      {"a joiner without a base", "\xE2\x80\x8D", 3, 1, false, true},
+      {"a tag", "\xF3\xA0\x80\x81", 4, 1, false, true},
+      {"an unassigned code point", "\xCD\xB8", 2, 1, false, true},
+      {"a noncharacter", "\xEF\xB7\x90", 3, 1, false, true},
+      {"a lone Hangul vowel", "\xE1\x85\xA1", 3, 1, false, true},
+      {"a lone Hangul final", "\xE1\x86\xA8", 3, 1, false, true},
+  };
+  for (const auto& c : cases) {
+    TextUnit unit = textUnitAt(c.text.data(), c.text.size());
+    EXPECT_EQ(unit.length, c.length) << c.name;
+    EXPECT_EQ(unit.width, c.width) << c.name;
+    EXPECT_EQ(unit.sequence, c.sequence) << c.name;
+    EXPECT_EQ(unit.marked, c.marked) << c.name;
+  }
+}
+
+// A probe's answer gives its kind of sequence the cells the terminal took,
+// and a change of any width raises the generation.
+TEST(UnicodeTest, ProbedWidthsChangeTheCellsOfTheirKind) {
+  resetSequenceWidths();
+  const std::string family = probeSequence(SequenceKind::kZwj);
+  const std::string thumb = probeSequence(SequenceKind::kModifier);
+  const std::string heart = probeSequence(SequenceKind::kPresentation);
+  const std::string flag = probeSequence(SequenceKind::kFlag);
+  auto cells = [](const std::string& text) { return textUnitAt(text.data(), text.size()).width; };
+  uint32_t before = widthGeneration();
+  EXPECT_FALSE(setProbedCells(SequenceKind::kZwj, 2));
+  EXPECT_EQ(widthGeneration(), before);
+  EXPECT_TRUE(setProbedCells(SequenceKind::kZwj, 6));
+  EXPECT_TRUE(setProbedCells(SequenceKind::kModifier, 2));
+  EXPECT_TRUE(setProbedCells(SequenceKind::kPresentation, 2));
+  EXPECT_TRUE(setProbedCells(SequenceKind::kFlag, 1));
+  EXPECT_NE(widthGeneration(), before);
+  EXPECT_EQ(cells(family), 6);
+  EXPECT_EQ(cells(thumb), 2);
+  EXPECT_EQ(cells(heart), 2);
+  EXPECT_EQ(cells(flag), 1);
+  resetSequenceWidths();
+  EXPECT_EQ(cells(family), 2);
+  EXPECT_EQ(cells(thumb), 4);
+  EXPECT_EQ(cells(heart), 1);
+  EXPECT_EQ(cells(flag), 2);
 }
 
 TEST(UnicodeTest, FoldsCaseOneCodePointForOne) {
@@ -218,4 +298,48 @@ TEST(UnicodeTest, LettersAndDigitsOfEveryScript) {
   const uint32_t others[] = {'_', ' ', '-', 0xA0, 0x2014, 0x3002, 0x301, 0x1F600, 0x110000};
   for (uint32_t c : words) EXPECT_TRUE(isLetterOrDigit(c)) << std::hex << c;
   for (uint32_t c : others) EXPECT_FALSE(isLetterOrDigit(c)) << std::hex << c;
+}
+
+// Unicode's own cases of grapheme cluster boundaries, read where the system
+// keeps them: a character as the cursor steps and Del cuts ends at every
+// break a case gives and at no other place. Cases that a line of text never
+// holds (CR, LF) or UTF-8 cannot (surrogates) are passed over.
+TEST(UnicodeTest, CharactersEndAtEveryBreakOfUnicodesTests) {
+  const char* path = "/usr/share/unicode/auxiliary/GraphemeBreakTest.txt";
+  std::ifstream file(path);
+  if (!file) GTEST_SKIP() << path << " is not installed (Debian's unicode-data)";
+  std::string line;
+  std::getline(file, line);
+  const std::string version = utf8proc_unicode_version();
+  if (line.find("GraphemeBreakTest-" + version + ".txt") == std::string::npos)
+    GTEST_SKIP() << path << " is not of Unicode " << version << ", utf8proc's: " << line;
+  int cases = 0;
+  while (std::getline(file, line)) {
+    line = line.substr(0, line.find('#'));
+    if (line.empty() || line[0] != '\xC3') continue;  // every case begins with the break sign
+    std::istringstream words(line);
+    std::string word, text;
+    std::vector<size_t> breaks;
+    bool usable = true;
+    while (words >> word) {
+      if (word == "\xC3\xB7") {  // ÷
+        breaks.push_back(text.size());
+      } else if (word != "\xC3\x97") {  // not ×: a code point
+        auto codePoint = static_cast<uint32_t>(std::stoul(word, nullptr, 16));
+        if (codePoint == 0x0A || codePoint == 0x0D || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+          usable = false;
+        char bytes[4];
+        if (usable) text.append(bytes, static_cast<size_t>(encodeUtf8(codePoint, bytes)));
+      }
+    }
+    if (!usable) continue;
+    ++cases;
+    std::vector<size_t> found{0};
+    for (size_t at = 0; at < text.size();) {
+      at += static_cast<size_t>(textUnitAt(text.data() + at, text.size() - at).length);
+      found.push_back(at);
+    }
+    EXPECT_EQ(found, breaks) << line;
+  }
+  EXPECT_GT(cases, 400);
 }

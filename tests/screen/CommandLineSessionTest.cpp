@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,15 +191,15 @@ TEST_F(CommandLineSessionTest, AViewRefusesEveryChangeYetExtractsAndSavesACopy) 
   refused({kCtrlT, printableKey('i')});
   then([&] {
     EXPECT_FALSE(shows("Include File"));
-    screen().pushKey(kIns);
+    screen().pushKeys({kIns, kCtrlT, printableKey('a')});
   });
   then([&] {
     Window* w = windowRing.currentWindow;
     expectScreen(screen(), ScreenArea{w->x1, w->y2, w->x2, w->y2},
-                 "╚═(00002::003)══════════════════════════════════════════════[View]═[Typeover]═█┘");
-    screen().pushKey(kIns);
-    postOrDrop(evCommand, cmSaveAs, uintptr_t{0});
+                 "╚═(00002::003)═════════════════════════════════════[Indent]═[View]═[Typeover]═█┘");
+    screen().pushKeys({kIns, kCtrlT, printableKey('a')});
   });
+  then([&] { postOrDrop(evCommand, cmSaveAs, uintptr_t{0}); });
   then([&] {
     screen().pushText(dir.path("COPY.TXT"));
     screen().pushKey(kEnter);
@@ -211,6 +212,75 @@ TEST_F(CommandLineSessionTest, AViewRefusesEveryChangeYetExtractsAndSavesACopy) 
   EXPECT_EQ(run({"-R", "V.TXT"}), 0);
   EXPECT_EQ(dir.read("V.TXT"), "one\ntwo\n");
   EXPECT_EQ(dir.read("COPY.TXT"), "one\ntwo\n");
+}
+
+// The window of each form opens at its line and column: a column counts
+// characters, a tab as one (the tab of line 3 takes columns 2 to 9), and a
+// line or column past the end is the last one.
+TEST_F(CommandLineSessionTest, APlaceOnTheCommandLineOpensTheWindowThere) {
+  struct PlaceCase {
+    std::vector<std::string> arguments;
+    std::string title;
+    int32_t line;  // from 0
+    int32_t column;
+  } const cases[] = {
+      {{"+3", "F"}, "F", 2, 0}, {{"+3:5", "F"}, "F", 2, 11},  {{"+3,5", "F"}, "F", 2, 11},
+      {{"+", "F"}, "F", 4, 0},  {{"+999", "F"}, "F", 4, 0},   {{"F:4"}, "F", 3, 0},
+      {{"F:4:2"}, "F", 3, 1},   {{"F:4:9"}, "F", 3, 4},       {{"F:2:"}, "F", 1, 0},
+      {{"G:4"}, "G:4", 0, 0},   {{"+2", "G:4"}, "G:4", 1, 0},
+  };
+  for (const PlaceCase& c : cases) {
+    dir.write("F", "one\ntwo\nab\tcdef\nfour\nfive");
+    dir.write("G:4", "a\nb\n");
+    dir.write("G", "");
+    std::string shown;
+    for (const std::string& a : c.arguments) shown += " " + a;
+    then([&] {
+      ASSERT_NE(window(), nullptr) << shown;
+      EXPECT_STREQ(window()->fileName, c.title.c_str()) << shown;
+      EXPECT_EQ(window()->lineNumber, c.line) << shown;
+      EXPECT_EQ(window()->column, c.column) << shown;
+      EXPECT_EQ(window()->modified, 0) << shown;
+      screen().pushKey(kAltX);
+    });
+    EXPECT_EQ(run(c.arguments), 0) << shown;
+  }
+}
+
+// A file big enough to be shown while it is read goes to its line as soon
+// as the line is read, before the end; one past the end goes to the
+// last line once the read is done. The console's clock makes the read slow.
+TEST_F(CommandLineSessionTest, ABigFileGoesToItsLineWhileItIsStillRead) {
+  std::string bytes;
+  for (int i = 1; bytes.size() < (5u << 20); ++i) bytes += "line " + std::to_string(i) + "\n";
+  dir.write("BIG", bytes);
+  int32_t count = static_cast<int32_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  for (bool pastTheEnd : {false, true}) {
+    SCOPED_TRACE(pastTheEnd ? "past the end" : "line 40");
+    screen().millisecondStep = 40;
+    constexpr int32_t kLine = 100000;  // well after the first screen's lines
+    int placedPolls = 0;
+    screen().whenPolled = [&] {
+      auto* w = window();
+      if (w == nullptr) return;
+      EXPECT_LT(w->lineCount(), count);
+      bool read = !pastTheEnd && w->lineCount() > kLine;
+      EXPECT_EQ(w->lineNumber, read ? kLine - 1 : 0) << w->lineCount() << " lines read";
+      if (read) ++placedPolls;
+    };
+    then([&] {
+      screen().whenPolled = nullptr;
+      if (!pastTheEnd) {
+        EXPECT_GE(placedPolls, 1) << "placed before the end of the read";
+      }
+      ASSERT_NE(window(), nullptr);
+      EXPECT_EQ(window()->lineCount(), count) << "the whole file is read";
+      EXPECT_EQ(window()->lineNumber, pastTheEnd ? count - 1 : kLine - 1);
+      screen().pushKey(kAltX);
+    });
+    EXPECT_EQ(run({pastTheEnd ? "+999999999" : "+" + std::to_string(kLine), "BIG"}), 0);
+    screen().millisecondStep = 0;
+  }
 }
 
 }  // namespace

@@ -96,7 +96,49 @@ TEST_F(DesktopSessionTest, AShellCommandRunsOnTheUserScreenAndAltF5ShowsItUntilA
   then([&] { before = screenBytes(screen()); });
   systemMenu('s');
   then([&] {
-    EXPECT_NE(screen().rowText(11).find("Shell Command:"), std::string::npos) << screen().rowText(11);
+    // The dialog over the window, which is inactive now; the status line
+    // gives the dialog's keys.
+    expectScreen(screen(), dir.shown(R"(
+  │><│  File   Edit   Window
+┌─(≈)───────────────────/tmp/tiva-scratch-XXXXXX/T.TXT────────────────────▲────┐
+│some text                                                                     │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│      ╔═(≈)═══════════════════════════════════════════════════════════╗       │
+│      ║ Shell Command:                                                ║       │
+│      ║                                                               ║       │
+│      ╚═══════════════════════════════════════════════════════════════╝       │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              │
+│                                                                              █
+└─────────────────────────────────────────────────────────────────────────────█┘
+Alt-X Exit F10 Menu
+)"));
+    // The frame in the dialog's colours, its field in the input colour.
+    expectScreen(screen(), ScreenArea{7, 10, 71, 13}, R"(
+╔═(≈)═══════════════════════════════════════════════════════════╗
+║ Shell Command:                                                ║
+║                                                               ║
+╚═══════════════════════════════════════════════════════════════╝
+)",
+                 R"(
+fflxlffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+f...............................................................f
+f.iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.f
+fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff
+)",
+                 {{'f', 0x74}, {'.', 0x71}, {'l', 0x1A}, {'x', 0x1C}, {'i', 0x07}});
     screen().pushText("echo hi");
     screen().pushKey(kEnter);
   });

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LineTexts.h"
 #include "ScratchDirectory.h"
 #include "ScreenPicture.h"
 #include "ScreenSession.h"
@@ -292,17 +293,71 @@ TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {
   then([&] {
     ASSERT_NE(current(), nullptr);
     EXPECT_EQ(current()->number, 1);
-    EXPECT_NE(row(1).find("NOTES.TXT"), std::string::npos) << row(1);
-    EXPECT_EQ(textRow(0), "first line");
-    EXPECT_EQ(textRow(1), "second        line");
-    // Active colours: frame Blue/White, text Black/Cyan, number Blue/LightGreen.
-    EXPECT_EQ(screen().attributeAt(0, 1), 0x1F);
-    EXPECT_EQ(screen().attributeAt(1, 2), 0x03);
-    EXPECT_EQ(screen().rowText(1).substr(76, 2), "01");
-    EXPECT_EQ(screen().attributeAt(76, 1), 0x1A);
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::000)");
-    EXPECT_EQ(row(statusRow()),
-              "F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo");
+    // The window fills the desktop, named by the whole path, the tab
+    // expanded. Active colours: frame Blue/White, text Black/Cyan, close
+    // box, number and grip Blue/LightGreen.
+    expectScreen(screen(), dir.shown(R"(
+  │><│  File   Edit   Window
+╔═(≈)═════════════════/tmp/tiva-scratch-XXXXXX/NOTES.TXT══════════════════▲═01═╗
+║first line                                                                    ║
+║second        line                                                            ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              █
+╚═(00001::000)════════════════════════════════════════════════════════════════█┘
+F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo
+)"),
+                 R"(
+mmmmmmmmrmmmmmmrmmmmmmrmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm
+fflxlfffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffzfllff
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................f
+f..............................................................................l
+ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffll
+rrrssssssrrrrrrsssssssrrrrsssssssssrrrsssssssssrrsssssssrrsssssssrrssssssrrsssss
+)",
+                 {{'m', 0x71},
+                  {'r', 0x74},
+                  {'s', 0x70},
+                  {'f', 0x1F},
+                  {'l', 0x1A},
+                  {'x', 0x1C},
+                  {'z', 0x79},
+                  {'.', 0x03}});
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run(), 0);
@@ -636,7 +691,8 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_STREQ(current()->fileName, "11.TXT");
     EXPECT_EQ(w->x1, 0);
     EXPECT_EQ(w->y1, 1);
-    EXPECT_EQ(screen().rowText(1).substr(76, 2), "11");
+    expectScreen(screen(), ScreenArea{0, 1, rightColumn(), 1},
+                 "╔═(≈)═══════════════════════════════11.TXT════════════════════════════════▲═11═╗");
     screen().pushKey(kF3);
   });
   then([&] {
@@ -648,6 +704,35 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_EQ(current()->number, 3);
     screen().pushKeys({kAltF3, kAltF, printableKey('n')});
   });
+  // The new window, numbered 3, staggered over window 11, which shows in
+  // single lines now.
+  const std::string staggered = R"(
+  │><│  File   Edit   Window
+┌─(≈)───────────────────────────────11.TXT────────────────────────────────▲────┐
+│                                                                              │
+│ ╔═(≈)════════════════════════════noname.txt═════════════════════════════▲═03═╗
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            ║
+│ ║                                                                            █
+└─╚═(00001::000)══════════════════════════════════════════════════════════════█┘
+F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo
+)";
   then([&] {
     ASSERT_NE(current(), nullptr);
     Window* w = windowRing.currentWindow;
@@ -655,8 +740,7 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_EQ(std::string(current()->fileName), "noname.txt");
     EXPECT_EQ(w->x1, 2);
     EXPECT_EQ(w->y1, 3);
-    EXPECT_EQ(screen().rowText(3).substr(76, 2), "03");
-    EXPECT_EQ(screen().characterAt(74, 3), 0x1E);
+    expectScreen(screen(), staggered);
     screen().pushKey(kF5);
   });
   then([&] {
@@ -665,9 +749,34 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     EXPECT_EQ(w->y1, 1);
     EXPECT_EQ(w->x2, rightColumn());
     EXPECT_EQ(w->y2, desktopBottom());
-    EXPECT_EQ(screen().rowText(1).substr(76, 2), "03");
-    EXPECT_EQ(screen().characterAt(0, 1), 0xC9);
-    EXPECT_EQ(screen().characterAt(74, 1), 0x1F);
+    // Zoomed: the arrow points down.
+    expectScreen(screen(), R"(
+  │><│  File   Edit   Window
+╔═(≈)═════════════════════════════noname.txt══════════════════════════════▼═03═╗
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              ║
+║                                                                              █
+╚═(00001::000)════════════════════════════════════════════════════════════════█┘
+F10 Menu Alt-F3 Close Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo
+)");
     // Back by a release of the right button on the zoom arrow.
     screen().pushMouse(2, 74, 1);
     screen().pushMouse(0, 74, 1);
@@ -677,14 +786,9 @@ TEST_F(EditSessionTest, WindowsAreNumberedAndStaggeredAndAFreedNumberIsReused) {
     Window* w = windowRing.currentWindow;
     EXPECT_EQ(w->x1, 2);
     EXPECT_EQ(w->y1, 3);
-    EXPECT_EQ(screen().characterAt(2, 3), 0xC9);
-    EXPECT_EQ(screen().rowText(3).substr(76, 2), "03");
-    EXPECT_EQ(screen().characterAt(74, 3), 0x1E);
-    EXPECT_EQ(picture(screen(), rightColumn() - 2, desktopBottom() - 1, rightColumn(), desktopBottom()),
-              "  @\n=@+\n")
-        << "the grip";
-    // What the zoomed window covered shows again: window 11's frame.
-    EXPECT_EQ(screen().characterAt(0, 1), 0xDA);
+    // Its own rectangle again, and what the zoomed window covered shows
+    // again: window 11's frame.
+    expectScreen(screen(), staggered);
     screen().pushKey(kAltX);
   });
   EXPECT_EQ(run(names), 0);
@@ -898,28 +1002,62 @@ TEST_F(EditSessionTest, ALineWithAZeroByteIsEditedLikeAnyOther) {
   EXPECT_TRUE(read("ZERO.TXT") == line + line + line) << testing::PrintToString(read("ZERO.TXT"));
 }
 
-// A file line longer than the limit is shown as pieces and written back
-// whole; End on a line at the limit scrolls to its end and Home back.
+// A long file line is one line of the text, written back whole; End
+// scrolls to its end, with its column in the frame, and Home back.
 TEST_F(EditSessionTest, LongLinesAreWrittenBackWhole) {
   std::string longLine;
-  for (int i = 0; i < kMaxLineLength + 100; ++i) longLine += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 100100; ++i) longLine += static_cast<char>('a' + i % 26);
   write("LONG.TXT", longLine + "\r\nnext\r\n");
   keys({kEnd});
   then([&] {
-    const std::string last = longLine.substr(0, kMaxLineLength);
-    EXPECT_NE(last.find(textRow(0).substr(0, 60)), std::string::npos) << textRow(0);
-    EXPECT_NE(row(windowRing.currentWindow->y2).find("(00001::"), std::string::npos)
+    EXPECT_NE(longLine.find(textRow(0).substr(0, 60)), std::string::npos) << textRow(0);
+    EXPECT_EQ(textRow(1), "") << "the next line is shown from the same column";
+    EXPECT_NE(row(windowRing.currentWindow->y2).find("(00001::100100)"), std::string::npos)
         << row(windowRing.currentWindow->y2);
     screen().pushKeys({kHome});
   });
   then([&] {
     EXPECT_EQ(textRow(0), longLine.substr(0, textRow(0).size()));
-    EXPECT_EQ(textRow(1), longLine.substr(kMaxLineLength, textRow(1).size()));
-    screen().pushKeys({kDown, kDown, printableKey('Z'), kAltX, printableKey('y')});
+    EXPECT_EQ(textRow(1), "next");
+    screen().pushKeys({kDown, printableKey('Z'), kAltX, printableKey('y')});
   });
   EXPECT_EQ(run({"LONG.TXT"}), 0);
   EXPECT_TRUE(read("LONG.TXT") == longLine + "\r\nZnext\r\n");
 }
+
+// The file's line numbers are the text's: in a file of three lines whose
+// middle one holds 100,000 bytes, Ctrl-T L 3 goes to the third line,
+// Ctrl-End shows line 3 (4 after a final line end), and the frame shows the
+// column at the long line's end.
+class LongLineSessionTest : public EditSessionTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LongLineSessionTest, ALongLineIsOneLineOfTheFile) {
+  const std::string end = GetParam();
+  write("MIN.JS", "first\n" + std::string(100000, 'm') + "\nthird" + end);
+  auto frame = [this] { return row(windowRing.currentWindow->y2); };
+  keys({kCtrlT, printableKey('l')});
+  type("3");
+  keys({kEnter});
+  then([&] {
+    EXPECT_EQ(textRow(current()->cursorY - current()->TextView::y1), "third");
+    EXPECT_NE(frame().find("(00003::000)"), std::string::npos) << frame();
+    screen().pushKeys({kCtrlEnd});
+  });
+  then([&] {
+    EXPECT_NE(frame().find(end.empty() ? "(00003::005)" : "(00004::000)"), std::string::npos) << frame();
+    screen().pushKeys({kUp});
+    if (!end.empty()) screen().pushKeys({kUp});
+    screen().pushKeys({kEnd});
+  });
+  then([&] {
+    EXPECT_NE(frame().find("(00002::100000)"), std::string::npos) << frame();
+    EXPECT_EQ(textRow(1).back(), 'm');
+    screen().pushKeys({kAltX});
+  });
+  EXPECT_EQ(run({"MIN.JS"}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FinalLineEnd, LongLineSessionTest, ::testing::Values("", "\n"));
 
 // A paste as the terminal sends it, through the key decoder: one text.
 std::string decodedPaste(const std::string& bytes) {
@@ -946,26 +1084,22 @@ TEST_F(EditSessionTest, APasteInsertsWhatTypingItWould) {
   EXPECT_EQ(read("PASTED.TXT"), expected);
 }
 
-// A pasted line longer than a line holds comes in as pieces, as a file's
-// line does, and is written back whole; one that cannot join the cursor
-// line is refused whole and the text stays as it was.
-TEST_F(EditSessionTest, APastedLongLineArrivesWholeOrNotAtAll) {
+// A pasted long line comes in as one line, into an empty line and into
+// one with text, and is written back whole.
+TEST_F(EditSessionTest, APastedLongLineArrivesWhole) {
   std::string longLine;
-  for (int i = 0; i < kMaxLineLength + 500; ++i) longLine += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 100500; ++i) longLine += static_cast<char>('a' + i % 26);
   write("LONG.TXT", "\nkeep\n");
   then([&] { screen().pushPaste(longLine + "\nlast"); });
   keys({kF2, kDown});
   then([&] {
     EXPECT_EQ(read("LONG.TXT"), longLine + "\nlast\nkeep\n");
-    // Into a line with text: the first piece would pass the limit.
     screen().pushPaste(longLine);
   });
-  then([&] {
-    EXPECT_TRUE(shows("Line too long for this block"));
-    screen().pushKeys({kEsc, kF2, kAltX});
-  });
+  keys({kF2, kAltX});
   EXPECT_EQ(run({"LONG.TXT"}), 0);
-  EXPECT_TRUE(read("LONG.TXT") == longLine + "\nlast\nkeep\n");
+  // Pasted at the end of "keep", where Down left the cursor.
+  EXPECT_TRUE(read("LONG.TXT") == longLine + "\nlast\nkeep" + longLine + "\n");
 }
 
 // A paste is text, never a command: over the menu or a question it does
@@ -1463,24 +1597,29 @@ TEST_F(EditSessionTest, EscClosesEachDialogAndBoxAsItsCloseBoxDoes) {
 
 TEST_F(EditSessionTest, CtrlTDTogglesThePositionAndCtrlTKTypesOver) {
   write("POS.TXT", "abc\n");
+  const ScreenArea bottom{0, desktopBottom(), rightColumn(), desktopBottom()};
   then([&] {
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::000)");
+    expectScreen(screen(), bottom,
+                 "╚═(00001::000)════════════════════════════════════════════════════════════════█┘");
     screen().pushKeys({kCtrlT, printableKey('d')});
   });
   then([&] {
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(1, 20), std::string(20, '\xCD'));
+    expectScreen(screen(), bottom,
+                 "╚═════════════════════════════════════════════════════════════════════════════█┘");
     screen().pushKeys({kCtrlT, printableKey('k')});
   });
   then([&] {
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(67, 10), "[Typeover]");
-    EXPECT_EQ(screen().attributeAt(67, desktopBottom()), 0x1F);
+    expectScreen(screen(), bottom,
+                 "╚══════════════════════════════════════════════════════════════════[Typeover]═█┘",
+                 "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffll",
+                 {{'f', 0x1F}, {'l', 0x1A}});
     screen().pushText("Z");
     screen().pushKeys({kCtrlT, printableKey('d'), kCtrlT, printableKey('k')});
   });
   then([&] {
     EXPECT_EQ(textRow(0), "Zbc");
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(2, 12), "(00001::001)");
-    EXPECT_EQ(screen().rowText(desktopBottom()).substr(67, 10), std::string(10, '\xCD'));
+    expectScreen(screen(), bottom,
+                 "╚═(00001::001)════════════════════════════════════════════════════════════════█┘");
     // Changed only by overtyping: closing asks all the same.
     screen().pushKey(kAltF3);
   });
@@ -1591,3 +1730,77 @@ TEST_F(EditSessionTest, AMissingFileOpensEmptyAndF2CreatesIt) {
 }
 
 }  // namespace
+
+// Ctrl-T A: Enter starts the new line with the blanks the split line begins
+// with, tabs and spaces as they are and only those before the split, and
+// one Ctrl-Z takes the Enter and the blanks back. Off again, Enter is as it
+// was. The mark stands left of the view-only mark's place and moves neither
+// that mark nor the typeover mark.
+TEST_F(EditSessionTest, AutoIndentStartsTheNewLineWithTheSplitLinesBlanks) {
+  const std::vector<std::string> text = {"\tone", "    two", " \t three", "four"};
+  write("I.TXT", "\tone\n    two\n \t three\nfour");
+  auto lines = [&] { return current() ? lineTexts(*current()) : std::vector<std::string>{}; };
+  auto bottom = [&] {
+    Window* w = windowRing.currentWindow;
+    return ScreenArea{w->x1, w->y2, w->x2, w->y2};
+  };
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_FALSE(current()->autoIndent);
+    screen().pushKeys({kCtrlT, printableKey('a')});
+  });
+  then([&] {
+    EXPECT_TRUE(current()->autoIndent);
+    expectScreen(screen(), bottom(),
+                 "╚═(00001::000)═════════════════════════════════════[Indent]═══════════════════█┘");
+    screen().pushKey(kIns);
+  });
+  then([&] {
+    expectScreen(screen(), bottom(),
+                 "╚═(00001::000)═════════════════════════════════════[Indent]════════[Typeover]═█┘");
+    screen().pushKey(kIns);
+  });
+  const struct {
+    int line;
+    std::vector<uint16_t> keys;  // on that line, before Enter
+    std::string head, rest;
+    int32_t column;  // of the cursor after Enter
+  } cases[] = {
+      {0, {kEnd}, "\tone", "\t", 8},
+      {1, {kEnd}, "    two", "    ", 4},
+      {2, {kEnd}, " \t three", " \t ", 10},
+      // The split within the blanks: those before it, so the indent stays.
+      {1, {kHome, kRight}, " ", "    two", 1},
+      {2, {kEnd, kLeft, kLeft}, " \t thr", " \t ee", 10},
+      // Beyond the end of the line, the blanks all the same.
+      {3, {kEnd, kRight, kRight}, "four", "", 0},
+  };
+  for (const auto& c : cases) {
+    then([&] {
+      screen().pushKeys({kCtrlHome});
+      for (int i = 0; i < c.line; ++i) screen().pushKey(kDown);
+      for (uint16_t key : c.keys) screen().pushKey(key);
+      screen().pushKey(kEnter);
+    });
+    then([&] {
+      std::vector<std::string> split = text;
+      split[static_cast<size_t>(c.line)] = c.head;
+      split.insert(split.begin() + c.line + 1, c.rest);
+      EXPECT_EQ(lines(), split) << "line " << c.line;
+      EXPECT_EQ(current()->lineNumber, c.line + 1);
+      EXPECT_EQ(current()->column, c.column) << "line " << c.line;
+      screen().pushKey(kCtrlZ);
+    });
+    then([&] {
+      EXPECT_EQ(lines(), text) << "one undo takes the Enter and the blanks back, line " << c.line;
+      EXPECT_EQ(current()->modifiedMark(), 0);
+    });
+  }
+  then([&] { screen().pushKeys({kCtrlHome, kEnd, kCtrlT, printableKey('a'), kEnter}); });
+  then([&] {
+    EXPECT_FALSE(current()->autoIndent);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"\tone", "", "    two", " \t three", "four"}));
+    screen().pushKeys({kCtrlZ, kAltX});
+  });
+  EXPECT_EQ(run({"I.TXT"}), 0);
+}

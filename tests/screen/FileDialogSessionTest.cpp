@@ -32,9 +32,30 @@ TEST(FileDialogSessionTest, AWildcardArgumentOpensTheDialogAndAPickOpensTheFile)
   ScreenSession session;
   session.then([&] {
     MemoryConsole& c = session.console;
-    EXPECT_EQ(picture(c, 27, 3, 53, 3), "#=(x)=== Open File =======#\n");
-    EXPECT_EQ(c.rowText(7).substr(28, 25), " first.txt            15 ");
-    EXPECT_EQ(c.rowText(8).substr(28, 25), " second.txt           16 ");
+    // Centred on the desktop: the pattern's directory in the path field
+    // and below the list, the files by name with their sizes.
+    expectScreen(c, ScreenArea{26, 2, 54, 21}, tree.shown(R"(
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒╔═(≈)═══ Open File ═══════╗▒
+▒║Path                     ║▒
+▒║/tmp/tiva-scratch-XXXXXX/║▒
+▒║Files                    ║▒
+▒║ first.txt            15 ║▒
+▒║ second.txt           16 ║▒
+▒║/.                       ║▒
+▒║/..                      ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║/tmp...a-scratch-XXXXXX  ║▒
+▒╚═════════════════════════╝▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+)"));
     c.pushKeys({kEnter, kDown, kEnter});  // list, then pick the second file
   });
   session.then([&] {

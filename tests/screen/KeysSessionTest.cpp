@@ -65,8 +65,8 @@ class KeysSessionTest : public InScratchDirectory {
   std::vector<int> block() {
     EditWindow* w = window();
     if (w == nullptr || !w->hasBlock()) return {-1, -1, -1, -1};
-    return {static_cast<int>(w->lineNumberOf(w->blockBegin)) + 1, w->beginColumn,
-            static_cast<int>(w->lineNumberOf(w->blockEnd)) + 1, w->endColumn};
+    return {static_cast<int>(w->lineNumberOf(w->blockBegin)) + 1, static_cast<int>(w->beginColumn),
+            static_cast<int>(w->lineNumberOf(w->blockEnd)) + 1, static_cast<int>(w->endColumn)};
   }
   std::vector<std::string> lines() {
     EditWindow* w = window();

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kPattern = 0xB1;
-constexpr uint8_t kDoubleTopLeft = 0xC9;
 constexpr uint8_t kGripCorner = 0xD9;
 
 struct Rect {
@@ -72,9 +70,18 @@ TEST(ScreenSizeTest, TheLayoutFollowsTheScreensSize) {
       expectFrameOfTheScreen(session.console, "at start");
       ASSERT_NE(windowRing.currentWindow, nullptr);
       EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{0, 1, w - 1, h - 2}));
-      EXPECT_EQ(session.console.characterAt(0, 1), kDoubleTopLeft);
-      EXPECT_EQ(session.console.characterAt(w - 1, h - 2), kGripCorner);
-      EXPECT_EQ(session.console.rowText(2).substr(1, 5), "alpha");
+      // The window's corners at the desktop's: the close box, the text,
+      // the grip.
+      expectScreen(session.console, ScreenArea{0, 0, 7, 2}, R"(
+  │><│
+╔═(≈)═══
+║alpha
+)");
+      expectScreen(session.console, ScreenArea{w - 4, h - 4, w - 1, h - 2}, R"(
+   ║
+   █
+══█┘
+)");
       session.console.clock = 86400 * 365;
       command(cmDateTime);
       command(cmNew);
@@ -87,7 +94,16 @@ TEST(ScreenSizeTest, TheLayoutFollowsTheScreensSize) {
       EXPECT_NE(bar[w - kClockWidth], ' ') << bar;
       EXPECT_NE(bar[w - 1], ' ') << bar;
       EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{1, 2, w - 1, h - 2}));
-      EXPECT_EQ(session.console.characterAt(0, h - 2), 0xC0);  // the first window, inactive
+      // The first window, inactive, in single lines behind the new one.
+      expectScreen(session.console, ScreenArea{0, 1, 6, 3}, R"(
+┌─(≈)──
+│╔═(≈)═
+│║
+)");
+      expectScreen(session.console, ScreenArea{0, h - 3, 3, h - 2}, R"(
+│║
+└╚═(
+)");
       command(cmZoom);
     });
     session.then([&] {
@@ -101,14 +117,31 @@ TEST(ScreenSizeTest, TheLayoutFollowsTheScreensSize) {
     session.then([&] {
       // 60 columns of input around the centre column.
       EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{dx + 7, dy + 10, dx + 71, dy + 13}));
+      // Drawn inside the new window, whose blank text surrounds it.
+      expectScreen(session.console, ScreenArea{dx + 6, dy + 9, dx + 72, dy + 14}, R"(
+
+ ╔═(≈)═══════════════════════════════════════════════════════════╗
+ ║ Shell Command:                                                ║
+ ║                                                               ║
+ ╚═══════════════════════════════════════════════════════════════╝
+
+)");
       session.console.pushKey(kEsc);
     });
-    session.then([&] { askQuestion("Save the file?", 1, nullptr); });
+    session.then([&] { ASSERT_TRUE(askQuestion("Save the file?", {})); });
     session.then([&] {
       const Window* box = windowRing.currentWindow;
       // Where it is on the 80 x 25 screen, moved.
       EXPECT_EQ(box->y1 + box->y2, 21 + 2 * dy);
       EXPECT_EQ(box->x1 + box->x2, 77 + 2 * dx);
+      expectScreen(session.console, ScreenArea{dx + 23, dy + 8, dx + 54, dy + 13}, R"(
+╔═(≈)══════════════════════════╗
+║                              ║
+║ Save the file?               ║
+║                              ║
+║ [Yes]   [No]    [Cancel]     ║
+╚══════════════════════════════╝
+)");
       postOrDrop(evWindow, wvCloseNow, box->self);
     });
     session.run({scratch.path("a.txt")});
@@ -141,7 +174,9 @@ TEST(ScreenSizeTest, AResizeKeepsTheWindowsTheirOrderAndTheText) {
   });
   session.then([&] { before = screenBytes(session.console); });
   session.resize(100, 30);
-  auto expectLayout = [&](int w, int h, const char* when) {
+  // At 200 x 60 the screen is held against the one before the resizes,
+  // and probed; at the other sizes it is held against a picture.
+  auto expectLayout = [&](int w, int h, const char* when, const std::string& shown) {
     SCOPED_TRACE(when);
     EXPECT_EQ(screenWidth(), w);
     EXPECT_EQ(screenHeight(), h);
@@ -155,19 +190,85 @@ TEST(ScreenSizeTest, AResizeKeepsTheWindowsTheirOrderAndTheText) {
     EXPECT_EQ(boundsOf(b), (Rect{1, 2, w - 1, h - 2}));
     const int dx = (w - 80) / 2, dy = (h - 25) / 2;
     EXPECT_EQ(boundsOf(dialog), (Rect{dx + 7, dy + 10, dx + 71, dy + 13}));
-    EXPECT_EQ(session.console.rowText(dy + 12).substr(dx + 9, 4), "make");
     EXPECT_EQ(session.console.cursorColumn(), dx + 13);  // after the text typed
     EXPECT_EQ(session.console.cursorRow(), dy + 12);
+    if (!shown.empty()) {
+      expectScreen(session.console, scratch.shown(shown));
+      return;
+    }
+    EXPECT_EQ(session.console.rowText(dy + 12).substr(dx + 9, 4), "make");
     EXPECT_EQ(session.console.rowText(3).substr(2, 9), "new first");
     EXPECT_EQ(session.console.characterAt(w - 1, h - 2), kGripCorner);
     EXPECT_EQ(session.console.characterAt(0, h - 2), 0xC0);  // the first window, inactive
   };
-  session.then([&] { expectLayout(100, 30, "at 100 x 30"); });
+  session.then([&] {
+    // The hints of a wider status line come in with the width.
+    expectLayout(100, 30, "at 100 x 30", R"(
+  │><│  File   Edit   Window
+┌─(≈)─────────────────────────────/tmp/tiva-scratch-XXXXXX/a.txt──────────────────────────────▲────┐
+│┌─(≈)─────────────────────────────/tmp/tiva-scratch-XXXXXX/b.txt─────────────────────────────▲────┐
+││new first                                                                                        │
+││second                                                                                           │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││               ╔═(≈)═══════════════════════════════════════════════════════════╗                 │
+││               ║ Shell Command:                                                ║                 │
+││               ║ make                                                          ║                 │
+││               ╚═══════════════════════════════════════════════════════════════╝                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 │
+││                                                                                                 █
+└└────────────────────────────────────────────────────────────────────────────────────────────────█┘
+Alt-X Exit F10 Menu F1 Help F3 Open
+)");
+  });
   session.resize(60, 20);
-  session.then([&] { expectLayout(80, 24, "at 60 x 20"); });
+  session.then([&] {
+    // The smallest layout, as on 80 x 24.
+    expectLayout(80, 24, "at 60 x 20", R"(
+  │><│  File   Edit   Window
+┌─(≈)───────────────────/tmp/tiva-scratch-XXXXXX/a.txt────────────────────▲────┐
+│┌─(≈)───────────────────/tmp/tiva-scratch-XXXXXX/b.txt───────────────────▲────┐
+││new first                                                                    │
+││second                                                                       │
+││                                                                             │
+││                                                                             │
+││                                                                             │
+││                                                                             │
+││                                                                             │
+││     ╔═(≈)═══════════════════════════════════════════════════════════╗       │
+││     ║ Shell Command:                                                ║       │
+││     ║ make                                                          ║       │
+││     ╚═══════════════════════════════════════════════════════════════╝       │
+││                                                                             │
+││                                                                             │
+││                                                                             │
+││                                                                             │
+││                                                                             │
+││                                                                             │
+││                                                                             │
+││                                                                             █
+└└────────────────────────────────────────────────────────────────────────────█┘
+Alt-X Exit F10 Menu
+)");
+  });
   session.resize(200, 60);
   session.then([&] {
-    expectLayout(200, 60, "back at 200 x 60");
+    expectLayout(200, 60, "back at 200 x 60", "");
     EXPECT_EQ(screenBytes(session.console), before);
     // The dialog still takes keys where it now is.
     session.console.pushKeys({kEsc});
@@ -227,9 +328,16 @@ TEST(ScreenSizeTest, AResizeDuringAShellCommandWaitsForTheApplicationsScreen) {
     EXPECT_EQ(screenWidth(), 100);
     expectFrameOfTheScreen(session.console, "after the command");
     EXPECT_EQ(boundsOf(windowRing.currentWindow), (Rect{0, 1, 99, 28}));
-    EXPECT_EQ(session.console.characterAt(99, 28), kGripCorner);
-    EXPECT_EQ(session.console.characterAt(0, 1), kDoubleTopLeft);
-    EXPECT_EQ(session.console.rowText(2).substr(1, 5), "alpha");
+    expectScreen(session.console, ScreenArea{0, 0, 7, 2}, R"(
+  │><│
+╔═(≈)═══
+║alpha
+)");
+    expectScreen(session.console, ScreenArea{96, 26, 99, 28}, R"(
+   ║
+   █
+══█┘
+)");
   });
   session.run({scratch.path("a.txt")});
   closeOpenWindows();
@@ -297,7 +405,7 @@ TEST(ScreenSizeTest, TheFileDialogMovesWithItsListAndField) {
   scratch.write("one.txt", "1\r\n");
   scratch.write("two.txt", "2\r\n");
   ScreenSession session(200, 60);
-  session.then([&] { openFileDialog(" Open File ", scratch.path("*.txt").c_str(), 1); });
+  session.then([&] { openFileDialog(" Open File ", scratch.path("*.txt").c_str(), {}); });
   session.resize(100, 30);
   session.then([&] {
     ASSERT_EQ(windowRing.currentWindow, windowRing.fileDialog);
@@ -306,7 +414,52 @@ TEST(ScreenSizeTest, TheFileDialogMovesWithItsListAndField) {
     EXPECT_EQ(windowRing.fileDialog->list.x1, dx + 28);
     EXPECT_EQ(windowRing.fileDialog->list.y1, dy + 7);
     EXPECT_EQ(windowRing.fileDialog->pathField.y1, dy + 5);
-    EXPECT_NE(session.console.rowText(dy + 7).find("one.txt"), std::string::npos);
+    // The box and its parts moved together, over the desktop's pattern.
+    expectScreen(session.console, ScreenArea{dx + 26, dy + 2, dx + 54, dy + 21}, scratch.shown(R"(
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+▒╔═(≈)═══ Open File ═══════╗▒
+▒║Path                     ║▒
+▒║/tmp/tiva-scratch-XXXXXX/║▒
+▒║Files                    ║▒
+▒║ one.txt               3 ║▒
+▒║ two.txt               3 ║▒
+▒║/.                       ║▒
+▒║/..                      ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║                         ║▒
+▒║/tmp...a-scratch-XXXXXX  ║▒
+▒╚═════════════════════════╝▒
+▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒
+)"),
+                 R"(
+ppppppppppppppppppppppppppppp
+pfflxlffffffffffffffffffffffp
+pfttpttttttttttttttttttttttfp
+pfiiiiiiiiiiiiiiiiiiiiiiiiifp
+pfpttttttttttttttttttttttttfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pfnnnnnnnnnnnnnnnnnnnnnnnnnfp
+pftttttttttttttttttttttttttfp
+pfffffffffffffffffffffffffffp
+ppppppppppppppppppppppppppppp
+)",
+                 {{'p', 0x71}, {'f', 0x34}, {'l', 0x1A}, {'x', 0x1C}, {'t', 0x30}, {'i', 0x70}, {'n', 0x1F}});
     session.console.pushKeys({kHome});
     session.console.pushText("x");
   });

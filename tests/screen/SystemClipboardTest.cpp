@@ -83,16 +83,15 @@ TEST(SystemClipboardTest, AUtf8TextsBlockIsSentAsItsBytes) {
   EXPECT_EQ(runOn(session, dir, characters + " \xFF\nrest\n"), 0);
 }
 
-// A file line longer than a line holds is two lines in the text; the
-// terminal gets it back as the one line it is.
-TEST(SystemClipboardTest, ThePiecesOfALongLineAreSentAsOneLine) {
+// A long line of a file is one line of the text, and the terminal gets it
+// as that one line.
+TEST(SystemClipboardTest, ALongLineIsSentAsOneLine) {
   ScratchDirectory dir;
   ScreenSession session;
   MemoryConsole& console = session.console;
   std::string longLine;
-  for (int i = 0; i < kMaxLineLength + 10; ++i) longLine += static_cast<char>('a' + i % 26);
-  session.keys(
-      {kCtrlB, printableKey('b'), kDown, kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('t')});
+  for (int i = 0; i < 40010; ++i) longLine += static_cast<char>('a' + i % 26);
+  session.keys({kCtrlB, printableKey('b'), kDown, kCtrlB, printableKey('e'), kCtrlB, printableKey('t')});
   session.then([&] {
     EXPECT_EQ(console.clipboardSets, 1);
     EXPECT_TRUE(console.clipboardText == longLine + "\n") << console.clipboardText.size();

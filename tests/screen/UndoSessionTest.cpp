@@ -34,10 +34,13 @@ std::ostream& operator<<(std::ostream& out, const Shot& s) {
 }
 
 Shot shot(EditWindow& w) {
-  return {savedText(w),  w.lineNumber,
-          w.column,      w.blockBegin ? w.lineNumberOf(w.blockBegin) : -1,
-          w.beginColumn, w.blockEnd ? w.lineNumberOf(w.blockEnd) : -1,
-          w.endColumn};
+  return {savedText(w),
+          w.lineNumber,
+          static_cast<int>(w.column),
+          w.blockBegin ? w.lineNumberOf(w.blockBegin) : -1,
+          static_cast<int>(w.beginColumn),
+          w.blockEnd ? w.lineNumberOf(w.blockEnd) : -1,
+          static_cast<int>(w.endColumn)};
 }
 
 // One step of a command: text typed, then keys; the next step waits until

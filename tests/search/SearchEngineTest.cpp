@@ -137,8 +137,8 @@ TEST(SearchEngineTest, SearchesGoPastAZeroByteOfATextWithALength) {
   }
   int start = -1;
   int end = -1;
-  EXPECT_EQ(findInLine(text, "ca", 6, 0, 1, start, end, length), 0);  // none after the start
-  EXPECT_EQ(findInLine(text, "b\x01", 0, 1, 1, start, end, length), 0);
+  EXPECT_FALSE(findInLine(text, "ca", 6, 0, 1, start, end, length));  // none after the start
+  EXPECT_FALSE(findInLine(text, "b\x01", 0, 1, 1, start, end, length));
 }
 
 // In a UTF-8 text the search goes by characters: what the cursor steps
@@ -205,10 +205,10 @@ TEST(SearchEngineTest, Utf8TextsAreSearchedByCharacters) {
 TEST(SearchEngineTest, APcTextIsSearchedByBytes) {
   int start = -1;
   int end = -1;
-  EXPECT_EQ(findInLine("ce\u0301d", "c?d", 0, 1, 1, start, end), 0);
-  EXPECT_EQ(findInLine("ce\u0301d", "c???d", 0, 1, 1, start, end), 1);
-  EXPECT_EQ(findInLine("cafe\u0301", "cafe", 0, 0, 1, start, end), 1);
-  EXPECT_EQ(findInLine("été", "ÉTÉ", 0, 0, 0, start, end), 0);
+  EXPECT_FALSE(findInLine("ce\u0301d", "c?d", 0, 1, 1, start, end));
+  EXPECT_TRUE(findInLine("ce\u0301d", "c???d", 0, 1, 1, start, end));
+  EXPECT_TRUE(findInLine("cafe\u0301", "cafe", 0, 0, 1, start, end));
+  EXPECT_FALSE(findInLine("été", "ÉTÉ", 0, 0, 0, start, end));
 }
 
 // A pattern too long to be kept made is made for each line; when memory for
@@ -220,7 +220,7 @@ TEST(SearchEngineTest, ALongUtf8PatternIsFoundAndOneWithoutMemoryIsNot) {
   for (int i = 0; i < 200; ++i) text += "é";
   int start = -1;
   int end = -1;
-  EXPECT_EQ(findInLine(text.c_str(), pattern.c_str(), 0, 0, 0, start, end, -1, true), 1);
+  EXPECT_TRUE(findInLine(text.c_str(), pattern.c_str(), 0, 0, 0, start, end, -1, true));
   EXPECT_EQ(start, 1);
   EXPECT_EQ(end, 401);
   FailingAllocator::failAllAfter(0);
@@ -232,20 +232,20 @@ TEST(SearchEngineTest, ALongUtf8PatternIsFoundAndOneWithoutMemoryIsNot) {
 }
 
 TEST(SearchEngineTest, WildcardSearchOnAFullLineOfManyStarsEnds) {
-  std::string line(kMaxLineLength, 'a');
+  std::string line(100000, 'a');
   int start = 0;
   int end = 0;
-  EXPECT_EQ(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", 0, 1, 1, start, end), 0);
-  EXPECT_EQ(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", 0, 1, 1, start, end), 1);
-  EXPECT_EQ(end, static_cast<int>(kMaxLineLength));
+  EXPECT_FALSE(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b", 0, 1, 1, start, end));
+  EXPECT_TRUE(findInLine(line.c_str(), "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a", 0, 1, 1, start, end));
+  EXPECT_EQ(end, static_cast<int>(100000));
 }
 
 TEST(SearchEngineTest, IsBlank) {
-  EXPECT_EQ(isBlank(nullptr), 1);
-  EXPECT_EQ(isBlank(""), 1);
-  EXPECT_EQ(isBlank(" \t\n  \t"), 1);
-  EXPECT_EQ(isBlank("  x "), 0);
-  EXPECT_EQ(isBlank("\r"), 0);
+  EXPECT_TRUE(isBlank(nullptr));
+  EXPECT_TRUE(isBlank(""));
+  EXPECT_TRUE(isBlank(" \t\n  \t"));
+  EXPECT_FALSE(isBlank("  x "));
+  EXPECT_FALSE(isBlank("\r"));
 }
 
 }  // namespace

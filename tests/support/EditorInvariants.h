@@ -30,8 +30,7 @@ inline std::string editorInvariantFault(Editor& e) {
     if (n >= count) return "more lines in the list than counted";
     if (line->prev != prev) return "back link broken at line " + std::to_string(n);
     if (e.lineNumberOf(line) != n) return "line number wrong at line " + std::to_string(n);
-    if (std::strlen(line->text) > static_cast<size_t>(kMaxLineLength))
-      return "line too long: " + std::to_string(n);
+    if (lineLength(line) > static_cast<uint32_t>(e.lineLimit)) return "line too long: " + std::to_string(n);
     if (line == e.current) currentAt = n;
     if (line == e.top) topAt = n;
     if (line == e.blockBegin) beginFound = true;

@@ -26,11 +26,14 @@ inline std::string savedText(const LineBuffer& buffer) {
   return text;
 }
 
+// A line limit for the tests of what a full line does: a line of
+// kMaxLineLength bytes is more than a test should make, so they give the
+// editor this limit instead.
+constexpr int kTestLineLimit = 300;
+
 // How a text file's bytes load: each line's text and end, one character at
-// a time (an LF ends a line, CR LF when a CR stands before it; a longer line
-// than kMaxLineLength goes on in pieces ending in nothing, each cut where a
-// UTF-8 character ends when the bytes there form one; the last line ends in
-// nothing; an empty file is one empty line).
+// a time (an LF ends a line, CR LF when a CR stands before it; the last line
+// ends in nothing; an empty file is one empty line).
 struct LineShape {
   std::string text;
   LineEnd end;
@@ -40,11 +43,6 @@ inline std::vector<LineShape> expectedShapes(const std::string& bytes) {
   std::vector<LineShape> lines;
   std::string line;
   auto take = [&](LineEnd end) {
-    while (line.size() > static_cast<std::size_t>(kMaxLineLength)) {
-      std::size_t cut = characterCut(line.data(), line.size(), kMaxLineLength);
-      lines.push_back({line.substr(0, cut), LineEnd::kNothing});
-      line.erase(0, cut);
-    }
     lines.push_back({line, end});
     line.clear();
   };

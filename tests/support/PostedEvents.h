@@ -47,6 +47,17 @@ inline std::vector<Posted> sendAndSettle(int16_t code, uint16_t value, uintptr_t
   return events;
 }
 
+// Dispatches the events already queued, then every event that follows from
+// them until the queue is empty; returns them all in the order they came.
+inline std::vector<Posted> settleQueue() {
+  std::vector<Posted> events;
+  while (fetchEvent(dispatch.currentEvent)) {
+    events.push_back({dispatch.currentEvent.code, dispatch.currentEvent.value, dispatch.currentEvent.param});
+    dispatchCurrentEvent();
+  }
+  return events;
+}
+
 // Each key as its own event, with what followed each, in order.
 inline std::vector<Posted> sendKeys(std::initializer_list<uint16_t> keyWords) {
   std::vector<Posted> events;

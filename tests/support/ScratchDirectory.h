@@ -46,6 +46,17 @@ class ScratchDirectory {
     EXPECT_EQ(chmod(path(name).c_str(), mode), 0);
   }
 
+  // A screen picture with this directory's random letters put in wherever
+  // it says scratch-XXXXXX, so that a literal shows paths as the screen
+  // does (whole or shortened) although the name is made afresh on every run.
+  std::string shown(std::string picture) const {
+    const std::string placeholder = "scratch-XXXXXX";
+    const std::string name = root.substr(root.rfind("scratch-"));
+    for (size_t at = picture.find(placeholder); at != std::string::npos; at = picture.find(placeholder, at))
+      picture.replace(at, placeholder.size(), name);
+    return picture;
+  }
+
   // Permissions do not hold for the superuser, so tests of unreadable
   // entries cannot run as root.
   static bool runningAsRoot() { return geteuid() == 0; }

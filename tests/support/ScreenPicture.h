@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -303,14 +302,14 @@ inline ::testing::AssertionResult screenIs(const MemoryConsole& console, ScreenA
 
 inline void expectScreen(const MemoryConsole& console, ScreenArea area, const std::string& rows,
                          const std::string& shades = "", Legend legend = {},
-                         std::source_location where = std::source_location::current()) {
+                         const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
   ::testing::AssertionResult result = screenIs(console, area, rows, shades, legend);
-  if (!result) ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << result.message();
+  if (!result) ADD_FAILURE_AT(file, line) << result.message();
 }
 
 // The same for the whole screen.
 inline void expectScreen(const MemoryConsole& console, const std::string& rows,
                          const std::string& shades = "", Legend legend = {},
-                         std::source_location where = std::source_location::current()) {
-  expectScreen(console, {0, 0, rightColumn(), bottomRow()}, rows, shades, legend, where);
+                         const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  expectScreen(console, {0, 0, rightColumn(), bottomRow()}, rows, shades, legend, file, line);
 }

@@ -85,19 +85,19 @@ void expectKeptBytes(const std::string& in, const std::string& out, const std::s
   FileBuffer buffer;
   uint16_t mode = 0;
   FileTime time;
-  ASSERT_EQ(buffer.load(in.c_str(), mode, time), kReadOk);
+  ASSERT_EQ(buffer.load(in.c_str(), mode, time), ReadResult::kOk);
   std::vector<LineShape> shapes = lineShapes(buffer);
   std::vector<LineShape> expected = expectedShapes(file);
   EXPECT_TRUE(shapes == expected) << shapesText(shapes) << "\nwanted " << shapesText(expected);
   EXPECT_EQ(buffer.lineNumberOf(buffer.last), buffer.lineCount() - 1);
-  ASSERT_EQ(buffer.save(out.c_str(), 0x8180, time), kSaveOk);
+  ASSERT_EQ(buffer.save(out.c_str(), 0x8180, time).result, SaveResult::kSaved);
   EXPECT_TRUE(readBytes(out) == file) << "saved as " << printable(readBytes(out));
 }
 
 // Every file saves back to its own bytes, whatever its line ends, control
 // bytes, encoding or line lengths.
 TEST_F(FileBufferTest, FilesSaveBackByteForByte) {
-  const std::string limit(kMaxLineLength, 'x');
+  const std::string limit(40000, 'x');
   // Line ends and zero bytes at every distance from a line's start up to
   // well past the 64 bytes the loader looks at in one step.
   std::string everyLength;
@@ -147,31 +147,6 @@ TEST_F(FileBufferTest, FilesSaveBackByteForByte) {
   }
 }
 
-// A line longer than a line holds is cut where a character ends, so that
-// no piece begins inside a character or with the marks of a letter in the
-// piece before; where no UTF-8 form crosses the limit (a PC text), at the
-// limit.
-TEST_F(FileBufferTest, PiecesOfALongLineEndWhereACharacterEnds) {
-  const std::string a(kMaxLineLength - 1, 'a');
-  const struct {
-    const char* name;
-    std::string file;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"an accent", a + "\xC3\xA9x", {a, "\xC3\xA9x"}},
-      {"a letter and its mark", a + "e\xCC\x81", {a, "e\xCC\x81"}},
-      {"an emoji", a.substr(1) + "\xF0\x9F\x98\x80", {a.substr(1), "\xF0\x9F\x98\x80"}},
-      {"PC bytes", a + "\xB0\xB1", {a + "\xB0", "\xB1"}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    writeBytes(path("in"), c.file);
-    FileBuffer buffer;
-    ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
-    EXPECT_EQ(lineTexts(buffer), c.lines);
-  }
-}
-
 // The text's line end is that of its first line that has one; LF without.
 TEST_F(FileBufferTest, TextLineEndIsTheFirstLinesEnd) {
   const std::vector<std::pair<std::string, LineEnd>> cases = {
@@ -180,7 +155,7 @@ TEST_F(FileBufferTest, TextLineEndIsTheFirstLinesEnd) {
     SCOPED_TRACE(printable(file));
     writeBytes(path("in"), file);
     FileBuffer buffer;
-    ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+    ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), ReadResult::kOk);
     EXPECT_EQ(buffer.textLineEnd, end);
   }
 }
@@ -196,7 +171,7 @@ TEST_F(FileBufferTest, LoadDecidesTheCharacterSet) {
   for (const auto& [file, set] : cases) {
     SCOPED_TRACE(printable(file));
     writeBytes(path("in"), file);
-    ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+    ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), ReadResult::kOk);
     EXPECT_EQ(buffer.charSet, set);
     EXPECT_EQ(FileBuffer::lastReadCharSet(), set);
   }
@@ -214,7 +189,7 @@ TEST_F(FileBufferTest, BinaryFileSavesBackByteForByte) {
 TEST_F(FileBufferTest, LinesAcrossReadBlocksKeepTheirBytes) {
   constexpr std::size_t kBlock = kReadBlockSize;
   const std::string x300(300, 'x');
-  const std::string limit(kMaxLineLength, 'y');
+  const std::string limit(40000, 'y');
   const std::vector<std::string> tricky = {
       "ab\r\ncd\r\n",           "ab\rcd\n",    "a\r\r\nb\n", "\r\r\r\n\n",   x300 + "\r\n" + x300 + "\n",
       std::string("a\0b\n", 4), "no line end", "x\r",        limit + "\r\n", limit + "\rz\n",
@@ -247,21 +222,21 @@ TEST_F(FileBufferTest, BigFilesLoadTheSameWithHelpers) {
   }
   writeBytes(path("big"), file);
   FileBuffer buffer;
-  ASSERT_EQ(buffer.load(path("big").c_str(), mode, time), kReadOk);
+  ASSERT_EQ(buffer.load(path("big").c_str(), mode, time), ReadResult::kOk);
   std::vector<LineShape> all = expectedShapes(file);
   EXPECT_TRUE(lineShapes(buffer) == all);
   EXPECT_EQ(buffer.lineNumberOf(buffer.last), buffer.lineCount() - 1);
-  ASSERT_EQ(buffer.save(path("saved").c_str(), 0x8180, time), kSaveOk);
+  ASSERT_EQ(buffer.save(path("saved").c_str(), 0x8180, time).result, SaveResult::kSaved);
   EXPECT_TRUE(readBytes(path("saved")) == file);
 
   setLineAllocationLimit(50000);
-  EXPECT_EQ(buffer.load(path("big").c_str(), mode, time), kReadNoMemory);
+  EXPECT_EQ(buffer.load(path("big").c_str(), mode, time), ReadResult::kNoMemory);
   setLineAllocationLimit(-1);
   EXPECT_EQ(buffer.lineCount(), 50000);
   // Every line but the last read keeps its end.
   std::vector<LineShape> partial = lineShapes(buffer);
   for (std::size_t k = 0; k + 1 < partial.size(); ++k) ASSERT_TRUE(partial[k] == all[k]) << k;
-  ASSERT_EQ(buffer.readFile(path("big").c_str(), mode, time, buffer.last, nullptr), kReadOk);
+  ASSERT_EQ(buffer.readFile(path("big").c_str(), mode, time, buffer.last, nullptr), ReadResult::kOk);
   EXPECT_EQ(buffer.lineCount(), 50000 + static_cast<int32_t>(all.size()));
   EXPECT_EQ(buffer.lineNumberOf(buffer.last), buffer.lineCount() - 1);
 }
@@ -269,7 +244,7 @@ TEST_F(FileBufferTest, BigFilesLoadTheSameWithHelpers) {
 TEST_F(FileBufferTest, ZeroByteIsStoredWithTheLine) {
   writeBytes(path("in"), std::string("a\0b\nc\n", 6));
   FileBuffer buffer;
-  ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+  ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), ReadResult::kOk);
   EXPECT_EQ(std::string(buffer.first->text, 4), std::string("a\0b\0", 4));
   EXPECT_TRUE(isCounted(buffer.first));
   EXPECT_EQ(lineLength(buffer.first), 3u);
@@ -281,52 +256,53 @@ TEST_F(FileBufferTest, ReadFileInsertsBetweenTwoLines) {
   buffer.appendString("L");
   buffer.appendString("N");
   writeBytes(path("in"), "1\r\n2\r\n");
-  EXPECT_EQ(buffer.readFile(path("in").c_str(), mode, time, buffer.first, buffer.last), kReadOk);
+  EXPECT_EQ(buffer.readFile(path("in").c_str(), mode, time, buffer.first, buffer.last), ReadResult::kOk);
   // The file's final line end leaves an empty last line of the file.
   EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"L", "1", "2", "", "N"}));
   EXPECT_EQ(buffer.lineNumberOf(buffer.last), 4);
   writeBytes(path("empty"), "");
-  EXPECT_EQ(buffer.readFile(path("empty").c_str(), mode, time, buffer.first, buffer.first->next), kReadOk);
+  EXPECT_EQ(buffer.readFile(path("empty").c_str(), mode, time, buffer.first, buffer.first->next),
+            ReadResult::kOk);
   EXPECT_EQ(buffer.lineCount(), 5);
 }
 
 TEST_F(FileBufferTest, ModeAndTimeOfTheOpenedFile) {
   writeBytes(path("in"), "x\n");
   FileBuffer buffer;
-  ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+  ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), ReadResult::kOk);
   EXPECT_EQ(mode, 0x8180);
   FileStatus status;
-  ASSERT_EQ(pathStatus(path("in").c_str(), status), 1);
+  ASSERT_TRUE(pathStatus(path("in").c_str(), status));
   EXPECT_EQ(time, status.time);
   chmod(path("in").c_str(), 0444);
-  ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), kReadOk);
+  ASSERT_EQ(buffer.load(path("in").c_str(), mode, time), ReadResult::kOk);
   EXPECT_EQ(mode, 0x8100);
 }
 
 TEST_F(FileBufferTest, FilesThatCannotBeRead) {
   FileBuffer buffer;
   buffer.appendString("old");
-  EXPECT_EQ(buffer.load(path("missing").c_str(), mode, time), kReadCannotOpen);
+  EXPECT_EQ(buffer.load(path("missing").c_str(), mode, time), ReadResult::kCannotOpen);
   EXPECT_EQ(buffer.first, nullptr);
   // Neither a directory nor a FIFO without a writer is read (or waited for).
-  EXPECT_EQ(buffer.load(root.c_str(), mode, time), kReadAccessDenied);
+  EXPECT_EQ(buffer.load(root.c_str(), mode, time), ReadResult::kAccessDenied);
   ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
-  EXPECT_EQ(buffer.load(path("fifo").c_str(), mode, time), kReadAccessDenied);
-  EXPECT_EQ(buffer.load("/dev/zero", mode, time), kReadAccessDenied);
+  EXPECT_EQ(buffer.load(path("fifo").c_str(), mode, time), ReadResult::kAccessDenied);
+  EXPECT_EQ(buffer.load("/dev/zero", mode, time), ReadResult::kAccessDenied);
   writeBytes(path("secret"), "x\n");
   chmod(path("secret").c_str(), 0);
   EXPECT_EQ(unprivileged([&] {
               FileBuffer other;
-              return other.load(path("secret").c_str(), mode, time);
+              return static_cast<int>(other.load(path("secret").c_str(), mode, time));
             }),
-            kReadAccessDenied);
+            static_cast<int>(ReadResult::kAccessDenied));
 }
 
 // A read that fails half-way keeps what was read; this file of the system
 // cannot be read at its start.
 TEST_F(FileBufferTest, ReadErrorIsReported) {
   FileBuffer buffer;
-  EXPECT_EQ(buffer.load("/proc/self/mem", mode, time), kReadFailed);
+  EXPECT_EQ(buffer.load("/proc/self/mem", mode, time), ReadResult::kFailed);
 }
 
 // Another program changes the file while it is read: what was read stays,
@@ -334,7 +310,7 @@ TEST_F(FileBufferTest, ReadErrorIsReported) {
 // matches the file and a later save notices the change.
 class ChangingFileBuffer : public FileBuffer {
  public:
-  Line* insertLine(Line* prev, Line* next, const char* text, uint16_t size) override {
+  Line* insertLine(Line* prev, Line* next, const char* text, uint32_t size) override {
     if (first == nullptr) change();
     return FileBuffer::insertLine(prev, next, text, size);
   }
@@ -346,32 +322,32 @@ TEST_F(FileBufferTest, FileChangingWhileItIsRead) {
   writeBytes(path("in"), "1\n" + block + "\n");
   ChangingFileBuffer growing;
   growing.change = [&] { std::ofstream(path("in"), std::ios::app | std::ios::binary) << "more\n"; };
-  ASSERT_EQ(growing.load(path("in").c_str(), mode, time), kReadOk);
+  ASSERT_EQ(growing.load(path("in").c_str(), mode, time), ReadResult::kOk);
   EXPECT_STREQ(growing.last->prev->text, "more");
   FileStatus now;
-  ASSERT_EQ(pathStatus(path("in").c_str(), now), 1);
+  ASSERT_TRUE(pathStatus(path("in").c_str(), now));
   EXPECT_NE(time, now.time);
 
   writeBytes(path("in"), "1\n" + block + "\n");
   ChangingFileBuffer shrinking;
   shrinking.change = [&] { truncate(path("in").c_str(), 0); };
-  ASSERT_EQ(shrinking.load(path("in").c_str(), mode, time), kReadOk);
+  ASSERT_EQ(shrinking.load(path("in").c_str(), mode, time), ReadResult::kOk);
   EXPECT_STREQ(shrinking.first->text, "1");
-  EXPECT_LE(shrinking.lineCount(), 1 + static_cast<int32_t>(block.size() / kMaxLineLength) + 1);
+  EXPECT_LE(shrinking.lineCount(), 3);
 }
 
 TEST_F(FileBufferTest, MemoryExhaustedKeepsTheLinesBefore) {
   writeBytes(path("in"), "1\n2\n3\n4\n");
   FileBuffer buffer;
   setLineAllocationLimit(2);
-  EXPECT_EQ(buffer.load(path("in").c_str(), mode, time), kReadNoMemory);
+  EXPECT_EQ(buffer.load(path("in").c_str(), mode, time), ReadResult::kNoMemory);
   setLineAllocationLimit(-1);
   EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(FileBuffer::pendingCount(), 0);
   // The empty line of an empty file needs memory too.
   writeBytes(path("empty"), "");
   setLineAllocationLimit(0);
-  EXPECT_EQ(buffer.load(path("empty").c_str(), mode, time), kReadNoMemory);
+  EXPECT_EQ(buffer.load(path("empty").c_str(), mode, time), ReadResult::kNoMemory);
   setLineAllocationLimit(-1);
   EXPECT_EQ(buffer.first, nullptr);
 }
@@ -379,17 +355,17 @@ TEST_F(FileBufferTest, MemoryExhaustedKeepsTheLinesBefore) {
 TEST_F(FileBufferTest, SaveCreatesWithTheModeAndReportsTheNewTime) {
   FileBuffer buffer;
   buffer.appendString("a");
-  ASSERT_EQ(buffer.save(path("ro").c_str(), 0x8100, time), kSaveOk);
+  ASSERT_EQ(buffer.save(path("ro").c_str(), 0x8100, time).result, SaveResult::kSaved);
   struct stat info;
   ASSERT_EQ(stat(path("ro").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0222, 0u);
   FileStatus status;
-  ASSERT_EQ(pathStatus(path("ro").c_str(), status), 1);
+  ASSERT_TRUE(pathStatus(path("ro").c_str(), status));
   EXPECT_EQ(time, status.time);
   // Saving over an existing file truncates it and keeps its permissions.
   writeBytes(path("rw"), "a much longer old text\r\n");
   chmod(path("rw").c_str(), 0640);
-  ASSERT_EQ(buffer.save(path("rw").c_str(), 0x8100, time), kSaveOk);
+  ASSERT_EQ(buffer.save(path("rw").c_str(), 0x8100, time).result, SaveResult::kSaved);
   EXPECT_EQ(readBytes(path("rw")), "a");
   ASSERT_EQ(stat(path("rw").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);
@@ -398,21 +374,24 @@ TEST_F(FileBufferTest, SaveCreatesWithTheModeAndReportsTheNewTime) {
 TEST_F(FileBufferTest, SaveThatCannotCreate) {
   FileBuffer buffer;
   buffer.appendString("a");
-  EXPECT_EQ(buffer.save(path("no/such/dir").c_str(), 0x8180, time), kSaveCannotCreate);
-  EXPECT_NE(fileError(), kErrorNone);
-  EXPECT_EQ(buffer.save(root.c_str(), 0x8180, time), kSaveCannotCreate);
+  SaveStatus saved = buffer.save(path("no/such/dir").c_str(), 0x8180, time);
+  EXPECT_EQ(saved.result, SaveResult::kFailed);
+  EXPECT_NE(saved.error, FileError::kNone);
+  EXPECT_EQ(buffer.save(root.c_str(), 0x8180, time).result, SaveResult::kFailed);
   ASSERT_EQ(mkdir(path("locked").c_str(), 0555), 0);
   writeBytes(path("readonly"), "keep\r\n");
   chmod(path("readonly").c_str(), 0444);
   std::string intoLocked = path("locked") + "/new";
   EXPECT_EQ(unprivileged([&] {
-              int result = buffer.save(intoLocked.c_str(), 0x8180, time);
-              return result == kSaveCannotCreate && fileError() == kErrorAccessDenied ? 1 : 0;
+              SaveStatus refused = buffer.save(intoLocked.c_str(), 0x8180, time);
+              return refused.result == SaveResult::kFailed && refused.error == FileError::kAccessDenied ? 1
+                                                                                                        : 0;
             }),
             1);
   EXPECT_EQ(unprivileged([&] {
-              int result = buffer.save(path("readonly").c_str(), 0x8180, time);
-              return result == kSaveCannotCreate && fileError() == kErrorAccessDenied ? 1 : 0;
+              SaveStatus refused = buffer.save(path("readonly").c_str(), 0x8180, time);
+              return refused.result == SaveResult::kFailed && refused.error == FileError::kAccessDenied ? 1
+                                                                                                        : 0;
             }),
             1);
   EXPECT_EQ(readBytes(path("readonly")), "keep\r\n");
@@ -433,12 +412,12 @@ TEST_F(FileBufferTest, WriteFailingHalfWay) {
     signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {100000, 100000};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(buffer.save(path("full").c_str(), 0x8180, time));
+    _exit(static_cast<int>(buffer.save(path("full").c_str(), 0x8180, time).result));
   }
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), kSaveWriteFailed);
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(SaveResult::kPartial));
   std::string written = readBytes(path("full"));
   EXPECT_LE(written.size(), 100000u);
   EXPECT_EQ(written, expected.substr(0, written.size()));
@@ -470,10 +449,11 @@ TEST_F(FileBufferTest, ASaveThatCannotFitLeavesTheOldFile) {
         struct rlimit size = {40000, 40000};
         setrlimit(RLIMIT_FSIZE, &size);
       }
-      int refused = big.save(file.c_str(), 0x8180, time);
-      if (refused != kSaveCannotCreate || fileError() != kErrorDiskFull) return 1;
+      SaveStatus refused = big.save(file.c_str(), 0x8180, time);
+      if (refused.result != SaveResult::kFailed || refused.error != FileError::kDiskFull) return 1;
       if (readBytes(file) != old) return 2;
-      if (small.save(file.c_str(), 0x8180, time) != kSaveOk || readBytes(file) != "fits") return 3;
+      if (small.save(file.c_str(), 0x8180, time).result != SaveResult::kSaved || readBytes(file) != "fits")
+        return 3;
       return 0;
     });
     if (result == kNoPrivateMount) {
@@ -495,7 +475,7 @@ TEST_F(FileBufferTest, ASaveWithoutReservedRoomNeverLeavesAPartialFile) {
   for (int i = 0; i < 600; ++i) big.appendString(std::string(98, 'n').c_str());  // 60000 bytes saved
   FileBuffer small;
   small.appendString("fits");
-  ASSERT_EQ(small.save(path("reference").c_str(), 0x8180, time), kSaveOk);
+  ASSERT_EQ(small.save(path("reference").c_str(), 0x8180, time).result, SaveResult::kSaved);
   const std::string fits = readBytes(path("reference"));
   const std::string dir = path("small");
   mkdir(dir.c_str(), 0755);
@@ -506,18 +486,21 @@ TEST_F(FileBufferTest, ASaveWithoutReservedRoomNeverLeavesAPartialFile) {
     chmod(file.c_str(), 0640);
     writeBytes(dir + "/filler", std::string(30000, 'f'));
     if (!denyFallocate()) return 9;
-    int refused = big.save(file.c_str(), 0x8180, time);
-    if (refused != kSaveCannotCreate || fileError() != kErrorDiskFull) return 1;
+    SaveStatus refused = big.save(file.c_str(), 0x8180, time);
+    if (refused.result != SaveResult::kFailed || refused.error != FileError::kDiskFull) return 1;
     if (readBytes(file) != old) return 2;
     struct stat info;
     if (system(("test $(ls -A '" + dir + "' | wc -l) = 2").c_str()) != 0) return 3;
-    if (small.save(file.c_str(), 0x8180, time) != kSaveOk || readBytes(file) != fits) return 4;
+    if (small.save(file.c_str(), 0x8180, time).result != SaveResult::kSaved || readBytes(file) != fits)
+      return 4;
     if (stat(file.c_str(), &info) != 0 || (info.st_mode & 0777) != 0640) return 5;
     if (link(file.c_str(), (dir + "/second").c_str()) != 0) return 9;
     writeBytes(file, old);
-    if (small.save(file.c_str(), 0x8180, time) != kSaveCannotCreate || fileError() != kErrorHasLinks)
-      return 6;
-    if (small.save(file.c_str(), 0x8180 | kBreakLinks, time) != kSaveOk || readBytes(file) != fits) return 7;
+    SaveStatus linked = small.save(file.c_str(), 0x8180, time);
+    if (linked.result != SaveResult::kFailed || linked.error != FileError::kHasLinks) return 6;
+    if (small.save(file.c_str(), 0x8180 | kBreakLinks, time).result != SaveResult::kSaved ||
+        readBytes(file) != fits)
+      return 7;
     if (readBytes(dir + "/second") != old) return 8;
     return 0;
   });

@@ -190,15 +190,31 @@ TEST(LineBufferTest, ClearKeepsRecordSizeAndAllowsRefill) {
 
 // The string operations refuse a text whose size does not fit 16 bits rather
 // than storing it without its terminator.
-TEST(LineBufferTest, OverlongStringIsRefused) {
+// A line longer than kCountedFrom carries its length whatever it holds, so
+// that it is never measured by walking it; a shorter one only with a zero
+// byte. A span replaced keeps the rest of the line's bytes.
+TEST(LineBufferTest, LongLinesCarryTheirLength) {
   LineBuffer buffer;
-  std::string huge(70000, 'x');
-  EXPECT_EQ(buffer.appendString(huge.c_str()), nullptr);
-  EXPECT_EQ(buffer.first, nullptr);
-  std::string largest(65534, 'y');
-  Line* line = buffer.appendString(largest.c_str());
+  const std::string huge(70000, 'x');
+  Line* line = buffer.appendString(huge.c_str());
   ASSERT_NE(line, nullptr);
-  EXPECT_EQ(std::string(line->text), largest);
+  EXPECT_TRUE(isCounted(line));
+  EXPECT_EQ(lineLength(line), 70000u);
+  Line* shortLine = buffer.appendString(std::string(kCountedFrom, 'y').c_str());
+  ASSERT_NE(shortLine, nullptr);
+  EXPECT_FALSE(isCounted(shortLine));
+  line = buffer.replaceSpan(line, 10, 69980, "ab", 2);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(std::string(line->text), std::string(10, 'x') + "ab" + std::string(10, 'x'));
+  EXPECT_FALSE(isCounted(line));
+  line = buffer.replaceSpan(line, 22, 0, huge.data(), 5000);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(isCounted(line));
+  EXPECT_EQ(lineLength(line), 5022u);
+  // Counted for its length alone, it is replaced by a string like any.
+  line = buffer.replaceString(line, "short");
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line->text, "short");
 }
 
 // Random edits anywhere in a text of thousands of lines: numbers, distances,

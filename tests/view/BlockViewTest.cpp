@@ -236,7 +236,7 @@ TEST_F(BlockViewTest, ClearAndLoadDropTheMarks) {
   mark(0, 0, 1, 1);
   uint16_t mode = 0;
   FileTime time;
-  EXPECT_EQ(view.load("/nonexistent/file.txt", mode, time), kReadCannotOpen);
+  EXPECT_EQ(view.load("/nonexistent/file.txt", mode, time), ReadResult::kCannotOpen);
   EXPECT_EQ(view.blockBegin, nullptr);
   EXPECT_EQ(view.blockEnd, nullptr);
   EXPECT_EQ(view.top, nullptr);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LineTexts.h"
 #include "ViewFixture.h"
 #include "view/TextView.h"
 
@@ -136,9 +137,10 @@ TEST_F(FindTest, ANotFoundSearchLeavesCursorScreenAndMatchAlone) {
 }
 
 TEST_F(FindTest, SearchingOnFromAMatchAtTheEndOfAFullLineMovesOn) {
-  constexpr int L = kMaxLineLength;
+  constexpr int L = kTestLineLimit;
   std::string full = std::string(L - 1, 'b') + "a";
   TextView v;
+  v.lineLimit = L;
   fill(v, {full.c_str(), "xa"}, 0, 1, 19, 4);
   v.setSearchText("a");
   v.setSearchFlags(0);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "LineTexts.h"
 #include "ViewFixture.h"
 #include "platform/KeyWords.h"
 #include "text/Line.h"
@@ -114,8 +115,9 @@ TEST_F(MovementTest, PagesAndTheTextEndsInATallWindow) {
 }
 
 TEST_F(MovementTest, ColumnKeys) {
-  constexpr int L = kMaxLineLength;
+  constexpr int L = kTestLineLimit;
   std::string full(L, 'a');
+  view.lineLimit = L;
   fill(view, {"abc", "", "\tx", full.c_str(), "\tab", "\t\tq", "xyz"});
   const MoveCase cases[] = {
       {"Right", {kRight}, {0, 0, 0, 0}, {0, 0, 1, 0}},

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "LineTexts.h"
 #include "ViewFixture.h"
 #include "files/FileServices.h"
 #include "screen/Screen.h"
@@ -89,18 +90,20 @@ TEST_F(TextViewTest, ColumnsOfALongTextWithTabsAgreeWithCountingOneByOne) {
 }
 
 TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactlyTheLimit) {
-  constexpr int L = kMaxLineLength;
+  constexpr int L = kTestLineLimit;
   struct {
     const char* text;
     int maxColumn;
   } const cases[] = {{"", L - 1}, {"abc", L - 1}, {"\tx", L + 6}, {"\t\t", L + 13}};
   for (const auto& c : cases) {
     TextView v;
+    v.lineLimit = L;
     fill(v, {c.text});
     EXPECT_EQ(v.maxColumn(), c.maxColumn) << "text \"" << c.text << "\"";
     EXPECT_EQ(v.isLineFull(), 0);
   }
   TextView full;
+  full.lineLimit = L;
   fill(full, {std::string(L, 'a').c_str()});
   EXPECT_EQ(full.isLineFull(), 1);
   EXPECT_EQ(full.maxColumn(), L - 1);
@@ -150,25 +153,25 @@ TEST_F(TextViewTest, DrawShowsTheColumnsFromLeftColumn) {
             "          ");
 }
 
-// A zero byte is drawn as a glyph in the marked colour, and a piece of a
-// long line ends in a marked arrow.
-TEST_F(TextViewTest, DrawMarksZeroBytesAndPiecesThatGoOn) {
+// A zero byte is drawn as a glyph in the marked colour; a line that ends
+// in nothing before the next is drawn as any other.
+TEST_F(TextViewTest, DrawMarksZeroBytes) {
   fill(view, {}, 0, 1, 9, 4);
   view.clear();
   view.appendLine("a\0b", 4);
-  Line* piece = view.appendString("piece");
+  Line* line = view.appendString("line");
   view.appendString("rest");
-  setLineEnd(piece, LineEnd::kNothing);
+  setLineEnd(line, LineEnd::kNothing);
   view.top = view.current = view.first;
   view.draw();
   EXPECT_EQ(cells(0, 1, 9, 3),
             "a\xFE"
             "b       \n"
-            "piece\x10    \n"
+            "line      \n"
             "rest      ");
   EXPECT_EQ(attributes(0, 1, 9, 3),
             ".M........\n"
-            ".....M....\n"
+            "..........\n"
             "..........");
 }
 
@@ -186,22 +189,22 @@ TEST_F(TextViewTest, AUtf8TextDrawsZeroBytesAndControlsByThemselves) {
   view.draw();
   EXPECT_EQ(console.rowShown(1).substr(0, 13), "a\xE2\x90\x80\xC3\xA9       ");
   EXPECT_EQ(console.rowShown(2).substr(0, 11), "        \xC3\xA9 ");
-  EXPECT_EQ(console.rowShown(3).substr(0, 14), "\xE2\x98\xBA\xE2\x97\x8Cx       ");
+  EXPECT_EQ(console.rowShown(3).substr(0, 16), "\xE2\x98\xBA\xE2\x97\x8C\xCC\x81x       ");
   EXPECT_EQ(attributes(0, 1, 9, 3),
             ".M........\n"
             "..........\n"
             "..........");
 }
 
-// A line at the limit draws its visible columns only, wherever the view is
+// A long line draws its visible columns only, wherever the view is
 // scrolled to.
 TEST_F(TextViewTest, DrawShowsTheEndOfALineAtTheLimit) {
   std::string line;
-  for (int i = 0; i < kMaxLineLength; ++i) line += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 100000; ++i) line += static_cast<char>('a' + i % 26);
   fill(view, {line.c_str(), "\tx"}, 0, 1, 9, 2);
-  view.leftColumn = kMaxLineLength - 5;
+  view.leftColumn = 100000 - 5;
   view.draw();
-  EXPECT_EQ(cells(0, 1, 9, 2), line.substr(kMaxLineLength - 5) + "     \n          ");
+  EXPECT_EQ(cells(0, 1, 9, 2), line.substr(100000 - 5) + "     \n          ");
   view.leftColumn = 4;
   view.draw();
   EXPECT_EQ(cells(0, 1, 9, 2), line.substr(4, 10) + "\n    x     ");
@@ -393,10 +396,10 @@ TEST_F(TextViewTest, ALoadThatRunsOutOfMemoryLeavesTopAndCursorOnTheFirstLine) {
   uint16_t mode = 0;
   FileTime time;
   setLineAllocationLimit(2);
-  int result = view.load(path, mode, time);
+  ReadResult result = view.load(path, mode, time);
   setLineAllocationLimit(-1);
   unlink(path);
-  EXPECT_EQ(result, kReadNoMemory);
+  EXPECT_EQ(result, ReadResult::kNoMemory);
   ASSERT_NE(view.first, nullptr);
   EXPECT_STREQ(view.first->text, "one");
   EXPECT_EQ(view.top, view.first);

@@ -73,19 +73,21 @@ TEST_F(ClockViewTest, HidingGivesTheRowBackExactly) {
 class ShellRunnerTest : public ConsoleFixture {};
 
 TEST_F(ShellRunnerTest, EmptyCommandPostsNothing) {
-  EXPECT_EQ(runShellCommand(""), 0);
-  EXPECT_EQ(runShellCommand(nullptr), 0);
+  EXPECT_FALSE(runShellCommand(""));
+  EXPECT_FALSE(runShellCommand(nullptr));
   EXPECT_EQ(pendingEvents(), 0);
 }
 
 TEST_F(ShellRunnerTest, RunsTheCommandWhenTheDesktopAnswersThenAsksForTheScreenBack) {
   static const char command[] = "echo hi";
-  ASSERT_EQ(runShellCommand(command), 1);
+  ASSERT_TRUE(runShellCommand(command));
   Event begin;
-  ASSERT_EQ(fetchEvent(begin), 1);
+  ASSERT_TRUE(fetchEvent(begin));
   EXPECT_EQ(begin.code, evShellBegin);
   EXPECT_EQ(begin.value, kShellCommandRequester);
-  EXPECT_EQ(begin.param, paramOf(command));
+  // The runner's own copy: the dialog the text came from goes at once.
+  EXPECT_NE(begin.param, paramOf(command));
+  EXPECT_STREQ(paramAs<const char>(begin.param), command);
 
   // Another requester's evShellRun is not this runner's.
   postOrDrop(evShellRun, 1, command);
@@ -97,24 +99,30 @@ TEST_F(ShellRunnerTest, RunsTheCommandWhenTheDesktopAnswersThenAsksForTheScreenB
   ASSERT_EQ(console.commandsRun.size(), 1u);
   EXPECT_EQ(console.commandsRun[0], "echo hi");
   Event end;
-  ASSERT_EQ(fetchEvent(end), 1);
+  ASSERT_TRUE(fetchEvent(end));
   EXPECT_EQ(end.code, evShellEnd);
   EXPECT_EQ(dispatch.chainHead, nullptr);
 }
 
 TEST_F(ShellRunnerTest, NoMemoryForTheRunnerIsReported) {
-  FailingAllocator::failNext();
-  EXPECT_EQ(runShellCommand("ls"), 0);
-  FailingAllocator::reset();
-  Event error;
-  ASSERT_EQ(fetchEvent(error), 1);
-  EXPECT_EQ(error.code, evError);
-  EXPECT_STREQ(paramAs<const char>(error.param), "Out of memory!");
+  // The runner, then its copy of the command.
+  for (long failing : {0L, 1L}) {
+    SCOPED_TRACE(failing);
+    FailingAllocator::failAfter(failing);
+    EXPECT_FALSE(runShellCommand("ls"));
+    FailingAllocator::reset();
+    EXPECT_EQ(dispatch.chainHead, nullptr);
+    Event error;
+    ASSERT_TRUE(fetchEvent(error));
+    EXPECT_EQ(error.code, evError);
+    EXPECT_STREQ(paramAs<const char>(error.param), "Out of memory!");
+    EXPECT_EQ(pendingEvents(), 0);
+  }
 }
 
 TEST_F(ShellRunnerTest, FullQueueLeavesTheCommandUnrun) {
   for (int i = 0; i < kQueueSlots - 1; ++i) postOrDrop(evKey, 0, uintptr_t{0});
-  EXPECT_EQ(runShellCommand("ls"), 0);
+  EXPECT_FALSE(runShellCommand("ls"));
   EXPECT_EQ(dispatch.chainHead, nullptr) << "the runner that could not start is destroyed";
   clearEventQueue();
 }

@@ -50,7 +50,7 @@ TEST_F(DesktopTest, InitSavesTheUserScreenAndPaintsThePattern) {
 
 TEST_F(DesktopTest, UserScreenIsShownUntilAKeyAndThatKeyIsSwallowed) {
   Desktop desktop;
-  ASSERT_EQ(desktop.init(), 1);
+  ASSERT_TRUE(desktop.init());
   setCursor(40, 12);
   setCursorShape(kCursorHidden);
   std::string appScreen = screenBytes(console);
@@ -84,7 +84,7 @@ TEST_F(DesktopTest, UserScreenIsShownUntilAKeyAndThatKeyIsSwallowed) {
 
 TEST_F(DesktopTest, ShellCommandsRunOnTheUserScreenAndKeepTheirOutputAndCursor) {
   Desktop desktop;
-  ASSERT_EQ(desktop.init(), 1);
+  ASSERT_TRUE(desktop.init());
   std::string appScreen = screenBytes(console);
   const char* command = "ls";
 
@@ -92,7 +92,7 @@ TEST_F(DesktopTest, ShellCommandsRunOnTheUserScreenAndKeepTheirOutputAndCursor) 
   dispatchCurrentEvent();
   EXPECT_TRUE(console.onUserScreen);
   Event run;
-  ASSERT_EQ(fetchEvent(run), 1);
+  ASSERT_TRUE(fetchEvent(run));
   EXPECT_EQ(run.code, evShellRun);
   EXPECT_EQ(run.value, kShellCommandRequester);
   EXPECT_EQ(run.param, paramOf(command));

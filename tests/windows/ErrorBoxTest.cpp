@@ -72,7 +72,7 @@ TEST_F(ErrorBoxTest, AUtf8MessageIsMeasuredByItsCells) {
 TEST_F(ErrorBoxTest, ReportNotEnoughMemoryPostsTheMessage) {
   reportNotEnoughMemory();
   Event posted;
-  ASSERT_EQ(fetchEvent(posted), 1);
+  ASSERT_TRUE(fetchEvent(posted));
   EXPECT_EQ(posted.code, evError);
   EXPECT_STREQ(paramAs<const char>(posted.param), "Not enough memory!");
 }

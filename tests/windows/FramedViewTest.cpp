@@ -54,7 +54,7 @@ TEST_F(FramedViewTest, OpenDrawsADoubleFrameOverAClearedInteriorAndCloseGivesThe
   EXPECT_EQ(console.attributeAt(10, 5), 7);
   EXPECT_EQ(console.attributeAt(12, 6), 7);
 
-  EXPECT_EQ(view.close(), 1);
+  EXPECT_TRUE(view.close());
   EXPECT_FALSE(view.isActive());
   EXPECT_EQ(screenBytes(console), before);
 
@@ -62,7 +62,7 @@ TEST_F(FramedViewTest, OpenDrawsADoubleFrameOverAClearedInteriorAndCloseGivesThe
   setTextAttr(0x2A);
   putCharAt(10, 5, '*');
   std::string now = screenBytes(console);
-  EXPECT_EQ(view.close(), 0);
+  EXPECT_FALSE(view.close());
   EXPECT_EQ(screenBytes(console), now);
 }
 
@@ -146,7 +146,7 @@ class MoveResizeTest : public FramedViewTest {};
 TEST_F(MoveResizeTest, ClampsToTheWindowAreaAndRefusesAnEmptyRectangle) {
   std::string before = screenBytes(console);
   Window* w = new Window;
-  ASSERT_EQ(w->setBounds(10, 5, 20, 10), 1);
+  ASSERT_TRUE(w->setBounds(10, 5, 20, 10));
   w->open();
 
   const struct {
@@ -154,12 +154,12 @@ TEST_F(MoveResizeTest, ClampsToTheWindowAreaAndRefusesAnEmptyRectangle) {
   } empty[] = {{20, 5, 20, 10}, {21, 5, 20, 10}, {10, 5, 20, 5}, {-9, 0, -1, 30}};
   for (const auto& r : empty) {
     std::string shown = screenBytes(console);
-    EXPECT_EQ(w->moveResize(r.x1, r.y1, r.x2, r.y2), 0) << r.x1 << "," << r.y1 << "," << r.x2 << "," << r.y2;
+    EXPECT_FALSE(w->moveResize(r.x1, r.y1, r.x2, r.y2)) << r.x1 << "," << r.y1 << "," << r.x2 << "," << r.y2;
     EXPECT_EQ(screenBytes(console), shown);
     EXPECT_EQ(w->x1, 10);
   }
 
-  EXPECT_EQ(w->moveResize(-5, 0, 100, 30), 1);
+  EXPECT_TRUE(w->moveResize(-5, 0, 100, 30));
   EXPECT_EQ(w->x1, 0);
   EXPECT_EQ(w->y1, 1);
   EXPECT_EQ(w->x2, rightColumn());
@@ -180,7 +180,7 @@ TEST_F(MoveResizeTest, ClampsToTheWindowAreaAndRefusesAnEmptyRectangle) {
 TEST_F(MoveResizeTest, WithoutMemoryForTheNewAreaTheViewIsShownAgainWhereItWas) {
   Window* w = new Window;
   w->setTitle("T");
-  ASSERT_EQ(w->setBounds(10, 5, 20, 10), 1);
+  ASSERT_TRUE(w->setBounds(10, 5, 20, 10));
   w->open();
   uint8_t* oldArea = w->saveArea;
   std::string shown = screenBytes(console);

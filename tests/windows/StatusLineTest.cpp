@@ -84,30 +84,30 @@ TEST_F(StatusLineTest, SetStatusTextReplacesTheWholeRow) {
 
 TEST_F(StatusLineTest, PushAndPopComeBackInOrderAndRefuseBeyondTheStack) {
   setStatusText("base");
-  EXPECT_EQ(pushStatus("A"), 1);
-  EXPECT_EQ(pushStatus("B"), 1);
+  EXPECT_TRUE(pushStatus("A"));
+  EXPECT_TRUE(pushStatus("B"));
   EXPECT_EQ(shown(), "B");
-  EXPECT_EQ(popStatus(), 1);
+  EXPECT_TRUE(popStatus());
   EXPECT_EQ(shown(), "A");
-  EXPECT_EQ(popStatus(), 1);
+  EXPECT_TRUE(popStatus());
   EXPECT_EQ(shown(), "base");
   EXPECT_EQ(statusLine.text, std::string("base"));
   // Unpaired pop: refused, the line is left alone.
-  EXPECT_EQ(popStatus(), 0);
+  EXPECT_FALSE(popStatus());
   EXPECT_EQ(shown(), "base");
 
-  for (int i = 0; i < kStatusStackSize; ++i) ASSERT_EQ(pushStatus("deep"), 1) << i;
+  for (int i = 0; i < kStatusStackSize; ++i) ASSERT_TRUE(pushStatus("deep")) << i;
   EXPECT_EQ(statusLine.depth, 20);
-  EXPECT_EQ(pushStatus("too deep"), 0);
+  EXPECT_FALSE(pushStatus("too deep"));
   EXPECT_EQ(shown(), "deep");
   EXPECT_EQ(statusLine.depth, 20);
-  for (int i = 0; i < kStatusStackSize; ++i) ASSERT_EQ(popStatus(), 1) << i;
+  for (int i = 0; i < kStatusStackSize; ++i) ASSERT_TRUE(popStatus()) << i;
   EXPECT_EQ(shown(), "base");
 }
 
 TEST_F(StatusLineTest, PoppingBackToBeforeTheFirstTextLeavesTheRowBlank) {
-  EXPECT_EQ(pushStatus("A"), 1);
-  EXPECT_EQ(popStatus(), 1);
+  EXPECT_TRUE(pushStatus("A"));
+  EXPECT_TRUE(popStatus());
   EXPECT_EQ(statusLine.text, nullptr);
   EXPECT_EQ(shown(), "");
 }

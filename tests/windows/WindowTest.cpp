@@ -24,7 +24,7 @@ class WindowTest : public ConsoleFixture {
   Window* openWindow(const char* title, int x1, int y1, int x2, int y2) {
     Window* w = new Window;
     w->setTitle(title);
-    EXPECT_EQ(w->setBounds(x1, y1, x2, y2), 1);
+    EXPECT_TRUE(w->setBounds(x1, y1, x2, y2));
     w->open();
     return w;
   }
@@ -163,13 +163,13 @@ TEST_F(WindowTest, NextAndPreviousLeaveASingleWindowAlone) {
 
 TEST_F(WindowTest, SelectBringsTheBottomWindowUpAndKeepsTheOthersInOrder) {
   std::vector<Window*> windows = openThree();
-  EXPECT_EQ(windows[0]->select(), 1);
+  EXPECT_TRUE(windows[0]->select());
   EXPECT_EQ(ringOrder(), "ACB");
   EXPECT_EQ(doubleFramed(windows), "A");
   EXPECT_EQ(topLetter(), 'A');
   // Selecting the current window changes nothing.
   std::string shown = screenBytes(console);
-  EXPECT_EQ(windows[0]->select(), 1);
+  EXPECT_TRUE(windows[0]->select());
   EXPECT_EQ(screenBytes(console), shown);
 }
 
@@ -205,7 +205,7 @@ TEST_F(WindowTest, CloseBoxReactsToALeftButtonReleaseOnItsCentreCellOnly) {
   dispatchCurrentEvent();
   EXPECT_EQ(windowRing.currentWindow, nullptr);
   Event closed;
-  ASSERT_EQ(fetchEvent(closed), 1);
+  ASSERT_TRUE(fetchEvent(closed));
   EXPECT_EQ(closed.code, evWindow);
   EXPECT_EQ(closed.value, wvClosed);
   EXPECT_EQ(closed.param, paramOf(w));
@@ -221,14 +221,14 @@ TEST_F(WindowTest, CloseEventsForAnotherWindowAreIgnored) {
   }
   closeCurrentWindow();
   Event request;
-  ASSERT_EQ(fetchEvent(request), 1);
+  ASSERT_TRUE(fetchEvent(request));
   EXPECT_EQ(request.value, wvCloseRequest);
   EXPECT_EQ(request.param, paramOf(w));
 }
 
 TEST_F(WindowTest, SetBoundsWithoutMemoryKeepsTheOldRectangle) {
   Window w;
-  ASSERT_EQ(w.setBounds(1, 2, 3, 4), 1);
+  ASSERT_TRUE(w.setBounds(1, 2, 3, 4));
   uint8_t* area = w.saveArea;
   FailingAllocator::failNext();
   int result = w.setBounds(10, 5, 30, 12);

@@ -22,7 +22,7 @@ class ZoomWindowTest : public ConsoleFixture {
 
   ZoomWindow* openZoomWindow(int x1, int y1, int x2, int y2) {
     ZoomWindow* w = new ZoomWindow;
-    EXPECT_EQ(w->setBounds(x1, y1, x2, y2), 1);
+    EXPECT_TRUE(w->setBounds(x1, y1, x2, y2));
     w->open();
     return w;
   }
@@ -84,10 +84,10 @@ TEST_F(ZoomWindowTest, ZoomingTwiceReturnsToTheSameRectangleAndArrow) {
 
 TEST_F(ZoomWindowTest, AWindowCoveringTheWholeAreaStillFlipsItsArrow) {
   ZoomWindow* w = openZoomWindow(0, desktopTop(), rightColumn(), desktopBottom());
-  EXPECT_EQ(w->toggleZoom(), 1);
+  EXPECT_TRUE(w->toggleZoom());
   EXPECT_EQ(bounds(w), wholeDesktop());
   EXPECT_EQ(console.characterAt(74, 1), 0x1F);
-  EXPECT_EQ(w->toggleZoom(), 1);
+  EXPECT_TRUE(w->toggleZoom());
   EXPECT_EQ(console.characterAt(74, 1), 0x1E);
 }
 
@@ -124,13 +124,13 @@ TEST_F(ZoomWindowTest, WithoutMemoryTheWindowStaysAsItWasAndOutOfMemoryIsPosted)
   EXPECT_EQ(w->flags, flags);
   EXPECT_EQ(screenBytes(console), shown) << "the arrow or the frame changed";
   Event posted;
-  ASSERT_EQ(fetchEvent(posted), 1);
+  ASSERT_TRUE(fetchEvent(posted));
   EXPECT_EQ(posted.code, evError);
   EXPECT_EQ(posted.param, paramOf(kOutOfMemory));
   EXPECT_STREQ(paramAs<const char>(posted.param), "Out of Memory!");
 
   // The next zoom goes to the whole area and works once memory is back.
-  EXPECT_EQ(w->toggleZoom(), 1);
+  EXPECT_TRUE(w->toggleZoom());
   EXPECT_EQ(bounds(w), wholeDesktop());
 }
 
