@@ -1,6 +1,8 @@
 #include "journal/JournalSync.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -98,12 +100,20 @@ Syncer* running() {
   if (syncer != nullptr) return syncer;
   auto* fresh = new (std::nothrow) Syncer;
   if (fresh == nullptr) return nullptr;
+  // The thread takes no signals: their handlers (the emergency save) run
+  // on the main thread, which they stop, and never beside it.
+  sigset_t all;
+  sigset_t kept;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &kept);
   try {
     fresh->thread = std::thread([fresh] { fresh->run(); });
   } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &kept, nullptr);
     delete fresh;
     return nullptr;
   }
+  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
   syncer = fresh;
   return syncer;
 }

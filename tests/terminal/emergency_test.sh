@@ -19,11 +19,11 @@ injected=0
 # (instead of the shared one in the scratch directory itself).
 start_shell() {
   tm kill-server >/dev/null 2>&1
-  rm -rf "$work/run" "$work/.pid"
+  rm -rf "$work/run" "$work/.pid" "$work/state"
   mkdir -p "$work/run"
   printf 'one\r\ntwo\r\n' >"$work/run/a.txt"
   tm new-session -d -x 80 -y 25 -c "$work/run" \
-    "env PS1='$ ' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
+    "env PS1='$ ' HOME='$work' XDG_STATE_HOME='$work/state' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
     fail "tmux did not start"
   wait_until has '$' || fail "no shell prompt"
 }

@@ -63,7 +63,7 @@ start_shell() {
   columns=${1:-80}
   rows=${2:-25}
   tm new-session -d -x "$columns" -y "$rows" -c "$work" \
-    "env PS1='$ ' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
+    "env PS1='$ ' HOME='$work' XDG_STATE_HOME='$work/state' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
     fail "tmux did not start"
   wait_until has '$' || fail "no shell prompt"
 }
