@@ -18,7 +18,6 @@
 #include "files/Paths.h"
 #include "journal/JournalSync.h"
 #include "platform/TerminalConsole.h"
-#include "windows/StatusLine.h"
 
 #ifndef TIVA_VERSION
 #error "TIVA_VERSION is set by the build"
@@ -94,7 +93,9 @@ void startJournals(const CommandLine& line) {
   if (count == 0) return;
   static char message[96];
   std::snprintf(message, sizeof message, kRecoverableText, count);
-  showStatusMessage(message);
+  // The first idle pass of a start without windows enters the menu, which
+  // puts its own hints on the status line.
+  tellWhenIdle(message, 1);
 }
 
 // Once the program runs, memory running out is the program's own to handle;

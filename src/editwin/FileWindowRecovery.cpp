@@ -90,7 +90,7 @@ void FileWindow::offerRecovery() {
     char shortName[shortPathSize(kQuestionNameWidth)];
     shortenPath(shortName, fileName, kQuestionNameWidth, sizeof shortName);
     std::snprintf(message, sizeof message, kEditedElsewhere, shortName, left.livePid);
-    showStatusMessage(message);
+    tellWhenIdle(message);
   }
   if (left.count > 0) {
     askRecovery(0);

@@ -12,6 +12,7 @@
 #include "editwin/ClipboardWindow.h"
 #include "editwin/EditWindow.h"
 #include "editwin/FileWindow.h"
+#include "journal/Journal.h"
 #include "journal/JournalReplay.h"
 #include "windows/StatusLine.h"
 #include "windows/Window.h"
@@ -46,7 +47,7 @@ bool collect(const JournalInfo& info, void* context) {
   }
   if (info.live) {
     // Our own journals are held too, by this very run.
-    if (info.header.pid == static_cast<uint32_t>(getpid())) return true;
+    if (Journal::isOwn(info.name)) return true;
     search->found->live = true;
     search->found->livePid = info.header.pid;
     return true;
@@ -99,7 +100,23 @@ void journalTimeText(const JournalInfo& info, char* text, std::size_t size) {
   }
 }
 
+namespace {
+
+const char* toldWhenIdle = nullptr;
+int passesBeforeTelling = 0;
+
+}  // namespace
+
+void tellWhenIdle(const char* message, int passesFirst) {
+  toldWhenIdle = message;
+  passesBeforeTelling = passesFirst;
+}
+
 void journalIdlePass() {
+  if (toldWhenIdle != nullptr && passesBeforeTelling-- <= 0) {
+    showStatusMessage(toldWhenIdle);
+    toldWhenIdle = nullptr;
+  }
   for (EditWindow* window = windowRing.editWindowList; window != nullptr; window = window->nextEditWindow)
     commitWindow(window);
   // A hidden clipboard is in no list.

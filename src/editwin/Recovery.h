@@ -8,12 +8,13 @@
 // The journals a run that ended without closing its texts left behind, and
 // what the program does with them.
 
-inline constexpr char kRecoverQuestion[] = "Unsaved changes to %s from %s were found. Recover them?";
+// The question's lines break where the box would otherwise be too wide.
+inline constexpr char kRecoverQuestion[] = "Unsaved changes to %s\nfrom %s were found. Recover them?";
 inline constexpr char kDamagedEndNote[] =
     "\nThe journal's end was damaged; what came before it is recovered.";
 inline constexpr char kCopyTooNote[] = "\nAn emergency copy %s was found too.";
 inline constexpr char kEditedElsewhere[] = "%s is being edited by another TIVA (pid %u)";
-inline constexpr char kOpenCopyQuestion[] = "An emergency copy %s newer than the file was found. Open it?";
+inline constexpr char kOpenCopyQuestion[] = "An emergency copy %s\nnewer than the file was found. Open it?";
 inline constexpr char kCannotRecover[] = "The file changed since: its unsaved changes were kept aside";
 inline constexpr char kRecoverableText[] = "%d unsaved texts can be recovered: tiva --recover";
 inline constexpr char kUnnamedText[] = "an unnamed text";
@@ -44,6 +45,10 @@ bool scanJournal(int directory, const char* name, JournalScan& scan);
 // The journal's time as the question shows it ("2027-01-05 14:03").
 void journalTimeText(const JournalInfo& info, char* text, std::size_t size);
 
+// Shows message on the status line at the next idle pass, once what is
+// being opened is on the screen, or passesFirst passes later (message stays
+// valid until then).
+void tellWhenIdle(const char* message, int passesFirst = 0);
 // Commits every window's journal (before the next key is read), tells a
 // journal that failed, and compacts one that has grown too big.
 void journalIdlePass();

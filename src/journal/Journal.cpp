@@ -31,6 +31,7 @@ constexpr uint64_t kCheckEvery = uint64_t{4} << 20;
 constexpr int kMaxNumber = 1000;
 
 char directoryOverride[journal::kJournalPathSize] = {};
+Journal* firstJournal = nullptr;
 uint64_t compactionSlack = kDefaultSlack;
 
 bool writeAll(int fd, const char* bytes, std::size_t count) {
@@ -70,9 +71,25 @@ void Journal::setDirectory(const char* path) {
 
 void Journal::setCompactionSlack(uint64_t bytes) { compactionSlack = bytes; }
 
+Journal::Journal() {
+  nextJournal = firstJournal;
+  if (firstJournal != nullptr) firstJournal->previousJournal = this;
+  firstJournal = this;
+}
+
 Journal::~Journal() {
   detach();
   closeFile(false);
+  if (previousJournal != nullptr) previousJournal->nextJournal = nextJournal;
+  if (nextJournal != nullptr) nextJournal->previousJournal = previousJournal;
+  if (firstJournal == this) firstJournal = nextJournal;
+}
+
+bool Journal::isOwn(const char* file) {
+  for (const Journal* journal = firstJournal; journal != nullptr; journal = journal->nextJournal) {
+    if (journal->fd >= 0 && std::strcmp(journal->name, file) == 0) return true;
+  }
+  return false;
 }
 
 void Journal::attach(LineBuffer& buffer, UndoHistory* undo, uint32_t number) {

@@ -35,7 +35,7 @@ class UndoHistory;
 // saved, and takeFailure tells it once.
 class Journal final : public ChangeListener {
  public:
-  Journal() = default;
+  Journal();
   // Closes the file and leaves it where it is (a journal outlives a text
   // only when the program ends without closing it).
   ~Journal();
@@ -76,6 +76,8 @@ class Journal final : public ChangeListener {
   uint64_t bytesWritten() const { return written; }
   // Steps committed since the base.
   uint64_t steps() const { return step - 1; }
+  // Whether name is the file of a journal of this process.
+  static bool isOwn(const char* name);
   // Where journals go, instead of the state directory: for tests.
   static void setDirectory(const char* path);
   // The bytes past which a journal is compacted beyond four times its text,
@@ -115,6 +117,10 @@ class Journal final : public ChangeListener {
   void fail();
   void closeFile(bool remove);
   void checkSize();
+
+  // Every journal of the process, for isOwn.
+  Journal* nextJournal = nullptr;
+  Journal* previousJournal = nullptr;
 
   LineBuffer* text = nullptr;
   UndoHistory* history = nullptr;

@@ -14,6 +14,7 @@
 #include "app/ProgramMain.h"
 #include "core/EventHandler.h"
 #include "core/EventQueue.h"
+#include "editwin/EditWindow.h"
 #include "journal/Journal.h"
 #include "platform/Geometry.h"
 #include "platform/KeyWords.h"
@@ -83,6 +84,12 @@ class ScreenSession {
       Journal::setDirectory(journalDirectory.c_str());
     }
     int status = runProgram(console, static_cast<int>(argumentWords.size()), argv.data(), afterBanner);
+    // Windows a script left open outlive the run (it ends by evQuit, not by
+    // closing them): their journals end with it.
+    for (EditWindow* window = windowRing.editWindowList; window != nullptr; window = window->nextEditWindow) {
+      window->journal.discard();
+      window->journal.detach();
+    }
     Journal::setDirectory(nullptr);
     if (!made.empty()) {
       EXPECT_EQ(std::system(("rm -rf '" + made + "'").c_str()), 0);
