@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "editing/Editor.h"
+#include "editwin/EditWindow.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
 #include "screen/Screen.h"
@@ -137,6 +138,46 @@ void BM_TypeUtf8Character(benchmark::State& state) {
   }
   editor.keyCodePoint = 0;
 }
+
+// A typed character in an edit window, which keeps the history and draws
+// its frame's position display, with its column of line numbers hidden and
+// shown: the column must cost no more than noise.
+struct WindowSetup {
+  WindowSetup() {
+    setup();
+    char text[80];
+    for (int i = 0; i < kLines; ++i) {
+      std::snprintf(text, sizeof text, "line %d of the text, with some words in it", i);
+      window.appendString(text);
+    }
+    window.openWithName("bench.txt");
+  }
+  EditWindow window;
+};
+
+void typeInWindow(benchmark::State& state, bool numbers) {
+  static WindowSetup* theWindow = new WindowSetup;
+  EditWindow& window = theWindow->window;
+  if (window.lineNumbers != numbers) window.toggleLineNumbers();
+  int32_t target = state.range(0) == 0 ? 40 : window.lineCount() - 40;
+  window.goToLine(window.lineWithNumber(target), 10);
+  window.insertMode = 1;
+  window.update();
+  window.redraw();
+  int typed = 0;
+  for (auto _ : state) {
+    window.handleKey(printableKey('x'));
+    if (++typed == 150) {
+      typed = 0;
+      restoreLine(state, window, 10);
+    }
+  }
+  window.undoHistory.clear();
+}
+
+void BM_TypeCharacterInWindow(benchmark::State& state) { typeInWindow(state, false); }
+
+void BM_TypeCharacterNumbered(benchmark::State& state) { typeInWindow(state, true); }
 
 void BM_Enter(benchmark::State& state) {
   Editor& editor = placed(state);
@@ -296,6 +337,8 @@ void BM_BlockCopy1000(benchmark::State& state) {
 BENCHMARK(BM_TypeCharacter)->Arg(0)->Arg(1);
 BENCHMARK(BM_TypeCharacterRecorded)->Arg(0)->Arg(1);
 BENCHMARK(BM_TypeUtf8Character)->Arg(0)->Arg(1);
+BENCHMARK(BM_TypeCharacterInWindow)->Arg(0)->Arg(1);
+BENCHMARK(BM_TypeCharacterNumbered)->Arg(0)->Arg(1);
 BENCHMARK(BM_Enter)->Arg(0)->Arg(1);
 BENCHMARK(BM_Del)->Arg(0)->Arg(1);
 BENCHMARK(BM_CtrlK)->Arg(0)->Arg(1);

@@ -63,6 +63,13 @@ int32_t parseLineNumber(const char* text) {
   return *text == 0 ? static_cast<int32_t>(number) : 0;
 }
 
+// The digits of the column of line numbers for a text of count lines.
+int digitsFor(int32_t count) {
+  int digits = kMinNumberDigits;
+  for (int64_t limit = 10000; count >= limit; limit *= 10) ++digits;
+  return digits;
+}
+
 // The tidied full path of name against base; false when it does not fit.
 bool fullPathOf(char* out, const char* base, const char* name) {
   if (!makeFullPath(out, base, name)) return false;
@@ -137,6 +144,8 @@ int EditWindow::createWindow(const char* name) {
   // The staggered place is the window's own rectangle, not a zoomed one.
   flags &= static_cast<uint16_t>(~kViewZoomed);
   reset();
+  // A window opened anew takes the width its text needs.
+  numberDigits = kMinNumberDigits;
   std::strncpy(fileName, name ? name : "", kWindowFileNameSize - 1);
   fileName[kWindowFileNameSize - 1] = 0;
   frameAttr = attr(palette.blue, palette.white);
@@ -157,7 +166,9 @@ void EditWindow::open() {
   // The text's rectangle is set before the window opens, so that the
   // activation inside the opening already places the cursor in the new
   // interior and never draws the text where the window no longer is.
-  TextView::setBounds(View::x1 + 1, View::y1 + 1, View::x2 - 1, View::y2 - 1);
+  // A text read before the window opened went in without insertLine.
+  if (numberDigits < digitsFor(lineCount())) numberDigits = digitsFor(lineCount());
+  placeText(View::x1 + 1, View::y1 + 1, View::x2 - 1, View::y2 - 1);
   ZoomWindow::open();
   redraw();
 }
@@ -171,18 +182,26 @@ bool EditWindow::redrawAt(const WindowBounds& b) {
   if (b.x2 - b.x1 < kMinWidth || b.y2 - b.y1 < kMinHeight) return false;
   uint8_t* area = allocSaveArea(b.x1, b.y1, b.x2, b.y2);
   if (!area) return false;
-  keepCursorInside(b.x2 - b.x1 - 2, b.y2 - b.y1 - 2);
+  keepCursorInside(b.x2 - b.x1 - 2 - numberColumnWidth(), b.y2 - b.y1 - 2);
   releaseSaveArea();
   saveArea = area;
   flags |= kViewOwnsSaveArea;
   View::setBounds(b.x1, b.y1, b.x2, b.y2);
-  TextView::setBounds(b.x1 + 1, b.y1 + 1, b.x2 - 1, b.y2 - 1);
+  placeText(b.x1 + 1, b.y1 + 1, b.x2 - 1, b.y2 - 1);
   saveUnder();
   // Lower windows too: this one is not on the screen yet.
   drawFrameNow();
   redraw();
   if (ZoomWindow::isActive()) showCursor();
   return true;
+}
+
+void EditWindow::placeText(int left, int topRow, int right, int bottomRow) {
+  TextView::setBounds(left + numberColumnWidth(), topRow, right, bottomRow);
+  // The column is shown that the narrower text may have put past its right
+  // edge.
+  int width = TextView::x2 - TextView::x1;
+  if (column > leftColumn + width) leftColumn = column - width;
 }
 
 // The first line shown and the first column shown such that the cursor's
@@ -202,7 +221,7 @@ void EditWindow::keepCursorInside(int width, int height) {
 bool EditWindow::moveResize(int newX1, int newY1, int newX2, int newY2) {
   if (newX2 - newX1 < kMinWidth) newX2 = newX1 + kMinWidth;
   if (newY2 - newY1 < kMinHeight) newY2 = newY1 + kMinHeight;
-  keepCursorInside(newX2 - newX1 - 2, newY2 - newY1 - 2);
+  keepCursorInside(newX2 - newX1 - 2 - numberColumnWidth(), newY2 - newY1 - 2);
   return ZoomWindow::moveResize(newX1, newY1, newX2, newY2);
 }
 
@@ -356,6 +375,8 @@ void EditWindow::prefixKey(uint16_t key) {
     // Not Ctrl-A as well: the later letters are taken only as letters, so
     // that no control form (Ctrl-H is Backspace's code) ever means one.
     toggleAutoIndent();
+  } else if (character == 'N') {
+    toggleLineNumbers();
   }
 }
 
@@ -367,6 +388,85 @@ void EditWindow::toggleInsert() {
 void EditWindow::toggleAutoIndent() {
   autoIndent = !autoIndent;
   drawFrame();
+}
+
+// ---- line numbers -------------------------------------------------------------
+
+void EditWindow::toggleLineNumbers() {
+  lineNumbers = !lineNumbers;
+  if (numberDigits < digitsFor(lineCount())) numberDigits = digitsFor(lineCount());
+  placeText(View::x1 + 1, View::y1 + 1, View::x2 - 1, View::y2 - 1);
+  redraw();
+}
+
+bool EditWindow::fitNumbers() {
+  int needed = digitsFor(lineCount());
+  if (needed <= numberDigits) return false;
+  numberDigits = needed;
+  if (!lineNumbers) return false;
+  // Inside an edit as well: only the rectangle and the cursor's cell
+  // change here, and the view is drawn when the edit ends.
+  int16_t row = cursorY;
+  placeText(View::x1 + 1, TextView::y1, TextView::x2, TextView::y2);
+  setCursorPos(static_cast<int>(TextView::x1 + column - leftColumn), row);
+  invalidate();
+  return true;
+}
+
+Line* EditWindow::insertLine(Line* before, Line* after, const char* text, uint32_t size) {
+  Line* line = Editor::insertLine(before, after, text, size);
+  if (line != nullptr) fitNumbers();
+  return line;
+}
+
+// A read goes on without insertLine: the column widens as the lines come,
+// and the window shown while its file is read shows the narrower text.
+void EditWindow::partLoaded(uint64_t done, uint64_t size) {
+  Editor::partLoaded(done, size);
+  if (fitNumbers() && (flags & kViewShown)) redraw();
+}
+
+int EditWindow::draw() {
+  // The last line of a read comes in after the last partLoaded.
+  fitNumbers();
+  int drawn = Editor::draw();
+  if (!drawingIsHeld()) drawLineNumbers();
+  return drawn;
+}
+
+// Each row's line number, right-aligned, and a blank after it; the rows
+// below the text blank; in the frame's colour, active or not. The digits
+// are written once and counted up from row to row: this runs at every
+// redraw, and printf for each row would cost a tenth of a typed key.
+void EditWindow::drawLineNumbers() {
+  if (!lineNumbers) return;
+  int left = View::x1 + 1;
+  int right = TextView::x1 - 1;
+  setTextAttr(frameAttr);
+  char cells[kMaxNumberDigits + 2];
+  int count = numberDigits + 1;
+  std::memset(cells, ' ', static_cast<size_t>(count));
+  cells[count] = 0;
+  if (top != nullptr) {
+    int at = numberDigits - 1;
+    for (int32_t shown = lineNumberOf(top) + 1; shown > 0 && at >= 0; shown /= 10) {
+      cells[at--] = static_cast<char>('0' + shown % 10);
+    }
+  }
+  Line* line = top;
+  for (int row = TextView::y1; row <= TextView::y2; ++row) {
+    if (line == nullptr) {
+      std::memset(cells, ' ', static_cast<size_t>(count));
+      writeString(left, row, right, cells);
+      continue;
+    }
+    writeString(left, row, right, cells);
+    line = line->next;
+    // The next line's number: the last digit up by one, carried leftwards.
+    int at = numberDigits - 1;
+    while (at >= 0 && cells[at] == '9') cells[at--] = '0';
+    if (at >= 0) cells[at] = cells[at] == ' ' ? '1' : static_cast<char>(cells[at] + 1);
+  }
 }
 
 void EditWindow::togglePosition() {
@@ -400,6 +500,7 @@ void EditWindow::drawFrameNow() {
   if (autoIndent) drawAutoIndent();
   if (!insertMode) drawTypeover();
   if (windowRing.positionDisplay) drawPosition();
+  drawLineNumbers();
   showCursor();
 }
 

@@ -25,7 +25,7 @@ inline constexpr char kBlockHint[] =
     "|B| Begin |E| End |H| Hide |V| Move |C| Copy |D| Delete |U/I| (Un)indent |T| Extract |G| Paste";
 inline constexpr char kViewHint[] =
     "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll"
-    "\t|A| Indent";
+    "\t|A| Indent\t|N| Numbers";
 
 // Said on the status line when a view-only window is asked for a change.
 inline constexpr char kViewOnlyMessage[] = "View only: this text cannot be changed";
@@ -33,6 +33,10 @@ inline constexpr char kViewOnlyMessage[] = "View only: this text cannot be chang
 // place, and of auto-indent, left of that one's.
 inline constexpr char kViewOnlyMark[] = "[View]";
 inline constexpr char kAutoIndentMark[] = "[Indent]";
+// The fewest digits the column of line numbers has, and the most a line
+// number can need.
+constexpr int kMinNumberDigits = 4;
+constexpr int kMaxNumberDigits = 10;
 inline constexpr char kCannotReadInclude[] = "Sorry, I could not read that file";
 // A file bigger than the memory the program can still get, refused unread.
 inline constexpr char kFileTooBigMessage[] = "File too big for the memory left";
@@ -173,6 +177,18 @@ class EditWindow : public Editor, public ZoomWindow {
   virtual void drawAutoIndent();
   // Ctrl-T A: auto-indent on or off in this window.
   virtual void toggleAutoIndent();
+  // Ctrl-T N: the column of line numbers on or off in this window. The
+  // column stands inside the frame's left side, the text's rectangle
+  // beside it, so every column of the text is what it is without it.
+  virtual void toggleLineNumbers();
+  // The cells the column takes, the blank after its digits included; 0
+  // while it is hidden.
+  int numberColumnWidth() const { return lineNumbers ? numberDigits + 1 : 0; }
+  // The text, then the line numbers of its rows.
+  int draw() override;
+  // A line more may need a digit more.
+  Line* insertLine(Line* before, Line* after, const char* text, uint32_t size) override;
+  void partLoaded(uint64_t done, uint64_t size) override;
   // The lines F1 shows first about this text's own settings, or null.
   virtual const char* settingsHelp() const { return nullptr; }
   // Nothing: the text view paints the interior.
@@ -218,10 +234,22 @@ class EditWindow : public Editor, public ZoomWindow {
   char titleText[shortPathSize(kWindowTitleSize)] = {};  // fileName shortened; title points here
   int positionWidth = 0;                                 // cells the last position text covered
   bool viewOnly = false;                                 // the text may not be changed here
+  bool lineNumbers = false;                              // the column of line numbers shows
+  // Digits of the column: what the last line's number needs, at least
+  // kMinNumberDigits. It only grows while the window is open, so the text
+  // does not shift back and forth as lines come and go.
+  int numberDigits = kMinNumberDigits;
 
  private:
   void copyToTerminal();
   void reportNothingFound();
+  // The text's rectangle inside the frame, right of the column of line
+  // numbers while it shows.
+  void placeText(int left, int topRow, int right, int bottomRow);
+  // Widens the column when the text's line count needs another digit; true
+  // when the text's rectangle narrowed (the view wants drawing).
+  bool fitNumbers();
+  void drawLineNumbers();
   // True, after saying so, when the window is view-only.
   bool refusesChange();
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -118,7 +119,7 @@ LineColumns::Entry* LineColumns::entryFor(const Line* line, bool utf8) {
     widths = widthGeneration();
   }
   Entry* chosen = nullptr;
-  for (Entry& entry : entries) {
+  for (Entry& entry : table()) {
     if (entry.line == line) {
       chosen = &entry;
       break;
@@ -126,17 +127,19 @@ LineColumns::Entry* LineColumns::entryFor(const Line* line, bool utf8) {
   }
   if (chosen == nullptr) {
     chosen = &entries[0];
-    for (Entry& entry : entries) {
+    for (Entry& entry : table()) {
       if (entry.used < chosen->used) chosen = &entry;
     }
     chosen->line = line;
     chosen->length = length;
     chosen->utf8 = utf8;
     reset(*chosen);
+    ++buildCount;
   } else if (chosen->utf8 != utf8 || chosen->length != length) {
     chosen->length = length;
     chosen->utf8 = utf8;
     reset(*chosen);
+    ++buildCount;
   }
   chosen->used = ++clock;
   return chosen->count > 0 ? chosen : nullptr;
@@ -175,7 +178,7 @@ LineColumns::Checkpoint LineColumns::atColumn(const Line* line, int64_t column, 
 }
 
 const Line* LineColumns::lineOf(const char* text) const {
-  for (const Entry& entry : entries) {
+  for (const Entry& entry : table()) {
     if (entry.line != nullptr && entry.line->text == text) return entry.line;
   }
   return nullptr;
@@ -184,7 +187,7 @@ const Line* LineColumns::lineOf(const char* text) const {
 void LineColumns::replaced(const Line* line, const Line* fresh, uint32_t offset, uint32_t removed,
                            uint32_t inserted) {
   Entry* entry = nullptr;
-  for (Entry& candidate : entries) {
+  for (Entry& candidate : table()) {
     if (candidate.line == line) entry = &candidate;
   }
   if (entry == nullptr) return;
@@ -245,7 +248,7 @@ void LineColumns::replaced(const Line* line, const Line* fresh, uint32_t offset,
 }
 
 void LineColumns::removed(const Line* line) {
-  for (Entry& entry : entries) {
+  for (Entry& entry : table()) {
     if (entry.line == line) {
       std::free(entry.points);
       entry = Entry{};
@@ -254,8 +257,32 @@ void LineColumns::removed(const Line* line) {
 }
 
 void LineColumns::clear() {
-  for (Entry& entry : entries) {
+  for (Entry& entry : table()) {
     std::free(entry.points);
     entry = Entry{};
   }
+}
+
+LineColumns::~LineColumns() {
+  clear();
+  if (entries != few) delete[] entries;
+}
+
+void LineColumns::reserve(uint32_t lines) {
+  if (lines > kMostLines) lines = kMostLines;
+  if (lines <= entryCount) return;
+  // Grown by half again at least, so that a window grown row by row does not
+  // copy the table on each.
+  uint32_t grown = entryCount + entryCount / 2;
+  if (grown < lines) grown = lines;
+  if (grown > kMostLines) grown = kMostLines;
+  Entry* larger = new (std::nothrow) Entry[grown];
+  if (larger == nullptr) return;
+  for (uint32_t i = 0; i < entryCount; ++i) {
+    larger[i] = entries[i];
+    entries[i] = Entry{};
+  }
+  if (entries != few) delete[] entries;
+  entries = larger;
+  entryCount = grown;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "text/Line.h"
 
@@ -43,11 +44,13 @@ void passColumns(const char* text, int32_t length, int32_t& index, int64_t& colu
 // indexed line (replaced) shifts the checkpoints after the changed span by
 // what it changed and walks only the span and its neighbourhood.
 //
-// A few lines are indexed at once (the cursor line, the block's ends, the
-// lines drawn); the least recently used gives way. The owner tells of every
-// replacement and deletion of a line it asked about and of clear, so that no
-// entry outlives its line. Memory for checkpoints that cannot be had is done
-// without: the answers stay exact, only the walks get longer.
+// As many lines are indexed at once as the owner keeps room for (the rows it
+// draws, the cursor line and the block's ends), at most kMostLines; the
+// least recently used gives way. The owner tells of every replacement and
+// deletion of a line it asked about and of clear, so that no entry outlives
+// its line. Memory for checkpoints or entries that cannot be had is done
+// without: the answers stay exact, only the walks get longer. A line's
+// checkpoints take 16 bytes for each kSpacing bytes of it.
 class LineColumns {
  public:
   static constexpr uint32_t kIndexedFrom = 64 * 1024;
@@ -58,8 +61,12 @@ class LineColumns {
     int64_t column;
   };
 
+  // The fewest lines kept at once, and the most.
+  static constexpr uint32_t kFewestLines = 4;
+  static constexpr uint32_t kMostLines = 256;
+
   LineColumns() = default;
-  ~LineColumns() { clear(); }
+  ~LineColumns();
   // The cells of a tab in this text; set before the first question.
   int tabWidth = kTabWidth;
   LineColumns(const LineColumns&) = delete;
@@ -78,6 +85,15 @@ class LineColumns {
   void removed(const Line* line);
   void clear();
 
+  // Keeps room for the checkpoints of `lines` lines at once (up to
+  // kMostLines), so that as many long lines asked about in turn keep theirs.
+  void reserve(uint32_t lines);
+  uint32_t room() const { return entryCount; }
+  // How many times checkpoints were begun from a line's start: for a line
+  // not indexed before or no longer, or one whose length or character set
+  // changed behind the owner's back.
+  uint64_t builds() const { return buildCount; }
+
  private:
   struct Entry {
     const Line* line = nullptr;
@@ -89,10 +105,11 @@ class LineColumns {
     uint32_t count = 0;
     uint32_t capacity = 0;
   };
-  static constexpr int kEntries = 4;
   // The character widths the checkpoints were made with (widthGeneration).
   uint32_t widths = 0;
 
+  std::span<Entry> table() { return {entries, entryCount}; }
+  std::span<const Entry> table() const { return {entries, entryCount}; }
   Entry* entryFor(const Line* line, bool utf8);
   static void reset(Entry& entry);
   static void add(Entry& entry, int32_t index, int64_t column);
@@ -100,6 +117,10 @@ class LineColumns {
   // index and at or after column, or the line ends.
   void extend(Entry& entry, int32_t index, int64_t column);
 
-  Entry entries[kEntries];
+  // entryCount entries: the few built in, or a larger table on the heap.
+  Entry few[kFewestLines];
+  Entry* entries = few;
+  uint32_t entryCount = kFewestLines;
   uint64_t clock = 0;
+  uint64_t buildCount = 0;
 };

@@ -368,6 +368,9 @@ int TextView::draw() {
     return 1;
   }
   applyColour();
+  // Every long line shown keeps its checkpoints from one draw to the next,
+  // and so do the cursor line and the block's ends when they are elsewhere.
+  columns.reserve(static_cast<uint32_t>(y2 - y1 + 1) + 3);
   drawLine = top;
   int row = y1;
   int64_t lastVisible = leftColumn + (x2 - x1);
@@ -815,20 +818,37 @@ int TextView::wordLeft() {
     if (!lineUp()) return 0;
     return lineEnd();
   }
-  // The start of the last word that begins before the cursor, found from
-  // the line's start: a character's start is known only from those before
-  // it.
+  // The start of the last word that begins before the cursor. A character's
+  // start is known only from those before it, so the walk begins at a column
+  // checkpoint (each lies where a character begins): the last one before the
+  // cursor, then an earlier one as long as no word begins after the one the
+  // walk began at. Whether that one begins a word is known only from the
+  // character before it, which the next walk back ends with.
   bool utf8 = charSet == CharSet::kUtf8;
-  int wordStart = 0;
-  bool previousWord = false;
-  for (int p = 0; p < at;) {
-    bool word = false;
-    int bytes = characterAt(text, length, p, utf8, word);
-    if (word && !previousWord) wordStart = p;
-    previousWord = word;
-    p += bytes;
+  int32_t to = at;
+  bool wordAtTo = false;  // whether the character at `to` belongs to a word, when to < at
+  for (;;) {
+    int32_t from = columns.atIndex(current, to - 1, utf8).index;
+    int32_t wordStart = -1;
+    bool firstWord = false;
+    bool previousWord = false;
+    for (int32_t p = from; p < to;) {
+      bool word = false;
+      int bytes = characterAt(text, length, p, utf8, word);
+      if (p == from) {
+        firstWord = word;
+      } else if (word && !previousWord) {
+        wordStart = p;
+      }
+      previousWord = word;
+      p += bytes;
+    }
+    if (to < at && wordAtTo && !previousWord) return goToIndex(to);
+    if (wordStart >= 0) return goToIndex(wordStart);
+    if (from == 0) return goToIndex(0);
+    wordAtTo = firstWord;
+    to = from;
   }
-  return goToIndex(wordStart);
 }
 
 // ---- keys -------------------------------------------------------------------

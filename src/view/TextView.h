@@ -98,6 +98,8 @@ class TextView : public FileBuffer {
   // a few kilobytes; a text that is no line walks from its start.
   virtual int32_t indexAtColumn(const char* text, int64_t displayColumn, int32_t length = -1);
   int32_t indexAtColumn(const Line* line, int64_t displayColumn);
+  // The checkpoints kept, for the tests to see what they cost.
+  const LineColumns& lineColumns() const { return columns; }
   virtual int32_t cursorIndex();
   virtual void setColour(uint8_t attribute);
   virtual int toggleScrollMode();
@@ -215,6 +217,7 @@ class TextView : public FileBuffer {
   // the loop ends: only their last picture could ever be seen.
   void holdDrawing();
   void releaseDrawing();
+  bool drawingIsHeld() const { return drawingHeld != 0; }
 
   int32_t lineNumber = 0;  // 0-based number of current
   // Cells of a tab, 1 to kMaxTabWidth; set (setTabWidth) before the view is

@@ -59,6 +59,7 @@ constexpr KeyRow kViewRows[] = {
     {"L", "go to a line (its number)"},       {"D", "position display on or off"},
     {"I", "include a file at the cursor"},    {"K", "insert or typeover"},
     {"G", "half-window scrolling on or off"}, {"A", "auto-indent on or off"},
+    {"N", "line numbers on or off"},
 };
 
 constexpr KeyRow kDialogRows[] = {

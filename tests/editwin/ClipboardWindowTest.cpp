@@ -128,6 +128,22 @@ TEST_F(ClipboardWindowTest, ShowingAgainShowsTheSameCursor) {
   EXPECT_EQ(text(desktopBottom(), 2, 13), "(00002::002)");
 }
 
+// The clipboard has its column of line numbers as every window has, its
+// own, kept while it is hidden as its text and cursor are.
+TEST_F(ClipboardWindowTest, KeepsItsLineNumbersWhileHidden) {
+  EditWindow* w = openWindow("a.txt", {"one"});
+  ASSERT_EQ(showClipboard(), 1);
+  typeText("abc");
+  keys({kCtrlT, printableKey('n')});
+  EXPECT_TRUE(clip->lineNumbers);
+  EXPECT_FALSE(w->lineNumbers);
+  send(evWindow, wvCloseRequest, clip->self);
+  ASSERT_EQ(showClipboard(), 1);
+  EXPECT_TRUE(clip->lineNumbers);
+  EXPECT_EQ(text(clip->TextView::y1, clip->View::x1 + 1, clip->View::x1 + 8), "   1 abc");
+  EXPECT_EQ(console.cursorColumn(), clip->View::x1 + 9);
+}
+
 TEST_F(ClipboardWindowTest, ShowingWhileShownBringsItToTheFront) {
   ASSERT_EQ(showClipboard(), 1);
   EditWindow* w = openWindow("a.txt");

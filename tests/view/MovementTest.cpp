@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,78 @@ TEST_F(MovementTest, MovesInAUtf8TextStopWhereACharacterBegins) {
       {"a move between forgets the column", {kDown, kRight, kLeft, kDown}, {2, 0, 3, 0}, {4, 1, 1, 0}},
   };
   run(cases, std::size(cases));
+}
+
+// Ctrl-Left on a long line walks back from its column checkpoints, and
+// lands where a walk from the line's start lands: at the start of the last
+// word that begins before the cursor. The line's words and gaps run from a
+// character to several times the checkpoints' spacing, so that words and
+// gaps cross one checkpoint or many, and hold wide characters, letters with
+// marks and characters of several bytes; the cursor is put at every
+// character near the runs' ends and at a spread of others.
+TEST_F(MovementTest, WordLeftOnALongLineLandsWhereAWalkFromItsStartLands) {
+  struct Piece {
+    const char* bytes;
+    bool word;
+    bool ascii;
+  };
+  const Piece pieces[] = {
+      {"a", true, true},
+      {"Z", true, true},
+      {"7", true, true},
+      {"_", true, true},
+      {"\xC3\xA9", true, false},
+      {"e\xCC\x81", true, false},
+      {"\xE4\xB8\xAD", true, false},
+      {" ", false, true},
+      {"\t", false, true},
+      {".", false, true},
+      {"\xE2\x80\x94", false, false},
+      {"\xF0\x9F\x98\x80", false, false},
+  };
+  // The bytes of a run: 1 to 3 characters, a few dozen, or 5,000 to 20,000.
+  const int runLengths[] = {1, 2, 3, 40, 5000, 1, 12000, 2, 20000, 7};
+  for (bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8" : "PC");
+    std::mt19937 random(5);
+    std::string line;
+    std::vector<int32_t> wordStarts;    // where each word begins
+    std::vector<int32_t> characters;    // where each character begins
+    std::vector<std::size_t> nearEnds;  // characters' numbers at the runs' ends
+    for (int run = 0; line.size() < 200000; ++run) {
+      bool word = run % 2 == 0;
+      std::size_t target =
+          line.size() + static_cast<std::size_t>(runLengths[random() % std::size(runLengths)]);
+      if (word) wordStarts.push_back(static_cast<int32_t>(line.size()));
+      nearEnds.push_back(characters.size());
+      while (line.size() < target) {
+        const Piece& piece = pieces[random() % std::size(pieces)];
+        if (piece.word != word || (!utf8 && !piece.ascii)) continue;
+        characters.push_back(static_cast<int32_t>(line.size()));
+        line += piece.bytes;
+      }
+    }
+    characters.push_back(static_cast<int32_t>(line.size()));
+    TextView longView;
+    fill(longView, {line.c_str()});
+    longView.charSet = utf8 ? CharSet::kUtf8 : CharSet::kPc;
+    std::vector<std::size_t> probes;
+    for (std::size_t end : nearEnds) {
+      for (std::size_t k = end > 2 ? end - 2 : 0; k <= end + 2 && k < characters.size(); ++k)
+        probes.push_back(k);
+    }
+    for (std::size_t k = 1; k < characters.size(); k += 61) probes.push_back(k);
+    probes.push_back(characters.size() - 1);
+    for (std::size_t k : probes) {
+      int32_t at = characters[k];
+      if (at == 0) continue;
+      auto after = std::lower_bound(wordStarts.begin(), wordStarts.end(), at);
+      int32_t expected = after == wordStarts.begin() ? 0 : *(after - 1);
+      ASSERT_EQ(longView.goToIndex(at), 1);
+      longView.wordLeft();
+      ASSERT_EQ(longView.cursorIndex(), expected) << "from byte " << at;
+    }
+  }
 }
 
 TEST_F(MovementTest, CharacterMovesJumpOverTabs) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "LineTexts.h"
 #include "ViewFixture.h"
@@ -208,6 +210,56 @@ TEST_F(TextViewTest, DrawShowsTheEndOfALineAtTheLimit) {
   view.leftColumn = 4;
   view.draw();
   EXPECT_EQ(cells(0, 1, 9, 2), line.substr(4, 10) + "\n    x     ");
+}
+
+// A window full of long lines scrolled right keeps every line's column
+// checkpoints from one draw to the next: the first draw makes them, and the
+// draws after it, at other columns too, make none again.
+TEST_F(TextViewTest, AWindowOfLongLinesScrolledRightKeepsTheirCheckpoints) {
+  constexpr int kRows = 20;
+  constexpr int kLength = 70000;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kRows; ++i) {
+    // Each tenth column's number, then dots.
+    std::string line;
+    char block[11];
+    for (int at = 0; at < kLength; at += 10) {
+      std::snprintf(block, sizeof block, "%05d.....", at);
+      line += block;
+    }
+    line[0] = static_cast<char>('A' + i);
+    lines.push_back(line);
+    view.appendString(line.c_str());
+  }
+  view.setBounds(0, 1, 9, kRows);
+  view.setColour(kText);
+  view.reset();
+  view.charSet = CharSet::kUtf8;
+  view.leftColumn = 60000;
+  view.draw();
+  EXPECT_EQ(view.lineColumns().builds(), static_cast<uint64_t>(kRows));
+  EXPECT_EQ(cells(0, 1, 9, 1), "60000.....");
+  EXPECT_EQ(cells(0, kRows, 9, kRows), "60000.....");
+  for (int64_t left : {60000, 30005, 69995}) {
+    view.leftColumn = left;
+    view.draw();
+    std::string shown = lines[2].substr(static_cast<std::size_t>(left), 10);
+    shown.resize(10, ' ');
+    EXPECT_EQ(cells(0, 3, 9, 3), shown) << "scrolled to " << left;
+  }
+  EXPECT_EQ(view.lineColumns().builds(), static_cast<uint64_t>(kRows));
+}
+
+// The table of indexed lines grows to what is asked, up to its most.
+TEST(LineColumnsTest, TheTableGrowsToTheRoomAskedForUpToItsMost) {
+  LineColumns columns;
+  EXPECT_EQ(columns.room(), LineColumns::kFewestLines);
+  columns.reserve(2);
+  EXPECT_EQ(columns.room(), LineColumns::kFewestLines);
+  columns.reserve(30);
+  EXPECT_EQ(columns.room(), 30u);
+  columns.reserve(100000);
+  EXPECT_EQ(columns.room(), LineColumns::kMostLines);
 }
 
 TEST_F(TextViewTest, AnEmptyViewDrawsBlanksInItsColour) {
