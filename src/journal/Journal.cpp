@@ -106,6 +106,7 @@ void Journal::detach() {
 
 void Journal::setBase(const journal::Header& base) {
   closeFile(true);
+  numberedLine = nullptr;
   header = base;
   header.pid = static_cast<uint32_t>(getpid());
   header.window = window;
@@ -325,6 +326,7 @@ void Journal::replaceWatched(const Line* old, Line* fresh) {
 }
 
 void Journal::lineInserted(LineBuffer& buffer, Line* line) {
+  numberedLine = nullptr;
   if (!ready()) return;
   noteHistoryClears();
   int32_t number = buffer.lineNumberOf(line);
@@ -347,8 +349,13 @@ void Journal::lineReplaced(LineBuffer& buffer, const Line* old, Line* fresh, uin
   if (!ready()) return;
   noteHistoryClears();
   checkWatched();
+  // A run of typing replaces one line again and again: its number is known
+  // from the last replacement while no line came or went since.
+  int32_t number = old == numberedLine ? lineNumber : buffer.lineNumberOf(fresh);
+  numberedLine = fresh;
+  lineNumber = number;
   beginRecord(RecordType::kReplace);
-  records.put32(static_cast<uint32_t>(buffer.lineNumberOf(fresh)));
+  records.put32(static_cast<uint32_t>(number));
   records.put32(offset);
   records.put32(removed);
   records.put8(static_cast<uint8_t>(lineEndOf(fresh)));
@@ -360,6 +367,7 @@ void Journal::lineReplaced(LineBuffer& buffer, const Line* old, Line* fresh, uin
 }
 
 void Journal::lineDeleting(LineBuffer& buffer, Line* line) {
+  numberedLine = nullptr;
   unwatch(line);
   if (!ready()) return;
   noteHistoryClears();
@@ -375,6 +383,7 @@ void Journal::lineDeleting(LineBuffer& buffer, Line* line) {
 // The text was replaced as a whole: its old base no longer leads to it, and
 // its owner gives the new one.
 void Journal::textCleared(LineBuffer&) {
+  numberedLine = nullptr;
   watchedCount = 0;
   discard();
 }
@@ -382,6 +391,7 @@ void Journal::textCleared(LineBuffer&) {
 void Journal::historyStepped(LineBuffer&, bool redo, bool complete) {
   // The step freed and made lines untold: none watched may still exist.
   watchedCount = 0;
+  numberedLine = nullptr;
   if (!ready()) return;
   noteHistoryClears();
   beginRecord(redo ? RecordType::kRedo : RecordType::kUndo);

@@ -141,6 +141,10 @@ class Journal final : public ChangeListener {
   uint64_t historyClears = 0;
   CharSet charSet = CharSet::kUnset;
   LineEnd textLineEnd = LineEnd::kLf;
+  // The line last replaced and its number, while no line came or went
+  // since (null otherwise).
+  const Line* numberedLine = nullptr;
+  int32_t lineNumber = 0;
   Watched watched[kWatchedLines] = {};
   int watchedCount = 0;
   uint64_t written = 0;

@@ -49,7 +49,13 @@ void closeSlot(Slot& slot) {
   slot = Slot();
 }
 
+// The longest a write waited for its flush (from the first write not yet
+// flushed to the end of the flush that took it), for the benchmark.
+Clock::duration worstLag{};
+
 Clock::time_point dueTime(const Slot& slot) {
+  // A new journal's name and header go to the disk at once.
+  if (slot.newName) return slot.dirtySince;
   Clock::time_point due = slot.dirtySince + kInterval;
   Clock::time_point spaced = slot.lastSync + kInterval;
   return due > spaced ? due : spaced;
@@ -82,6 +88,7 @@ void Syncer::run() {
     due->dirty = false;
     bool directory = due->newName;
     due->newName = false;
+    Clock::time_point since = due->dirtySince;
     int fd = due->fd;
     int directoryFd = due->directoryFd;
     lock.unlock();
@@ -90,6 +97,7 @@ void Syncer::run() {
     lock.lock();
     due->busy = false;
     due->lastSync = Clock::now();
+    if (due->lastSync - since > worstLag) worstLag = due->lastSync - since;
     if (due->forgotten) closeSlot(*due);
     synced.notify_all();
   }
@@ -135,7 +143,7 @@ int syncWatch(int fd, int directoryFd) {
     slot.used = true;
     slot.newName = true;
     slot.dirty = true;
-    slot.dirtySince = Clock::now() - kInterval;
+    slot.dirtySince = Clock::now();
     slot.lastSync = Clock::time_point();
     sync->wake.notify_one();
     return i;
@@ -180,6 +188,14 @@ void syncWaitAll() {
     return true;
   });
   --syncer->waiters;
+}
+
+double syncWorstLag(bool reset) {
+  if (syncer == nullptr) return 0;
+  std::lock_guard<std::mutex> guard(syncer->mutex);
+  double lag = std::chrono::duration<double>(worstLag).count();
+  if (reset) worstLag = Clock::duration{};
+  return lag;
 }
 
 void syncStop() {

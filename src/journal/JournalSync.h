@@ -21,5 +21,8 @@ void syncForget(int slot);
 // Waits until every journal written so far is flushed; for tests and for a
 // clean exit, which need not wait otherwise.
 void syncWaitAll();
+// The longest any write waited for its flush so far, in seconds: what a
+// power cut can lose at worst. For the benchmark; reset starts it afresh.
+double syncWorstLag(bool reset);
 // Stops the thread (at exit); it may start again.
 void syncStop();
