@@ -11,6 +11,8 @@ namespace journal {
 
 namespace {
 
+constexpr std::size_t kKeptCapacity = 64 * 1024;
+
 struct CrcTable {
   uint32_t entries[8][256];
   CrcTable() {
@@ -148,11 +150,23 @@ void RecordBuffer::consume(std::size_t count) {
   used -= count;
   closed -= count;
   open = open >= count ? open - count : 0;
+  if (used == 0) release();
 }
 
 void RecordBuffer::reset() {
   used = closed = open = 0;
   broken = false;
+  release();
+}
+
+// A big command's records made the buffer big; once they are out it goes
+// back to its usual size, so that a text costs no more between commands
+// than its small steps need.
+void RecordBuffer::release() {
+  if (used != 0 || capacity <= kKeptCapacity) return;
+  std::free(bytes);
+  bytes = nullptr;
+  capacity = 0;
 }
 
 RecordReader::~RecordReader() { std::free(area); }

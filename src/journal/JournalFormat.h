@@ -110,6 +110,7 @@ class RecordBuffer {
 
  private:
   bool reserve(std::size_t more);
+  void release();
 
   char* bytes = nullptr;
   std::size_t used = 0;
