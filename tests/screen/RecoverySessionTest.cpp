@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -297,6 +298,46 @@ TEST_F(RecoverySessionTest, AFullDiskIsToldOnceAndLosesNoEdit) {
   signal(SIGXFSZ, before);
   EXPECT_EQ(tree.read("a.txt"), "abcone");
   EXPECT_EQ(namesIn(state, ".journal"), std::vector<std::string>{});
+}
+
+// Without a journal, an emergency copy newer than the file is offered, and
+// Yes opens it in a window of its own; with one, the journal's question
+// names the copy and is the only question.
+TEST_F(RecoverySessionTest, AnEmergencyCopyIsOfferedOnceAndOnlyWithoutAJournal) {
+  tree.write("a.txt", "one\ntwo\nthree");
+  tree.write("a.txt.#", "one\nsaved by a signal\n");
+  struct timespec times[2] = {{0, UTIME_NOW}, {1, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, tree.path("a.txt").c_str(), times, 0), 0);  // the file is older
+  {
+    ScreenSession session;
+    session.journalDirectory = state;
+    session.then([&] {
+      EXPECT_TRUE(shows(session, "An emergency copy"));
+      session.console.pushKey(printableKey('y'));
+    });
+    session.then([] {});
+    session.then([&] {
+      ASSERT_NE(window(), nullptr);
+      EXPECT_EQ(lineTexts(*window()), (std::vector<std::string>{"one", "saved by a signal", ""}));
+    });
+    closeAll(session);
+    session.run({tree.path("a.txt")});
+  }
+  std::string copy = tree.read("a.txt.#");
+  unlink(tree.path("a.txt.#").c_str());
+  killedEdit();
+  tree.write("a.txt.#", copy);
+  ScreenSession session;
+  session.journalDirectory = state;
+  session.then([] {});
+  session.then([&] {
+    EXPECT_TRUE(shows(session, "Recover them?"));
+    EXPECT_TRUE(shows(session, "An emergency copy"));
+    session.console.pushKey(kEsc);
+  });
+  session.then([&] { EXPECT_FALSE(shows(session, "An emergency copy")) << "one question, not two"; });
+  closeAll(session);
+  session.run({tree.path("a.txt")});
 }
 
 }  // namespace
