@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/Progress.h"
 #include "journal/JournalFiles.h"
 #include "journal/JournalSync.h"
 #include "journal/StateDirectory.h"
@@ -195,7 +196,7 @@ bool Journal::ready() {
   slot = syncWatch(fd, directoryFd);
   records.reset();
   records.addHeader(header);
-  if (header.baseIncluded && !addBase(fd)) {
+  if (header.baseIncluded && !addBase(fd, nullptr)) {
     fail();
     return false;
   }
@@ -207,10 +208,11 @@ bool Journal::ready() {
 
 // The base's lines: the text as it is, or the empty text not yet written.
 // A big base goes out to target as it is made; false when a write failed.
-bool Journal::addBase(int target) {
+bool Journal::addBase(int target, ProgressRun* progress) {
   bool whole = true;
   bool open = false;
   std::size_t inRecord = 0;
+  uint64_t done = 0;
   auto line = [&](const char* bytes, uint32_t length, LineEnd end) {
     if (open && inRecord + length > kBaseRecordBytes) {
       records.end();
@@ -226,6 +228,9 @@ bool Journal::addBase(int target) {
     records.put8(static_cast<uint8_t>(end));
     records.put(bytes, length);
     inRecord += length + 5;
+    done += length + 1;
+    // It runs to its end whatever is typed, as a save does.
+    if (progress != nullptr) progress->step(done);
   };
   if (emptyBase) {
     if (emptyBaseLines > 0) line("", 0, LineEnd::kNothing);
@@ -479,7 +484,10 @@ bool Journal::compact() {
   records.addHeader(base);
   emptyBase = false;
   written = sizeof journal::kMagic;
-  bool whole = addBase(freshFd);
+  uint64_t size = 0;
+  for (Line* line = text->first; line != nullptr; line = line->next) size += lineLength(line) + 1;
+  ProgressRun progress(size);
+  bool whole = addBase(freshFd, &progress);
   records.begin(RecordType::kCommit, 0);
   records.put8(0);
   records.end();

@@ -7,6 +7,7 @@
 #include "text/ChangeListener.h"
 
 class LineBuffer;
+class ProgressRun;
 class UndoHistory;
 
 // The journal of one text: every change of its lines, as its buffer tells
@@ -63,7 +64,8 @@ class Journal final : public ChangeListener {
   // text, and 64 MB more): compact() writes the text as the new base.
   bool needsCompaction() const { return compactionDue; }
   // Writes the whole text as the base of a new file that replaces the
-  // journal; false (the journal then failed) when it cannot.
+  // journal, showing how far it is (long work that runs to its end); false
+  // (the journal then failed) when it cannot.
   bool compact();
 
   // Whether the journal failed since the last call.
@@ -103,7 +105,7 @@ class Journal final : public ChangeListener {
   // false when the journal is off.
   bool ready();
   bool create(char* created, std::size_t size, bool forCompaction, int& createdFd, int& directoryFd);
-  bool addBase(int target);
+  bool addBase(int target, ProgressRun* progress);
   bool writeOut(int target);
   void beginRecord(journal::RecordType type);
   void endRecord();
