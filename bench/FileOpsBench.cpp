@@ -47,10 +47,10 @@ double seconds() {
 }
 
 int usage() {
-  std::fprintf(
-      stderr,
-      "usage: FileOpsBench find|find-blind PATH TEXT [ROUNDS] | regex PATH PATTERN [ROUNDS] | replace PATH WORD WITH | replace-undo PATH "
-      "WORD WITH | save PATH\n");
+  std::fprintf(stderr,
+               "usage: FileOpsBench find|find-blind PATH TEXT [ROUNDS] | regex PATH PATTERN [ROUNDS] | "
+               "replace PATH WORD WITH | replace-undo PATH "
+               "WORD WITH | save PATH\n");
   return 2;
 }
 
@@ -106,34 +106,30 @@ int main(int argc, char** argv) {
       Line* found = editor.current;
       int from = 0;
       int to = 0;
-      while (found->next && editor.findInLines(found->next, 0, argv[3], 0, !blind, 0, found, from, to)) ++count;
+      while (found->next && editor.findInLines(found->next, 0, argv[3], 0, !blind, 0, found, from, to))
+        ++count;
     }
   } else if ((std::strcmp(what, "replace") == 0 || std::strcmp(what, "replace-undo") == 0) && argc == 5) {
-    // The edit window's loop when it replaces without asking, one change of
-    // the history when it is kept.
+    // The edit window's replace-all without asking, one change of the
+    // history when it is kept. The bytes of the lines that hold a match are
+    // counted first, outside the timing.
     bool undo = std::strcmp(what, "replace-undo") == 0;
     if (undo) editor.keepHistory();
     editor.setReplaceText(argv[4]);
     editor.setSearchText(argv[3]);
     editor.setSearchFlags(0);
-    int length = static_cast<int>(std::strlen(argv[4]));
+    if (undo) {
+      int from = 0;
+      int to = 0;
+      Line* found = nullptr;
+      for (Line* line = editor.first; line && editor.findInLines(line, 0, argv[3], 0, 0, 0, found, from, to);
+           line = found->next)
+        replacedBytes += lineLength(found) + 1;
+    }
+    start = seconds();
     editor.beginChange();
     editor.holdDrawing();
-    int32_t counted = -1;
-    for (int found = editor.findAgain(); found;) {
-      if (undo && editor.lineNumber != counted) {
-        counted = editor.lineNumber;
-        replacedBytes += lineLength(editor.current) + 1;
-      }
-      if (editor.replaceMatch()) {
-        ++count;
-        editor.goToIndex(editor.matchStart + length);
-        found = editor.findNext();
-        if (!found) editor.clampColumn();
-      } else {
-        found = editor.findNext();
-      }
-    }
+    if (editor.findAgain()) count = editor.replaceAll();
     editor.releaseDrawing();
     editor.endChange();
     if (undo) {

@@ -1,12 +1,17 @@
-// Drawing texts of three scripts, from the text to the terminal's bytes: a
-// view of the whole desktop drawn and rendered in full. Argument 0 is ASCII, 1 CJK (one wide code point a
-// cell pair), 2 Devanagari (clusters of several code points, held by reference). The bytes each sends are
-// counted beside the time.
+// Texts of three scripts, from the text to the terminal's bytes: a view of
+// the whole desktop drawn and rendered in full, and a character typed before
+// the text of a line (and taken back by Backspace) with the view drawn and
+// only what changed rendered, as the program flushes after every key.
+// Argument 0 is ASCII, 1 CJK (one wide code point a cell pair), 2 Devanagari
+// (clusters of several code points, held by reference). The bytes each sends
+// are counted beside the time.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "editing/Editor.h"
+#include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
 #include "platform/Renderer.h"
 #include "platform/Unicode.h"
@@ -39,10 +44,20 @@ struct Setup {
     for (int i = 0; i < 200; ++i) view.appendString(kLines[script]);
     view.setBounds(0, desktopTop(), rightColumn(), desktopBottom());
     view.top = view.current = view.first;
+    editor.charSet = CharSet::kUtf8;
+    editor.lineLimit = 1000;
+    // Numbered, so that no two rows are alike, as in a real text: the
+    // renderer looks for rows that moved, which rows all alike make costly.
+    for (int i = 0; i < 200; ++i)
+      editor.appendString((std::to_string(100 + i) + " " + kLines[script]).c_str());
+    editor.setBounds(0, desktopTop(), rightColumn(), desktopBottom());
+    editor.reset();
+    editor.insertMode = 1;
   }
   MemoryConsole console;
   Screen* screen;
   TextView view;
+  Editor editor;
   Renderer renderer{true};
   std::string out;
   HardwareCursor cursor{5, desktopTop(), CursorShape::underline};
@@ -51,7 +66,12 @@ struct Setup {
 Setup& setupOf(int script) {
   static Setup* setups[3] = {};
   if (!setups[script]) setups[script] = new Setup(script);
+  // The screen draws into the memory of the console it was last pointed
+  // at, which is the newest setup's until it is pointed again: without
+  // this a setup's views would draw into another's console, and the
+  // renderer, comparing its own, would see no change and send nothing.
   setActiveConsole(&setups[script]->console);
+  screenResized();
   return *setups[script];
 }
 
@@ -68,6 +88,34 @@ void BM_Redraw(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_Redraw)->Arg(0)->Arg(1)->Arg(2);
+
+// The renderer's copy of the terminal is brought to the screen first, so
+// that each key's render sends what that key changed. Both keys of a round
+// are rendered: rendered once after both, the line would be as it was and
+// nothing would be sent.
+void BM_TypedKey(benchmark::State& state) {
+  Setup& s = setupOf(static_cast<int>(state.range(0)));
+  Editor& editor = s.editor;
+  editor.goToLine(editor.first->next, 0);
+  editor.redraw();
+  s.renderer.invalidate();
+  s.out.clear();
+  s.renderer.render(s.console.screenMemory(), s.cursor, s.out, s.console.screenPlane());
+  size_t bytes = 0;
+  int64_t keys = 0;
+  for (auto _ : state) {
+    for (uint16_t key : {printableKey('x'), kBackspace}) {
+      editor.handleKey(key);
+      s.out.clear();
+      s.renderer.render(s.console.screenMemory(), s.cursor, s.out, s.console.screenPlane());
+      bytes += s.out.size();
+      ++keys;
+    }
+  }
+  state.counters["bytes"] = keys > 0 ? static_cast<double>(bytes) / static_cast<double>(keys) : 0.0;
+  state.SetItemsProcessed(keys);
+}
+BENCHMARK(BM_TypedKey)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "app/GlobalObjects.h"
 
+#include "view/SyntaxColouring.h"
+
 GlobalObjects::GlobalObjects() {
   menuBar.emplace();
   clipboard.emplace();
@@ -10,6 +12,9 @@ GlobalObjects::GlobalObjects() {
   screen.emplace();
   mousePoller.emplace();
   keyboardPoller.emplace();
+  syntaxSet.emplace();
+  syntaxSet->loadStandardPlaces();
+  setSyntaxRules(&*syntaxSet);
 }
 
 GlobalObjects::~GlobalObjects() {
@@ -22,4 +27,6 @@ GlobalObjects::~GlobalObjects() {
   screen.reset();
   mousePoller.reset();
   keyboardPoller.reset();
+  setSyntaxRules(nullptr);
+  syntaxSet.reset();
 }

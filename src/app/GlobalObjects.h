@@ -8,6 +8,7 @@
 #include "filedialog/FileDialog.h"
 #include "menus/MenuBar.h"
 #include "screen/Screen.h"
+#include "syntax/SyntaxSet.h"
 #include "windows/ClockView.h"
 
 // The objects that live for the whole run, built in one place in the order
@@ -42,4 +43,7 @@ class GlobalObjects {
   std::optional<Screen> screen;              // 5. display detection
   std::optional<MousePoller> mousePoller;
   std::optional<KeyboardPoller> keyboardPoller;
+  // The syntax rules every view colours by, read from their standard places
+  // (the user's, TIVA's own, nano's) as the program starts.
+  std::optional<SyntaxSet> syntaxSet;
 };

@@ -1157,6 +1157,27 @@ int Editor::pasteBlock() {
   return report(result);
 }
 
+int64_t Editor::replacementBytes(const char* inSet, int64_t size, const char* subject, int32_t matchLength,
+                                 WorkBuffer& expanded, const char*& bytes) {
+  bytes = inSet;
+  if (!(searchFlags & kSearchRegex)) return size;
+  // The groups lie in the line: room for the match a few times over is
+  // asked for first, and more while the expansion does not fit.
+  int64_t room =
+      2 * static_cast<int64_t>(matchLength > 0 ? matchLength : 0) + static_cast<int64_t>(kSearchTextSize);
+  for (size = -1; size < 0; room *= 2) {
+    if (room > static_cast<int64_t>(lineLimit) + 1) room = static_cast<int64_t>(lineLimit) + 1;
+    if (!expanded.reserve(static_cast<size_t>(room))) {
+      postOrDrop(evError, 0, kNotEnoughMemoryMessage);
+      return -2;
+    }
+    size = regex.expand(inSet, subject, expanded.data(), static_cast<int>(room));
+    if (size < 0 && room > static_cast<int64_t>(lineLimit)) break;
+  }
+  bytes = expanded.data();
+  return size;
+}
+
 int Editor::replaceMatch() {
   if (current == nullptr) return 0;
   int32_t length = textLength(current);
@@ -1171,25 +1192,10 @@ int Editor::replaceMatch() {
     return 0;
   }
   inSet[converted] = '\0';
-  const char* inserted = inSet;
-  int64_t size = converted;
   WorkBuffer expanded;
-  if (searchFlags & kSearchRegex) {
-    // The groups lie in the line: room for the match a few times over is
-    // asked for first, and more while the expansion does not fit.
-    int64_t room =
-        2 * static_cast<int64_t>(end > start ? end - start : 0) + static_cast<int64_t>(sizeof inSet);
-    for (size = -1; size < 0; room *= 2) {
-      if (room > static_cast<int64_t>(lineLimit) + 1) room = static_cast<int64_t>(lineLimit) + 1;
-      if (!expanded.reserve(static_cast<size_t>(room))) {
-        postOrDrop(evError, 0, kNotEnoughMemoryMessage);
-        return 0;
-      }
-      size = regex.expand(inSet, current->text, expanded.data(), static_cast<int>(room));
-      if (size < 0 && room > static_cast<int64_t>(lineLimit)) break;
-    }
-    inserted = expanded.data();
-  }
+  const char* inserted = inSet;
+  int64_t size = replacementBytes(inSet, converted, current->text, end - start, expanded, inserted);
+  if (size == -2) return 0;
   if (size < 0 || start < 0 || end < start || length < start || length < end ||
       passes(length, size - (end - start), lineLimit)) {
     postOrDrop(evError, 0, kLineTooLongMessage);
@@ -1206,4 +1212,307 @@ int Editor::replaceMatch() {
   // before it.
   matchLine = replaced;
   return draw();
+}
+
+// The replacement may contain the search text, or be shorter than the match:
+// searching on from where the match ended would find text of the replacement
+// itself or pass over what followed it. So the search goes on just after the
+// replacement, or upwards just before it; where nothing more is found the
+// cursor stands after the replacement.
+int Editor::findAfterReplacement() {
+  int after = matchStart + replacedLength;
+  if (searchFlags & kSearchUpwards) {
+    if (findNext()) return 1;
+    if (current) goToIndex(after);
+    clampColumn();
+    return 0;
+  }
+  if (current) goToIndex(after);
+  if (findNext()) return 1;
+  clampColumn();
+  return 0;
+}
+
+namespace {
+
+// The replacements a replace-all has made in one line and not yet written:
+// the line keeps its text until they go in together, with one replaceSpan.
+// Its bytes [spanStart, consumed) give way to the bytes held, so an offset
+// at or after consumed in the line lies shift() further on in the line as it
+// will be.
+class LineEdits {
+ public:
+  long count() const { return made; }
+  int64_t shift() const { return made == 0 ? 0 : spanStart + static_cast<int64_t>(length) - consumed; }
+  // The match [start, end) of line, which begins at or after consumed, gives
+  // way to size bytes; false, nothing changed, when memory is exhausted.
+  bool add(const Line* line, int32_t start, int32_t end, const char* bytes, int64_t size) {
+    last = {length, spanStart, consumed};
+    if (made == 0) spanStart = consumed = start;
+    if (!append(line->text + consumed, static_cast<size_t>(start - consumed)) ||
+        !append(bytes, static_cast<size_t>(size))) {
+      restore(last);
+      return false;
+    }
+    consumed = end;
+    ++made;
+    return true;
+  }
+  // Takes the last add back; once after each add.
+  void dropLast() {
+    restore(last);
+    --made;
+  }
+  // The line as it will be, terminated, into out with its length; false
+  // when memory is exhausted.
+  bool whole(const Line* line, WorkBuffer& out, int32_t& size) {
+    auto tail = static_cast<size_t>(lineLength(line) - static_cast<uint32_t>(consumed));
+    size_t total = static_cast<size_t>(spanStart) + length + tail;
+    if (!out.reserve(total + 1)) return false;
+    std::memcpy(out.data(), line->text, static_cast<size_t>(spanStart));
+    if (length > 0) std::memcpy(out.data() + spanStart, held.data(), length);
+    std::memcpy(out.data() + spanStart + length, line->text + consumed, tail);
+    out.data()[total] = 0;
+    size = static_cast<int32_t>(total);
+    return true;
+  }
+  // Writes them into the line: the new line, or null (the line as it was)
+  // when memory is exhausted. Nothing is held afterwards either way.
+  Line* write(LineBuffer& text, Line* line) {
+    Line* fresh =
+        text.replaceSpan(line, static_cast<uint32_t>(spanStart), static_cast<uint32_t>(consumed - spanStart),
+                         length > 0 ? held.data() : "", static_cast<uint32_t>(length));
+    restore({0, 0, 0});
+    made = 0;
+    return fresh;
+  }
+
+ private:
+  struct Mark {
+    size_t length;
+    int32_t spanStart;
+    int32_t consumed;
+  };
+  bool append(const char* from, size_t count) {
+    if (count == 0) return true;
+    if (length + count > held.size()) {
+      size_t room = held.size() < 64 ? 64 : held.size();
+      while (room < length + count) room *= 2;
+      if (!held.reserve(room) && !held.reserve(length + count)) return false;
+    }
+    std::memcpy(held.data() + length, from, count);
+    length += count;
+    return true;
+  }
+  void restore(const Mark& mark) {
+    length = mark.length;
+    spanStart = mark.spanStart;
+    consumed = mark.consumed;
+  }
+
+  WorkBuffer held;
+  size_t length = 0;
+  int32_t spanStart = 0;
+  int32_t consumed = 0;
+  long made = 0;
+  Mark last = {0, 0, 0};
+};
+
+}  // namespace
+
+// One match after another as replaceMatch and findAfterReplacement take
+// them, except that the view does not follow: the line in hand and its
+// number are kept, each search goes on from the last match in the line,
+// and a line's replacements go in with one copy of it, once the search has
+// left it. What a search sees is the line as replacing one match at a time
+// would have left it; a plain search after a replacement that ends before
+// an ASCII byte (or anything in a PC text) sees only the unchanged rest, so
+// it looks at the line itself and the line need not be put together. The
+// last match is replaced through replaceMatch, from the view a search
+// leaves, so the run ends where one match at a time would end it.
+long Editor::replaceAll() {
+  if (current == nullptr) return 0;
+  if (searchFlags & kSearchUpwards) return replaceEachMatch();
+  char inSet[sizeof replacement];
+  long converted = replacementInSet(inSet);
+  if (converted < 0) {
+    postOrDrop(evError, 0, kReplacementNotInPcSet);
+    return 0;
+  }
+  inSet[converted] = '\0';
+  // The search text as the search that found the first match took it.
+  char pattern[kSearchTextSize];
+  if (charSet == CharSet::kPc) {
+    long made = utf8ToPc(searchText, strnlen(searchText, sizeof pattern - 1), pattern, PcConversion::kTyped);
+    if (made < 0) return 0;
+    pattern[made] = 0;
+  } else {
+    std::memcpy(pattern, searchText, sizeof pattern);
+  }
+  const bool expression = (searchFlags & kSearchRegex) != 0;
+  const bool utf8 = charSet == CharSet::kUtf8;
+  const int caseSensitive = (searchFlags & kSearchCaseSensitive) != 0;
+  const int wildcards = (searchFlags & kSearchWildcards) != 0;
+
+  Line* line = current;
+  int32_t number = lineNumberOf(line);
+  const int32_t from = number;
+  ProgressRun progress(static_cast<uint64_t>(lineCount() - from));
+  LineEdits edits;
+  WorkBuffer whole;  // the line as it will be, for a search that must see it so
+  WorkBuffer expanded;
+  long replaced = 0;
+  // The line's edits written; false (said) when memory ran out, the line
+  // then as it was.
+  auto write = [&]() {
+    if (edits.count() == 0) return true;
+    long made = edits.count();
+    Line* fresh = edits.write(*this, line);
+    if (fresh == nullptr) {
+      postOrDrop(evError, 0, kNotEnoughMemoryMessage);
+      return false;
+    }
+    replaced += made;
+    line = fresh;
+    return true;
+  };
+  // The match found, by offsets into the line's own text; the text its
+  // groups refer to.
+  int32_t start = matchStart;
+  int32_t end = matchEnd;
+  const char* subject = line->text;
+  bool done = false;
+  for (;;) {
+    int64_t shift = edits.shift();
+    int64_t length = static_cast<int64_t>(lineLength(line)) + shift;
+    const char* bytes = inSet;
+    int64_t size = replacementBytes(inSet, converted, subject, end - start, expanded, bytes);
+    done = size >= 0 && !passes(length, size - (end - start), lineLimit);
+    if (size == -1 || (size >= 0 && !done)) postOrDrop(evError, 0, kLineTooLongMessage);
+    if (done && !edits.add(line, start, end, bytes, size)) {
+      postOrDrop(evError, 0, kNotEnoughMemoryMessage);
+      done = false;
+    }
+    // Where the search goes on, an offset into the line as it stands; -1
+    // for the next line.
+    int64_t at = -1;
+    if (done) {
+      replacedLength = static_cast<int32_t>(size);
+      at = start + shift + size;
+    } else {
+      // A match left as it was: the search goes on from the cursor as the
+      // search that found it left it.
+      int64_t written = write() ? shift : 0;
+      standAtMatch(line, static_cast<int32_t>(start + written), static_cast<int32_t>(end + written), false);
+      at = cursorIndex();
+      if (isLineFull() && at == lineLimit - 1 && matchEnd == lineLimit) at = -1;
+    }
+
+    if (expression) regex.prepare(pattern, caseSensitive != 0, utf8);
+    bool found = false;
+    int64_t shiftNow = edits.shift();
+    int64_t lengthNow = static_cast<int64_t>(lineLength(line)) + shiftNow;
+    if (at >= 0 && at < lengthNow) {
+      const char* text = line->text;
+      auto textLength = static_cast<int32_t>(lineLength(line));
+      int64_t offset = -shiftNow;  // from the line as it stands to text
+      bool direct = edits.count() == 0 ||
+                    (!expression && (!utf8 || static_cast<uint8_t>(line->text[at - shiftNow]) < 0x80));
+      if (!direct) {
+        if (edits.whole(line, whole, textLength)) {
+          text = whole.data();
+          offset = 0;
+          // After a replacement the cursor goes to the column where it ends
+          // and the search on from the character there, which in a UTF-8
+          // text lies past any character of no width that follows it.
+          if (utf8 && static_cast<uint8_t>(text[at]) >= 0x80) {
+            int32_t under =
+                indexAtColumn(text, columnOfIndex(text, static_cast<int32_t>(at), textLength), textLength);
+            at = under < 0 ? textLength : under > at ? under : at;
+          }
+        } else {
+          postOrDrop(evError, 0, kNotEnoughMemoryMessage);
+          text = nullptr;
+        }
+      }
+      // A replacement that leaves a full line ending on the match's old end
+      // leaves the cursor on its last character: the search goes on in the
+      // next line, as it does from there.
+      if (done && lengthNow >= lineLimit && at == lineLimit - 1 && end + shift == lineLimit) text = nullptr;
+      int foundStart = 0;
+      int foundEnd = 0;
+      if (text != nullptr && at + offset < textLength) {
+        auto fromIndex = static_cast<int32_t>(at + offset);
+        found = expression ? regex.find(text, textLength, fromIndex, foundStart, foundEnd)
+                           : findInLine(text, pattern, fromIndex, wildcards, caseSensitive, foundStart,
+                                        foundEnd, textLength, utf8);
+      }
+      if (found) {
+        start = static_cast<int32_t>(foundStart - offset - shiftNow);
+        end = static_cast<int32_t>(foundEnd - offset - shiftNow);
+        subject = text;
+      }
+    }
+    if (!found && line->next != nullptr) {
+      Line* foundLine = nullptr;
+      int foundStart = 0;
+      int foundEnd = 0;
+      found = findInLines(line->next, 0, pattern, 0, caseSensitive, wildcards, foundLine, foundStart,
+                          foundEnd) != 0;
+      if (found) {
+        for (Line* passed = line; passed != foundLine; passed = passed->next) ++number;
+        write();
+        line = foundLine;
+        start = foundStart;
+        end = foundEnd;
+        subject = line->text;
+      }
+    }
+    if (!found) break;
+    if (!progress.step(static_cast<uint64_t>(number - from))) {
+      // Esc: the match found stays as it is, the cursor on it.
+      int64_t pending = edits.shift();
+      int64_t written = write() ? pending : 0;
+      standAtMatch(line, static_cast<int32_t>(start + written), static_cast<int32_t>(end + written), true);
+      return replaced;
+    }
+  }
+  if (done) {
+    // The last match goes in through replaceMatch, from where the search
+    // that found it left the view.
+    edits.dropLast();
+    int64_t pending = edits.shift();
+    int64_t written = write() ? pending : 0;
+    standAtMatch(line, static_cast<int32_t>(start + written), static_cast<int32_t>(end + written), true);
+    // Its groups, which the searches since have overwritten.
+    int foundStart = 0;
+    int foundEnd = 0;
+    if (expression)
+      static_cast<void>(
+          regex.find(line->text, static_cast<int>(lineLength(line)), matchStart, foundStart, foundEnd));
+    if (replaceMatch()) {
+      ++replaced;
+      goToIndex(matchStart + replacedLength);
+      clampColumn();
+    }
+  } else {
+    standAtMatch(line, matchStart, matchEnd, true);
+  }
+  searchError = expression && regex.failed() ? regex.error() : nullptr;
+  return replaced;
+}
+
+long Editor::replaceEachMatch() {
+  long replaced = 0;
+  bool upwards = (searchFlags & kSearchUpwards) != 0;
+  int32_t from = lineNumberOf(current);
+  ProgressRun progress(static_cast<uint64_t>(upwards ? from + 1 : lineCount() - from));
+  for (;;) {
+    int done = replaceMatch();
+    if (done) ++replaced;
+    if (!(done ? findAfterReplacement() : findNext())) break;
+    int32_t at = lineNumberOf(current);
+    if (!progress.step(static_cast<uint64_t>(upwards ? from - at : at - from))) break;
+  }
+  return replaced;
 }

@@ -10,6 +10,7 @@
 
 class LineBuffer;
 struct Line;
+class WorkBuffer;
 
 // A block view whose text can be edited: typing and typeover, line breaks and
 // joins, deleting and restoring whole lines, and the block commands. Every
@@ -91,6 +92,17 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // takes the PC characters it names, and refuses it with its message,
   // changing nothing, when the PC set lacks one.
   virtual int replaceMatch();
+  // After a replacement: searches on just after the replacement text (or,
+  // upwards, before it); 1 when a match was found.
+  int findAfterReplacement();
+  // The last match replaced and every match after it (before it, upwards),
+  // without asking: what replaceMatch and findAfterReplacement would do one
+  // match at a time, a refused replacement skipped with its message, and
+  // the view left as they would leave it. A long run shows how far through
+  // the text it is and stops at Esc, which leaves the cursor on the next
+  // match, unreplaced. The number of matches replaced. Drawing is for the
+  // caller to hold.
+  virtual long replaceAll();
   // The replacement as this text takes it into out (room for its length):
   // its length, or -1 when a PC text cannot hold it.
   long replacementInSet(char* out);
@@ -217,6 +229,15 @@ class Editor : public BlockView, public UndoHistory::Owner {
   void revealCursor();
   int stepHistory(bool forward);
   int report(BlockResult result);
+  // The bytes that take the place of a match of matchLength bytes: inSet
+  // (the replacement in this text's set, size bytes and a terminator), or
+  // for an expression its expansion with the groups of the last match, in
+  // subject, made in expanded. Their count with bytes set; -1 when the
+  // expansion is longer than a line may be, -2 (said) when memory ran out.
+  int64_t replacementBytes(const char* inSet, int64_t size, const char* subject, int32_t matchLength,
+                           WorkBuffer& expanded, const char*& bytes);
+  // replaceAll one match at a time, for an upward run.
+  long replaceEachMatch();
 };
 
 // The program's one clipboard, which cut, extract and paste reach directly.

@@ -377,7 +377,14 @@ void EditWindow::prefixKey(uint16_t key) {
     toggleAutoIndent();
   } else if (character == 'N') {
     toggleLineNumbers();
+  } else if (character == 'H') {
+    toggleColour();
   }
+}
+
+void EditWindow::toggleColour() {
+  syntaxColouring.setEnabled(!syntaxColouring.enabled());
+  invalidate();
 }
 
 void EditWindow::toggleInsert() {
@@ -604,6 +611,12 @@ void EditWindow::handleEvent() {
     case evMouseWheel:
       mouseWheel();
       break;
+    case evNothing:
+      // Esc left the states of the lines shown unknown: they are found
+      // while the program waits, a part at a time, and the view coloured
+      // once they are.
+      if (syntaxColouring.searching() && syntaxColouring.findMore(*this, kIdleSyntaxLines)) redraw();
+      break;
     case evCut:
       if (forMe) {
         cutBlock();
@@ -688,6 +701,8 @@ int EditWindow::pasteBlock() { return refusesChange() ? 0 : Editor::pasteBlock()
 
 int EditWindow::replaceMatch() { return refusesChange() ? 0 : Editor::replaceMatch(); }
 
+long EditWindow::replaceAll() { return refusesChange() ? 0 : Editor::replaceAll(); }
+
 int EditWindow::insertText(const char* text, size_t size) {
   return refusesChange() ? 0 : Editor::insertText(text, size);
 }
@@ -743,25 +758,10 @@ void EditWindow::askReplace() {
                 {.centreRow = questionRow(TextView::cursorY)});
     return;
   }
-  // Every further match is replaced; a refused replacement (a line that
-  // would grow too long) is skipped and the search goes on after it. The
-  // view is drawn once at the end rather than after each replacement. A
-  // long run shows how far through the text it is and stops at Esc, keeping
-  // what it replaced.
+  // Every further match is replaced; the view is drawn once at the end
+  // rather than after each replacement.
   holdDrawing();
-  long replaced = 0;
-  {
-    bool upwards = (searchFlags & kSearchUpwards) != 0;
-    int32_t from = lineNumberOf(current);
-    ProgressRun progress(static_cast<uint64_t>(upwards ? from + 1 : lineCount() - from));
-    for (;;) {
-      int done = replaceMatch();
-      if (done) ++replaced;
-      if (!(done ? findAfterReplacement() : findNext())) break;
-      int32_t at = lineNumberOf(current);
-      if (!progress.step(static_cast<uint64_t>(upwards ? from - at : at - from))) break;
-    }
-  }
+  long replaced = replaceAll();
   // Only the end is shown: the window stands as a jump to the cursor would
   // leave it, not scrolled sideways by the long lines passed on the way.
   if (leftColumn > 0 && column <= TextView::x2 - TextView::x1) {
@@ -787,25 +787,6 @@ void EditWindow::continueReplace(Answer answer) {
     askReplace();
   }
   endChange();
-}
-
-// The replacement may contain the search text, or be shorter than the match:
-// searching on from where the match ended would find text of the replacement
-// itself or pass over what followed it. So the search goes on just after the
-// replacement, or upwards just before it; where nothing more is found the
-// cursor stands after the replacement.
-int EditWindow::findAfterReplacement() {
-  int after = matchStart + replacedLength;
-  if (searchFlags & kSearchUpwards) {
-    if (findNext()) return 1;
-    if (current) goToIndex(after);
-    clampColumn();
-    return 0;
-  }
-  if (current) goToIndex(after);
-  if (findNext()) return 1;
-  clampColumn();
-  return 0;
 }
 
 // An expression that cannot run is an error; a search that ran and found

@@ -25,7 +25,10 @@ inline constexpr char kBlockHint[] =
     "|B| Begin |E| End |H| Hide |V| Move |C| Copy |D| Delete |U/I| (Un)indent |T| Extract |G| Paste";
 inline constexpr char kViewHint[] =
     "|F| Find |R| Find/Repl |D| Pos |I| Include |T| Top |B| Bottom |K| T. Insert |G| T. Scroll"
-    "\t|A| Indent\t|N| Numbers";
+    "\t|A| Indent\t|N| Numbers\t|H| Colour";
+// Lines an idle pass of the program searches for the states of the lines
+// a window shows, after Esc stopped the search.
+constexpr int32_t kIdleSyntaxLines = 50000;
 
 // Said on the status line when a view-only window is asked for a change.
 inline constexpr char kViewOnlyMessage[] = "View only: this text cannot be changed";
@@ -115,6 +118,7 @@ class EditWindow : public Editor, public ZoomWindow {
   int shiftBlock(int direction) override;
   int pasteBlock() override;
   int replaceMatch() override;
+  long replaceAll() override;
   int insertText(const char* text, size_t size) override;
   int insertLines(LineBuffer& source) override;
   int undoChange() override;
@@ -169,6 +173,8 @@ class EditWindow : public Editor, public ZoomWindow {
   void goToPlace(const TextPlace& place);
   virtual void drawPosition();
   virtual void togglePosition();
+  // Ctrl-T H: the window's syntax colour on or off.
+  virtual void toggleColour();
   // Inserts the file's text after the cursor line, as one change.
   virtual void includeFile(const char* name);
   void takeIncludedLines(Line* before, Line* following);
@@ -197,10 +203,6 @@ class EditWindow : public Editor, public ZoomWindow {
   // Nothing here; a window bound to a file writes its text. Called from
   // signal handlers: an override must not allocate, lock or use stdio.
   virtual void emergencySave();
-
-  // After a replacement: searches on just after the replacement text; 1 when
-  // a match was found.
-  int findAfterReplacement();
 
   // Links at the head of the edit-window list with the lowest free number;
   // unlinks (a window not in the list is left alone).

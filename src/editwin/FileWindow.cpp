@@ -14,6 +14,8 @@
 #include "platform/Console.h"
 #include "platform/Geometry.h"
 #include "platform/Unicode.h"
+#include "syntax/SyntaxSet.h"
+#include "view/SyntaxColouring.h"
 #include "windows/StatusLine.h"
 
 namespace {
@@ -177,6 +179,7 @@ Line* FileWindow::insertLine(Line* before, Line* after, const char* text, uint32
   // A text being loaded is its file: a copy written on the way out while it
   // is read would be a part of the file, saved as if it held changes.
   if (line != nullptr && !loading) modified = 1;
+  if (!loading) headerChanged();
   return line;
 }
 
@@ -184,12 +187,46 @@ Line* FileWindow::replaceSpan(Line* line, uint32_t offset, uint32_t removed, con
                               uint32_t inserted) {
   Line* fresh = EditWindow::replaceSpan(line, offset, removed, bytes, inserted);
   if (fresh != nullptr) modified = 1;
+  headerChanged();
   return fresh;
 }
 
 int FileWindow::deleteLine(Line* line) {
   modified = 1;
-  return EditWindow::deleteLine(line);
+  int result = EditWindow::deleteLine(line);
+  headerChanged();
+  return result;
+}
+
+void FileWindow::chooseSyntax(const char* path) {
+  SyntaxSet* rules = syntaxRules();
+  if (rules == nullptr) return;
+  Syntax* syntax = rules->choose(path, first != nullptr ? first->text : nullptr,
+                                 first != nullptr ? static_cast<int>(lineLength(first)) : 0);
+  headerSeen = first;
+  if (syntax != syntaxColouring.syntax()) invalidate();
+  syntaxColouring.setSyntax(syntax);
+  // Its rules are compiled now, so that one that does not compile is named
+  // as the file opens.
+  if (syntax != nullptr) rules->prepare(*syntax, charSet == CharSet::kUtf8);
+}
+
+void FileWindow::tellRuleFailure() {
+  SyntaxSet* rules = syntaxRules();
+  const char* failure = rules != nullptr ? rules->takeFailure() : nullptr;
+  if (failure == nullptr) return;
+  // The set's text may move as failures are added: the message keeps a
+  // copy.
+  static char message[kWindowFileNameSize];
+  std::snprintf(message, sizeof message, "%s", failure);
+  showStatusMessage(message);
+}
+
+void FileWindow::headerChanged() {
+  if (first == headerSeen || syntaxColouring.syntax() != nullptr || loadingName != nullptr) return;
+  headerSeen = first;
+  chooseSyntax(nullptr);
+  tellRuleFailure();
 }
 
 int FileWindow::openWithName(const char* name) {
@@ -228,9 +265,13 @@ int FileWindow::loadFile(const char* name) {
   takeSettings(name, true);
   pushStatus(kReadingHint);
   loadingName = name;
+  // By its name, so that a big file is coloured as soon as it shows.
+  chooseSyntax(name);
   ReadResult result = FileBuffer::load(name, mode, time);
   loadingName = nullptr;
   popStatus();
+  // Then by its first line, when its name told nothing.
+  if (syntaxColouring.syntax() == nullptr && result == ReadResult::kOk) chooseSyntax(name);
   bool shown = shownEarly;
   shownEarly = false;
   // A window shown while its file was read goes again with the read.
@@ -282,6 +323,7 @@ int FileWindow::loadFile(const char* name) {
     if (!openWithName(name)) return 0;
     startJournal(origin == kOriginFile, journal::Origin::kFile);
     goToOpeningPlace();
+    tellRuleFailure();
     showBrokenMessage();
     offerRecovery();
     return 1;
@@ -294,6 +336,7 @@ int FileWindow::loadFile(const char* name) {
   startJournal(origin == kOriginFile, journal::Origin::kFile);
   redraw();
   goToOpeningPlace();
+  tellRuleFailure();
   showBrokenMessage();
   offerRecovery();
   return 1;
@@ -455,6 +498,8 @@ int FileWindow::loadInput() {
     clear();
     return 0;
   }
+  chooseSyntax(nullptr);
+  tellRuleFailure();
   // Nothing of it is on disk, so closing asks; a view has nothing to lose.
   modified = viewOnly ? 0 : 1;
   startJournal(false, journal::Origin::kStandardInput);
@@ -535,7 +580,12 @@ int FileWindow::writeAndTake(const char* name) {
     return 0;
   }
   if (!write(name)) return 0;
-  if (name != fileName) std::memmove(fileName, name, std::strlen(name) + 1);
+  if (name != fileName) {
+    std::memmove(fileName, name, std::strlen(name) + 1);
+    // A new name may be of another kind of file; colour on or off stays.
+    chooseSyntax(fileName);
+    tellRuleFailure();
+  }
   // A text that had no name takes its settings now; its tab width stays
   // what the window has drawn with.
   if (!settingsTaken) {

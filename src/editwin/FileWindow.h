@@ -167,6 +167,18 @@ class FileWindow : public EditWindow {
   void partLoaded(uint64_t done, uint64_t size) override;
 
  private:
+  // The syntax the text is coloured by: the first whose file names take
+  // path (none when null), else the first whose header takes the first
+  // line.
+  void chooseSyntax(const char* path);
+  // A failure of the rules not yet told is told on the status line, once
+  // the window is there to keep it (a message of the file's settings, told
+  // after it, goes over it).
+  void tellRuleFailure();
+  // A text without a syntax is tried by its header again when its first
+  // line changed (headerSeen: the first line it was last tried with).
+  void headerChanged();
+  const Line* headerSeen = nullptr;
   // The name loadFile is reading, while it reads; and whether the window is
   // already on the screen with the lines read so far.
   const char* loadingName = nullptr;

@@ -207,6 +207,13 @@ void Renderer::moveTo(int column, int row, std::string& out) {
       other = "\r\n";
       if (column > 0) appendSequence(other, column, 'C');
       consider();
+      // Nor LF alone; an absolute column after it holds whether or not the
+      // terminal also returns to the margin there.
+      if (column > 0) {
+        other = "\n";
+        appendSequence(other, column + 1, 'G');
+        consider();
+      }
     }
   }
   out += best;
@@ -267,9 +274,32 @@ void Renderer::shiftRow(int row, const uint8_t* line, std::string& out) {
   int first = 0;
   while (first < width && sameCell(line + first * 2, before + first * 2)) ++first;
   if (width - first <= kLongestShift) return;
-  for (int column = first; column < width; ++column) {
-    if (mayBeWide(before[column * 2])) return;
-  }
+  // The changed part ends at last; a shift pays only by what it brings back
+  // inside first..last. Beyond it the row is as shown already, and blanks
+  // that match shifted as well as unshifted (a row's empty tail) bring back
+  // nothing: counting them took a shift for rows of unrelated text.
+  int last = width - 1;
+  while (last > first && sameCell(line + last * 2, before + last * 2)) --last;
+  auto matchesShifted = [&](int column, int shift) {
+    int from = column - shift;
+    return from >= first && from < width && sameCell(line + column * 2, before + from * 2);
+  };
+  // Whether a stretch of kShiftedStretch cells inside first..last matches
+  // the row shifted. Such a stretch holds one of the columns probed, every
+  // kShiftedStretch-th from first on, so a row of new text costs a few
+  // probes a shift instead of a pass over its width.
+  auto bringsBackAStretch = [&](int shift) {
+    for (int probe = first + kShiftedStretch - 1; probe <= last; probe += kShiftedStretch) {
+      if (!matchesShifted(probe, shift)) continue;
+      int from = probe;
+      int to = probe;
+      while (from > first && matchesShifted(from - 1, shift)) --from;
+      while (to < last && matchesShifted(to + 1, shift)) ++to;
+      if (to - from + 1 >= kShiftedStretch) return true;
+      probe = to;
+    }
+    return false;
+  };
   // Roughly the bytes that bring the terminal from shows to line: the glyphs,
   // a move for every run of changed cells, a rendition for every change of
   // it among them.
@@ -302,19 +332,14 @@ void Renderer::shiftRow(int row, const uint8_t* line, std::string& out) {
       moved[column * 2 + 1] = blank ? line[column * 2 + 1] : before[from * 2 + 1];
     }
   };
-  int bestShift = 0;                 // cells, positive inserted, negative deleted
-  int bestCost = cost(before) - 10;  // the sequence and a move
+  int bestShift = 0;  // cells, positive inserted, negative deleted
+  int bestCost = -1;
   for (int shift = -kLongestShift; shift <= kLongestShift; ++shift) {
-    if (shift == 0) continue;
-    shifted(shift);
     // An insertion or deletion leaves a long stretch of the row as it was,
     // only moved; a row of new text that matches here and there does not.
-    int longest = 0;
-    for (int column = first, run = 0; column < width; ++column) {
-      run = sameCell(line + column * 2, moved + column * 2) ? run + 1 : 0;
-      if (run > longest) longest = run;
-    }
-    if (longest < kShiftedStretch) continue;
+    if (shift == 0 || !bringsBackAStretch(shift)) continue;
+    if (bestCost < 0) bestCost = cost(before) - 10;  // the sequence and a move
+    shifted(shift);
     int after = cost(moved);
     if (after < bestCost) {
       bestCost = after;
@@ -322,6 +347,9 @@ void Renderer::shiftRow(int row, const uint8_t* line, std::string& out) {
     }
   }
   if (bestShift == 0) return;
+  for (int column = first; column < width; ++column) {
+    if (mayBeWide(before[column * 2])) return;
+  }
   moveTo(first, row, out);
   appendSequence(out, bestShift > 0 ? bestShift : -bestShift, bestShift > 0 ? '@' : 'P');
   shifted(bestShift);
@@ -529,6 +557,14 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
     for (int row = 0; row < visibleRows; ++row) {
       const uint32_t* from = plane + static_cast<std::size_t>(row) * screenColumns;
       uint32_t* to = effective.data() + static_cast<std::size_t>(row) * screenColumns;
+      // Most rows hold no entry at all; this test takes a few instructions
+      // for a row of any width, where the loop below takes a dozen a cell.
+      uint32_t any = 0;
+      for (int column = 0; column < visibleColumns; ++column) any |= from[column];
+      if (any == 0) {
+        std::memset(to, 0, static_cast<std::size_t>(visibleColumns) * sizeof *to);
+        continue;
+      }
       for (int column = 0; column < visibleColumns; ++column) {
         uint32_t entry = from[column];
         int width = 1;
@@ -572,8 +608,15 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
     const uint8_t* line = cells + row * screenColumns * 2;
     changed[row] = all || std::memcmp(line, shown.data() + row * screenColumns * 2, visibleColumns * 2) != 0;
     if (!changed[row] && withPlane) {
-      for (int column = 0; column < visibleColumns && !changed[row]; ++column) {
-        changed[row] = entryAt(row, column) != shownEntryAt(row, column);
+      const std::size_t at = static_cast<std::size_t>(row) * screenColumns;
+      const std::size_t bytes = static_cast<std::size_t>(visibleColumns) * sizeof(uint32_t);
+      if (planeShown && shownPlaneUsed) {
+        changed[row] = std::memcmp(effective.data() + at, shownPlane.data() + at, bytes) != 0;
+      } else {
+        const uint32_t* entries = (planeShown ? effective : shownPlane).data() + at;
+        uint32_t any = 0;
+        for (int column = 0; column < visibleColumns; ++column) any |= entries[column];
+        changed[row] = any != 0;
       }
     }
   }
@@ -594,9 +637,24 @@ void Renderer::render(const uint8_t* cells, const HardwareCursor& cursor, std::s
     saved = false;
   }
   finalColumn = -1;
-  std::memcpy(shown.data(), cells, shown.size());
+  // What the terminal shows now. Where the whole screen is visible, the rows
+  // that did not change are shown already, and the entries of this render
+  // are swapped in whole, since the next render writes every entry anew.
+  bool whole = visibleColumns == screenColumns && visibleRows == screenRows;
+  if (whole) {
+    const std::size_t rowBytes = static_cast<std::size_t>(screenColumns) * 2;
+    for (int row = 0; row < visibleRows; ++row) {
+      if (changed[row]) std::memcpy(shown.data() + row * rowBytes, cells + row * rowBytes, rowBytes);
+    }
+  } else {
+    std::memcpy(shown.data(), cells, shown.size());
+  }
   if (planeShown) {
-    shownPlane = effective;
+    if (whole) {
+      shownPlane.swap(effective);
+    } else {
+      shownPlane = effective;
+    }
   } else if (shownPlaneUsed) {
     std::fill(shownPlane.begin(), shownPlane.end(), 0);
   }

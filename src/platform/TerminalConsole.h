@@ -70,6 +70,8 @@ class TerminalConsole : public Console {
   void resizeScreen(int columns, int rows) override;
 
   const TerminalTraits& traits() const { return terminal; }
+  // The width probes the terminal has answered so far (for tests).
+  int probeAnswers() const { return probesAnswered; }
 
  private:
   TerminalConsole(int fd, const TerminalTraits& traits, uint8_t eraseCharacter);

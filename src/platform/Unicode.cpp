@@ -688,15 +688,27 @@ TextUnit textUnitAt(const char* text, size_t count) {
   return unit;
 }
 
+bool followsPrepend(const char* text, size_t index) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text);
+  if (index == 0 || bytes[index - 1] < 0x80) return false;
+  // The code point is the longest form that ends there: a lead byte and up
+  // to three continuation bytes.
+  size_t begin = index - 1;
+  while (begin > 0 && index - begin < 4 && isContinuation(bytes[begin])) --begin;
+  uint32_t codePoint = 0;
+  if (decodeUtf8(text + begin, index - begin, codePoint) != static_cast<int>(index - begin)) return false;
+  return utf8proc_get_property(static_cast<utf8proc_int32_t>(codePoint))->boundclass ==
+         UTF8PROC_BOUNDCLASS_PREPEND;
+}
+
 size_t characterCut(const char* text, size_t count, size_t limit) {
   if (count <= limit || limit == 0) return count <= limit ? count : limit;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text);
-  // An ASCII byte always begins a character: nothing below U+0300 joins the
-  // one before it.
-  if (bytes[limit] < 0x80) return limit;
+  auto asciiStart = [&](size_t at) { return bytes[at] < 0x80 && asciiBeginsCharacter(text, at); };
+  if (asciiStart(limit)) return limit;
   size_t from = limit > kCutLookBack ? limit - kCutLookBack : 0;
   size_t ascii = limit;
-  while (ascii > from && bytes[ascii - 1] >= 0x80) --ascii;
+  while (ascii > from && !asciiStart(ascii - 1)) --ascii;
   if (ascii > from) {
     from = ascii - 1;  // the walk begins at that ASCII byte
   } else {

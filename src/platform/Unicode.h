@@ -131,6 +131,21 @@ inline bool latinLetterAt(const char* text, size_t count, uint32_t& codePoint) {
   return true;
 }
 
+// Whether the code point that ends just before text[index] is a Prepend
+// character (an Arabic number sign, U+0600 to U+0605, and a few others of
+// its kind), which joins whatever follows it but a control.
+bool followsPrepend(const char* text, size_t index);
+
+// Whether the ASCII byte at text[index] of a UTF-8 text begins a character.
+// Nothing ASCII joins the character before it, so it does unless it follows
+// a Prepend character; a control always does. Most ASCII bytes follow ASCII,
+// which tells at once.
+inline bool asciiBeginsCharacter(const char* text, size_t index) {
+  auto byte = static_cast<uint8_t>(text[index]);
+  if (index == 0 || static_cast<uint8_t>(text[index - 1]) < 0x80 || byte < 0x20 || byte == 0x7F) return true;
+  return !followsPrepend(text, index);
+}
+
 // Where a long line of a UTF-8 text may be cut so that a piece of at most
 // limit bytes ends where a character ends: not inside a multi-byte form, nor
 // between a letter and its marks or inside an emoji sequence. count bytes

@@ -7,6 +7,7 @@
 
 #include "files/Paths.h"
 #include "platform/Unicode.h"
+#include "search/Commonness.h"
 
 namespace {
 
@@ -20,22 +21,6 @@ const unsigned char* nextByte(const unsigned char* from, const unsigned char* en
              ? static_cast<const unsigned char*>(std::memchr(from, c, static_cast<std::size_t>(end - from)))
              : nullptr;
 }
-
-// How common a byte is in ordinary text, higher for more common: the space,
-// then the letters by their frequency in English, then everything else.
-struct Commonness {
-  unsigned char rank[256];
-  constexpr Commonness() : rank() {
-    const char* letters = "zqxjkvbpygfwmucldrhsnioate";  // rarest first
-    for (int c = 0; c < 256; ++c) rank[c] = 50;
-    for (int i = 0; letters[i]; ++i) {
-      rank[static_cast<unsigned char>(letters[i])] = static_cast<unsigned char>(60 + i);
-      rank[static_cast<unsigned char>(letters[i] - 32)] = static_cast<unsigned char>(60 + i);
-    }
-    rank[static_cast<unsigned char>(' ')] = 100;
-  }
-};
-constexpr Commonness kCommonness;
 
 // Whether a match found by bytes at [start, end) is one to report.
 using Accept = bool (*)(void* context, int start, int end);
@@ -115,8 +100,8 @@ bool findLastPlain(const unsigned char* text, int limit, const unsigned char* pa
 // what the cursor steps over (textUnitAt: a letter with its marks, an emoji
 // sequence, a stray byte). Found as far as they are asked for, once each, so
 // a line costs one walk however many places are asked about. An ASCII byte
-// always begins a character (no mark or joiner is ASCII), so most questions
-// need no walk at all.
+// begins a character but after a Prepend character (no mark or joiner is
+// ASCII), so most questions need no walk at all.
 class CharacterStarts {
  public:
   CharacterStarts(const unsigned char* line, int lineLength) : text(line), length(lineLength) {
@@ -131,7 +116,9 @@ class CharacterStarts {
   // Whether a character begins at index (0 <= index <= length); the end of
   // the line counts as one.
   bool at(int index) {
-    if (index >= length || text[index] < 0x80) return true;
+    if (index >= length || (text[index] < 0x80 && asciiBeginsCharacter(reinterpret_cast<const char*>(text),
+                                                                       static_cast<std::size_t>(index))))
+      return true;
     reach(index);
     return (bits[index >> 6] >> (index & 63)) & 1;
   }

@@ -100,6 +100,10 @@ class LineBuffer {
   // The line with the 0-based number n, or null when there is none.
   Line* lineWithNumber(int32_t n) { return index.lineWithNumber(n); }
   int32_t lineCount() const { return index.count(); }
+  // The line index's group g (the `group` of a line of this buffer), for a
+  // view that keeps something per group.
+  LineIndex::GroupInfo lineGroup(uint32_t g) const { return index.group(g); }
+  uint32_t lineGroupIds() const { return index.groupIds(); }
 
   Line* first = nullptr;    // null when empty
   uint16_t recordSize = 0;  // text size used by appendRecord; 0 and never changed

@@ -41,7 +41,9 @@ uint32_t LineIndex::newGroup() {
   } else {
     g = used++;
   }
-  groups[g] = Group{nullptr, 0, kNoGroup, kNoGroup, 0};
+  // Serial 0 is never given: a reader may keep it for "nothing known".
+  if (++serials == 0) ++serials;
+  groups[g] = Group{nullptr, 0, kNoGroup, kNoGroup, 0, serials};
   ++groupCount;
   stale = true;
   return g;
@@ -136,6 +138,7 @@ void LineIndex::reset() {
   tree = nullptr;
   atPosition = nullptr;
   capacity = used = groupCount = 0;
+  // The serials go on: no group made after the reset is one made before.
   freeList = head = kNoGroup;
   total = 0;
   stale = false;

@@ -34,7 +34,7 @@
 // change of the group list, and with it one rebuild, comes at most once per
 // kMaxGroupLines / 2 line insertions or deletions in the same place.
 //
-// Memory: 4 bytes per line (the `group` field) and 32 bytes per group.
+// Memory: 4 bytes per line (the `group` field) and 40 bytes per group.
 class LineIndex {
  public:
   static constexpr uint32_t kMaxGroupLines = 128;
@@ -71,6 +71,25 @@ class LineIndex {
   Line* lineWithNumber(int32_t n);
   int32_t count() const { return total; }
 
+  // A group as a reader that keeps something per group sees it (by the
+  // `group` field of a line): its first line, its neighbours, and a serial
+  // number given when the group was made and not given again by this index
+  // for 2^32 - 1 groups more, so that what was kept for a group id that was
+  // freed and made anew is known to be old. A group id below groupIds(); a
+  // free one has no lines (count 0).
+  struct GroupInfo {
+    const Line* first;
+    uint32_t count;
+    uint32_t prev;
+    uint32_t next;
+    uint32_t serial;
+  };
+  GroupInfo group(uint32_t g) const {
+    const Group& record = groups[g];
+    return {record.first, record.count, record.prev, record.next, record.serial};
+  }
+  uint32_t groupIds() const { return used; }
+
  private:
   struct Group {
     Line* first;
@@ -78,6 +97,7 @@ class LineIndex {
     uint32_t next;  // following group, kNoGroup for the last; the free list's link when unused
     uint32_t prev;  // preceding group, kNoGroup for the first
     uint32_t position;
+    uint32_t serial;
   };
 
   uint32_t newGroup();
@@ -95,6 +115,8 @@ class LineIndex {
   uint32_t freeList = kNoGroup;
   uint32_t head = kNoGroup;
   uint32_t groupCount = 0;
+  // The serial of the last group made; it outlives reset.
+  uint32_t serials = 0;
   int32_t total = 0;
   bool stale = false;
 };

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 21;
+constexpr std::size_t kBlockSize = kLinePoolBlockSize;
 
 // At the start of every block; lines follow it.
 struct BlockHeader {

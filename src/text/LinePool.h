@@ -20,6 +20,12 @@
 constexpr std::size_t kLinePoolLargest = 512;
 // The alignment of every storage handed out: a line's, no more.
 constexpr std::size_t kLinePoolAlignment = 4;
+// The pool's blocks are this size and aligned to it, so storage from the
+// pool lies in the block its address rounded down begins. A block stays
+// mapped whole while any of its storage lives: the bytes between two live
+// lines of one block can be read (other lines, their headers, padding, or
+// what freed lines left).
+constexpr std::size_t kLinePoolBlockSize = std::size_t{1} << 21;
 [[nodiscard]] void* linePoolAllocate(std::size_t bytes);
 // Whether storage came from linePoolAllocate (exact, in O(log blocks)).
 bool linePoolOwns(const void* storage);

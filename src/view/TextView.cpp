@@ -9,7 +9,9 @@
 #include "platform/KeyWords.h"
 #include "platform/Unicode.h"
 #include "screen/Screen.h"
+#include "search/MatchFilter.h"
 #include "search/SearchEngine.h"
+#include "text/LinePool.h"
 
 constinit ViewState viewState;
 
@@ -35,12 +37,13 @@ inline int32_t unitLength(const char* text, int32_t length, int32_t index) {
 }
 
 // Where the character before the one at index (a character's start) begins
-// in a UTF-8 text. The walk starts at the nearest ASCII byte before it,
-// which always begins a character: nothing below U+0300 joins the one
-// before.
+// in a UTF-8 text. The walk starts at the nearest ASCII byte before it that
+// begins a character (all but one after a Prepend character do).
 int32_t startBefore(const char* text, int32_t length, int32_t index) {
   int32_t from = index - 1;
-  while (from > 0 && static_cast<uint8_t>(text[from]) >= 0x80) --from;
+  while (from > 0 &&
+         (static_cast<uint8_t>(text[from]) >= 0x80 || !asciiBeginsCharacter(text, static_cast<size_t>(from))))
+    --from;
   for (;;) {
     int32_t next = from + unitLength(text, length, from);
     if (next >= index) return from;
@@ -88,13 +91,18 @@ TextView::~TextView() = default;
 Line* TextView::insertLine(Line* prev, Line* next, const char* text, uint32_t size) {
   Line* line = FileBuffer::insertLine(prev, next, text, size);
   if (!top) top = line;
+  // A line a load appends after the last changes no state of the lines
+  // before it.
+  if (line && !loading) syntaxColouring.inserted(*this, line, y2 - y1 + 1);
   return line;
 }
 
 Line* TextView::replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
                             uint32_t inserted) {
   bool wasTop = line && line == top;
+  if (line) syntaxColouring.replacing(*this, line);
   Line* replacement = FileBuffer::replaceSpan(line, offset, removed, bytes, inserted);
+  if (replacement) syntaxColouring.replaced(*this, line, replacement, y2 - y1 + 1);
   if (replacement && wasTop) top = replacement;
   if (replacement && line == matchLine) matchLine = nullptr;
   if (replacement) columns.replaced(line, replacement, offset, removed, inserted);
@@ -103,6 +111,7 @@ Line* TextView::replaceSpan(Line* line, uint32_t offset, uint32_t removed, const
 
 int TextView::deleteLine(Line* line) {
   if (line) columns.removed(line);
+  if (line) syntaxColouring.deleting(*this, line, y2 - y1 + 1);
   if (line && line == top) top = line->next ? line->next : line->prev;
   if (line && line == matchLine) matchLine = nullptr;
   int result = FileBuffer::deleteLine(line);
@@ -112,6 +121,7 @@ int TextView::deleteLine(Line* line) {
 
 void TextView::clear() {
   columns.clear();
+  syntaxColouring.clear();
   FileBuffer::clear();
   top = nullptr;
   matchLine = nullptr;
@@ -330,11 +340,11 @@ const char* TextView::expandChar(uint8_t character) {
 void TextView::charAttribute(uint8_t) {}
 
 // One character of a UTF-8 text that is more than an ASCII byte, at
-// drawColumn; drawIndex ends on its last byte. A character of several cells
-// that the view's edge cuts shows as blanks.
-void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible) {
+// drawColumn, in attribute (all its cells); drawIndex ends on its last byte.
+// A character of several cells that the view's edge cuts shows as blanks.
+void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible, uint8_t attribute) {
   TextUnit unit = textUnitAt(text, static_cast<size_t>(count));
-  uint8_t cellAttr = unit.marked ? markedAttribute() : screenState.textAttr;
+  uint8_t cellAttr = unit.marked ? markedAttribute() : attribute;
   bool whole = drawColumn >= leftColumn && drawColumn + unit.width - 1 <= lastVisible;
   uint32_t head = whole ? unitEntry(unit, text) : 0;
   for (int cell = 0; cell < unit.width; ++cell, ++drawColumn) {
@@ -372,6 +382,7 @@ int TextView::draw() {
   // and so do the cursor line and the block's ends when they are elsewhere.
   columns.reserve(static_cast<uint32_t>(y2 - y1 + 1) + 3);
   drawLine = top;
+  bool coloured = syntaxColouring.beginDraw(*this, top, colour);
   int row = y1;
   int64_t lastVisible = leftColumn + (x2 - x1);
   mouseHide();
@@ -381,6 +392,14 @@ int TextView::draw() {
     drawIndex = 0;
     const char* text = drawLine->text;
     int32_t length = static_cast<int32_t>(lineLength(drawLine));
+    const uint8_t* syntax =
+        coloured ? syntaxColouring.colourLine(drawLine, static_cast<uint32_t>(length)) : nullptr;
+    // The attribute of the byte at `at`: the syntax's where the view's own
+    // colour is in force, else what is (a marked block's).
+    auto attributeOf = [&](int32_t at) {
+      uint8_t attribute = screenState.textAttr;
+      return syntax != nullptr && attribute == colour ? SyntaxColouring::attributeAt(syntax, at) : attribute;
+    };
     // Characters wholly left of the view are passed over without drawing,
     // from the line's nearest column checkpoint and 64 at a time where the
     // processor allows (a tab is tabWidth columns, every other byte one),
@@ -409,17 +428,17 @@ int TextView::draw() {
         uint32_t letter;
         if (latinLetterAt(text + drawIndex, static_cast<size_t>(length - drawIndex), letter)) {
           screenState.outPos[0] = pcStandIn(letter);
-          screenState.outPos[1] = screenState.textAttr;
+          screenState.outPos[1] = attributeOf(drawIndex);
           screenState.planeBase[(screenState.outPos - screenState.screenBase) / 2] = letter;
           screenState.outPos += 2;
           ++drawColumn;
           ++drawIndex;
         } else {
-          drawUnit(text + drawIndex, length - drawIndex, lastVisible);
+          drawUnit(text + drawIndex, length - drawIndex, lastVisible, attributeOf(drawIndex));
         }
         continue;
       }
-      uint8_t cellAttr = character == 0 ? markedAttribute() : screenState.textAttr;
+      uint8_t cellAttr = character == 0 ? markedAttribute() : attributeOf(drawIndex);
       uint32_t shown = character == 0 && utf8 ? kZeroSymbol : 0;
       for (const char* cell = expandChar(character); *cell; ++cell) {
         if (drawColumn >= leftColumn && drawColumn <= lastVisible) {
@@ -953,27 +972,78 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
   const bool expression = (searchFlags & kSearchRegex) != 0;
   // An all-ASCII text is searched as bytes, which is the same there.
   const bool utf8 = charSet == CharSet::kUtf8;
-  for (Line* line = start; line; line = upwards ? line->prev : line->next) {
+  auto search = [&](Line* line, int from) {
     int matchFrom = 0;
     int matchTo = 0;
-    int found = 0;
     int length = static_cast<int>(lineLength(line));
+    bool found = false;
     if (expression) {
-      found = upwards ? regex.findLast(line->text, length, charIndex, matchFrom, matchTo)
-                      : regex.find(line->text, length, charIndex, matchFrom, matchTo);
+      found = upwards ? regex.findLast(line->text, length, from, matchFrom, matchTo)
+                      : regex.find(line->text, length, from, matchFrom, matchTo);
     } else {
-      found = upwards ? findLastInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom,
-                                       matchTo, length, utf8)
-                      : findInLine(line->text, text, charIndex, wildcards, caseSensitive, matchFrom, matchTo,
+      found = upwards ? findLastInLine(line->text, text, from, wildcards, caseSensitive, matchFrom, matchTo,
+                                       length, utf8)
+                      : findInLine(line->text, text, from, wildcards, caseSensitive, matchFrom, matchTo,
                                    length, utf8);
     }
     if (found) {
       foundLine = line;
       foundStart = matchFrom;
       foundEnd = matchTo;
-      return 1;
     }
-    charIndex = upwards ? -1 : 0;
+    return found;
+  };
+  auto step = [upwards](Line* line) -> Line* { return upwards ? line->prev : line->next; };
+  if (start == nullptr) return 0;
+  if (search(start, charIndex)) return 1;
+  const int from = upwards ? -1 : 0;
+  MatchFilter filter;
+  filter.prepare(text, wildcards != 0 && !expression, expression, caseSensitive != 0, utf8);
+  // The lines of a loaded text lie one after the other in the line pool's
+  // blocks. A run of them, each beyond the one before in the direction of
+  // the search and all in one block, is one stretch of memory that holds
+  // their texts (and their headers, and what freed lines left between): a
+  // stretch without the filter's literal has no match in any of them, and
+  // is passed over at the speed of memchr. Lines from elsewhere, and every
+  // line of a stretch that may hold a match, are searched one by one. Runs
+  // grow from a few lines, so that a match a few lines on (the next of many,
+  // as a replace-all asks for) costs a short walk.
+  constexpr int kFirstRunLines = 4;
+  constexpr int kRunLines = 512;
+  int runLines = kFirstRunLines;
+  constexpr std::ptrdiff_t kAhead = 8192;
+  for (Line* line = step(start); line != nullptr;) {
+    if (!filter.active() || !linePoolOwns(line)) {
+      if (search(line, from)) return 1;
+      line = step(line);
+      continue;
+    }
+    auto address = [](const Line* each) { return reinterpret_cast<uintptr_t>(each); };
+    const uintptr_t block = address(line) & ~(kLinePoolBlockSize - 1);
+    Line* runEnd = line;
+    int count = 1;
+    for (Line* next = step(runEnd); next != nullptr && count < runLines; next = step(next), ++count) {
+      bool beyond = upwards ? address(next) < address(runEnd) : address(next) > address(runEnd);
+      if (!beyond || (address(next) & ~(kLinePoolBlockSize - 1)) != block) break;
+      // Each step waits for the link it reads: asked for well ahead, the
+      // memory of the lines to come is on its way meanwhile (two cache
+      // lines a line, about what one takes).
+      auto ahead =
+          reinterpret_cast<const char*>(address(next) + static_cast<uintptr_t>(upwards ? -kAhead : kAhead));
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 64);
+      runEnd = next;
+    }
+    Line* low = upwards ? runEnd : line;
+    Line* high = upwards ? line : runEnd;
+    if (filter.mayHold(low->text, high->text + lineLength(high))) {
+      for (Line* each = line;; each = step(each)) {
+        if (search(each, from)) return 1;
+        if (each == runEnd) break;
+      }
+    }
+    line = step(runEnd);
+    runLines = runLines < kRunLines ? 2 * runLines : kRunLines;
   }
   return 0;
 }
@@ -1028,15 +1098,19 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
     if ((searchFlags & kSearchRegex) && regex.failed()) searchError = regex.error();
     return 0;
   }
-  matchStart = static_cast<int32_t>(foundStart);
-  matchEnd = static_cast<int32_t>(foundEnd);
-  int64_t endColumn = endColumnOfIndex(found, matchEnd);
-  if (endColumn == -1) endColumn = endColumnOfText(found);
-  goToLine(found, endColumn);
-  matchLine = found;
+  standAtMatch(found, static_cast<int32_t>(foundStart), static_cast<int32_t>(foundEnd), true);
+  return 1;
+}
+
+void TextView::standAtMatch(Line* line, int32_t start, int32_t end, bool mark) {
+  matchStart = start;
+  matchEnd = end;
+  int64_t endColumn = endColumnOfIndex(line, matchEnd);
+  if (endColumn == -1) endColumn = endColumnOfText(line);
+  goToLine(line, endColumn);
+  matchLine = line;
   matchColumn = column;
   // The cells from the match's first character up to the cell before the
   // character after it, so a tab on either side is covered whole.
-  highlight(found, columnOfIndex(found, matchStart), columnOfIndex(found, matchEnd) - 1);
-  return 1;
+  if (mark) highlight(line, columnOfIndex(line, matchStart), columnOfIndex(line, matchEnd) - 1);
 }

@@ -6,6 +6,7 @@
 #include "text/FileBuffer.h"
 #include "text/Line.h"
 #include "view/LineColumns.h"
+#include "view/SyntaxColouring.h"
 
 // Search option bits, shared with the search dialogs.
 constexpr uint16_t kSearchFromCursor = 1;
@@ -177,7 +178,7 @@ class TextView : public FileBuffer {
   virtual int lineStart();
   virtual int textEnd();
   virtual int textStart();
-  void drawUnit(const char* text, int32_t count, int64_t lastVisible);
+  void drawUnit(const char* text, int32_t count, int64_t lastVisible, uint8_t attribute);
   virtual int64_t columnOfIndex(const char* text, int32_t charIndex, int32_t length = -1);
   int64_t columnOfIndex(const Line* line, int32_t charIndex);
   virtual int64_t endColumnOfIndex(const char* text, int32_t charIndex, int32_t length = -1);
@@ -218,6 +219,9 @@ class TextView : public FileBuffer {
   void holdDrawing();
   void releaseDrawing();
   bool drawingIsHeld() const { return drawingHeld != 0; }
+  // The cursor on the match [start, end) of line, as a search that found it
+  // leaves it, with the match marked when mark is set.
+  void standAtMatch(Line* line, int32_t start, int32_t end, bool mark);
 
   int32_t lineNumber = 0;  // 0-based number of current
   // Cells of a tab, 1 to kMaxTabWidth; set (setTabWidth) before the view is
@@ -260,6 +264,10 @@ class TextView : public FileBuffer {
   // The compiled expression of regular-expression searches and the groups
   // of its last match.
   RegexSearch regex;
+  // The syntax colour of the lines drawn (none unless a syntax is set), in
+  // place of the view's own colour: what is drawn in another attribute (a
+  // marked block, a search match, the marked colour) draws over it.
+  SyntaxColouring syntaxColouring;
   // Why the last search could not run (an invalid expression), or null.
   const char* searchError = nullptr;
 

@@ -60,6 +60,7 @@ constexpr KeyRow kViewRows[] = {
     {"I", "include a file at the cursor"},    {"K", "insert or typeover"},
     {"G", "half-window scrolling on or off"}, {"A", "auto-indent on or off"},
     {"N", "line numbers on or off"},
+    {"H", "syntax colour on or off"},
 };
 
 constexpr KeyRow kDialogRows[] = {

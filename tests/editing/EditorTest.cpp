@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "EditorFixture.h"
+#include "GraphemeBreakCases.h"
 #include "core/EventQueue.h"
 #include "editing/Editor.h"
 #include "platform/KeyWords.h"
@@ -173,6 +174,61 @@ TEST_F(EditorTest, EditsInAUtf8TextTakeWholeCharacters) {
     press(c.keys);
     EXPECT_EQ(text(), c.after);
     EXPECT_EQ(cursor(), c.cursor);
+  }
+}
+
+// Unicode's own cases of grapheme cluster boundaries, each a line of a
+// UTF-8 text: the cursor's steps right and left (those of Backspace) stop at
+// the first cell of every character the breaks give, and Del from the start
+// and Backspace from the end each take one piece between breaks. A tab
+// after the case, which every character ends before, gives the steps left
+// a character to start from.
+TEST_F(EditorTest, StepsAndCutsAgreeWithEveryBreakOfUnicodesTests) {
+  std::string skipReason;
+  std::vector<GraphemeBreakCase> cases = graphemeBreakCases(skipReason);
+  if (cases.empty()) GTEST_SKIP() << skipReason;
+  editor.insertMode = 1;
+  for (const GraphemeBreakCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string line = c.text + "\t";
+    const size_t tab = c.text.size();
+    // A zero byte among the code points: the line is given by its length.
+    auto loadCase = [&] {
+      editor.clear();
+      editor.setBounds(0, 1, 39, 10);
+      ASSERT_NE(editor.appendLine(line.data(), static_cast<uint32_t>(line.size() + 1)), nullptr);
+      editor.reset();
+      editor.charSet = CharSet::kUtf8;
+    };
+    // What the line has lost, and the cursor's byte offset, checked to be
+    // on the first cell of its character.
+    auto lost = [&] { return line.size() - lineLength(lineAt(0)); };
+    auto at = [&] {
+      int32_t index = editor.cursorIndex();
+      EXPECT_GE(index, 0);
+      EXPECT_EQ(editor.column, editor.columnOfIndex(lineAt(0), index)) << "at " << index;
+      return static_cast<size_t>(index);
+    };
+    loadCase();
+    std::vector<size_t> right{0};
+    while (at() < tab && editor.charRight()) right.push_back(at());
+    EXPECT_EQ(right, c.breaks) << "stepping right";
+
+    std::vector<size_t> left{tab};
+    editor.goToIndex(static_cast<int32_t>(tab));
+    while (at() > 0 && editor.charLeft()) left.insert(left.begin(), at());
+    EXPECT_EQ(left, c.breaks) << "stepping left";
+
+    std::vector<size_t> deleted{0};
+    editor.goToIndex(0);
+    while (lost() < tab && editor.deleteChar()) deleted.push_back(lost());
+    EXPECT_EQ(deleted, c.breaks) << "Del";
+
+    loadCase();
+    editor.goToIndex(static_cast<int32_t>(tab));
+    std::vector<size_t> backspaced{tab};
+    while (at() > 0 && editor.backspace()) backspaced.insert(backspaced.begin(), tab - lost());
+    EXPECT_EQ(backspaced, c.breaks) << "Backspace";
   }
 }
 
@@ -382,6 +438,160 @@ TEST_F(ReplaceMatchTest, ReportsExhaustedMemory) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(text(), Text({"abc"}));
   EXPECT_STREQ(postedError(), "Not enough Memory!");
+}
+
+// A replace-all takes each line's matches together; what it leaves must be
+// what replacing one match at a time leaves: the text, the cursor, the view,
+// the last match, the messages and the screen.
+class ReplaceAllTest : public ReplaceMatchTest {
+ protected:
+  struct Outcome {
+    Text text;
+    Spot cursor;
+    int64_t leftColumn;
+    int topLine;
+    int32_t matchStart, matchEnd, replacedLength;
+    int64_t matchColumn;
+    bool onMatchLine;
+    long count;
+    std::vector<std::string> errors;
+    std::vector<std::string> screen;
+    std::vector<int> marked;  // the cells in the mark's colour, row * 100 + column
+    bool operator==(const Outcome&) const = default;
+  };
+
+  struct Case {
+    const char* name;
+    Text lines;
+    uint16_t flags;
+    const char* find;
+    const char* replacement;
+    Spot at = {0, 0};
+    CharSet set = CharSet::kUnset;
+    int32_t limit = kTestLineLimit;
+  };
+
+  // The run as the edit window makes it, by replaceAll or one match at a
+  // time.
+  Outcome run(const Case& c, bool together) {
+    load(c.lines, c.at);
+    editor.charSet = c.set;
+    editor.lineLimit = c.limit;
+    editor.redraw();
+    editor.setSearchFlags(c.flags);
+    editor.setSearchText(c.find);
+    editor.setReplaceText(c.replacement);
+    Outcome out{};
+    if (editor.findAgain()) {
+      editor.holdDrawing();
+      if (together) {
+        out.count = editor.replaceAll();
+      } else {
+        for (;;) {
+          int done = editor.replaceMatch();
+          if (done) ++out.count;
+          if (!(done ? editor.findAfterReplacement() : editor.findNext())) break;
+        }
+      }
+      editor.releaseDrawing();
+    }
+    out.text = text();
+    out.cursor = cursor();
+    out.leftColumn = editor.leftColumn;
+    out.topLine = editor.top ? editor.lineNumberOf(editor.top) : -1;
+    out.matchStart = editor.matchStart;
+    out.matchEnd = editor.matchEnd;
+    out.replacedLength = editor.replacedLength;
+    out.matchColumn = editor.matchColumn;
+    out.onMatchLine = editor.matchLine == editor.current;
+    while (const char* error = postedError()) out.errors.emplace_back(error);
+    for (int y = 1; y <= 10; ++y) {
+      out.screen.push_back(row(y));
+      for (int cell = 0; cell <= 39; ++cell)
+        if (console.attributeAt(cell, y) == attr(palette.lightGray, palette.red))
+          out.marked.push_back(y * 100 + cell);
+    }
+    return out;
+  }
+
+  void check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      Outcome each = run(c, false);
+      Outcome together = run(c, true);
+      EXPECT_GT(each.count, 0);
+      EXPECT_EQ(together.text, each.text);
+      EXPECT_EQ(together.cursor, each.cursor);
+      EXPECT_EQ(together.count, each.count);
+      EXPECT_EQ(together.errors, each.errors);
+      EXPECT_TRUE(together == each);
+    }
+  }
+};
+
+TEST_F(ReplaceAllTest, EndsAsReplacingOneMatchAtATimeEnds) {
+  const std::string longLine = repeated('a', 60) + " cat " + repeated('b', 20) + " cat";
+  check({
+      {"several in a line and in others", {"cat cat x cat", "no", "cat", "catcat"}, 0, "cat", "dog"},
+      {"shorter", {"aaaa aa", "aaa"}, 0, "aa", "b"},
+      {"longer, holding the search text", {"a a", "a", "xa"}, 0, "a", "ba"},
+      {"emptied", {"cat", "cat cat"}, 0, "cat", ""},
+      {"case-blind and case sensitive", {"Cat cAT cat"}, 0, "CAT", "dog"},
+      {"case sensitive", {"Cat cAT cat"}, kSearchCaseSensitive, "cat", "dog"},
+      {"wildcards", {"c*t and cat", "cut c?t"}, kSearchWildcards, "c?t", "X"},
+      {"from the cursor", {"cat", "cat cat", "cat"}, kSearchFromCursor, "cat", "dog", {1, 4}},
+      {"tabs around", {"\tcat\tcat\t", "x\tcat"}, 0, "cat", "ca"},
+      {"the view scrolled by a long line", {"x", longLine, "cat x", "y"}, 0, "cat", "cow"},
+      {"the last match far right", {"cat", longLine}, 0, "cat", "c"},
+      {"an expression with groups", {"ab cd ef", "gh"}, kSearchRegex, "(\\w)(\\w)", "\\2\\1"},
+      {"an expression that sees the replacement before it", {"xaa", "xa a"}, kSearchRegex, "(?<=x)a", "x"},
+      {"an expression's word ends", {"a-a aa", "a"}, kSearchRegex, "\\ba", "bb"},
+      {"marks after the replacement",
+       {"e\xCC\x81 e\xCC\x81x", "ee\xCC\x81"},
+       0,
+       "e",
+       "ab",
+       {0, 0},
+       CharSet::kUtf8},
+      {"wide characters",
+       {"\xE4\xB8\xAD"
+        "a\xE4\xB8\xAD"
+        "a",
+        "a"},
+       0,
+       "a",
+       "\xE4\xB8\xAD",
+       {0, 0},
+       CharSet::kUtf8},
+      {"a PC text", {"caf\x82 caf\x82", "x caf\x82"}, 0, "caf\xC3\xA9", "tea", {0, 0}, CharSet::kPc},
+      {"refused on a full line", {fullButFour + " ab", "ab ab", "ab"}, 0, "ab", "abc"},
+      {"refused at a full line's end",
+       {"ab " + repeated('a', L - 3), "x ab", repeated('a', L - 2) + "ab"},
+       0,
+       "ab",
+       "xyz"},
+      {"the last one refused", {"ab", fullButFour + " ab"}, 0, "ab", "abc"},
+      {"a line grown to the limit", {fullButFour + "abab", "ab"}, 0, "ab", "abc"},
+  });
+}
+
+// Memory for one new line: the first line takes its replacements, the
+// last line stays as it was and says why.
+TEST_F(ReplaceAllTest, ALineWithoutMemoryStaysAsItWasAndTheRestIsReplaced) {
+  load({"cat cat", "cat"});
+  editor.setSearchFlags(0);
+  editor.setSearchText("cat");
+  editor.setReplaceText("dog");
+  ASSERT_EQ(editor.findAgain(), 1);
+  editor.holdDrawing();
+  setLineAllocationLimit(1);
+  long count = editor.replaceAll();
+  setLineAllocationLimit(-1);
+  editor.releaseDrawing();
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(text(), Text({"dog dog", "cat"}));
+  EXPECT_STREQ(postedError(), "Not enough Memory!");
+  EXPECT_EQ(cursor(), (Spot{1, 3}));
 }
 
 TEST_F(EditorTest, ExhaustedMemoryLeavesTheTextUnchanged) {

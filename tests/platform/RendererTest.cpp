@@ -387,12 +387,12 @@ TEST(RendererTest, CursorMovesOnlyBetweenSeparatedCells) {
   out.clear();
   screen.put(10, 3, 'a', 0x07);
   screen.put(11, 3, 'b', 0x07);
-  screen.put(14, 3, 'c', 0x07);  // two unchanged blanks between: written again
-  screen.put(60, 3, 'd', 0x07);  // far: a move, the shortest (forward in the row)
-  screen.put(rightColumn(), 4, 'e', 0x07);
-  screen.put(0, 5, 'f', 0x07);  // after the last column: a move even though it follows
+  screen.put(14, 3, 'c', 0x07);             // two unchanged blanks between: written again
+  screen.put(60, 3, 'd', 0x07);             // far: a move, the shortest (forward in the row)
+  screen.put(rightColumn(), 4, 'e', 0x07);  // the row below: LF and an absolute column
+  screen.put(0, 5, 'f', 0x07);              // after the last column: a move even though it follows
   renderer.render(screen.cells, kHidden, out);
-  EXPECT_EQ(out, "\x1b[4;11Hab  c\x1b[45Cd\x1b[5;80He\x1b[6Hf");
+  EXPECT_EQ(out, "\x1b[4;11Hab  c\x1b[45Cd\n\x1b[80Ge\x1b[6Hf");
 }
 
 TEST(RendererTest, HardwareCursorAtTheEnd) {
@@ -588,6 +588,46 @@ TEST(RendererTest, ScrolledTextMovesTheRows) {
     EXPECT_EQ(model.row, 22);
     EXPECT_EQ(model.column, 1);
     EXPECT_LE(out.size(), topLine == 4 ? 300u : 120u) << testing::PrintToString(out);
+  }
+}
+
+// A page of other lines (PgDn): each row's new text is written over the old
+// one, never shifted with ICH or DCH, which would move the right frame too
+// and cost it again. Blanks that line up in both pages bring back nothing.
+TEST(RendererTest, ANewPageIsWrittenOverTheOldWithoutShifts) {
+  const char* words[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel", "india"};
+  std::mt19937 random(7);
+  auto lineOf = [&](int) {
+    std::string text;
+    size_t length = 10 + random() % 60;
+    while (text.size() < length) text += std::string(words[random() % 9]) + " ";
+    return text.substr(0, length);
+  };
+  Renderer renderer(true);
+  FramedText window;
+  TerminalModel model;
+  std::string out;
+  for (int page = 0; page < 4; ++page) {
+    size_t textBytes = 0;
+    for (int row = 1; row < desktopBottom(); ++row) {
+      std::string text = lineOf(row);
+      textBytes += text.size();
+      window.frameRow(row, text);
+    }
+    out.clear();
+    renderer.render(window.screen.cells, HardwareCursor{1, 1, CursorShape::underline}, out);
+    model.feed(out);
+    if (page == 0) continue;
+    SCOPED_TRACE("page " + std::to_string(page));
+    expectColourScreen(model, window.screen.cells);
+    for (char final : {'@', 'P'}) {
+      for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+        size_t end = out.find_first_not_of("0123456789", at + 2);
+        EXPECT_FALSE(end != std::string::npos && out[end] == final) << testing::PrintToString(out);
+      }
+    }
+    // The text, a move and an erase a row, and a few renditions.
+    EXPECT_LE(out.size(), textBytes + 16 * (desktopBottom() - 1)) << testing::PrintToString(out);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "GraphemeBreakCases.h"
 #include "platform/Unicode.h"
 
 namespace {
@@ -300,46 +301,30 @@ TEST(UnicodeTest, LettersAndDigitsOfEveryScript) {
   for (uint32_t c : others) EXPECT_FALSE(isLetterOrDigit(c)) << std::hex << c;
 }
 
-// Unicode's own cases of grapheme cluster boundaries, read where the system
-// keeps them: a character as the cursor steps and Del cuts ends at every
-// break a case gives and at no other place. Cases that a line of text never
-// holds (CR, LF) or UTF-8 cannot (surrogates) are passed over.
+// Unicode's own cases of grapheme cluster boundaries: a character as the
+// cursor steps and Del cuts ends at every break a case gives and at no other
+// place, and a long line is cut at the last break within the limit.
 TEST(UnicodeTest, CharactersEndAtEveryBreakOfUnicodesTests) {
-  const char* path = "/usr/share/unicode/auxiliary/GraphemeBreakTest.txt";
-  std::ifstream file(path);
-  if (!file) GTEST_SKIP() << path << " is not installed (Debian's unicode-data)";
-  std::string line;
-  std::getline(file, line);
-  const std::string version = utf8proc_unicode_version();
-  if (line.find("GraphemeBreakTest-" + version + ".txt") == std::string::npos)
-    GTEST_SKIP() << path << " is not of Unicode " << version << ", utf8proc's: " << line;
-  int cases = 0;
-  while (std::getline(file, line)) {
-    line = line.substr(0, line.find('#'));
-    if (line.empty() || line[0] != '\xC3') continue;  // every case begins with the break sign
-    std::istringstream words(line);
-    std::string word, text;
-    std::vector<size_t> breaks;
-    bool usable = true;
-    while (words >> word) {
-      if (word == "\xC3\xB7") {  // ÷
-        breaks.push_back(text.size());
-      } else if (word != "\xC3\x97") {  // not ×: a code point
-        auto codePoint = static_cast<uint32_t>(std::stoul(word, nullptr, 16));
-        if (codePoint == 0x0A || codePoint == 0x0D || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-          usable = false;
-        char bytes[4];
-        if (usable) text.append(bytes, static_cast<size_t>(encodeUtf8(codePoint, bytes)));
-      }
-    }
-    if (!usable) continue;
-    ++cases;
+  std::string skipReason;
+  std::vector<GraphemeBreakCase> cases = graphemeBreakCases(skipReason);
+  if (cases.empty()) GTEST_SKIP() << skipReason;
+  for (const GraphemeBreakCase& c : cases) {
+    const std::string& text = c.text;
     std::vector<size_t> found{0};
     for (size_t at = 0; at < text.size();) {
       at += static_cast<size_t>(textUnitAt(text.data() + at, text.size() - at).length);
       found.push_back(at);
     }
-    EXPECT_EQ(found, breaks) << line;
+    EXPECT_EQ(found, c.breaks) << c.line;
+    // Every limit after the first break: the cases are far shorter than the
+    // cut's look-back.
+    for (size_t limit = c.breaks[1]; limit < text.size(); ++limit) {
+      size_t last = 0;
+      for (size_t at : c.breaks) {
+        if (at <= limit) last = at;
+      }
+      EXPECT_EQ(characterCut(text.data(), text.size(), limit), last) << c.line << " cut at " << limit;
+    }
   }
-  EXPECT_GT(cases, 400);
+  EXPECT_GT(cases.size(), 400u);
 }

@@ -22,6 +22,7 @@
 #include "files/FileServices.h"
 #include "menus/MenuBar.h"
 #include "platform/KeyDecoder.h"
+#include "platform/Unicode.h"
 #include "text/LineBuffer.h"
 #include "windows/ClockView.h"
 #include "windows/Window.h"
@@ -276,6 +277,80 @@ TEST_F(EditSessionTest, CursorStepsBlocksAndTypeoverTakeWholeUtf8Characters) {
   });
   EXPECT_EQ(run({"W.TXT"}), 0);
   EXPECT_EQ(read("W.TXT"), "xy\xE6\x9C\xAC\n");
+}
+
+// A character of two cells or of several code points that the view's left
+// or right edge cuts shows as blanks in the cells it has inside, whatever
+// stood there before the view scrolled sideways; one that fits at the edge
+// shows whole, and the frame keeps its column.
+TEST_F(EditSessionTest, ACharacterCutByTheViewsEdgeShowsAsBlanks) {
+  const std::string wide = "\xE6\x97\xA5";                       // 日
+  const std::string syllable = "\xE0\xA4\xA8\xE0\xA4\xBF";       // नि, two cells
+  const std::string flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";   // 🇩🇪
+  const std::string thumb = "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD";  // 👍🏽, four cells
+  const std::string marked = wide + "\xCC\x81";                  // 日 under an accent
+  auto y = [](int count) { return std::string(static_cast<size_t>(count), 'y'); };
+  // End on the first line shows columns 3 to 80: the characters at 2-3 lose
+  // their first cell, those from 80 on their last ones.
+  write("E.TXT", std::string(80, 'z') + "\nxx" + wide + y(78) + "\nxx" + syllable + y(78) + "\nxx" + flag +
+                     y(78) + "\n" + y(80) + wide + "\n" + y(80) + thumb + "\n" + y(80) + syllable + "\n" +
+                     y(79) + marked + "\n");
+  then([&] {
+    // Whole at first. A picture takes each code point for a character of its
+    // own, so the syllable and the flag are read cell by cell.
+    EXPECT_EQ(screen().cellShown(3, 4), syllable);
+    EXPECT_EQ(screen().cellShown(3, 5), flag);
+    for (int row : {4, 5}) EXPECT_EQ(screen().cellShown(4, row), "") << row;
+    expectScreen(screen(), ScreenArea{0, 2, rightColumn(), 3},
+                 "║" + std::string(78, 'z') + "║\n" + "║xx" + wide + y(74) + "║");
+    expectScreen(screen(), ScreenArea{0, 6, rightColumn(), 9},
+                 "║" + y(78) + "║\n" + "║" + y(78) + "║\n" + "║" + y(78) + "║\n" + "║" + y(78) + "║");
+    screen().pushKey(kEnd);
+  });
+  then([&] {
+    ASSERT_NE(current(), nullptr);
+    EXPECT_EQ(current()->leftColumn, 3);
+    expectScreen(screen(), ScreenArea{0, 2, rightColumn(), 8},
+                 "║" + std::string(77, 'z') + " ║\n" +  //
+                     "║ " + y(77) + "║\n" +             //
+                     "║ " + y(77) + "║\n" +             //
+                     "║ " + y(77) + "║\n" +             //
+                     "║" + y(77) + " ║\n" +             //
+                     "║" + y(77) + " ║\n" +             //
+                     "║" + y(77) + " ║");
+    EXPECT_EQ(screen().cellShown(77, 9), marked);
+    EXPECT_EQ(screen().cellShown(78, 9), "");
+    EXPECT_EQ(screen().cellShown(79, 9), "║");
+    screen().pushKeys({kAltX});
+  });
+  EXPECT_EQ(run({"E.TXT"}), 0);
+}
+
+// The in-memory console answers no width probe: every kind of emoji
+// sequence keeps the cells tmux gives it, the ZWJ family 2, the flag 2, the
+// heart with VS16 1, the thumb with a skin tone 4, through the whole run.
+TEST_F(EditSessionTest, WithoutAnswersToTheProbesEmojiSequencesTakeTmuxsCells) {
+  resetSequenceWidths();
+  std::string line;
+  for (int kind = 0; kind < kSequenceKinds; ++kind)
+    line += probeSequence(static_cast<SequenceKind>(kind)) + std::string("|");
+  write("P.TXT", line + "\n");
+  const uint32_t widths = widthGeneration();
+  then([&] {
+    const int bars[] = {3, 6, 8, 13};  // after 1 + 2, + 1 + 2, + 1 + 1, + 1 + 4 cells
+    for (int x : bars) EXPECT_EQ(screen().cellShown(x, 2), "|") << x;
+    for (int kind = 0; kind < kSequenceKinds; ++kind)
+      EXPECT_EQ(screen().cellShown(kind == 0 ? 1 : bars[kind - 1] + 1, 2),
+                probeSequence(static_cast<SequenceKind>(kind)))
+          << kind;
+    screen().pushKey(kEnd);
+  });
+  then([&] {
+    EXPECT_EQ(screen().cursorColumn(), 1 + 13);
+    screen().pushKey(kAltX);
+  });
+  EXPECT_EQ(run({"P.TXT"}), 0);
+  EXPECT_EQ(widthGeneration(), widths);
 }
 
 TEST_F(EditSessionTest, F3OpensAFileThroughTheDialogAndTheWindowShowsIt) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FailingAllocator.h"
+#include "GraphemeBreakCases.h"
 #include "search/SearchEngine.h"
 #include "text/Line.h"
 
@@ -202,6 +205,41 @@ TEST(SearchEngineTest, Utf8TextsAreSearchedByCharacters) {
 }
 
 // The same bytes in a PC text are single characters, compared as bytes.
+// Unicode's own cases of grapheme cluster boundaries: `?` takes the
+// characters the breaks give, searched down and up, and a plain search
+// finds no match that begins where no break is.
+TEST(SearchEngineTest, MatchesBeginAndEndAtEveryBreakOfUnicodesTests) {
+  std::string skipReason;
+  std::vector<GraphemeBreakCase> cases = graphemeBreakCases(skipReason);
+  if (cases.empty()) GTEST_SKIP() << skipReason;
+  for (const GraphemeBreakCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const char* text = c.text.data();
+    auto length = static_cast<int>(c.text.size());
+    std::vector<size_t> down{0};
+    int start = 0, end = 0;
+    for (int from = 0; findInLine(text, "?", from, 1, 1, start, end, length, true); from = end) {
+      EXPECT_EQ(static_cast<size_t>(start), down.back());
+      down.push_back(static_cast<size_t>(end));
+    }
+    EXPECT_EQ(down, c.breaks) << "down";
+    std::vector<size_t> up{c.breaks.back()};
+    for (int limit = length; limit > 0 && findLastInLine(text, "?", limit, 1, 1, start, end, length, true);
+         limit = start) {
+      EXPECT_EQ(static_cast<size_t>(end), up.front());
+      up.insert(up.begin(), static_cast<size_t>(start));
+    }
+    EXPECT_EQ(up, c.breaks) << "up";
+    if (c.text.find('\0') != std::string::npos) continue;  // no pattern holds a zero byte
+    for (size_t at = 1; at < c.text.size(); ++at) {
+      bool isBreak = std::find(c.breaks.begin(), c.breaks.end(), at) != c.breaks.end();
+      if (isBreak || (static_cast<uint8_t>(text[at]) & 0xC0) == 0x80) continue;
+      bool found = findInLine(text, text + at, 0, 0, 1, start, end, length, true);
+      EXPECT_FALSE(found && start == static_cast<int>(at)) << "a match from " << at;
+    }
+  }
+}
+
 TEST(SearchEngineTest, APcTextIsSearchedByBytes) {
   int start = -1;
   int end = -1;

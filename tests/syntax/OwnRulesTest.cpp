@@ -14,7 +14,7 @@ constexpr uint8_t kWindow = 0x17;
 
 // The colours of TIVA's own rules in the edit window as letters:
 //   .  the window's own      W  bright white    G  light green
-//   Y  yellow                C  light cyan      c  cyan
+//   Y  yellow                C  light cyan      c  green
 //   M  light magenta         R  light red       T  black on cyan
 //   _  red background
 char letterOf(uint8_t attribute) {
@@ -29,7 +29,7 @@ char letterOf(uint8_t attribute) {
       return 'Y';
     case 0x1B:
       return 'C';
-    case 0x13:
+    case 0x12:
       return 'c';
     case 0x1D:
       return 'M';

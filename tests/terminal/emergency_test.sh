@@ -18,14 +18,11 @@ injected=0
 # A shell in a fresh session, in the directory run/ with the file a.txt
 # (instead of the shared one in the scratch directory itself).
 start_shell() {
-  tm kill-server >/dev/null 2>&1
+  stop_server
   rm -rf "$work/run" "$work/.pid" "$work/state"
   mkdir -p "$work/run"
   printf 'one\r\ntwo\r\n' >"$work/run/a.txt"
-  tm new-session -d -x 80 -y 25 -c "$work/run" \
-    "env PS1='$ ' HOME='$work' XDG_STATE_HOME='$work/state' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
-    fail "tmux did not start"
-  wait_until has '$' || fail "no shell prompt"
+  new_session "$work/run"
 }
 
 # tiva with the given arguments; its process id in $work/.pid.

@@ -36,8 +36,10 @@ has ' Open File ' && fail "the dialog did not close"
 key x
 wait_until has 'xalpha' || fail "typing x"
 key F2
-wait_until test -e "$work/a.txt.BAK" || fail "F2 wrote no a.txt.BAK"
-[ "$(bytes "$work/a.txt")" = 'x a l p h a \r \n' ] || fail "a.txt holds $(bytes "$work/a.txt")"
+# The backup is linked before the new text is renamed over the name: wait
+# for the text itself.
+a_saved() { [ "$(bytes "$work/a.txt")" = 'x a l p h a \r \n' ]; }
+wait_until a_saved || fail "a.txt holds $(bytes "$work/a.txt")"
 [ "$(bytes "$work/a.txt.BAK")" = 'a l p h a \r \n' ] || fail "a.txt.BAK holds $(bytes "$work/a.txt.BAK")"
 # Opening a file that is open already brings its window up again.
 key F3

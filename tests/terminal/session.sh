@@ -59,13 +59,33 @@ fail() {
 columns=80
 rows=25
 
-start_shell() {
-  columns=${1:-80}
-  rows=${2:-25}
-  tm new-session -d -x "$columns" -y "$rows" -c "$work" \
+# Ends the tmux server, if one runs, and waits until it is gone: kill-server
+# returns before the server has exited, and a session started meanwhile
+# reaches the dying server ("server exited unexpectedly").
+stop_server() {
+  local i
+  tm kill-server >/dev/null 2>&1
+  for ((i = 0; i < 200; i++)); do
+    case $(tm has-session 2>&1) in
+      *"no server running"* | *"error connecting"*) return 0 ;;
+    esac
+    sleep 0.05
+  done
+}
+
+# A detached session at columns x rows in directory dir, running the shell.
+new_session() {
+  local dir=$1
+  tm new-session -d -x "$columns" -y "$rows" -c "$dir" \
     "env PS1='$ ' HOME='$work' XDG_STATE_HOME='$work/state' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
     fail "tmux did not start"
   wait_until has '$' || fail "no shell prompt"
+}
+
+start_shell() {
+  columns=${1:-80}
+  rows=${2:-25}
+  new_session "$work"
 }
 
 # Starts the editor in the shell with these arguments (quoted for the shell

@@ -1,21 +1,29 @@
 // A small program for the real-terminal test: it takes the terminal over,
 // draws a known screen (a double-line frame with a title, coloured cells,
 // the desktop's shade pattern and a row of PC symbols), and shows every key
-// word it reads and every mouse state change. Typing q twice in a row ends
-// it; it then prints one line on the normal screen.
+// word it reads and every mouse state change, and the width probes answered
+// with the cells each kind of emoji sequence takes. Typing q twice in a row
+// ends it; it then prints one line on the normal screen.
+//
+// With --other-widths it starts from widths other than tmux's for every
+// kind, as if another terminal had answered before, so that tmux shows its
+// answers by changing them all.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/Keyboard.h"
 #include "platform/Console.h"
 #include "platform/KeyWords.h"
 #include "platform/TerminalConsole.h"
+#include "platform/Unicode.h"
 #include "screen/Screen.h"
 
 namespace {
 
 constexpr int kKeyRow = 8;
 constexpr int kMouseRow = 9;
+constexpr int kProbeRow = 10;
 constexpr int kLogFirstRow = 14;
 constexpr int kLogRows = 8;
 constexpr int kWordsPerLogRow = 13;
@@ -67,9 +75,27 @@ void drawScreen() {
   setCursor(12, 7);
 }
 
+// The probes answered and the cells of each kind's sequence as the text is
+// laid out now.
+std::string probeLine(const TerminalConsole& console) {
+  static const char* const names[kSequenceKinds] = {"ZWJ", "FLAG", "VS16", "TONE"};
+  std::string line = "PROBES " + std::to_string(console.probeAnswers());
+  for (int kind = 0; kind < kSequenceKinds; ++kind) {
+    const char* sequence = probeSequence(static_cast<SequenceKind>(kind));
+    line += std::string(" ") + names[kind] + " " + std::to_string(textWidth(sequence, std::strlen(sequence)));
+  }
+  return line;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--other-widths") == 0) {
+    setProbedCells(SequenceKind::kZwj, 6);
+    setProbedCells(SequenceKind::kFlag, 1);
+    setProbedCells(SequenceKind::kPresentation, 2);
+    setProbedCells(SequenceKind::kModifier, 2);
+  }
   std::string why;
   auto console = TerminalConsole::open(why);
   if (!console) {
@@ -87,8 +113,14 @@ int main() {
   int count = 0;
   uint16_t previous = kNoKey;
   MouseState lastMouse;
+  std::string probes;
   char text[80];
   for (;;) {
+    if (probeLine(*console) != probes) {
+      probes = probeLine(*console);
+      setTextAttr(attr(palette.blue, palette.white));
+      writeString(12, kProbeRow, 68, probes.c_str());
+    }
     console->flush();
     uint16_t key = readKey();
     if (key != kNoKey) {

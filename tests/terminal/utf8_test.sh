@@ -22,10 +22,14 @@ key Left
 tm send-keys -l 'é'
 wait_until has 'café 日本 —é ok' || fail "typing é"
 key F2
-wait_until test -e "$work/u.txt.BAK" || fail "F2 wrote no u.txt.BAK"
-[ "$(od -An -tx1 "$work/u.txt" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" = \
-  "63 61 66 c3 a9 20 e6 97 a5 e6 9c ac 20 e2 80 94 c3 a9 20 6f 6b 0a" ] ||
-  fail "u.txt holds $(od -An -tx1 "$work/u.txt")"
+# The backup is linked before the new text is renamed over the name: wait
+# for the text itself.
+saved() {
+  [ "$(od -An -tx1 "$work/u.txt" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')" = \
+    "63 61 66 c3 a9 20 e6 97 a5 e6 9c ac 20 e2 80 94 c3 a9 20 6f 6b 0a" ]
+}
+wait_until saved || fail "u.txt holds $(od -An -tx1 "$work/u.txt")"
+[ -e "$work/u.txt.BAK" ] || fail "F2 wrote no u.txt.BAK"
 key M-x
 wait_until terminal_given_back || fail "the terminal was not given back"
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -240,3 +241,102 @@ TEST(SearchTextTest, ALongSearchTextIsCutAfterAWholeCharacter) {
 }
 
 }  // namespace
+
+// A loaded text's lines lie side by side in the line pool, and a find passes
+// over the stretches that cannot hold a match: what it finds there must be
+// what a search of each line finds, in both directions, with edited lines
+// among the loaded ones and what freed lines left in the pool between them.
+class LoadedFindTest : public ViewFixture {
+ protected:
+  void SetUp() override {
+    ViewFixture::SetUp();
+    std::string text;
+    for (int i = 0; i < kLines; ++i) {
+      if (i == 1500) {
+        text += "the h\xC3\xB4tel-desk and a Needle-in-the-middle";
+      } else if (i == 2100) {
+        text += "stale-needle-x";
+      } else if (i == 2200) {
+        text += "stale-needle-y";
+      } else if (i == kLines - 1) {
+        text += std::string("tail\0 needle-at-the-end", 23);
+      } else {
+        text += "line " + std::to_string(i) + " of some filler text";
+      }
+      if (i < kLines - 1) text += '\n';
+    }
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    uint16_t mode = 0;
+    FileTime time;
+    ASSERT_EQ(view.load(path, mode, time), ReadResult::kOk);
+    view.setBounds(0, 1, 19, 4);
+    view.setColour(kText);
+    view.reset();
+  }
+  void TearDown() override {
+    unlink(path);
+    ViewFixture::TearDown();
+  }
+
+  static constexpr int kLines = 3000;
+  char path[32] = "/tmp/tiva-findtest-XXXXXX";
+  TextView view;
+};
+
+TEST_F(LoadedFindTest, FindsWhatEachLineHoldsAndNothingFreedLinesLeft) {
+  // Line 2100 is replaced by a line of the general allocator among the
+  // pooled ones, 2200 deleted, 700 replaced by one that holds a match: the
+  // old texts stay in the pool's block. Then 50 lines come after line 1000.
+  ASSERT_NE(view.replaceLine(view.lineWithNumber(2100), "fresh", 6), nullptr);
+  ASSERT_EQ(view.deleteLine(view.lineWithNumber(2200)), 1);
+  const char moved[] = "now stale-needle-z here";
+  ASSERT_NE(view.replaceLine(view.lineWithNumber(700), moved, sizeof moved), nullptr);
+  // A file read into the middle: its lines lie in the pool after the
+  // others, so the links go up and back down again.
+  char inserted[] = "/tmp/tiva-findtest-XXXXXX";
+  int fd = mkstemp(inserted);
+  ASSERT_GE(fd, 0);
+  std::string more;
+  for (int i = 0; i < 50; ++i) more += (i > 0 ? "\ninserted " : "inserted ") + std::to_string(i);
+  ASSERT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+  close(fd);
+  uint16_t mode = 0;
+  FileTime time;
+  ReadResult read = view.readFile(inserted, mode, time, view.lineWithNumber(1000), view.lineWithNumber(1001));
+  unlink(inserted);
+  ASSERT_EQ(read, ReadResult::kOk);
+  // From the top, or upwards from the end; the cursor is not checked.
+  const FindCase cases[] = {
+      {"plain", kSearchCaseSensitive, "Needle-in", 0, 0, 1550, 22, 31, 0},
+      {"case-blind", 0, "NEEDLE-IN", 0, 0, 1550, 22, 31, 0},
+      {"case-blind, a character outside ASCII", 0, "H\xC3\x94TEL-DESK", 0, 0, 1550, 4, 15, 0},
+      {"wildcards", kSearchWildcards, "n?edle-*-middle", 0, 0, 1550, 22, 42, 0},
+      {"regular expression", kSearchRegex, "ne+dle-i[n]-THE", 0, 0, 1550, 22, 35, 0},
+      {"after a zero byte in the last line", kSearchCaseSensitive, "needle-at", 0, 0, 3048, 6, 15, 0},
+      {"an inserted line", 0, "inserted 42", 0, 0, 1043, 0, 11, 0},
+      {"upwards, an inserted line", kSearchUpwards, "inserted 7", 0, 0, 1008, 0, 10, 0},
+      {"a replaced line", 0, "needle-z", 0, 0, 700, 10, 18, 0},
+      {"upwards", kSearchUpwards, "needle-in", 0, 0, 1550, 22, 31, 0},
+      {"upwards, regular expression", kSearchUpwards | kSearchRegex, "needle-z", 0, 0, 700, 10, 18, 0},
+      {"not what a replaced line held", 0, "needle-x", 0, 0, -1, 0, 0, 0},
+      {"not what a deleted line held", 0, "needle-y", 0, 0, -1, 0, 0, 0},
+      {"upwards, not what a deleted line held", kSearchUpwards, "needle-y", 0, 0, -1, 0, 0, 0},
+  };
+  for (const FindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    view.setSearchFlags(c.flags);
+    view.setSearchText(c.text);
+    int found = view.findAgain();
+    if (c.line < 0) {
+      EXPECT_EQ(found, 0);
+      continue;
+    }
+    ASSERT_EQ(found, 1);
+    EXPECT_EQ(view.lineNumber, c.line);
+    EXPECT_EQ(view.matchStart, c.start);
+    EXPECT_EQ(view.matchEnd, c.end);
+  }
+}
