@@ -8,12 +8,19 @@
 //   JournalBench flush      keys typed every 5 ms for 4 s: the longest any
 //                           change waited for its fdatasync, which is what a
 //                           power cut can lose
+//   JournalBench save-key [MEGABYTES]
+//                           keys typed while another process writes a file
+//                           of MEGABYTES (1024) and flushes it: the 50th and
+//                           99th percentile and the longest key, with the
+//                           journal and without
 //
 // Each prints one JSON object. The journals go to a scratch directory under
 // TMPDIR (or /tmp), removed at the end.
 // A plain program rather than a Google Benchmark: the figures held against
 // each other are rounds of the same work, interleaved.
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +69,8 @@ struct Bench {
   Screen* screen;
   char directory[4096];
 };
+
+Bench* theBench = nullptr;
 
 // An editor of lines, drawn on the whole desktop, its history kept and,
 // when journaled, its journal begun over a file base.
@@ -208,17 +217,74 @@ int flush() {
   return 0;
 }
 
+// Keys typed while another process writes a large file on the same file
+// system (the dirty pages a big save leaves for the system to write back):
+// the 50th and 99th percentile and the longest key, with the journal and
+// without it. A journal's write may wait when the system throttles writers.
+int saveKey(const char* megabytesText) {
+  long megabytes = megabytesText != nullptr ? std::atol(megabytesText) : 1024;
+  Editor plain;
+  Editor journaled;
+  fill(plain, 1000, "line %d of the text, with some words in it");
+  fill(journaled, 1000, "line %d of the text, with some words in it");
+  Journal journal;
+  begin(journal, journaled);
+  for (Editor* editor : {&plain, &journaled}) {
+    editor->goToLine(editor->lineWithNumber(500), 10);
+    editor->insertMode = 1;
+    editor->redraw();
+  }
+  char big[4200];
+  std::snprintf(big, sizeof big, "%s/big-save", theBench->directory);
+  pid_t writer = fork();
+  if (writer == 0) {
+    int fd = open(big, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    static char block[1 << 20];
+    std::memset(block, 'x', sizeof block);
+    for (long i = 0; i < megabytes; ++i) {
+      if (write(fd, block, sizeof block) != static_cast<ssize_t>(sizeof block)) break;
+    }
+    fsync(fd);
+    close(fd);
+    _exit(0);
+  }
+  std::vector<double> without, with;
+  for (;;) {
+    int status = 0;
+    if (waitpid(writer, &status, WNOHANG) == writer) break;
+    without.push_back(typeKeys(plain, nullptr, 1));
+    with.push_back(typeKeys(journaled, &journal, 1));
+  }
+  unlink(big);
+  auto percentile = [](std::vector<double> values, double share) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0
+                          : values[static_cast<std::size_t>(share * static_cast<double>(values.size() - 1))];
+  };
+  std::printf(
+      "{\"megabytes\": %ld, \"keys\": %zu, \"p50\": %.9f, \"p99\": %.9f, \"max\": %.6f, \"journaled_p50\": "
+      "%.9f, "
+      "\"journaled_p99\": %.9f, \"journaled_max\": %.6f}\n",
+      megabytes, with.size(), percentile(without, 0.5), percentile(without, 0.99), percentile(without, 1.0),
+      percentile(with, 0.5), percentile(with, 0.99), percentile(with, 1.0));
+  journal.discard();
+  journal.detach();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: JournalBench key | replace | flush\n");
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: JournalBench key | replace | flush | save-key [MEGABYTES]\n");
     return 2;
   }
   Bench bench;
+  theBench = &bench;
   if (std::strcmp(argv[1], "key") == 0) return key();
   if (std::strcmp(argv[1], "replace") == 0) return replace();
   if (std::strcmp(argv[1], "flush") == 0) return flush();
-  std::fprintf(stderr, "usage: JournalBench key | replace | flush\n");
+  if (std::strcmp(argv[1], "save-key") == 0) return saveKey(argc > 2 ? argv[2] : nullptr);
+  std::fprintf(stderr, "usage: JournalBench key | replace | flush | save-key [MEGABYTES]\n");
   return 2;
 }
