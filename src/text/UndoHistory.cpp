@@ -22,6 +22,13 @@ constexpr std::size_t kLargestChunk = 64 * 1024;
 // The end of the line before a record's line, when it has none.
 constexpr uint8_t kNoPrev = 3;
 
+// How many lines a line is counted from one whose number is known before its
+// number is asked of the buffer's line index. A command's changes mostly lie
+// a few lines apart (a replace-all's, one match a line), and a step applies
+// them one by one: counting over a few lines the change has just seen costs
+// less than the index's walk from the start of the line's group.
+constexpr int32_t kNearLines = 32;
+
 enum RecordKind : uint8_t { kInsertLines, kReplaceSpan, kDeleteLine };
 
 std::size_t rounded(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3}; }
@@ -238,6 +245,17 @@ uint8_t endBefore(const Line* line) {
 
 }  // namespace
 
+// The number of a line of the text, which the report is about. Counted on
+// from the newest record's line when it comes a few lines after it: no line
+// came or went since that record, so recentNumber is still its number.
+int32_t UndoHistory::numberOf(LineBuffer& text, const Line* line) const {
+  const Line* walk = recentLine;
+  for (int32_t steps = 0; walk != nullptr && steps <= kNearLines; ++steps, walk = walk->next) {
+    if (walk == line) return recentNumber + steps;
+  }
+  return text.lineNumberOf(line);
+}
+
 void UndoHistory::inserted(LineBuffer& text, Line* line, LineEnd prevEnd) {
   Group* group = openGroup();
   if (group == nullptr) return;
@@ -246,9 +264,10 @@ void UndoHistory::inserted(LineBuffer& text, Line* line, LineEnd prevEnd) {
   if (last != nullptr && last->kind == kInsertLines && recentLine != nullptr && line->prev == recentLine) {
     ++last->length;
     recentLine = line;
+    ++recentNumber;
     return;
   }
-  int32_t number = text.lineNumberOf(line);
+  int32_t number = numberOf(text, line);
   Record* record = addRecord(group, 0);
   if (record == nullptr) {
     fail();
@@ -260,6 +279,7 @@ void UndoHistory::inserted(LineBuffer& text, Line* line, LineEnd prevEnd) {
   record->end = 0;
   record->prevEnd = line->prev != nullptr ? static_cast<uint8_t>(prevEnd) : kNoPrev;
   recentLine = line;
+  recentNumber = number;
 }
 
 void UndoHistory::beforeReplace(LineBuffer& text, Line* line, uint32_t offset, uint32_t removed,
@@ -309,7 +329,7 @@ void UndoHistory::beforeReplace(LineBuffer& text, Line* line, uint32_t offset, u
     return;
   }
   record->kind = kReplaceSpan;
-  record->line = text.lineNumberOf(line);
+  record->line = numberOf(text, line);
   record->length = removed;
   record->offset = offset;
   record->newLength = inserted;
@@ -348,7 +368,10 @@ void UndoHistory::afterReplace(Line* fresh) {
       }
     }
   }
-  if (fresh != nullptr && followReplace && !replaceFailed && done.top != nullptr) recentLine = fresh;
+  if (fresh != nullptr && followReplace && !replaceFailed && done.top != nullptr) {
+    if (replacing != nullptr) recentNumber = replacing->line;
+    recentLine = fresh;
+  }
   std::free(mergedOld);
   mergedOld = nullptr;
   merging = false;
@@ -378,6 +401,7 @@ void UndoHistory::forgetCommand() {
 void UndoHistory::beforeDelete(LineBuffer& text, Line* line) {
   Group* group = openGroup();
   if (group == nullptr) return;
+  int32_t number = numberOf(text, line);
   recentLine = nullptr;
   // A line the newest record inserted goes from its run rather than making a
   // record of its own: undoing the shorter run ends the same way, with the
@@ -386,7 +410,6 @@ void UndoHistory::beforeDelete(LineBuffer& text, Line* line) {
   // nothing to undo. The run's last line goes with its record only when the
   // line before is left with that end already.
   Record* last = lastRecord(group);
-  int32_t number = text.lineNumberOf(line);
   if (last != nullptr && last->kind == kInsertLines && number >= last->line &&
       number - last->line < static_cast<int32_t>(last->length)) {
     if (last->length > 1) {
@@ -438,6 +461,7 @@ int UndoHistory::step(LineBuffer& text, Stack& from, Stack& to, UndoView& view) 
   inverse->state = group->state;
   UndoHistory* recording = text.history;
   text.history = nullptr;
+  stepLine = nullptr;
   bool whole = true;
   for (Record* record = lastRecord(group); record != nullptr; record = lastRecord(group)) {
     if (!applyRecord(text, group, record, inverse)) {
@@ -445,6 +469,7 @@ int UndoHistory::step(LineBuffer& text, Stack& from, Stack& to, UndoView& view) 
       break;
     }
   }
+  stepLine = nullptr;
   text.history = recording;
   if (whole) {
     from.top = group->below;
@@ -465,6 +490,18 @@ int UndoHistory::step(LineBuffer& text, Stack& from, Stack& to, UndoView& view) 
   return whole ? 1 : -1;
 }
 
+// The line with the number while a step runs: counted from the line the
+// last record left when it is near, asked of the line index otherwise.
+Line* UndoHistory::lineAt(LineBuffer& text, int32_t number) const {
+  int32_t distance = number - stepNumber;
+  if (stepLine == nullptr || distance > kNearLines || distance < -kNearLines)
+    return text.lineWithNumber(number);
+  Line* line = stepLine;
+  for (; line != nullptr && distance > 0; --distance) line = line->next;
+  for (; line != nullptr && distance < 0; ++distance) line = line->prev;
+  return line;
+}
+
 // Applies the record to the text and takes it off its group, after its
 // inverse was added to `inverse`; false with the text as it was before the
 // record (or before the part of an insert not yet taken back) when memory
@@ -478,7 +515,7 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
     case kInsertLines: {
       while (record->length > 0) {
         int32_t number = record->line + static_cast<int32_t>(record->length) - 1;
-        Line* line = text.lineWithNumber(number);
+        Line* line = lineAt(text, number);
         if (line == nullptr) return false;
         uint32_t length = lineLength(line);
         // The only line of a text is emptied rather than deleted: a view
@@ -493,20 +530,27 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
         back->prevEnd = endBefore(line);
         std::memcpy(back->text(), line->text, only ? length : length + 1u);
         if (!only) {
+          stepLine = line->prev;
+          stepNumber = number - 1;
           text.deleteLine(line);
-        } else if (text.replaceSpan(line, 0, length, "", 0) == nullptr) {
-          popRecord(inverse);
-          return false;
+        } else {
+          Line* fresh = text.replaceSpan(line, 0, length, "", 0);
+          if (fresh == nullptr) {
+            popRecord(inverse);
+            return false;
+          }
+          stepLine = fresh;
+          stepNumber = number;
         }
         --record->length;
       }
-      Line* prev = record->line > 0 ? text.lineWithNumber(record->line - 1) : nullptr;
+      Line* prev = record->line > 0 ? lineAt(text, record->line - 1) : nullptr;
       if (prev != nullptr && record->prevEnd != kNoPrev)
         setLineEnd(prev, static_cast<LineEnd>(record->prevEnd));
       break;
     }
     case kDeleteLine: {
-      Line* prev = record->line > 0 ? text.lineWithNumber(record->line - 1) : nullptr;
+      Line* prev = record->line > 0 ? lineAt(text, record->line - 1) : nullptr;
       if (record->line > 0 && prev == nullptr) return false;
       Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : text.first;
       Record* back = addRecord(inverse, 0);
@@ -523,10 +567,12 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
       }
       setLineEnd(line, static_cast<LineEnd>(record->end));
       setEndBefore(line, record->prevEnd);
+      stepLine = line;
+      stepNumber = record->line;
       break;
     }
     case kReplaceSpan: {
-      Line* line = text.lineWithNumber(record->line);
+      Line* line = lineAt(text, record->line);
       if (line == nullptr) return false;
       uint32_t length = lineLength(line);
       if (record->offset > length || record->newLength > length - record->offset) return false;
@@ -547,6 +593,8 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
       }
       setLineEnd(fresh, static_cast<LineEnd>(record->end));
       setEndBefore(fresh, record->prevEnd);
+      stepLine = fresh;
+      stepNumber = record->line;
       break;
     }
     default:
