@@ -25,8 +25,8 @@ void Button::setColours(uint8_t normal, uint8_t pressed) {
   pressedColour = pressed;
 }
 
-int Button::place(int column, int row, const char* text, uint16_t keyWord, uint8_t letter, int16_t code,
-                  uint16_t value, uintptr_t param) {
+bool Button::place(int column, int row, const char* text, uint16_t keyWord, uint8_t letter, int16_t code,
+                   uint16_t value, uintptr_t param) {
   x = static_cast<int16_t>(column);
   y = static_cast<int16_t>(row);
   label = text ? text : "";
@@ -37,7 +37,7 @@ int Button::place(int column, int row, const char* text, uint16_t keyWord, uint8
   eventParam = param;
   draw(restingColour());
   activate();
-  return 1;
+  return true;
 }
 
 void Button::handleEvent() {

@@ -30,9 +30,9 @@ class Button : public EventHandler {
     y = static_cast<int16_t>(y + dy);
   }
   // Draws the label at (column, row) in the normal colour, keeps the number of
-  // cells it took as the width, and activates the button. Returns 1.
-  virtual int place(int column, int row, const char* text, uint16_t keyWord, uint8_t letter, int16_t code,
-                    uint16_t value, uintptr_t param);
+  // cells it took as the width, and activates the button. Returns true.
+  virtual bool place(int column, int row, const char* text, uint16_t keyWord, uint8_t letter, int16_t code,
+                     uint16_t value, uintptr_t param);
   // Shows the label pressed for a moment and posts the button's event, as
   // its key does.
   void press();

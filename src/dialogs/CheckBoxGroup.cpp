@@ -87,7 +87,7 @@ void CheckBoxGroup::focus() { showCursor(); }
 
 void CheckBoxGroup::unfocus() { hideCursor(); }
 
-int CheckBoxGroup::place(int left, int top, int last, int boxes, const char* const* texts) {
+bool CheckBoxGroup::place(int left, int top, int last, int boxes, const char* const* texts) {
   x = static_cast<int16_t>(left);
   y = static_cast<int16_t>(top);
   right = static_cast<int16_t>(last);
@@ -97,5 +97,5 @@ int CheckBoxGroup::place(int left, int top, int last, int boxes, const char* con
   if (current >= count) current = 0;
   draw();
   drawMarks();
-  return 1;
+  return true;
 }

@@ -39,8 +39,8 @@ class CheckBoxGroup {
   virtual void focus();
   virtual void unfocus();
   // One box per label from (left, top) down, labels cut at column last.
-  // Returns 1.
-  virtual int place(int left, int top, int last, int boxes, const char* const* texts);
+  // Returns true.
+  virtual bool place(int left, int top, int last, int boxes, const char* const* texts);
 
   int16_t x = 0;
   int16_t y = 0;

@@ -14,20 +14,20 @@ constexpr int kOkColumn = kBoxCentreColumn;
 
 }  // namespace
 
-int MessageBox::present(const char* text) {
-  if (!showText(boxRowOffset() + kCentreRow, kMinimumWidth, text)) return 0;
+bool MessageBox::present(const char* text) {
+  if (!showText(boxRowOffset() + kCentreRow, kMinimumWidth, text)) return false;
   // Only a lower-case o: the hot letter is not a capital, so O does not press.
   ok.place(boxColumnOffset() + kOkColumn, y2 - 2, "[|O|k]", kEnter, 'o', evWindow, wvCloseRequest,
            paramOf(self));
-  return 1;
+  return true;
 }
 
-int showMessage(const char* text) {
+bool showMessage(const char* text) {
   MessageBox* box = new (std::nothrow) MessageBox;
-  if (!box) return 0;
+  if (!box) return false;
   if (!box->present(text)) {
     delete box;
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }

@@ -11,8 +11,8 @@ class MessageBox : public MessageWindow {
   ~MessageBox() override = default;
 
   // Shows the text centred on row 12, at least five columns wide, with Ok on
-  // the row after its last line. Returns 0 when the save area cannot be had.
-  [[nodiscard]] virtual int present(const char* text);
+  // the row after its last line. Returns false when the save area cannot be had.
+  [[nodiscard]] virtual bool present(const char* text);
   void shiftBy(int dx, int dy) override {
     MessageWindow::shiftBy(dx, dy);
     ok.shiftBy(dx, dy);
@@ -21,5 +21,5 @@ class MessageBox : public MessageWindow {
   Button ok{this};
 };
 
-// Shows a message box; 0 (and nothing shown or posted) without memory.
-int showMessage(const char* text);
+// Shows a message box; false (and nothing shown or posted) without memory.
+bool showMessage(const char* text);

@@ -17,7 +17,7 @@ void MessageWindow::handleEvent() {
   }
 }
 
-int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
+bool MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   if (!text) text = "";
   // Each line is measured and drawn by its cells: a question may name a
   // file, whose name is UTF-8 where it is valid.
@@ -40,7 +40,7 @@ int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
   // between the menu bar and the status line.
   if (top + lines + 4 > desktopBottom()) top = desktopBottom() - (lines + 4);
   if (top < desktopTop()) top = desktopTop();
-  if (!setBounds(left, top, left + width + 3, top + lines + 4)) return 0;
+  if (!setBounds(left, top, left + width + 3, top + lines + 4)) return false;
   frameAttr = attr(palette.lightGray, palette.green);
   interiorAttr = attr(palette.blue, palette.yellow);
   open();
@@ -54,5 +54,5 @@ int MessageWindow::showText(int centreRow, int minimumWidth, const char* text) {
     if (!end) break;
     line = end + 1;
   }
-  return 1;
+  return true;
 }

@@ -16,6 +16,6 @@ class MessageWindow : public Window {
   // centred on kBoxCentreColumn and on centreRow, moved up or down as far as
   // needed to stay between the menu bar and the status line. Lines are broken
   // at '\n' only; nothing is wrapped or clipped, so the caller keeps the text
-  // small enough for the screen. Returns 0 when the save area cannot be had.
-  [[nodiscard]] int showText(int centreRow, int minimumWidth, const char* text);
+  // small enough for the screen. Returns false when the save area cannot be had.
+  [[nodiscard]] bool showText(int centreRow, int minimumWidth, const char* text);
 };

@@ -155,19 +155,19 @@ void Editor::restoreView(const UndoView& view) {
   revealCursor();
 }
 
-int Editor::undoChange() { return stepHistory(false); }
+bool Editor::undoChange() { return stepHistory(false); }
 
-int Editor::redoChange() { return stepHistory(true); }
+bool Editor::redoChange() { return stepHistory(true); }
 
 // One step back or forward through the history: 0 when there is none to take.
-int Editor::stepHistory(bool forward) {
+bool Editor::stepHistory(bool forward) {
   UndoView view;
   int result = forward ? undoHistory.redo(*this, view) : undoHistory.undo(*this, view);
-  if (result == 0) return 0;
+  if (result == 0) return false;
   restoreView(view);
   if (result < 0) postOrDrop(evError, 0, kNotEnoughMemoryMessage);
   historyMoved();
-  return 1;
+  return true;
 }
 
 void Editor::movementKey(uint16_t key) {
@@ -309,16 +309,16 @@ class Editor::Scratch : public Editor {
   void showCursor() override {}
   void cursorOn() override {}
   void cursorOff() override {}
-  int draw() override { return 1; }
+  bool draw() override { return true; }
 
   BlockResult failure() const { return outOfMemory ? kBlockNoMemory : kBlockTooLong; }
 
   bool outOfMemory = false;
 };
 
-int Editor::insertLines(LineBuffer& source) { return placeLines(source) == kBlockDone; }
+bool Editor::insertLines(LineBuffer& source) { return placeLines(source) == kBlockDone; }
 
-int Editor::insertText(const char* text, size_t size) {
+bool Editor::insertText(const char* text, size_t size) {
   LineBuffer incoming;
   incoming.textLineEnd = textLineEnd;
   const char* end = text + size;
@@ -337,12 +337,12 @@ int Editor::insertText(const char* text, size_t size) {
   return report(placeLines(incoming, PcConversion::kTyped));
 }
 
-int Editor::takeReadLines(Line* after, Line* stop, CharSet set) {
+bool Editor::takeReadLines(Line* after, Line* stop, CharSet set) {
   Line* from = after != nullptr ? static_cast<Line*>(after->next) : first;
-  if (set == charSet || set == CharSet::kUnset || from == stop) return 1;
+  if (set == charSet || set == CharSet::kUnset || from == stop) return true;
   if (charSet == CharSet::kUnset) {
     charSet = set;
-    return 1;
+    return true;
   }
   return report(convertLines(*this, from, stop, set, PcConversion::kExact));
 }
@@ -425,16 +425,16 @@ Editor::BlockResult Editor::convertLines(LineBuffer& text, Line* from, Line* sto
   return kBlockDone;
 }
 
-int Editor::typeLines(LineBuffer& source) {
+bool Editor::typeLines(LineBuffer& source) {
   markBegin();
-  int complete = 1;
+  bool complete = true;
   for (Line* line = source.first; line != nullptr && complete; line = line->next) {
-    if (!typeRun(line->text, static_cast<int>(lineLength(line)))) complete = 0;
+    if (!typeRun(line->text, static_cast<int>(lineLength(line)))) complete = false;
     blockLineDone();
     if (complete && line->next != nullptr) {
       int32_t lines = lineCount();
       breakLine();
-      if (lineCount() == lines) complete = 0;
+      if (lineCount() == lines) complete = false;
     }
   }
   markEnd();
@@ -444,22 +444,22 @@ int Editor::typeLines(LineBuffer& source) {
 // The first byte goes in through typeChar, which makes the line when there
 // is none and pads it up to the cursor; the others follow in one replacement
 // of the line, where typing them one by one would put them.
-int Editor::typeRun(const char* text, int32_t length) {
-  if (length == 0) return 1;
-  if (!typeChar(static_cast<uint8_t>(text[0]), 1)) return 0;
+bool Editor::typeRun(const char* text, int32_t length) {
+  if (length == 0) return true;
+  if (!typeChar(static_cast<uint8_t>(text[0]), 1)) return false;
   int32_t rest = length - 1;
-  if (rest == 0) return 1;
+  if (rest == 0) return true;
   int32_t lineLength = textLength(current);
   // Just after the typed byte: no index means the end of the line.
   int32_t position = cursorIndex();
   if (position < 0) position = lineLength;
-  if (passes(lineLength, rest, lineLimit)) return 0;
+  if (passes(lineLength, rest, lineLimit)) return false;
   if (replaceSpan(current, static_cast<uint32_t>(position), 0, text + 1, static_cast<uint32_t>(rest)) ==
       nullptr)
-    return 0;
+    return false;
   invalidate();
   goToIndex(position + rest);
-  return 1;
+  return true;
 }
 
 // Copies of the lines from..to go into the scratch, with the cursor and the
@@ -577,7 +577,7 @@ void Editor::revealCursor() {
   invalidate();
 }
 
-int Editor::report(BlockResult result) {
+bool Editor::report(BlockResult result) {
   if (result == kBlockTooLong) postOrDrop(evError, 0, kBlockTooLongMessage);
   if (result == kBlockNoMemory) postOrDrop(evError, 0, kNotEnoughMemoryMessage);
   if (result == kBlockNotInPcSet) postOrDrop(evError, 0, kNotInPcSetMessage);
@@ -627,27 +627,27 @@ long Editor::replacementInSet(char* out) {
 
 // Two lines that together hold more than a line can are not joined: the
 // join is refused whole, and says why.
-int Editor::joinNextLine() {
-  if (current == nullptr || current->next == nullptr) return 0;
+bool Editor::joinNextLine() {
+  if (current == nullptr || current->next == nullptr) return false;
   Line* next = current->next;
   int32_t length = textLength(current);
   int32_t nextLength = textLength(next);
   if (passes(length, nextLength, lineLimit)) {
     lineTooLong();
-    return 0;
+    return false;
   }
   LineEnd end = lineEndOf(next);
   Line* joined =
       replaceSpan(current, static_cast<uint32_t>(length), 0, next->text, static_cast<uint32_t>(nextLength));
-  if (joined == nullptr) return 0;
+  if (joined == nullptr) return false;
   setLineEnd(joined, end);
   return deleteLine(joined->next);
 }
 
 // The tail goes into a new line before the head is cut off, so that a failed
 // allocation leaves the text as it was.
-int Editor::splitLine(int32_t position) {
-  if (current == nullptr || position < 0 || position >= textLength(current)) return 0;
+bool Editor::splitLine(int32_t position) {
+  if (current == nullptr || position < 0 || position >= textLength(current)) return false;
   Line* line = current;
   int32_t length = textLength(line);
   // Taken first: a line added after the last one changes the end before it.
@@ -655,24 +655,24 @@ int Editor::splitLine(int32_t position) {
   int mark = modifiedMark();
   Line* rest =
       insertLine(line, line->next, line->text + position, static_cast<uint32_t>(length - position) + 1u);
-  if (rest == nullptr) return 0;
+  if (rest == nullptr) return false;
   setLineEnd(rest, end);
   Line* head =
       replaceSpan(line, static_cast<uint32_t>(position), static_cast<uint32_t>(length - position), "", 0);
   if (head == nullptr) {
     deleteLine(rest);
     restoreModifiedMark(mark);
-    return 0;
+    return false;
   }
   setLineEnd(head, textLineEnd);
-  return 1;
+  return true;
 }
 
 // Puts count bytes at the cursor, in place of `replaced` bytes there, or
 // beyond the line's end after blanks up to the cursor column, and puts the
 // cursor after them. A line that would pass the limit is refused and says
 // so.
-int Editor::putAtCursor(const char* bytes, int32_t count, int32_t replaced) {
+bool Editor::putAtCursor(const char* bytes, int32_t count, int32_t replaced) {
   int32_t length = textLength(current);
   int32_t position = cursorIndex();
   int64_t blanks = 0;
@@ -684,12 +684,12 @@ int Editor::putAtCursor(const char* bytes, int32_t count, int32_t replaced) {
   }
   if (passes(length, blanks + count - replaced, lineLimit)) {
     lineTooLong();
-    return 0;
+    return false;
   }
   const char* inserted = bytes;
   WorkBuffer padded;
   if (blanks > 0) {
-    if (!padded.reserve(static_cast<size_t>(blanks + count))) return 0;
+    if (!padded.reserve(static_cast<size_t>(blanks + count))) return false;
     std::memset(padded.data(), ' ', static_cast<size_t>(blanks));
     std::memcpy(padded.data() + blanks, bytes, static_cast<size_t>(count));
     inserted = padded.data();
@@ -697,31 +697,31 @@ int Editor::putAtCursor(const char* bytes, int32_t count, int32_t replaced) {
   auto size = static_cast<uint32_t>(blanks + count);
   if (replaceSpan(current, static_cast<uint32_t>(position), static_cast<uint32_t>(replaced), inserted,
                   size) == nullptr)
-    return 0;
+    return false;
   invalidate();
   goToIndex(position + static_cast<int32_t>(size));
-  return 1;
+  return true;
 }
 
 // Fills the gap between the end of the cursor line's text and the cursor
 // with blanks and puts c at the cursor column.
-int Editor::padAndAppend(uint8_t c) {
+bool Editor::padAndAppend(uint8_t c) {
   char byte = static_cast<char>(c);
   return putAtCursor(&byte, 1, 0);
 }
 
-int Editor::insertChar(uint8_t c) {
-  if (current == nullptr) return 0;
+bool Editor::insertChar(uint8_t c) {
+  if (current == nullptr) return false;
   if (textLength(current) >= lineLimit) {
     lineTooLong();
-    return 0;
+    return false;
   }
   char byte = static_cast<char>(c);
   return putAtCursor(&byte, 1, 0);
 }
 
-int Editor::overwriteChar(uint8_t c) {
-  if (current == nullptr) return 0;
+bool Editor::overwriteChar(uint8_t c) {
+  if (current == nullptr) return false;
   // A multi-byte character is replaced whole.
   if (charSet == CharSet::kUtf8) {
     char byte = static_cast<char>(c);
@@ -731,10 +731,10 @@ int Editor::overwriteChar(uint8_t c) {
   return putAtCursor(&byte, 1, cursorIndex() >= 0 ? 1 : 0);
 }
 
-int Editor::typeUtf8(const char* bytes, int count, int insert) {
+bool Editor::typeUtf8(const char* bytes, int count, int insert) {
   if (current == nullptr) {
     Line* line = appendString("");
-    if (line == nullptr) return 0;
+    if (line == nullptr) return false;
     current = line;
   }
   // In typeover the whole character under the cursor goes: a letter with
@@ -748,10 +748,10 @@ int Editor::typeUtf8(const char* bytes, int count, int insert) {
   return putAtCursor(bytes, count, replaced);
 }
 
-int Editor::typeChar(uint8_t c, int insert) {
+bool Editor::typeChar(uint8_t c, int insert) {
   if (current == nullptr) {
     Line* line = appendString("");
-    if (line == nullptr) return 0;
+    if (line == nullptr) return false;
     current = line;
   }
   return insert ? insertChar(c) : overwriteChar(c);
@@ -786,17 +786,17 @@ int32_t Editor::indentColumns() const {
 }
 
 // In typeover the blanks go over what stands there, as typed ones would.
-int Editor::typeIndentBlanks() {
+bool Editor::typeIndentBlanks() {
   int32_t stop = indentColumns();
   int32_t blanks = stop - column % stop;
   for (int32_t i = 0; i < blanks; ++i) {
-    if (!typeChar(' ', insertMode)) return 0;
+    if (!typeChar(' ', insertMode)) return false;
   }
-  return 1;
+  return true;
 }
 
-int Editor::trimTrailingBlanks() {
-  int changed = 0;
+bool Editor::trimTrailingBlanks() {
+  bool changed = false;
   for (Line* line = first; line != nullptr;) {
     Line* next = line->next;
     int32_t length = textLength(line);
@@ -804,18 +804,18 @@ int Editor::trimTrailingBlanks() {
     while (kept > 0 && (line->text[kept - 1] == ' ' || line->text[kept - 1] == '\t')) --kept;
     if (kept < length && replaceSpan(line, static_cast<uint32_t>(kept), static_cast<uint32_t>(length - kept),
                                      "", 0) != nullptr)
-      changed = 1;
+      changed = true;
     line = next;
   }
   if (changed) invalidate();
   return changed;
 }
 
-int Editor::endWithLineEnd() {
-  if (last == nullptr || textLength(last) == 0) return 0;
-  if (insertLine(last, nullptr, "", 1) == nullptr) return 0;
+bool Editor::endWithLineEnd() {
+  if (last == nullptr || textLength(last) == 0) return false;
+  if (insertLine(last, nullptr, "", 1) == nullptr) return false;
   invalidate();
-  return 1;
+  return true;
 }
 
 // The blanks the line above begins with, indent bytes of them, put before
@@ -828,8 +828,8 @@ void Editor::indentLine(int indent) {
   goToIndex(indent);
 }
 
-int Editor::deleteChar() {
-  if (current == nullptr) return 0;
+bool Editor::deleteChar() {
+  if (current == nullptr) return false;
   int32_t length = textLength(current);
   int32_t position = cursorIndex();
   if (position >= 0) {
@@ -839,48 +839,48 @@ int Editor::deleteChar() {
     if (charSet == CharSet::kUtf8)
       bytes = textUnitAt(current->text + position, static_cast<size_t>(length - position)).length;
     if (replaceSpan(current, static_cast<uint32_t>(position), static_cast<uint32_t>(bytes), "", 0) == nullptr)
-      return 0;
+      return false;
     goToIndex(position);
   } else {
     int64_t blanks = column - endColumnOfLine() - 1;
     if (blanks > 0) {
       if (passes(length, blanks, lineLimit)) {
         lineTooLong();
-        return 0;
+        return false;
       }
       WorkBuffer spaces;
-      if (!spaces.reserve(static_cast<size_t>(blanks))) return 0;
+      if (!spaces.reserve(static_cast<size_t>(blanks))) return false;
       std::memset(spaces.data(), ' ', static_cast<size_t>(blanks));
       if (replaceSpan(current, static_cast<uint32_t>(length), 0, spaces.data(),
                       static_cast<uint32_t>(blanks)) == nullptr)
-        return 0;
+        return false;
       invalidate();
     }
-    if (!joinNextLine()) return 0;
+    if (!joinNextLine()) return false;
   }
   invalidate();
-  return 1;
+  return true;
 }
 
-int Editor::backspace() {
+bool Editor::backspace() {
   if (charLeft()) {
-    if (cursorIndex() < 0) return 1;
+    if (cursorIndex() < 0) return true;
     return deleteChar();
   }
-  if (column != 0) return 0;
+  if (column != 0) return false;
   if (lineUp() && lineEnd()) return deleteChar();
-  return 0;
+  return false;
 }
 
-int Editor::deleteCurrentLine() {
-  if (current == nullptr) return 0;
+bool Editor::deleteCurrentLine() {
+  if (current == nullptr) return false;
   invalidate();
   if (textLength(current) > 0) {
     // The line is kept for Ctrl-U, zero bytes and all, in an allocation of
     // its own size; without the memory for it the line stays.
     std::size_t size = lineLength(current) + 1u;
     char* kept = static_cast<char*>(std::malloc(size));
-    if (kept == nullptr) return 0;
+    if (kept == nullptr) return false;
     std::memcpy(kept, current->text, size);
     forgetDeletedLine();
     deletedLine = kept;
@@ -894,22 +894,22 @@ int Editor::deleteCurrentLine() {
   return replaceText(current, "", 0) != nullptr;
 }
 
-int Editor::undeleteLine() {
-  if (current == nullptr || deletedLength == 0) return 0;
+bool Editor::undeleteLine() {
+  if (current == nullptr || deletedLength == 0) return false;
   invalidate();
   bool wasTop = current == top;
   Line* line = insertLine(current->prev, current, deletedLine, static_cast<uint32_t>(deletedLength) + 1u);
-  if (line == nullptr) return 0;
+  if (line == nullptr) return false;
   if (wasTop) top = line;
   current = line;
   placeCursor();
   // The restored line may hold fewer tabs than the one the cursor was on.
   clampColumn();
-  return 1;
+  return true;
 }
 
-int Editor::copyBlockHere() {
-  if (!hasBlock()) return 0;
+bool Editor::copyBlockHere() {
+  if (!hasBlock()) return false;
   LineBuffer copy;
   copy.charSet = charSet;
   BlockResult result = copyBlock(copy) ? placeLines(copy) : kBlockNoMemory;
@@ -917,8 +917,8 @@ int Editor::copyBlockHere() {
   return report(result);
 }
 
-int Editor::moveBlockHere() {
-  if (!hasBlock()) return 0;
+bool Editor::moveBlockHere() {
+  if (!hasBlock()) return false;
   int32_t at = lineNumberOf(current);
   bool within = at >= lineNumberOf(blockBegin) && at <= lineNumberOf(blockEnd);
   BlockResult result = within ? moveWithin() : moveApart();
@@ -977,7 +977,7 @@ Editor::BlockResult Editor::moveApart() {
 
 // The cursor keeps its place in the text when the block stood before it on
 // its own line: the removed characters are taken off its column.
-int Editor::moveBlockInPlace(LineBuffer& copy) {
+bool Editor::moveBlockInPlace(LineBuffer& copy) {
   computeBlockIndexes();
   Line* line = current;
   int64_t shift = 0;
@@ -997,8 +997,8 @@ int Editor::moveBlockInPlace(LineBuffer& copy) {
   return typeLines(copy);
 }
 
-int Editor::deleteBlock() {
-  if (!hasBlock()) return 0;
+bool Editor::deleteBlock() {
+  if (!hasBlock()) return false;
   invalidate();
   computeBlockIndexes();
   Line* begin = blockBegin;
@@ -1009,7 +1009,7 @@ int Editor::deleteBlock() {
   if (b == -1) {
     if (end == begin) {
       hideBlock();
-      return 0;
+      return false;
     }
     line = begin->next;
     if (beginColumn == 0) deleteLine(begin);
@@ -1042,11 +1042,11 @@ int Editor::deleteBlock() {
   }
   hideBlock();
   syncCursor();
-  return 1;
+  return true;
 }
 
-int Editor::shiftBlock(int direction) {
-  if (!hasBlock()) return 0;
+bool Editor::shiftBlock(int direction) {
+  if (!hasBlock()) return false;
   invalidate();
   computeBlockIndexes();
   Line* begin = blockBegin;
@@ -1079,14 +1079,14 @@ int Editor::shiftBlock(int direction) {
     if (isEnd) break;
     line = next;
   }
-  return 1;
+  return true;
 }
 
 // Both texts are tried on copies first, so a cut either completes or
 // changes neither.
-int Editor::cutBlock() {
+bool Editor::cutBlock() {
   Editor* target = clipboard();
-  if (target == nullptr || !hasBlock()) return 0;
+  if (target == nullptr || !hasBlock()) return false;
   // Within the clipboard itself a cut is a move to its cursor.
   if (target == this) return moveBlockHere();
   BlockResult result = cutInto(*target);
@@ -1137,9 +1137,9 @@ Editor::BlockResult Editor::cutInto(Editor& target) {
   return kBlockDone;
 }
 
-int Editor::extractBlock() {
+bool Editor::extractBlock() {
   Editor* target = clipboard();
-  if (target == nullptr || !hasBlock()) return 0;
+  if (target == nullptr || !hasBlock()) return false;
   LineBuffer copy;
   BlockResult result = copyBlock(copy) ? markOutgoing(copy) : kBlockNoMemory;
   if (result == kBlockDone) result = target->placeLines(copy);
@@ -1147,9 +1147,9 @@ int Editor::extractBlock() {
   return report(result);
 }
 
-int Editor::pasteBlock() {
+bool Editor::pasteBlock() {
   Editor* source = clipboard();
-  if (source == nullptr || !source->hasBlock()) return 0;
+  if (source == nullptr || !source->hasBlock()) return false;
   LineBuffer copy;
   BlockResult result = source->copyBlock(copy) ? source->markOutgoing(copy) : kBlockNoMemory;
   if (result == kBlockDone) result = placeLines(copy);
@@ -1178,8 +1178,8 @@ int64_t Editor::replacementBytes(const char* inSet, int64_t size, const char* su
   return size;
 }
 
-int Editor::replaceMatch() {
-  if (current == nullptr) return 0;
+bool Editor::replaceMatch() {
+  if (current == nullptr) return false;
   int32_t length = textLength(current);
   int32_t start = matchStart;
   int32_t end = matchEnd;
@@ -1189,24 +1189,24 @@ int Editor::replaceMatch() {
   long converted = replacementInSet(inSet);
   if (converted < 0) {
     postOrDrop(evError, 0, kReplacementNotInPcSet);
-    return 0;
+    return false;
   }
   inSet[converted] = '\0';
   WorkBuffer expanded;
   const char* inserted = inSet;
   int64_t size = replacementBytes(inSet, converted, current->text, end - start, expanded, inserted);
-  if (size == -2) return 0;
+  if (size == -2) return false;
   if (size < 0 || start < 0 || end < start || length < start || length < end ||
       passes(length, size - (end - start), lineLimit)) {
     postOrDrop(evError, 0, kLineTooLongMessage);
-    return 0;
+    return false;
   }
   replacedLength = static_cast<int32_t>(size);
   Line* replaced = replaceSpan(current, static_cast<uint32_t>(start), static_cast<uint32_t>(end - start),
                                inserted, static_cast<uint32_t>(size));
   if (replaced == nullptr) {
     postOrDrop(evError, 0, kNotEnoughMemoryMessage);
-    return 0;
+    return false;
   }
   // The line still holds the match, replaced: an upward search goes on
   // before it.
@@ -1219,18 +1219,18 @@ int Editor::replaceMatch() {
 // itself or pass over what followed it. So the search goes on just after the
 // replacement, or upwards just before it; where nothing more is found the
 // cursor stands after the replacement.
-int Editor::findAfterReplacement() {
+bool Editor::findAfterReplacement() {
   int after = matchStart + replacedLength;
   if (searchFlags & kSearchUpwards) {
-    if (findNext()) return 1;
+    if (findNext()) return true;
     if (current) goToIndex(after);
     clampColumn();
-    return 0;
+    return false;
   }
   if (current) goToIndex(after);
-  if (findNext()) return 1;
+  if (findNext()) return true;
   clampColumn();
-  return 0;
+  return false;
 }
 
 namespace {
@@ -1508,7 +1508,7 @@ long Editor::replaceEachMatch() {
   int32_t from = lineNumberOf(current);
   ProgressRun progress(static_cast<uint64_t>(upwards ? from + 1 : lineCount() - from));
   for (;;) {
-    int done = replaceMatch();
+    bool done = replaceMatch();
     if (done) ++replaced;
     if (!(done ? findAfterReplacement() : findNext())) break;
     int32_t at = lineNumberOf(current);

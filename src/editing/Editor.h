@@ -41,60 +41,60 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // inserting) with a line break after each line that has a successor, and
   // marks what was inserted as the block. Lines of the other character set
   // are converted into the text's (source.charSet tells theirs). All or
-  // nothing: returns 1, or 0 with the text unchanged when a line would grow
+  // nothing: returns true, or false with the text unchanged when a line would grow
   // past the limit, a PC text lacks a character or memory runs out (the
   // block commands say which).
-  virtual int insertLines(LineBuffer& source);
+  virtual bool insertLines(LineBuffer& source);
   // A pasted text (lines ended by LF, UTF-8) inserted at the cursor as
   // insertLines inserts lines. A PC text takes the PC bytes typing would
   // give and refuses the paste whole when the set lacks a character. Says
   // why when it changes nothing.
-  virtual int insertText(const char* text, size_t size);
+  virtual bool insertText(const char* text, size_t size);
   // The lines after `after` (at the start of the text when null) up to, not
   // including, `stop`, just read from a file of the set `set`, taken into
   // this text's set as a block is (a text without a set takes the file's).
-  // 1, or 0 when they cannot be (said why; the lines are as they were read,
+  // False when they cannot be (said why; the lines are as they were read,
   // for the caller to take out again).
-  int takeReadLines(Line* after, Line* stop, CharSet set);
+  bool takeReadLines(Line* after, Line* stop, CharSet set);
   virtual void toggleInsert();
   virtual void setReplaceText(const char* text);
-  virtual int joinNextLine();
-  virtual int splitLine(int32_t position);
-  virtual int deleteChar();
-  virtual int backspace();
-  virtual int insertChar(uint8_t c);
-  virtual int overwriteChar(uint8_t c);
-  virtual int typeChar(uint8_t c, int insert);
+  virtual bool joinNextLine();
+  virtual bool splitLine(int32_t position);
+  virtual bool deleteChar();
+  virtual bool backspace();
+  virtual bool insertChar(uint8_t c);
+  virtual bool overwriteChar(uint8_t c);
+  virtual bool typeChar(uint8_t c, int insert);
   // Types the UTF-8 form of a character (count bytes) at the cursor: inserts
-  // it, or in typeover replaces the whole character under the cursor. 1, or
-  // 0 with the line unchanged when it would grow past the limit or memory
+  // it, or in typeover replaces the whole character under the cursor. False
+  // with the line unchanged when it would grow past the limit or memory
   // runs out.
-  virtual int typeUtf8(const char* bytes, int count, int insert);
+  virtual bool typeUtf8(const char* bytes, int count, int insert);
   virtual void breakLine();
-  virtual int deleteCurrentLine();
-  virtual int undeleteLine();
-  virtual int moveBlockHere();
-  virtual int copyBlockHere();
-  virtual int deleteBlock();
-  virtual int shiftBlock(int direction);
+  virtual bool deleteCurrentLine();
+  virtual bool undeleteLine();
+  virtual bool moveBlockHere();
+  virtual bool copyBlockHere();
+  virtual bool deleteBlock();
+  virtual bool shiftBlock(int direction);
   // Blanks (spaces and tabs) at the end of every line taken off, and a line
-  // end after the last line of a text whose last line holds text; each 1
+  // end after the last line of a text whose last line holds text; each true
   // when it changed the text. Pieces of a long line keep their blanks: they
   // stand inside the line.
-  int trimTrailingBlanks();
-  int endWithLineEnd();
-  virtual int indentBlock() { return shiftBlock(0); }
-  virtual int unindentBlock() { return shiftBlock(1); }
-  virtual int cutBlock();
-  virtual int extractBlock();
-  virtual int pasteBlock();
+  bool trimTrailingBlanks();
+  bool endWithLineEnd();
+  virtual bool indentBlock() { return shiftBlock(0); }
+  virtual bool unindentBlock() { return shiftBlock(1); }
+  virtual bool cutBlock();
+  virtual bool extractBlock();
+  virtual bool pasteBlock();
   // The match replaced by the replacement text, which is UTF-8: a PC text
   // takes the PC characters it names, and refuses it with its message,
   // changing nothing, when the PC set lacks one.
-  virtual int replaceMatch();
+  virtual bool replaceMatch();
   // After a replacement: searches on just after the replacement text (or,
-  // upwards, before it); 1 when a match was found.
-  int findAfterReplacement();
+  // upwards, before it); true when a match was found.
+  bool findAfterReplacement();
   // The last match replaced and every match after it (before it, upwards),
   // without asking: what replaceMatch and findAfterReplacement would do one
   // match at a time, a refused replacement skipped with its message, and
@@ -114,9 +114,9 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // begins or ends; the changes between are one step of the history.
   void beginChange(UndoHistory::Kind kind = UndoHistory::kOther);
   void endChange();
-  // 1 when a change was taken back or made again.
-  virtual int undoChange();
-  virtual int redoChange();
+  // True when a change was taken back or made again.
+  virtual bool undoChange();
+  virtual bool redoChange();
   // After an undo or redo moved the text to another state.
   virtual void historyMoved() {}
   // The note a window keeps of whether its text changed since it was last
@@ -164,14 +164,14 @@ class Editor : public BlockView, public UndoHistory::Owner {
   // The typing that insertLines stands for, done on the text itself (a
   // scratch): it stops at the first line refused, leaving that line's part
   // undefined. typeRun types one line's text so, all at once.
-  int typeLines(LineBuffer& source);
-  int typeRun(const char* text, int32_t length);
+  bool typeLines(LineBuffer& source);
+  bool typeRun(const char* text, int32_t length);
   // An edit would make a line longer than lineLimit: says so. A dialog's
   // field, whose limit is its own, drops the character without a word.
   virtual void lineTooLong();
   // Delete, then insert the copy of the block: moveBlockHere on the text
   // itself.
-  int moveBlockInPlace(LineBuffer& copy);
+  bool moveBlockInPlace(LineBuffer& copy);
   // Called with the lines a paste, a copy or insertLines is about to place,
   // which it may cut down or refuse; an editor takes them all.
   virtual BlockResult trimIncoming(LineBuffer&) { return kBlockDone; }
@@ -202,12 +202,12 @@ class Editor : public BlockView, public UndoHistory::Owner {
     int modifiedBefore = 0;  // the modified mark before the first copy went in
   };
 
-  int padAndAppend(uint8_t c);
-  int putAtCursor(const char* bytes, int32_t count, int32_t replaced);
+  bool padAndAppend(uint8_t c);
+  bool putAtCursor(const char* bytes, int32_t count, int32_t replaced);
   void indentLine(int indent);
   // The columns of one indent level, and Tab's blanks up to the next stop.
   int32_t indentColumns() const;
-  int typeIndentBlanks();
+  bool typeIndentBlanks();
   // The line replaced by the text of length bytes (terminated): a zero byte
   // among them makes a line that carries its length.
   Line* replaceText(Line* line, const char* text, int32_t length);
@@ -227,8 +227,8 @@ class Editor : public BlockView, public UndoHistory::Owner {
   void removeLines(Line* from, Line* to);
   void adopt(Editor& scratch, const Copies& made, bool marks);
   void revealCursor();
-  int stepHistory(bool forward);
-  int report(BlockResult result);
+  bool stepHistory(bool forward);
+  bool report(BlockResult result);
   // The bytes that take the place of a match of matchLength bytes: inSet
   // (the replacement in this text's set, size bytes and a terminator), or
   // for an expression its expansion with the groups of the last match, in

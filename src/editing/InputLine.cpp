@@ -37,7 +37,7 @@ void InputLine::handleKey(uint16_t key) {
 }
 
 void InputLine::setCursorPos(int x, int y) {
-  dropSelection(1);
+  dropSelection(true);
   Editor::setCursorPos(x, y);
 }
 
@@ -56,16 +56,16 @@ void InputLine::removeSelection() {
   goToLine(line, startColumn);
 }
 
-int InputLine::typeChar(uint8_t c, int insert) {
+bool InputLine::typeChar(uint8_t c, int insert) {
   removeSelection();
   char byte = static_cast<char>(c);
-  if (!roomFor(&byte, 1, insert)) return 0;
+  if (!roomFor(&byte, 1, insert)) return false;
   return Editor::typeChar(c, insert);
 }
 
-int InputLine::typeUtf8(const char* bytes, int count, int insert) {
+bool InputLine::typeUtf8(const char* bytes, int count, int insert) {
   removeSelection();
-  if (!roomFor(bytes, count, insert)) return 0;
+  if (!roomFor(bytes, count, insert)) return false;
   return Editor::typeUtf8(bytes, count, insert);
 }
 
@@ -88,9 +88,9 @@ bool InputLine::roomFor(const char* bytes, int count, int insert) {
 
 int64_t InputLine::maxColumn() { return endColumnOfLine() + kInputLineLength - heldCharacters(); }
 
-int InputLine::isLineFull() { return current != nullptr && heldCharacters() >= kInputLineLength; }
+bool InputLine::isLineFull() { return current != nullptr && heldCharacters() >= kInputLineLength; }
 
-int InputLine::insertText(const char* text, size_t size) {
+bool InputLine::insertText(const char* text, size_t size) {
   const char* end = static_cast<const char*>(std::memchr(text, '\n', size));
   if (end != nullptr) size = static_cast<size_t>(end - text);
   // A zero byte ends a field's text.
@@ -101,7 +101,7 @@ int InputLine::insertText(const char* text, size_t size) {
     at += static_cast<size_t>(length);
   }
   update();
-  return 1;
+  return true;
 }
 
 Editor::BlockResult InputLine::trimIncoming(LineBuffer& source) {
@@ -122,19 +122,19 @@ Editor::BlockResult InputLine::trimIncoming(LineBuffer& source) {
   return roomFor(line->text, length, 1) ? kBlockDone : kBlockTooLong;
 }
 
-int InputLine::columnRight() {
-  int moved = Editor::columnRight();
+bool InputLine::columnRight() {
+  bool moved = Editor::columnRight();
   if (moved && insideCharacter()) Editor::columnRight();
   return dropSelection(moved);
 }
 
-int InputLine::columnLeft() {
-  int moved = Editor::columnLeft();
+bool InputLine::columnLeft() {
+  bool moved = Editor::columnLeft();
   if (moved && insideCharacter()) Editor::columnLeft();
   return dropSelection(moved);
 }
 
-int InputLine::charLeft() {
+bool InputLine::charLeft() {
   int at = cursorIndex();
   if (at <= 0) return Editor::charLeft();
   const char* text = current->text;
@@ -153,15 +153,15 @@ bool InputLine::insideCharacter() {
   int length = static_cast<int>(lineLength(current));
   return columnOfIndex(current->text, at, length) != column;
 }
-int InputLine::goToIndex(int32_t position) { return dropSelection(Editor::goToIndex(position)); }
-int InputLine::lineUp() { return dropSelection(Editor::lineUp()); }
-int InputLine::lineDown() { return dropSelection(Editor::lineDown()); }
-int InputLine::pageDown() { return dropSelection(Editor::pageDown()); }
-int InputLine::pageUp() { return dropSelection(Editor::pageUp()); }
-int InputLine::lineEnd() { return dropSelection(Editor::lineEnd()); }
-int InputLine::lineStart() { return dropSelection(Editor::lineStart()); }
-int InputLine::textEnd() { return dropSelection(Editor::textEnd()); }
-int InputLine::textStart() { return dropSelection(Editor::textStart()); }
+bool InputLine::goToIndex(int32_t position) { return dropSelection(Editor::goToIndex(position)); }
+bool InputLine::lineUp() { return dropSelection(Editor::lineUp()); }
+bool InputLine::lineDown() { return dropSelection(Editor::lineDown()); }
+bool InputLine::pageDown() { return dropSelection(Editor::pageDown()); }
+bool InputLine::pageUp() { return dropSelection(Editor::pageUp()); }
+bool InputLine::lineEnd() { return dropSelection(Editor::lineEnd()); }
+bool InputLine::lineStart() { return dropSelection(Editor::lineStart()); }
+bool InputLine::textEnd() { return dropSelection(Editor::textEnd()); }
+bool InputLine::textStart() { return dropSelection(Editor::textStart()); }
 
 void InputLine::show(const char* text) {
   char buffer[kInputLineSize];
@@ -195,7 +195,7 @@ void InputLine::selectAll() {
   setEnd(last, endColumnOfText(last->text) + 1);
 }
 
-int InputLine::dropSelection(int moved) {
+bool InputLine::dropSelection(bool moved) {
   if (moved && hasBlock()) hideBlock();
   return moved;
 }

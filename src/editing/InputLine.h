@@ -32,31 +32,31 @@ class InputLine : public Editor {
   void handleKey(uint16_t key) override;
   void setCursorPos(int x, int y) override;
   void resetView() override;
-  int typeChar(uint8_t c, int insert) override;
-  int typeUtf8(const char* bytes, int count, int insert) override;
+  bool typeChar(uint8_t c, int insert) override;
+  bool typeUtf8(const char* bytes, int count, int insert) override;
   // Types the first line of a paste (UTF-8), character by character, as
   // far as the field takes whole characters.
-  int insertText(const char* text, size_t size) override;
+  bool insertText(const char* text, size_t size) override;
 
   // Every move of the cursor drops the selection; moves that fail keep it.
-  int columnRight() override;
-  int columnLeft() override;
+  bool columnRight() override;
+  bool columnLeft() override;
   // To the start of the whole character before the cursor (Backspace
   // comes here), however many bytes it has.
-  int charLeft() override;
-  int goToIndex(int32_t position) override;
-  int lineUp() override;
-  int lineDown() override;
-  int pageDown() override;
-  int pageUp() override;
-  int lineEnd() override;
+  bool charLeft() override;
+  bool goToIndex(int32_t position) override;
+  bool lineUp() override;
+  bool lineDown() override;
+  bool pageDown() override;
+  bool pageUp() override;
+  bool lineEnd() override;
   // The cursor goes no further than typing can fill with blanks, and a
   // field is full, by its characters.
   int64_t maxColumn() override;
-  int isLineFull() override;
-  int lineStart() override;
-  int textEnd() override;
-  int textStart() override;
+  bool isLineFull() override;
+  bool lineStart() override;
+  bool textEnd() override;
+  bool textStart() override;
 
   // Shows text as the field's only line in the given rectangle, selected,
   // with the cursor at its start.
@@ -81,7 +81,7 @@ class InputLine : public Editor {
   // character there) keeps the field within its characters, with the
   // blanks that fill the line up to the cursor.
   bool roomFor(const char* bytes, int count, int insert);
-  int dropSelection(int moved);
+  bool dropSelection(bool moved);
   // The cursor stands on the second cell of a wide character, where a
   // column move must not stop.
   bool insideCharacter();

@@ -24,11 +24,11 @@ ClipboardWindow::~ClipboardWindow() {
   if (theClipboardWindow == this) theClipboardWindow = nullptr;
 }
 
-int ClipboardWindow::openWithName(const char* name) {
+bool ClipboardWindow::openWithName(const char* name) {
   if (flags & kViewShown) {
-    if (!select()) return 0;
+    if (!select()) return false;
     redraw();
-    return 1;
+    return true;
   }
   linkWindow();
   // Opening puts the cursor at the start of the text; the clipboard shows
@@ -37,13 +37,13 @@ int ClipboardWindow::openWithName(const char* name) {
   int cursorColumn = column;
   if (!EditWindow::openWithName(name)) {
     unlinkWindow();
-    return 0;
+    return false;
   }
   if (cursorLine) {
     goToLine(cursorLine, cursorColumn);
     update();
   }
-  return 1;
+  return true;
 }
 
 bool ClipboardWindow::closeRequest() {
@@ -81,7 +81,7 @@ Editor::BlockResult ClipboardWindow::markOutgoing(LineBuffer& copy) {
 
 ClipboardWindow* clipboardWindow() { return theClipboardWindow; }
 
-int showClipboard() {
+bool showClipboard() {
   ClipboardWindow* window = clipboardWindow();
-  return window ? window->openWithName(kClipboardTitle) : 0;
+  return window ? window->openWithName(kClipboardTitle) : false;
 }

@@ -22,7 +22,7 @@ class ClipboardWindow : public EditWindow {
   ~ClipboardWindow() override;
 
   // Shows the clipboard, or brings it to the top when it is shown already.
-  int openWithName(const char* name) override;
+  bool openWithName(const char* name) override;
   // Hides the window: closes it, frees its save area, leaves the list and
   // posts evWindow 2 as any closed window does.
   bool closeRequest() override;
@@ -45,5 +45,5 @@ class ClipboardWindow : public EditWindow {
 ClipboardWindow* clipboardWindow();
 
 // The Edit menu's Clipboard command: shows the clipboard titled " CLIPBOARD ".
-// 0 when there is no clipboard window or it cannot be shown.
-int showClipboard();
+// False when there is no clipboard window or it cannot be shown.
+bool showClipboard();

@@ -125,12 +125,12 @@ bool EditWindow::isLinked() const {
 
 // ---- opening and placing ----------------------------------------------------
 
-int EditWindow::createWindow(const char* name) {
+bool EditWindow::createWindow(const char* name) {
   int k = number > 0 ? (number - 1) % kStaggerCycle : 0;
   // A window that is shown again (the clipboard) may still own the area of
   // its last showing.
   if (!(flags & kViewShown)) releaseSaveArea();
-  if (!ZoomWindow::setBounds(k, desktopTop() + k, rightColumn(), desktopBottom())) return 0;
+  if (!ZoomWindow::setBounds(k, desktopTop() + k, rightColumn(), desktopBottom())) return false;
   // The staggered place is the window's own rectangle, not a zoomed one.
   flags &= static_cast<uint16_t>(~kViewZoomed);
   reset();
@@ -140,16 +140,16 @@ int EditWindow::createWindow(const char* name) {
   fileName[kWindowFileNameSize - 1] = 0;
   frameAttr = attr(palette.blue, palette.white);
   interiorAttr = attr(palette.black, palette.cyan);
-  return 1;
+  return true;
 }
 
-int EditWindow::openWithName(const char* name) {
+bool EditWindow::openWithName(const char* name) {
   if (!createWindow(name)) {
     postOrDrop(evError, 0, kOutOfMemory);
-    return 0;
+    return false;
   }
   open();
-  return 1;
+  return true;
 }
 
 void EditWindow::open() {
@@ -423,10 +423,10 @@ void EditWindow::partLoaded(uint64_t done, uint64_t size) {
   if (fitNumbers() && (flags & kViewShown)) redraw();
 }
 
-int EditWindow::draw() {
+bool EditWindow::draw() {
   // The last line of a read comes in after the last partLoaded.
   fitNumbers();
-  int drawn = Editor::draw();
+  bool drawn = Editor::draw();
   if (!drawingIsHeld()) drawLineNumbers();
   return drawn;
 }
@@ -657,63 +657,67 @@ bool EditWindow::refusesChange() {
   return true;
 }
 
-int EditWindow::typeChar(uint8_t c, int insert) { return refusesChange() ? 0 : Editor::typeChar(c, insert); }
-
-int EditWindow::typeUtf8(const char* bytes, int count, int insert) {
-  return refusesChange() ? 0 : Editor::typeUtf8(bytes, count, insert);
+bool EditWindow::typeChar(uint8_t c, int insert) {
+  return refusesChange() ? false : Editor::typeChar(c, insert);
 }
 
-int EditWindow::backspace() { return refusesChange() ? 0 : Editor::backspace(); }
+bool EditWindow::typeUtf8(const char* bytes, int count, int insert) {
+  return refusesChange() ? false : Editor::typeUtf8(bytes, count, insert);
+}
 
-int EditWindow::deleteChar() { return refusesChange() ? 0 : Editor::deleteChar(); }
+bool EditWindow::backspace() { return refusesChange() ? false : Editor::backspace(); }
+
+bool EditWindow::deleteChar() { return refusesChange() ? false : Editor::deleteChar(); }
 
 void EditWindow::breakLine() {
   if (!refusesChange()) Editor::breakLine();
 }
 
-int EditWindow::joinNextLine() { return refusesChange() ? 0 : Editor::joinNextLine(); }
+bool EditWindow::joinNextLine() { return refusesChange() ? false : Editor::joinNextLine(); }
 
-int EditWindow::splitLine(int position) { return refusesChange() ? 0 : Editor::splitLine(position); }
+bool EditWindow::splitLine(int position) { return refusesChange() ? false : Editor::splitLine(position); }
 
-int EditWindow::deleteCurrentLine() { return refusesChange() ? 0 : Editor::deleteCurrentLine(); }
+bool EditWindow::deleteCurrentLine() { return refusesChange() ? false : Editor::deleteCurrentLine(); }
 
-int EditWindow::undeleteLine() { return refusesChange() ? 0 : Editor::undeleteLine(); }
+bool EditWindow::undeleteLine() { return refusesChange() ? false : Editor::undeleteLine(); }
 
-int EditWindow::moveBlockHere() { return refusesChange() ? 0 : Editor::moveBlockHere(); }
+bool EditWindow::moveBlockHere() { return refusesChange() ? false : Editor::moveBlockHere(); }
 
-int EditWindow::copyBlockHere() { return refusesChange() ? 0 : Editor::copyBlockHere(); }
+bool EditWindow::copyBlockHere() { return refusesChange() ? false : Editor::copyBlockHere(); }
 
-int EditWindow::deleteBlock() { return refusesChange() ? 0 : Editor::deleteBlock(); }
+bool EditWindow::deleteBlock() { return refusesChange() ? false : Editor::deleteBlock(); }
 
-int EditWindow::shiftBlock(int direction) { return refusesChange() ? 0 : Editor::shiftBlock(direction); }
+bool EditWindow::shiftBlock(int direction) { return refusesChange() ? false : Editor::shiftBlock(direction); }
 
-int EditWindow::pasteBlock() { return refusesChange() ? 0 : Editor::pasteBlock(); }
+bool EditWindow::pasteBlock() { return refusesChange() ? false : Editor::pasteBlock(); }
 
-int EditWindow::replaceMatch() { return refusesChange() ? 0 : Editor::replaceMatch(); }
+bool EditWindow::replaceMatch() { return refusesChange() ? false : Editor::replaceMatch(); }
 
 long EditWindow::replaceAll() { return refusesChange() ? 0 : Editor::replaceAll(); }
 
-int EditWindow::insertText(const char* text, size_t size) {
-  return refusesChange() ? 0 : Editor::insertText(text, size);
+bool EditWindow::insertText(const char* text, size_t size) {
+  return refusesChange() ? false : Editor::insertText(text, size);
 }
 
-int EditWindow::insertLines(LineBuffer& source) { return refusesChange() ? 0 : Editor::insertLines(source); }
+bool EditWindow::insertLines(LineBuffer& source) {
+  return refusesChange() ? false : Editor::insertLines(source);
+}
 
-int EditWindow::undoChange() { return refusesChange() ? 0 : Editor::undoChange(); }
+bool EditWindow::undoChange() { return refusesChange() ? false : Editor::undoChange(); }
 
-int EditWindow::redoChange() { return refusesChange() ? 0 : Editor::redoChange(); }
+bool EditWindow::redoChange() { return refusesChange() ? false : Editor::redoChange(); }
 
 // ---- the terminal's clipboard -----------------------------------------------
 
-int EditWindow::cutBlock() {
-  if (refusesChange()) return 0;
-  int result = Editor::cutBlock();
+bool EditWindow::cutBlock() {
+  if (refusesChange()) return false;
+  bool result = Editor::cutBlock();
   if (result) copyToTerminal();
   return result;
 }
 
-int EditWindow::extractBlock() {
-  int result = Editor::extractBlock();
+bool EditWindow::extractBlock() {
+  bool result = Editor::extractBlock();
   if (result) copyToTerminal();
   return result;
 }
@@ -952,19 +956,19 @@ void EditWindow::emergencySave() {}
 
 // ---- module functions -------------------------------------------------------
 
-int selectWindowByName(const char* name) {
-  if (name == nullptr) return 0;
+bool selectWindowByName(const char* name) {
+  if (name == nullptr) return false;
   static char base[kPathSize];
   static char wanted[kPathSize];
   static char candidate[kPathSize];
   if (!currentDirectory(base)) base[0] = 0;
-  if (!fullPathOf(wanted, base, name)) return 0;
+  if (!fullPathOf(wanted, base, name)) return false;
   for (EditWindow* w = windowRing.editWindowList; w != nullptr; w = w->nextEditWindow) {
     if (fullPathOf(candidate, base, w->fileName) && compareFileNames(candidate, wanted) == 0) {
       return w->select();
     }
   }
-  return 0;
+  return false;
 }
 
 void saveAllForEmergency() {

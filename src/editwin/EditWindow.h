@@ -94,38 +94,38 @@ class EditWindow : public Editor, public ZoomWindow {
   void toggleInsert() override;
   // Cut and Extract also put the block on the terminal's clipboard; a block
   // too big for it is said so on the status line.
-  int cutBlock() override;
-  int extractBlock() override;
+  bool cutBlock() override;
+  bool extractBlock() override;
 
   // A view-only window refuses every change of its text, each with
   // kViewOnlyMessage; moving, searching, marking and extracting a block, and
   // writing the text elsewhere stay.
-  int typeChar(uint8_t c, int insert) override;
-  int typeUtf8(const char* bytes, int count, int insert) override;
-  int backspace() override;
-  int deleteChar() override;
+  bool typeChar(uint8_t c, int insert) override;
+  bool typeUtf8(const char* bytes, int count, int insert) override;
+  bool backspace() override;
+  bool deleteChar() override;
   void breakLine() override;
-  int joinNextLine() override;
-  int splitLine(int position) override;
-  int deleteCurrentLine() override;
-  int undeleteLine() override;
-  int moveBlockHere() override;
-  int copyBlockHere() override;
-  int deleteBlock() override;
-  int shiftBlock(int direction) override;
-  int pasteBlock() override;
-  int replaceMatch() override;
+  bool joinNextLine() override;
+  bool splitLine(int position) override;
+  bool deleteCurrentLine() override;
+  bool undeleteLine() override;
+  bool moveBlockHere() override;
+  bool copyBlockHere() override;
+  bool deleteBlock() override;
+  bool shiftBlock(int direction) override;
+  bool pasteBlock() override;
+  bool replaceMatch() override;
   long replaceAll() override;
-  int insertText(const char* text, size_t size) override;
-  int insertLines(LineBuffer& source) override;
-  int undoChange() override;
-  int redoChange() override;
+  bool insertText(const char* text, size_t size) override;
+  bool insertLines(LineBuffer& source) override;
+  bool undoChange() override;
+  bool redoChange() override;
 
   // Takes the staggered place of the window's number (a save area), resets
-  // the text and takes the name; 0 when the save area cannot be had.
-  [[nodiscard]] virtual int createWindow(const char* name);
+  // the text and takes the name; false when the save area cannot be had.
+  [[nodiscard]] virtual bool createWindow(const char* name);
   // createWindow, then open; "Out of Memory!" is posted when it fails.
-  virtual int openWithName(const char* name);
+  virtual bool openWithName(const char* name);
   // Keeps the window at least 26 columns by 5 rows and the cursor inside it.
   bool moveResize(int newX1, int newY1, int newX2, int newY2) override;
   // The window and its text together; the cursor follows.
@@ -188,7 +188,7 @@ class EditWindow : public Editor, public ZoomWindow {
   // while it is hidden.
   int numberColumnWidth() const { return lineNumbers ? numberDigits + 1 : 0; }
   // The text, then the line numbers of its rows.
-  int draw() override;
+  bool draw() override;
   // A line more may need a digit more.
   Line* insertLine(Line* before, Line* after, const char* text, uint32_t size) override;
   void partLoaded(uint64_t done, uint64_t size) override;
@@ -253,11 +253,11 @@ class EditWindow : public Editor, public ZoomWindow {
 // the cursor position.
 
 // Brings the edit window whose file is `name` to the top of the ring and
-// returns the result of its select; 0 when none has it open. Both names are
+// returns the result of its select; false when none has it open. Both names are
 // made full paths against the current directory and tidied ("." and empty
 // components dropped, ".." taken back) before they are compared exactly, so
 // "notes.txt" and "./notes.txt" are one file, "a.txt" and "A.TXT" two.
-int selectWindowByName(const char* name);
+bool selectWindowByName(const char* name);
 
 // Calls emergencySave of every window in the list, head first. Safe in a
 // signal handler: it walks the list and calls nothing else.

@@ -229,8 +229,8 @@ void FileWindow::headerChanged() {
   tellRuleFailure();
 }
 
-int FileWindow::openWithName(const char* name) {
-  int result = EditWindow::openWithName(name);
+bool FileWindow::openWithName(const char* name) {
+  bool result = EditWindow::openWithName(name);
   if (result) {
     modified = 0;
     undoHistory.clear();
@@ -255,10 +255,10 @@ void FileWindow::handleEvent() {
   if (event.code == evSave && mine) saveFile();
 }
 
-int FileWindow::loadFile(const char* name) {
+bool FileWindow::loadFile(const char* name) {
   if (std::strlen(name) >= kWindowFileNameSize) {
     postOrDrop(evError, errorNumber(FileError::kPathNotFound), kCannotReadFile);
-    return 0;
+    return false;
   }
   // The tab width is the window's before its first picture, which a big
   // file gets while it is read.
@@ -285,20 +285,20 @@ int FileWindow::loadFile(const char* name) {
       // screen shows the stop first: millions of lines take a while to free.
       if (Console* console = activeConsole()) console->flush();
       clear();
-      return 0;
+      return false;
     case ReadResult::kNoMemory:
       postOrDrop(evError, 0, kOutOfMemory);
-      return 0;
+      return false;
     case ReadResult::kTooBig:
       postOrDrop(evError, 0, kFileTooBigMessage);
-      return 0;
+      return false;
     case ReadResult::kFailed:
       postOrDrop(evError, 0, kCannotReadFile);
-      return 0;
+      return false;
     case ReadResult::kAccessDenied: {
       const char* what = notAFile(name, kIsADirectory, kNotARegularFile);
       postOrDrop(evError, 0, what != nullptr ? what : kNotAllowedToRead);
-      return 0;
+      return false;
     }
     case ReadResult::kCannotOpen:
       origin = kOriginNewName;
@@ -319,11 +319,11 @@ int FileWindow::loadFile(const char* name) {
   }
   settleText();
   if (!shown) {
-    if (!openWithName(name)) return 0;
+    if (!openWithName(name)) return false;
     goToOpeningPlace();
     tellRuleFailure();
     showBrokenMessage();
-    return 1;
+    return true;
   }
   // The whole text is there now, and its character set may have been
   // decided otherwise than by its first lines.
@@ -334,7 +334,7 @@ int FileWindow::loadFile(const char* name) {
   goToOpeningPlace();
   tellRuleFailure();
   showBrokenMessage();
-  return 1;
+  return true;
 }
 
 void FileWindow::takeSettings(const char* name, bool withTabWidth) {
@@ -448,16 +448,16 @@ void FileWindow::partLoaded(uint64_t done, uint64_t size) {
   if (Console* console = activeConsole()) console->flush();
 }
 
-int FileWindow::newFile() {
+bool FileWindow::newFile() {
   origin = kOriginUntitled;
   return openWithName(kUntitledName);
 }
 
-int FileWindow::loadInput() {
+bool FileWindow::loadInput() {
   OpenedFile opened = openStandardInput();
   if (!opened) {
     postOrDrop(evError, 0, kNoStandardInput);
-    return 0;
+    return false;
   }
   int handle = opened.handle;
   pushStatus(kReadingHint);
@@ -467,12 +467,12 @@ int FileWindow::loadInput() {
   popStatus();
   if (first == nullptr) {
     postOrDrop(evError, 0, kNotEnoughMemoryMessage);
-    return 0;
+    return false;
   }
   origin = kOriginUntitled;
   if (!openWithName(kUntitledName)) {
     clear();
-    return 0;
+    return false;
   }
   chooseSyntax(nullptr);
   tellRuleFailure();
@@ -490,13 +490,13 @@ int FileWindow::loadInput() {
     std::snprintf(stopped, sizeof stopped, kInputStoppedText, static_cast<long long>(lines));
     showStatusMessage(stopped);
   }
-  return 1;
+  return true;
 }
 
-int FileWindow::saveFile() {
+bool FileWindow::saveFile() {
   if (origin == kOriginUntitled) {
     openSaveAsDialog(kSaveNewFileTitle);
-    return 0;
+    return false;
   }
   allowed = SaveAllowance{};
   return write(fileName);
@@ -525,36 +525,36 @@ void FileWindow::openSaveAsDialog(const char* dialogTitle) {
   openFileDialog(dialogTitle, kAllNames, {self, [this](const char* name) { saveAs(name); }});
 }
 
-int FileWindow::saveAs(const char* name) {
+bool FileWindow::saveAs(const char* name) {
   if (!copyName(pendingName, name)) {
     reportNameTooLong();
-    return 0;
+    return false;
   }
   if (fileExists(pendingName)) {
     ask(kReplaceFileText, pendingName, kNameWidth, {self, [this](Answer answer) {
                                                       if (answer == Answer::kYes) renameAndWrite(pendingName);
                                                     }});
-    return 0;
+    return false;
   }
   return renameAndWrite(pendingName);
 }
 
-int FileWindow::renameAndWrite(const char* name) {
+bool FileWindow::renameAndWrite(const char* name) {
   allowed = SaveAllowance{};
   return writeAndTake(name);
 }
 
-int FileWindow::writeTo(const char* name) {
+bool FileWindow::writeTo(const char* name) {
   allowed.nameChanged = true;
   return write(name);
 }
 
-int FileWindow::writeAndTake(const char* name) {
+bool FileWindow::writeAndTake(const char* name) {
   if (std::strlen(name) >= kWindowFileNameSize) {
     reportNameTooLong();
-    return 0;
+    return false;
   }
-  if (!write(name)) return 0;
+  if (!write(name)) return false;
   if (name != fileName) {
     std::memmove(fileName, name, std::strlen(name) + 1);
     // A new name may be of another kind of file; colour on or off stays.
@@ -572,14 +572,14 @@ int FileWindow::writeAndTake(const char* name) {
   nameRead.timed = origin == kOriginFile;
   drawFrame();
   showCursor();
-  return 1;
+  return true;
 }
 
-int FileWindow::write(const char* name) {
+bool FileWindow::write(const char* name) {
   // A directory or a FIFO is never written, and has no backup to ask about.
   if (const char* what = notAFile(name, kSaveIsADirectory, kSaveNotAFile)) {
     postOrDrop(evError, errorNumber(FileError::kNotAFile), what);
-    return 0;
+    return false;
   }
   // Only the window's own name has a file read under it to compare with.
   bool own = name == fileName || std::strcmp(name, fileName) == 0;
@@ -610,24 +610,24 @@ int FileWindow::write(const char* name) {
       FileIdentity identity;
       if (hasPartialFile && fileIdentity(name, identity) && identity == partialFile) hasPartialFile = false;
       if (outcome.backupNameTooLong) postOrDrop(evError, 0, kNoBackupNameTooLong);
-      return 1;
+      return true;
     }
     case SaveResult::kDeleted:
       ask(kDeletedText, name, kForeignNameWidth, {self, [this](Answer answer) {
                                                     if (answer == Answer::kYes) writeTo(fileName);
                                                   }});
-      return 0;
+      return false;
     case SaveResult::kForeignChange:
       ask(kForeignChangeText, name, kForeignNameWidth, {self, [this](Answer answer) {
                                                           if (answer == Answer::kYes) writeTo(fileName);
                                                           if (answer == Answer::kNo)
                                                             showMessage(kForeignChangeAdvice);
                                                         }});
-      return 0;
+      return false;
     case SaveResult::kNowALink:
     case SaveResult::kNowADifferentFile:
       askNameChanged(name);
-      return 0;
+      return false;
     case SaveResult::kNoBackup:
       setQuestionTarget(name);
       ask(kNoBackupText, name, kNameWidth, {self, [this](Answer answer) {
@@ -635,7 +635,7 @@ int FileWindow::write(const char* name) {
                                               allowed.withoutBackup = true;
                                               writeAndTake(questionTarget);
                                             }});
-      return 0;
+      return false;
     case SaveResult::kHasLinks:
       setQuestionTarget(name);
       ask(kBreakLinksText, name, kNameWidth, {self, [this](Answer answer) {
@@ -643,16 +643,16 @@ int FileWindow::write(const char* name) {
                                                 allowed.breakLinks = true;
                                                 writeAndTake(questionTarget);
                                               }});
-      return 0;
+      return false;
     case SaveResult::kAccessDenied:
       setQuestionTarget(name);
       ask(kOverrideAccessText, name, kNameWidth, {self, [this](Answer answer) {
                                                     if (answer == Answer::kYes) overrideAccess();
                                                   }});
-      return 0;
+      return false;
     case SaveResult::kCannotChangeAccess:
       postOrDrop(evError, errorNumber(error), kCannotChangeAccess);
-      return 0;
+      return false;
     case SaveResult::kPartial: {
       // The file now holds part of the text; its backup holds what it had.
       // Remember it, so that the next save does not copy it over that
@@ -674,7 +674,7 @@ int FileWindow::write(const char* name) {
       break;
   }
   postOrDrop(evError, errorNumber(error), saveFailureText(error, name));
-  return 0;
+  return false;
 }
 
 void FileWindow::askNameChanged(const char* name) {
@@ -698,7 +698,7 @@ void FileWindow::askNameChanged(const char* name) {
               {.defaultAnswer = Answer::kNo});
 }
 
-int FileWindow::overrideAccess() {
+bool FileWindow::overrideAccess() {
   const char* target = questionTarget[0] != 0 ? questionTarget : fileName;
   allowed.overrideAccess = true;
   return writeAndTake(target);
@@ -708,15 +708,15 @@ void FileWindow::setQuestionTarget(const char* name) {
   if (name != questionTarget) std::memmove(questionTarget, name, std::strlen(name) + 1);
 }
 
-int FileWindow::ask(const char* format, const char* name, int width, Reply<Answer> reply) {
+bool FileWindow::ask(const char* format, const char* name, int width, Reply<Answer> reply) {
   char shortName[shortPathSize(kNameWidth)];
   shortenPath(shortName, name, width, sizeof shortName);
   char question[kQuestionTextSize];
   std::snprintf(question, sizeof question, format, shortName);
-  return askQuestion(question, reply) ? 1 : 0;
+  return askQuestion(question, reply);
 }
 
-int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy) {
+bool FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy) {
   std::size_t directoryLength = std::strlen(directory);
   std::size_t stemLength = std::strlen(stem);
   for (int tries = 0; tries <= kMaxEmergencyNumber; ++tries) {
@@ -731,21 +731,21 @@ int FileWindow::saveNewCopy(const char* directory, const char* stem, char* copy)
     // than one byte is cut in two.
     std::size_t keep = stemLength;
     if (keep + suffixLength > kNameSize - 1) keep = kNameSize - 1 - suffixLength;
-    if (directoryLength + keep + suffixLength >= kPathSize) return 0;
+    if (directoryLength + keep + suffixLength >= kPathSize) return false;
     while (keep > 0 && keep < stemLength && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
-    if (keep == 0) return 0;
+    if (keep == 0) return false;
     std::memcpy(copy, directory, directoryLength);
     std::memcpy(copy + directoryLength, stem, keep);
     std::memcpy(copy + directoryLength + keep, suffix, suffixLength + 1);
     FileTime written;
     QuietProgress quiet;
     SaveStatus saved = FileBuffer::save(copy, kEmergencyMode, written);
-    if (saved.result == SaveResult::kSaved) return 1;
+    if (saved.result == SaveResult::kSaved) return true;
     // Only a taken name is worth another try here; a directory that may not
     // be written, or a full disk, fails for every name in it.
-    if (saved.result != SaveResult::kFailed || saved.error != FileError::kFileExists) return 0;
+    if (saved.result != SaveResult::kFailed || saved.error != FileError::kFileExists) return false;
   }
-  return 0;
+  return false;
 }
 
 void FileWindow::emergencySave() {
@@ -762,8 +762,8 @@ void FileWindow::emergencySave() {
   char stem[kWindowFileNameSize];
   std::strcpy(stem, fileName + directoryLength);
   char copy[kPathSize];
-  bool saved = saveNewCopy(directory, stem, copy) != 0;
-  if (!saved && emergencyDirectory[0] != 0) saved = saveNewCopy(emergencyDirectory, stem, copy) != 0;
+  bool saved = saveNewCopy(directory, stem, copy);
+  if (!saved && emergencyDirectory[0] != 0) saved = saveNewCopy(emergencyDirectory, stem, copy);
   if (!saved) {
     ++savedReport.lost;
     appendReportName(fileName);

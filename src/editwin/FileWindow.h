@@ -95,7 +95,7 @@ class FileWindow : public EditWindow {
   Line* replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
                     uint32_t inserted) override;
   int deleteLine(Line* line) override;
-  int openWithName(const char* name) override;
+  bool openWithName(const char* name) override;
   // Back at the text as last written, the window is unchanged.
   void historyMoved() override;
   int modifiedMark() const override { return modified; }
@@ -104,18 +104,18 @@ class FileWindow : public EditWindow {
   // Signal-handler safe: stats, opens, writes and closes, nothing else.
   void emergencySave() override;
 
-  // 1 when the window was opened (also for a name that could not be read: the
+  // True when the window was opened (also for a name that could not be read: the
   // window then starts empty, ready to create the file).
-  virtual int loadFile(const char* name);
-  virtual int newFile();
+  virtual bool loadFile(const char* name);
+  virtual bool newFile();
   // A window without a name holding standard input read to its end, or as
   // far as it came before Esc, a failed read or the memory running out (each
-  // said). Its text counts as changed, and saving asks for a name. 0 when no
+  // said). Its text counts as changed, and saving asks for a name. False when no
   // window could be had.
-  virtual int loadInput();
-  // 1 when the text was written; 0 when it was not, or a question or the name
+  virtual bool loadInput();
+  // True when the text was written; false when it was not, or a question or the name
   // dialog now decides.
-  virtual int saveFile();
+  virtual bool saveFile();
   // Asks whether to save a modified text; an unmodified window closes.
   bool closeRequest() override;
   // Save As: asks for a name in the file dialog under dialogTitle; the name
@@ -123,11 +123,11 @@ class FileWindow : public EditWindow {
   virtual void openSaveAsDialog(const char* dialogTitle = kSaveAsTitle);
   // Asks before it replaces another file, then writes the text under name
   // and takes it as the window's.
-  virtual int saveAs(const char* name);
-  virtual int writeTo(const char* name);
-  virtual int renameAndWrite(const char* name);
+  virtual bool saveAs(const char* name);
+  virtual bool writeTo(const char* name);
+  virtual bool renameAndWrite(const char* name);
   // Writes the file of the last access question all the same.
-  virtual int overrideAccess();
+  virtual bool overrideAccess();
   const char* settingsHelp() const override { return settingsText[0] != 0 ? settingsText : nullptr; }
   // Where loadFile puts the cursor (none when its line is 0): a file shown
   // while it is read goes there as soon as that line is read.
@@ -188,13 +188,13 @@ class FileWindow : public EditWindow {
   const char* brokenMessage = nullptr;
   char brokenText[64] = {};
   // The save behind every write, with what the user has allowed so far.
-  int write(const char* name);
+  bool write(const char* name);
   // Writes to name and, when it is not the window's file, takes it as the
   // window's name.
-  int writeAndTake(const char* name);
+  bool writeAndTake(const char* name);
   // Asks the question of format with the name shortened to width; the
-  // answer goes to reply. 0 when no box could be had.
-  int ask(const char* format, const char* name, int width, Reply<Answer> reply);
+  // answer goes to reply. False when no box could be had.
+  bool ask(const char* format, const char* name, int width, Reply<Answer> reply);
   // Asks whether to save over a name that no longer leads to the file read;
   // No is the default answer.
   void askNameChanged(const char* name);
@@ -203,8 +203,8 @@ class FileWindow : public EditWindow {
   void setQuestionTarget(const char* name);
   // Writes the text as a new file in directory (with its '/', or empty for
   // the current one) under stem and the emergency extension, numbered where
-  // the name is taken; the name written into copy. 1 when written.
-  int saveNewCopy(const char* directory, const char* stem, char* copy);
+  // the name is taken; the name written into copy. True when written.
+  bool saveNewCopy(const char* directory, const char* stem, char* copy);
   // Adds to the emergency report, where a signal cut a save in place of
   // this window's file short, where its text and the old file are.
   // Signal-safe.

@@ -35,10 +35,10 @@ bool appendLines(HelpWindow& window, const char* text) {
   return window.appendString("") != nullptr;
 }
 
-int HelpWindow::openHelp(HelpContext context, const char* hint, const char* settings) {
+bool HelpWindow::openHelp(HelpContext context, const char* hint, const char* settings) {
   if (!createWindow(kHelpTitle)) {
     postOrDrop(evError, 0, kOutOfMemory);
-    return 0;
+    return false;
   }
   // The new text's one empty line goes; the help's lines take its place.
   clear();
@@ -46,11 +46,11 @@ int HelpWindow::openHelp(HelpContext context, const char* hint, const char* sett
       !layOutHelp(context, hint, kHelpWidth, appendHelpLine, this)) {
     clear();
     postOrDrop(evError, 0, kOutOfMemory);
-    return 0;
+    return false;
   }
   reset();
   open();
-  return 1;
+  return true;
 }
 
 void HelpWindow::activate() {
@@ -83,15 +83,15 @@ void HelpWindow::handleEvent() {
   EditWindow::handleEvent();
 }
 
-int showHelp(HelpContext context, const char* hint, const char* settings) {
+bool showHelp(HelpContext context, const char* hint, const char* settings) {
   HelpWindow* window = new (std::nothrow) HelpWindow;
   if (window == nullptr) {
     postOrDrop(evError, 0, kOutOfMemory);
-    return 0;
+    return false;
   }
   if (!window->openHelp(context, hint, settings)) {
     delete window;
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }

@@ -18,13 +18,13 @@ class HelpWindow : public EditWindow {
 
   // Fills the text with the help of the place (the hint is the status line's
   // text there), after the lines of settings when given (a line each up to
-  // a line end), and opens the window; 0 when memory ran out, reported.
-  int openHelp(HelpContext context, const char* hint, const char* settings = nullptr);
+  // a line end), and opens the window; false when memory ran out, reported.
+  bool openHelp(HelpContext context, const char* hint, const char* settings = nullptr);
   void handleEvent() override;
   // The help's own hint in place of the editor's, one entry on the stack
   // as the edit window keeps.
   void activate() override;
 };
 
-// Opens a help window for the place; 0 (reported) when it cannot be had.
-int showHelp(HelpContext context, const char* hint, const char* settings = nullptr);
+// Opens a help window for the place; false (reported) when it cannot be had.
+bool showHelp(HelpContext context, const char* hint, const char* settings = nullptr);

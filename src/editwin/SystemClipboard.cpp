@@ -35,9 +35,9 @@ void appendUtf8Line(const char* text, size_t length, std::string& out) {
 
 }  // namespace
 
-int copyToSystemClipboard(BlockView& source) {
+bool copyToSystemClipboard(BlockView& source) {
   Console* console = activeConsole();
-  if (console == nullptr || !console->hasClipboard() || !source.hasBlock()) return 1;
+  if (console == nullptr || !console->hasClipboard() || !source.hasBlock()) return true;
   // A block may be a whole big text: it is refused before it is copied when
   // the lines strictly inside it are too many bytes already (each of their
   // bytes and line ends is at least one byte of UTF-8). What passes is copied
@@ -45,10 +45,10 @@ int copyToSystemClipboard(BlockView& source) {
   size_t inside = 0;
   for (Line* line = source.blockBegin->next; line != nullptr && line != source.blockEnd; line = line->next) {
     inside += lineLength(line) + 1;
-    if (!fits(inside)) return 0;
+    if (!fits(inside)) return false;
   }
   LineBuffer copy;
-  if (!source.copyBlock(copy)) return 1;
+  if (!source.copyBlock(copy)) return true;
   copy.charSet = source.charSet;
   // The terminal's copy is a convenience beside the program's own clipboard,
   // which already holds the block: when memory runs out for it, it is left
@@ -62,10 +62,10 @@ int copyToSystemClipboard(BlockView& source) {
         appendTextAsUtf8(line->text, lineLength(line), text);
       }
       if (line->next != nullptr) text += '\n';
-      if (!fits(text.size())) return 0;
+      if (!fits(text.size())) return false;
     }
     console->setClipboard(text);
   } catch (const std::bad_alloc&) {
   }
-  return 1;
+  return true;
 }

@@ -7,7 +7,7 @@ class BlockView;
 inline constexpr char kClipboardTooBig[] = "~Block too big for the system clipboard~";
 
 // Puts the block of source on the terminal's own clipboard, where the
-// terminal has one: the text as UTF-8, its lines joined by LF. 0 when the
-// block is too big for it, and then nothing is sent; 1 otherwise (sent, or
+// terminal has one: the text as UTF-8, its lines joined by LF. False when the
+// block is too big for it, and then nothing is sent; true otherwise (sent, or
 // no clipboard to send it to, or no block).
-int copyToSystemClipboard(BlockView& source);
+bool copyToSystemClipboard(BlockView& source);

@@ -42,11 +42,11 @@ bool listsNothing(const DirList& list) {
 
 }  // namespace
 
-int FileList::setPath(const char* pathOrPattern) { return dialog.listPath(pathOrPattern); }
+bool FileList::setPath(const char* pathOrPattern) { return dialog.listPath(pathOrPattern); }
 
-int FileList::fileChosen(const char* name) { return dialog.choose(name); }
+bool FileList::fileChosen(const char* name) { return dialog.choose(name); }
 
-int FileList::showHint(const char* hint) { return pushStatus(hint); }
+bool FileList::showHint(const char* hint) { return pushStatus(hint); }
 
 void FileList::hideHint() { popStatus(); }
 
@@ -123,7 +123,7 @@ void FileDialog::deactivate() {
   }
   pathField.cursorOff();
   if (hintPushed) popStatus();
-  hintPushed = 0;
+  hintPushed = false;
   Window::deactivate();
 }
 
@@ -151,7 +151,7 @@ void FileDialog::setFocus(int which) {
   char typed[kInputLineSize];
   std::strncpy(typed, pathField.currentText(), kInputLineSize - 1);
   typed[kInputLineSize - 1] = 0;
-  if (listPath(typed) < 0) return;
+  if (!listPath(typed)) return;
   // A name of blanks only is never a file to make, whatever the list holds.
   bool noSingleName = hasWildcards(list.pattern) || isBlank(list.pattern);
   if (!listsNothing(list)) {
@@ -177,17 +177,17 @@ void FileDialog::toggleFocus() { setFocus(focus == kFocusPath ? kFocusList : kFo
 
 void FileDialog::setPattern(const char* newPattern) { pattern = newPattern ? newPattern : kAllNames; }
 
-int FileDialog::choose(const char* name) {
+bool FileDialog::choose(const char* name) {
   std::strcpy(chosenPath, list.directory);
   if (!joinPath(chosenPath, name, sizeof chosenPath)) {
     postOrDrop(evError, 0, kPathCouldNotBeRead);
-    return 0;
+    return false;
   }
   // The dialog is closed by the next pass: the list and the path field are
   // still drawn on after a choice. Without that close the choice is not
   // made, so that a later close without one cannot deliver it.
   chosen = postEvent(evWindow, wvCloseRequest, self) != 0;
-  return 1;
+  return true;
 }
 
 void FileDialog::drawPath() {
@@ -201,9 +201,9 @@ void FileDialog::drawPath() {
   list.showCursor();
 }
 
-int FileDialog::listPath(const char* pathOrPattern) {
-  int listed = list.listOnly(pathOrPattern);
-  if (listed <= 0) {
+bool FileDialog::listPath(const char* pathOrPattern) {
+  bool listed = list.listOnly(pathOrPattern);
+  if (!listed) {
     // The failed listing moved the hardware cursor onto the list.
     if (focus == kFocusPath) {
       pathField.activate();
@@ -216,17 +216,17 @@ int FileDialog::listPath(const char* pathOrPattern) {
   return listed;
 }
 
-int FileDialog::open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply) {
+bool FileDialog::open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply) {
   if (flags & kViewShown) {
     select();
     list.redraw();
     if (focus == kFocusPath) pathField.showCursor();
-    return 1;
+    return true;
   }
   const int dx = boxColumnOffset(), dy = boxRowOffset();
   if (!setBounds(dx + kDialogLeft, dy + kDialogTop, dx + kDialogRight, dy + kDialogBottom)) {
     reportNotEnoughMemory();
-    return 0;
+    return false;
   }
   setTitle(newTitle);
   focus = kFocusPath;
@@ -242,7 +242,7 @@ int FileDialog::open(const char* newTitle, const char* newPattern, Reply<const c
   // with the path field focused, so that another path can be typed; only a
   // lack of memory closes it (the list has reported that already).
   list.open(dx + kInnerLeft, dy + kListRow, kListHeight, pattern);
-  bool listFailed = list.readResult == -2;
+  bool listFailed = list.readResult == DirRead::kNoMemory;
   pathField.place(dx + kInnerLeft, dy + kPathRow, dx + kInnerRight, dy + kPathRow, pattern);
   // The field holds the pattern, or as much of it as it takes whole.
   std::size_t kept = fittedLength(pattern);
@@ -252,11 +252,11 @@ int FileDialog::open(const char* newTitle, const char* newPattern, Reply<const c
     close();
     releaseSaveArea();
     if (!listFailed) reportNotEnoughMemory();
-    return 0;
+    return false;
   }
-  return 1;
+  return true;
 }
 
-int openFileDialog(const char* title, const char* pattern, Reply<const char*> reply) {
-  return windowRing.fileDialog ? windowRing.fileDialog->open(title, pattern, reply) : 0;
+bool openFileDialog(const char* title, const char* pattern, Reply<const char*> reply) {
+  return windowRing.fileDialog ? windowRing.fileDialog->open(title, pattern, reply) : false;
 }

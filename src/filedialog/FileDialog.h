@@ -26,14 +26,14 @@ class FileList : public DirList {
   explicit FileList(FileDialog& owner) : dialog(owner) {}
   ~FileList() override = default;
 
-  int setPath(const char* pathOrPattern) override;
-  int fileChosen(const char* name) override;
+  bool setPath(const char* pathOrPattern) override;
+  bool fileChosen(const char* name) override;
   // The hints go to the status line.
-  int showHint(const char* hint) override;
+  bool showHint(const char* hint) override;
   void hideHint() override;
 
   // The list's own listing, without the dialog's reaction to it.
-  int listOnly(const char* pathOrPattern) { return DirList::setPath(pathOrPattern); }
+  bool listOnly(const char* pathOrPattern) { return DirList::setPath(pathOrPattern); }
 
   FileDialog& dialog;
 };
@@ -68,17 +68,17 @@ class FileDialog : public Window {
   virtual void toggleFocus();
   // Keeps the pointer; "*.*" for null.
   virtual void setPattern(const char* newPattern);
-  // Chooses the list's directory joined with name; 0 (nothing posted but an
-  // error) when the result would not fit.
-  virtual int choose(const char* name);
+  // Chooses the list's directory joined with name; false (nothing posted but
+  // an error) when the result would not fit.
+  virtual bool choose(const char* name);
   virtual void drawPath();
   // The list's listing, then the focus to the path field on failure or the
   // directory line on success.
-  virtual int listPath(const char* pathOrPattern);
+  virtual bool listPath(const char* pathOrPattern);
   // Shows the dialog with the path field focused. When it is shown already
-  // it only comes to the front; the new arguments are then ignored. 0 (not
-  // shown) when memory runs out.
-  virtual int open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply);
+  // it only comes to the front; the new arguments are then ignored. False
+  // (not shown) when memory runs out.
+  virtual bool open(const char* newTitle, const char* newPattern, Reply<const char*> pathReply);
   using Window::open;
 
   FileList list;
@@ -88,7 +88,7 @@ class FileDialog : public Window {
   Reply<const char*> reply;
 
  private:
-  int hintPushed = 0;
+  bool hintPushed = false;
   // A choice was made: the close that follows gives chosenPath to the asker.
   bool chosen = false;
   char chosenPath[kPathSize] = {};
@@ -99,5 +99,5 @@ class FileDialog : public Window {
 // window. The first dialog built sets this pointer and clears it when it is
 // destroyed; null before and after: windowRing.fileDialog.
 
-// open on the program's file dialog; 0 when there is none yet.
-int openFileDialog(const char* title, const char* pattern, Reply<const char*> reply);
+// open on the program's file dialog; false when there is none yet.
+bool openFileDialog(const char* title, const char* pattern, Reply<const char*> reply);

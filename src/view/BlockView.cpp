@@ -53,8 +53,8 @@ void BlockView::clear() {
 
 // ---- the block --------------------------------------------------------------
 
-int BlockView::hasBlock() {
-  if (!blockBegin || !blockEnd) return 0;
+bool BlockView::hasBlock() {
+  if (!blockBegin || !blockEnd) return false;
   if (blockBegin == blockEnd) return beginColumn < endColumn;
   return distance(blockBegin, blockEnd) >= 0;
 }
@@ -71,13 +71,13 @@ void BlockView::setEnd(Line* line, int64_t displayColumn) {
   endColumn = displayColumn;
 }
 
-int BlockView::markBegin() {
+bool BlockView::markBegin() {
   setBegin(current, column);
   if (blockEnd) invalidate();
   return blockBegin != nullptr;
 }
 
-int BlockView::markEnd() {
+bool BlockView::markEnd() {
   setEnd(current, column);
   if (blockBegin) invalidate();
   return blockEnd != nullptr;
@@ -93,15 +93,15 @@ void BlockView::computeBlockIndexes() {
   endIndex = blockEnd ? indexAtColumn(blockEnd, endColumn) : -1;
 }
 
-int BlockView::copyBlock(LineBuffer& destination) {
-  if (!blockBegin || !blockEnd) return 0;
+bool BlockView::copyBlock(LineBuffer& destination) {
+  if (!blockBegin || !blockEnd) return false;
   computeBlockIndexes();
   // Texts go by their lengths, so a zero byte is copied like any other.
   auto take = [&destination](const char* text, std::size_t length) {
     return destination.appendLine(text, static_cast<uint32_t>(length + 1));
   };
   if (blockBegin == blockEnd) {
-    if (beginIndex < 0) return 0;
+    if (beginIndex < 0) return false;
     size_t length = lineLength(blockBegin);
     size_t to = endIndex < 0 ? length : static_cast<size_t>(endIndex);
     size_t count = to > static_cast<size_t>(beginIndex) ? to - beginIndex : 0;
@@ -109,13 +109,13 @@ int BlockView::copyBlock(LineBuffer& destination) {
   }
   Line* head =
       beginIndex < 0 ? take("", 0) : take(blockBegin->text + beginIndex, lineLength(blockBegin) - beginIndex);
-  if (head == nullptr) return 0;
+  if (head == nullptr) return false;
   for (Line* line = blockBegin->next; line && line != blockEnd; line = line->next) {
-    if (take(line->text, lineLength(line)) == nullptr) return 0;
+    if (take(line->text, lineLength(line)) == nullptr) return false;
   }
   size_t length = endIndex >= 0 ? static_cast<size_t>(endIndex) : lineLength(blockEnd);
-  if (take(blockEnd->text, length) == nullptr) return 0;
-  return 1;
+  if (take(blockEnd->text, length) == nullptr) return false;
+  return true;
 }
 
 // ---- highlighting -------------------------------------------------------
@@ -130,11 +130,11 @@ void BlockView::blockAttrOff() {
   setTextAttr(colour);
 }
 
-int BlockView::applyColour() {
+bool BlockView::applyColour() {
   TextView::applyColour();
   drawState = kBeforeBlock;
   blockVisible = static_cast<uint16_t>(hasBlock());
-  if (!blockVisible || !top) return 1;
+  if (!blockVisible || !top) return true;
   // An end on the second cell of a wide character stands for its start, as
   // computeBlockIndexes takes it.
   shownBegin = characterStart(blockBegin, beginColumn);
@@ -142,7 +142,7 @@ int BlockView::applyColour() {
   int32_t topNumber = lineNumberOf(top);
   bool topInside = topNumber > lineNumberOf(blockBegin) && topNumber <= lineNumberOf(blockEnd);
   if (topInside || (top == blockBegin && shownBegin <= leftColumn)) blockAttrOn();
-  return 1;
+  return true;
 }
 
 void BlockView::charAttribute(uint8_t) {
@@ -183,7 +183,7 @@ void BlockView::beginBlockPrefix() { prefixState = kBlockPrefix; }
 
 void BlockView::endBlockPrefix() { prefixState = kNoPrefix; }
 
-int BlockView::inBlockPrefix() { return prefixState == kBlockPrefix; }
+bool BlockView::inBlockPrefix() { return prefixState == kBlockPrefix; }
 
 void BlockView::blockPrefixKey(uint16_t key) {
   uint8_t character = static_cast<uint8_t>(key & 0xFF);

@@ -32,30 +32,30 @@ class BlockView : public TextView {
                     uint32_t inserted) override;
   int deleteLine(Line* line) override;
   void clear() override;
-  int applyColour() override;
+  bool applyColour() override;
   void charAttribute(uint8_t character) override;
   void lineDrawn() override;
   void movementKey(uint16_t key) override;
   void handleKey(uint16_t key) override;
 
   // Appends the block's text to the destination, one line for every line the
-  // block touches; 0 when the block starts beyond the text of a one-line
+  // block touches; false when the block starts beyond the text of a one-line
   // block or an append fails (what was appended stays). The caller checks
   // hasBlock first.
-  virtual int copyBlock(LineBuffer& destination);
-  virtual int hasBlock();
+  virtual bool copyBlock(LineBuffer& destination);
+  virtual bool hasBlock();
   virtual void setBlockColour(uint8_t attribute);
   virtual void beginBlockPrefix();
   virtual void endBlockPrefix();
   virtual void blockPrefixKey(uint16_t key);
-  virtual int markBegin();
-  virtual int markEnd();
+  virtual bool markBegin();
+  virtual bool markEnd();
   virtual void setBegin(Line* line, int64_t displayColumn);
   virtual void setEnd(Line* line, int64_t displayColumn);
   virtual void blockAttrOn();
   virtual void blockAttrOff();
   virtual void hideBlock();
-  virtual int inBlockPrefix();
+  virtual bool inBlockPrefix();
   virtual void computeBlockIndexes();
   // A movement key pressed with Shift: moves as the key does and marks the
   // block from where the movement started to where it ends. Started at one

@@ -43,12 +43,11 @@ bool entryName(const char* text, char* name, bool& isDirectory) {
 
 // One directory search; each entry found with the directory attribute when
 // directories is set, or each entry at all otherwise, is formatted and
-// inserted in sorted order. 1 when the search ran to its end, -1 when it
-// failed, -2 when an insertion ran out of memory.
-int searchPass(DirList& list, const char* searchPath, uint8_t mask, bool directories) {
+// inserted in sorted order: kRead when the search ran to its end.
+DirRead searchPass(DirList& list, const char* searchPath, uint8_t mask, bool directories) {
   FindData data;
   FileResult found = findFirst(searchPath, mask, data);
-  if (!found) return found.error == FileError::kNoMoreFiles ? 1 : -1;
+  if (!found) return found.error == FileError::kNoMoreFiles ? DirRead::kRead : DirRead::kUnreadable;
   char entry[kEntrySize];
   do {
     bool isDirectory = (data.attributes & kAttrDirectory) != 0;
@@ -63,10 +62,10 @@ int searchPass(DirList& list, const char* searchPath, uint8_t mask, bool directo
     }
     if (!list.insertSorted(entry)) {
       findClose(data);
-      return -2;
+      return DirRead::kNoMemory;
     }
   } while ((found = findNext(data)));
-  return found.error == FileError::kNoMoreFiles ? 1 : -1;
+  return found.error == FileError::kNoMoreFiles ? DirRead::kRead : DirRead::kUnreadable;
 }
 
 }  // namespace
@@ -88,9 +87,9 @@ void DirList::deactivate() {
   active = 0;
 }
 
-int DirList::draw() {
+bool DirList::draw() {
   unhighlight();
-  int drawn = TextView::draw();
+  bool drawn = TextView::draw();
   drawLongEntries();
   return drawn;
 }
@@ -148,12 +147,12 @@ void DirList::setCursorPos(int x, int y) {
   TextView::setCursorPos(x, y);
 }
 
-int DirList::columnRight() { return 1; }
-int DirList::columnLeft() { return 1; }
-int DirList::charRight() { return 1; }
-int DirList::charLeft() { return 1; }
-int DirList::lineEnd() { return 1; }
-int DirList::lineStart() { return 1; }
+bool DirList::columnRight() { return true; }
+bool DirList::columnLeft() { return true; }
+bool DirList::charRight() { return true; }
+bool DirList::charLeft() { return true; }
+bool DirList::lineEnd() { return true; }
+bool DirList::lineStart() { return true; }
 
 void DirList::handleKey(uint16_t key) {
   if (key == kEnter) openSelected();
@@ -176,12 +175,12 @@ void DirList::unhighlight() {
   barShown = 0;
 }
 
-int DirList::open(int x, int y, int n, const char* pathOrPattern) {
+bool DirList::open(int x, int y, int n, const char* pathOrPattern) {
   if (!currentDirectory(directory, sizeof directory)) directory[0] = 0;
   setColour(attr(palette.blue, palette.white));
   setBounds(x, y, x + kListWidth - 1, y + n);
   if (n >= 0) clearRect(x1, y1, x2, y2, 0, colour);
-  return setPath(pathOrPattern) > 0 ? 1 : 0;
+  return setPath(pathOrPattern);
 }
 
 void DirList::shiftBy(int dx, int dy) {
@@ -189,19 +188,19 @@ void DirList::shiftBy(int dx, int dy) {
   barRow = static_cast<int16_t>(barRow + dy);
 }
 
-int DirList::notEmpty() { return first != nullptr; }
+bool DirList::notEmpty() { return first != nullptr; }
 
-int DirList::hasOneEntry() { return first != nullptr && first == last; }
+bool DirList::hasOneEntry() { return first != nullptr && first == last; }
 
 void DirList::setAttributes(uint16_t mask) { attributes = mask; }
 
-int DirList::setPattern(const char* text) {
-  if (std::strlen(text) >= sizeof pattern) return 0;
+bool DirList::setPattern(const char* text) {
+  if (std::strlen(text) >= sizeof pattern) return false;
   std::strcpy(pattern, text);
-  return 1;
+  return true;
 }
 
-int DirList::setPath(const char* pathOrPattern) {
+bool DirList::setPath(const char* pathOrPattern) {
   char full[kPathSize];
   char newDirectory[kPathSize];
   char name[kNameSize];
@@ -209,7 +208,7 @@ int DirList::setPath(const char* pathOrPattern) {
   char oldPattern[kNameSize];
   std::strcpy(oldDirectory, directory);
   std::strcpy(oldPattern, pattern);
-  int result = -1;
+  DirRead result = DirRead::kUnreadable;
   if (makeFullPath(full, directory, pathOrPattern ? pathOrPattern : "") &&
       splitPath(full, newDirectory, name)) {
     if (newDirectory[0] == '/') tidyPath(newDirectory);  // a relative directory stays as typed
@@ -217,38 +216,38 @@ int DirList::setPath(const char* pathOrPattern) {
     std::strcpy(pattern, name[0] ? name : kAllNames);
     result = readDirectory();
   }
-  readResult = static_cast<int16_t>(result);
-  if (result == 1) {
+  readResult = result;
+  if (result == DirRead::kRead) {
     placeCursor();
     redraw();
-    return 1;
+    return true;
   }
   // What is typed next is taken from the directory that is still shown.
   std::strcpy(directory, oldDirectory);
   std::strcpy(pattern, oldPattern);
   clear();
   resetView();
-  postOrDrop(evError, 0, result == -2 ? kNotEnoughMemory : kPathCouldNotBeRead);
-  return -1;
+  postOrDrop(evError, 0, result == DirRead::kNoMemory ? kNotEnoughMemory : kPathCouldNotBeRead);
+  return false;
 }
 
 // "." and ".." are handled here rather than by listing again through setPath,
 // so that a failure is reported once, by the setPath that called us.
-int DirList::readDirectory() {
+DirRead DirList::readDirectory() {
   if (std::strcmp(pattern, "..") == 0) {
-    if (!parentDirectory(directory)) return -1;
+    if (!parentDirectory(directory)) return DirRead::kUnreadable;
     std::strcpy(pattern, kAllNames);
   } else if (std::strcmp(pattern, ".") == 0) {
     std::strcpy(pattern, kAllNames);
   }
-  int shown = showHint(kReadingDirectoryHint);
+  bool shown = showHint(kReadingDirectoryHint);
   clear();
   // Names are shown as UTF-8; a byte of a name that fits no UTF-8 form
   // shows as its PC glyph in the marked colour.
   charSet = CharSet::kUtf8;
   // The search cannot tell a missing directory from an empty one; a missing
   // one must not look like a place where a new file could be made.
-  int result = -1;
+  DirRead result = DirRead::kUnreadable;
   FileStatus status;
   char searchPath[kPathSize];
   if (pathStatus(directory, status) && (status.mode & kModeDirectory)) {
@@ -257,8 +256,9 @@ int DirList::readDirectory() {
       result = searchPass(*this, searchPath, static_cast<uint8_t>(attributes), false);
     }
     std::strcpy(searchPath, directory);
-    if (result == 1) {
-      result = joinPath(searchPath, kAllNames) ? searchPass(*this, searchPath, kAttrDirectory, true) : -1;
+    if (result == DirRead::kRead) {
+      result = joinPath(searchPath, kAllNames) ? searchPass(*this, searchPath, kAttrDirectory, true)
+                                               : DirRead::kUnreadable;
     }
   }
   if (shown) hideHint();
@@ -269,14 +269,14 @@ int DirList::readDirectory() {
   return result;
 }
 
-int DirList::showHint(const char*) { return 0; }
+bool DirList::showHint(const char*) { return false; }
 
 void DirList::hideHint() {}
 
-int DirList::openSelected() {
+bool DirList::openSelected() {
   char name[kNameSize];
   bool isDirectory = false;
-  if (!current || !entryName(current->text, name, isDirectory)) return 0;
+  if (!current || !entryName(current->text, name, isDirectory)) return false;
   if (!isDirectory) return fileChosen(name);
   char oldDirectory[kPathSize];
   char oldPattern[kNameSize];
@@ -285,24 +285,24 @@ int DirList::openSelected() {
   if (std::strcmp(name, "..") == 0) {
     if (!parentDirectory(directory) && !joinPath(directory, "..")) {
       postOrDrop(evError, 0, kPathCouldNotBeRead);
-      return -1;
+      return false;
     }
   } else if (std::strcmp(name, ".") != 0) {
     if (!joinPath(directory, name)) {
       postOrDrop(evError, 0, kPathCouldNotBeRead);
-      return -1;
+      return false;
     }
   }
   if (!hasWildcards(pattern)) std::strcpy(pattern, kAllNames);
-  int listed = setPath(pattern);
-  if (listed <= 0) {
+  bool listed = setPath(pattern);
+  if (!listed) {
     std::strcpy(directory, oldDirectory);
     std::strcpy(pattern, oldPattern);
   }
   return listed;
 }
 
-int DirList::selectName(const char* name) {
+bool DirList::selectName(const char* name) {
   char entry[kNameSize];
   bool isDirectory = false;
   for (Line* line = first; line; line = line->next) {
@@ -310,7 +310,7 @@ int DirList::selectName(const char* name) {
     top = current = line;
     lineNumber = lineNumberOf(line);
     redraw();
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
 }

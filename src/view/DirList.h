@@ -11,6 +11,11 @@ inline constexpr char kReadingDirectoryHint[] = "~READING DIRECTORY ENTRIES...~"
 // The search mask of the first pass: read-only, system and archive files.
 constexpr uint16_t kDirListFileMask = 0x25;
 
+// What reading a directory met: the whole listing (also when nothing
+// matches), a directory that is missing or cannot be read, or a lack of
+// memory part of the way.
+enum class DirRead : uint8_t { kRead, kUnreadable, kNoMemory };
+
 // A text view whose lines are the entries of one directory: first the files
 // that match `pattern`, each as " %-12s %10lld" (a blank, the name padded to
 // twelve columns, a blank, the size), then the subdirectories, each as `/` and
@@ -35,57 +40,56 @@ class DirList : public TextView {
 
   void activate() override;
   void deactivate() override;
-  int draw() override;
+  bool draw() override;
   void setCursorPos(int x, int y) override;
-  int columnRight() override;
-  int columnLeft() override;
-  int charRight() override;
-  int charLeft() override;
+  bool columnRight() override;
+  bool columnLeft() override;
+  bool charRight() override;
+  bool charLeft() override;
   // Enter opens the cursor entry; every key then goes to the text view.
   void handleKey(uint16_t key) override;
-  int lineEnd() override;
-  int lineStart() override;
+  bool lineEnd() override;
+  bool lineStart() override;
   void showCursor() override;
 
   // Takes the working directory, sets the colour and the rectangle (columns
   // x to x + 24, rows y to y + n), clears it and lists the text through
-  // setPath; 1 when that succeeded, else 0.
-  virtual int open(int x, int y, int n, const char* pathOrPattern);
-  virtual int notEmpty();
+  // setPath; true when that succeeded.
+  virtual bool open(int x, int y, int n, const char* pathOrPattern);
+  virtual bool notEmpty();
   // Fills the lines from directory and pattern ("." and ".." as patterns
-  // first move there and list every name). 1 on success, also when nothing
-  // matches; -1 when the directory is missing or cannot be read, -2 when
-  // memory runs out.
-  virtual int readDirectory();
+  // first move there and list every name).
+  virtual DirRead readDirectory();
   // Resolves the text against directory (absolute, relative or under `~/`),
   // splits it into directory and pattern ("*.*" for an empty name) and reads
-  // the directory. 1, or -1 after posting evError with kPathCouldNotBeRead or
+  // the directory. True, or false after posting evError with kPathCouldNotBeRead or
   // kNotEnoughMemory; the list is then emptied to one blank line (none at
   // all when even that cannot be had). On failure directory and pattern stay
   // as they were, so that what is typed next is taken from the directory
   // still shown; a text whose full path does not fit counts as unreadable.
-  virtual int setPath(const char* pathOrPattern);
+  virtual bool setPath(const char* pathOrPattern);
   // The owner's action for a chosen file name (no directory part).
-  virtual int fileChosen(const char* name) = 0;
+  virtual bool fileChosen(const char* name) = 0;
   // The list knows no status line: while a directory is read it hands the
-  // hint to its owner, which may show it. 1 when the hint is shown, so that
+  // hint to its owner, which may show it. True when the hint is shown, so that
   // hideHint follows once the reading is over; by default nothing is shown.
-  virtual int showHint(const char* hint);
+  virtual bool showHint(const char* hint);
   virtual void hideHint();
   // A file entry: fileChosen with its name. A directory entry: changes into
   // it and lists it with the same pattern, or with "*.*" when the pattern
   // holds no wildcard; when that directory cannot be read, directory and
-  // pattern stay as they were. 0 without a cursor line.
-  virtual int openSelected();
+  // pattern stay as they were. False without a cursor line, and when the
+  // choice or the listing fails.
+  virtual bool openSelected();
   virtual void setAttributes(uint16_t mask);
   virtual void unhighlight();
-  virtual int hasOneEntry();
+  virtual bool hasOneEntry();
   // Makes the entry whose name equals name the top and cursor line and
-  // redraws. Names compare exactly: a.txt is not A.TXT. 1, or 0 with nothing
+  // redraws. Names compare exactly: a.txt is not A.TXT. False with nothing
   // changed.
-  virtual int selectName(const char* name);
-  // 1, or 0 (nothing changed) when the text is longer than a name.
-  virtual int setPattern(const char* text);
+  virtual bool selectName(const char* name);
+  // False (nothing changed) when the text is longer than a name.
+  virtual bool setPattern(const char* text);
 
   uint16_t attributes = kDirListFileMask;
   uint16_t barShown = 0;
@@ -93,10 +97,10 @@ class DirList : public TextView {
   // Absolute, without a trailing `/` except for the root itself.
   char directory[kPathSize] = {};
   char pattern[kNameSize] = {};
-  // What the last setPath met: the result of readDirectory, or -1 for a path
-  // that could not be made. Tells an owner whether a failure was for lack
-  // of memory.
-  int16_t readResult = 1;
+  // What the last setPath met: the result of readDirectory, or kUnreadable
+  // for a path that could not be made. Tells an owner whether a failure was
+  // for lack of memory.
+  DirRead readResult = DirRead::kRead;
 
  private:
   int16_t barRow = 0;

@@ -149,7 +149,7 @@ void TextView::deactivate() { cursorOff(); }
 
 void TextView::setColour(uint8_t attribute) { colour = attribute; }
 
-int TextView::toggleScrollMode() {
+bool TextView::toggleScrollMode() {
   viewState.scrollMode = !viewState.scrollMode;
   return viewState.scrollMode;
 }
@@ -185,8 +185,8 @@ void TextView::shiftBy(int dx, int dy) {
   cursorY = static_cast<int16_t>(cursorY + dy);
 }
 
-int TextView::placeCursorAt(int screenColumn, int screenRow) {
-  if (!top || !current) return 0;
+bool TextView::placeCursorAt(int screenColumn, int screenRow) {
+  if (!top || !current) return false;
   int row = screenRow < y1 ? y1 : screenRow > y2 ? y2 : screenRow;
   int cell = screenColumn < x1 ? x1 : screenColumn > x2 ? x2 : screenColumn;
   Line* line = top;
@@ -197,7 +197,7 @@ int TextView::placeCursorAt(int screenColumn, int screenRow) {
   placeCursor();
   // A column beyond what the line can take comes back to its limit.
   clampColumn();
-  return 1;
+  return true;
 }
 
 int TextView::scrollLines(int lines) {
@@ -319,13 +319,13 @@ int64_t TextView::maxColumn() {
   return endColumnOfLine() + lineLimit - (current ? static_cast<int64_t>(lineLength(current)) : 0);
 }
 
-int TextView::isLineFull() { return current && lineLength(current) >= static_cast<uint32_t>(lineLimit); }
+bool TextView::isLineFull() { return current && lineLength(current) >= static_cast<uint32_t>(lineLimit); }
 
 // ---- display ----------------------------------------------------------------
 
-int TextView::applyColour() {
+bool TextView::applyColour() {
   setTextAttr(colour);
-  return 1;
+  return true;
 }
 
 const char* TextView::expandChar(uint8_t character) {
@@ -371,11 +371,11 @@ void TextView::drawUnit(const char* text, int32_t count, int64_t lastVisible, ui
 
 void TextView::lineDrawn() {}
 
-int TextView::draw() {
+bool TextView::draw() {
   if (drawingHeld) {
     heldDraw = 1;
     heldMarkRow = -1;
-    return 1;
+    return true;
   }
   applyColour();
   // Every long line shown keeps its checkpoints from one draw to the next,
@@ -465,14 +465,14 @@ int TextView::draw() {
   }
   mouseShow();
   if (row <= y2) clearRect(x1, row, x2, y2, 0, colour);
-  return 1;
+  return true;
 }
 
-int TextView::redraw() {
-  if (!draw()) return 0;
+bool TextView::redraw() {
+  if (!draw()) return false;
   placeCursor();
   cursorOn();
-  return 1;
+  return true;
 }
 
 void TextView::invalidate() { needsRedraw = 1; }
@@ -554,23 +554,23 @@ void TextView::syncCursor() {
 
 // ---- column moves -----------------------------------------------------------
 
-int TextView::canMoveRight() { return column < maxColumn(); }
+bool TextView::canMoveRight() { return column < maxColumn(); }
 
-int TextView::columnRight() {
-  if (!canMoveRight()) return 0;
+bool TextView::columnRight() {
+  if (!canMoveRight()) return false;
   int64_t target = column + 1;
   // Past the second cell of a wide character to the next start.
-  if (characterStart(current, target) != target && ++target > maxColumn()) return 0;
+  if (characterStart(current, target) != target && ++target > maxColumn()) return false;
   column = target;
   revealColumn();
-  return 1;
+  return true;
 }
 
-int TextView::columnLeft() {
-  if (column == 0) return 0;
+bool TextView::columnLeft() {
+  if (column == 0) return false;
   column = characterStart(current, column - 1);
   revealColumn();
-  return 1;
+  return true;
 }
 
 int64_t TextView::characterStart(const Line* line, int64_t displayColumn) {
@@ -584,56 +584,56 @@ int64_t TextView::characterStart(const Line* line, int64_t displayColumn) {
   return from.column;
 }
 
-int TextView::charRight() {
+bool TextView::charRight() {
   int32_t charIndex = cursorIndex();
   if (charIndex >= 0) {
     int step = charSet == CharSet::kUtf8
                    ? unitLength(current->text, static_cast<int32_t>(lineLength(current)), charIndex)
                    : 1;
-    if (goToIndex(charIndex + step)) return 1;
+    if (goToIndex(charIndex + step)) return true;
   }
   return columnRight();
 }
 
-int TextView::charLeft() {
+bool TextView::charLeft() {
   int32_t charIndex = cursorIndex();
   if (charIndex > 0 && charSet == CharSet::kUtf8) {
     charIndex = startBefore(current->text, static_cast<int32_t>(lineLength(current)), charIndex) + 1;
   }
-  if (goToIndex(charIndex - 1)) return 1;
+  if (goToIndex(charIndex - 1)) return true;
   return columnLeft();
 }
 
-int TextView::goToIndex(int32_t charIndex) {
-  if (charIndex < 0 || !current) return 0;
+bool TextView::goToIndex(int32_t charIndex) {
+  if (charIndex < 0 || !current) return false;
   int64_t target = columnOfIndex(current, charIndex);
-  if (target == -1) return 0;
+  if (target == -1) return false;
   column = target;
   revealColumn();
-  return 1;
+  return true;
 }
 
-int TextView::lineStart() {
+bool TextView::lineStart() {
   column = 0;
   revealColumn();
-  return 1;
+  return true;
 }
 
-int TextView::lineEnd() {
+bool TextView::lineEnd() {
   column = endColumnOfLine() + 1;
   // A full line: on its last character.
   if (isLineFull()) column = characterStart(current, column - 1);
   revealColumn();
-  return 1;
+  return true;
 }
 
-int TextView::clampColumn() {
+bool TextView::clampColumn() {
   int64_t limit = maxColumn();
   int64_t target = characterStart(current, column <= limit ? column : limit);
-  if (target == column) return 1;
+  if (target == column) return true;
   column = target;
   revealColumn();
-  return 1;
+  return true;
 }
 
 int64_t TextView::aimedColumn() const {
@@ -675,8 +675,8 @@ int halfWindow(int height) { return height / 2 > 0 ? height / 2 : 1; }
 
 }  // namespace
 
-int TextView::lineUp() {
-  if (!current || !current->prev) return 0;
+bool TextView::lineUp() {
+  if (!current || !current->prev) return false;
   int64_t wanted = aimedColumn();
   --lineNumber;
   current = current->prev;
@@ -693,11 +693,11 @@ int TextView::lineUp() {
     showCursor();
   }
   settleColumn(wanted);
-  return 1;
+  return true;
 }
 
-int TextView::lineDown() {
-  if (!current || !current->next) return 0;
+bool TextView::lineDown() {
+  if (!current || !current->next) return false;
   int64_t wanted = aimedColumn();
   ++lineNumber;
   current = current->next;
@@ -714,11 +714,11 @@ int TextView::lineDown() {
     showCursor();
   }
   settleColumn(wanted);
-  return 1;
+  return true;
 }
 
-int TextView::pageDown() {
-  if (!current) return 0;
+bool TextView::pageDown() {
+  if (!current) return false;
   int64_t wanted = aimedColumn();
   int32_t moved = stepLines(current, y2 - y1);
   stepLines(top, moved);
@@ -726,11 +726,11 @@ int TextView::pageDown() {
   placeCursor();
   settleColumn(wanted);
   invalidate();
-  return 1;
+  return true;
 }
 
-int TextView::pageUp() {
-  if (!current) return 0;
+bool TextView::pageUp() {
+  if (!current) return false;
   int64_t wanted = aimedColumn();
   int32_t moved = stepLines(current, -(y2 - y1));
   lineNumber += moved;
@@ -738,10 +738,10 @@ int TextView::pageUp() {
   placeCursor();
   settleColumn(wanted);
   invalidate();
-  return 1;
+  return true;
 }
 
-int TextView::textStart() {
+bool TextView::textStart() {
   current = top = first;
   column = 0;
   leftColumn = 0;
@@ -749,20 +749,20 @@ int TextView::textStart() {
   clampColumn();
   syncCursor();
   invalidate();
-  return 1;
+  return true;
 }
 
-int TextView::textEnd() {
+bool TextView::textEnd() {
   current = top = last;
   stepLines(top, -(y2 - y1));
   placeCursor();
   clampColumn();
   syncCursor();
   invalidate();
-  return 1;
+  return true;
 }
 
-int TextView::goToLine(Line* line, int64_t displayColumn) {
+bool TextView::goToLine(Line* line, int64_t displayColumn) {
   current = line;
   column = displayColumn;
   top = line;
@@ -772,7 +772,7 @@ int TextView::goToLine(Line* line, int64_t displayColumn) {
   clampColumn();
   syncCursor();
   invalidate();
-  return 1;
+  return true;
 }
 
 // ---- word moves -------------------------------------------------------------
@@ -799,14 +799,14 @@ int characterAt(const char* text, int length, int index, bool utf8, bool& word) 
 
 }  // namespace
 
-int TextView::wordRight() {
-  if (!current) return 0;
+bool TextView::wordRight() {
+  if (!current) return false;
   const char* text = current->text;
   int length = static_cast<int>(lineLength(current));
   bool utf8 = charSet == CharSet::kUtf8;
   int at = cursorIndex();
   if (at < 0 || at >= length) {
-    if (!lineDown()) return 0;
+    if (!lineDown()) return false;
     return lineStart();
   }
   // Over the rest of the word the cursor stands in, then up to the next.
@@ -825,8 +825,8 @@ int TextView::wordRight() {
   return clampColumn();
 }
 
-int TextView::wordLeft() {
-  if (!current) return 0;
+bool TextView::wordLeft() {
+  if (!current) return false;
   const char* text = current->text;
   int length = static_cast<int>(lineLength(current));
   int at = cursorIndex();
@@ -834,7 +834,7 @@ int TextView::wordLeft() {
   if (at == 0) {
     // Inside a tab at the start, the first move goes to the line's start.
     if (column > 0) return lineStart();
-    if (!lineUp()) return 0;
+    if (!lineUp()) return false;
     return lineEnd();
   }
   // The start of the last word that begins before the cursor. A character's
@@ -957,18 +957,18 @@ void copySearchText(char* out, const char* text) {
 
 void TextView::setSearchText(const char* text) { copySearchText(searchText, text); }
 
-int TextView::findAgain() {
+bool TextView::findAgain() {
   return find(searchFlags & kSearchFromCursor, (searchFlags & kSearchUpwards) != 0,
               (searchFlags & kSearchCaseSensitive) != 0, (searchFlags & kSearchWildcards) != 0, searchText);
 }
 
-int TextView::findNext() {
+bool TextView::findNext() {
   return find(1, (searchFlags & kSearchUpwards) != 0, (searchFlags & kSearchCaseSensitive) != 0,
               (searchFlags & kSearchWildcards) != 0, searchText);
 }
 
-int TextView::findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
-                          int wildcards, Line*& foundLine, int& foundStart, int& foundEnd) {
+bool TextView::findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
+                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd) {
   const bool expression = (searchFlags & kSearchRegex) != 0;
   // An all-ASCII text is searched as bytes, which is the same there.
   const bool utf8 = charSet == CharSet::kUtf8;
@@ -994,8 +994,8 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
     return found;
   };
   auto step = [upwards](Line* line) -> Line* { return upwards ? line->prev : line->next; };
-  if (start == nullptr) return 0;
-  if (search(start, charIndex)) return 1;
+  if (start == nullptr) return false;
+  if (search(start, charIndex)) return true;
   const int from = upwards ? -1 : 0;
   MatchFilter filter;
   filter.prepare(text, wildcards != 0 && !expression, expression, caseSensitive != 0, utf8);
@@ -1014,7 +1014,7 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
   constexpr std::ptrdiff_t kAhead = 8192;
   for (Line* line = step(start); line != nullptr;) {
     if (!filter.active() || !linePoolOwns(line)) {
-      if (search(line, from)) return 1;
+      if (search(line, from)) return true;
       line = step(line);
       continue;
     }
@@ -1038,17 +1038,17 @@ int TextView::findInLines(Line* start, int charIndex, const char* text, int upwa
     Line* high = upwards ? line : runEnd;
     if (filter.mayHold(low->text, high->text + lineLength(high))) {
       for (Line* each = line;; each = step(each)) {
-        if (search(each, from)) return 1;
+        if (search(each, from)) return true;
         if (each == runEnd) break;
       }
     }
     line = step(runEnd);
     runLines = runLines < kRunLines ? 2 * runLines : kRunLines;
   }
-  return 0;
+  return false;
 }
 
-int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
+bool TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text) {
   searchError = nullptr;
   char pcText[kSearchTextSize];
   if (charSet == CharSet::kPc && text != nullptr) {
@@ -1056,14 +1056,14 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
     long made = utf8ToPc(text, length, pcText, PcConversion::kTyped);
     if (made < 0) {
       searchError = kSearchNotInPcSet;
-      return 0;
+      return false;
     }
     pcText[made] = 0;
     text = pcText;
   }
   if ((searchFlags & kSearchRegex) && !regex.prepare(text, caseSensitive != 0, charSet == CharSet::kUtf8)) {
     searchError = regex.error();
-    return 0;
+    return false;
   }
   Line* start;
   int charIndex;
@@ -1096,10 +1096,10 @@ int TextView::find(int fromCursor, int upwards, int caseSensitive, int wildcards
   if (!findInLines(start, charIndex, text, upwards, caseSensitive, wildcards, found, foundStart, foundEnd)) {
     // A line the expression could not decide makes "nothing found" untrue.
     if ((searchFlags & kSearchRegex) && regex.failed()) searchError = regex.error();
-    return 0;
+    return false;
   }
   standAtMatch(found, static_cast<int32_t>(foundStart), static_cast<int32_t>(foundEnd), true);
-  return 1;
+  return true;
 }
 
 void TextView::standAtMatch(Line* line, int32_t start, int32_t end, bool mark) {

@@ -103,13 +103,13 @@ class TextView : public FileBuffer {
   const LineColumns& lineColumns() const { return columns; }
   virtual int32_t cursorIndex();
   virtual void setColour(uint8_t attribute);
-  virtual int toggleScrollMode();
-  virtual int draw();
+  virtual bool toggleScrollMode();
+  virtual bool draw();
   virtual void reset();
   virtual void setSearchFlags(uint16_t flags);
   virtual void setSearchText(const char* text);
-  virtual int findAgain();
-  virtual int findNext();
+  virtual bool findAgain();
+  virtual bool findNext();
   virtual void highlight(Line* line, int64_t firstColumn, int64_t lastColumn);
   virtual void setBounds(int left, int topRow, int right, int bottomRow);
   // Moves the rectangle and the screen cursor by whole cells; draws nothing
@@ -118,37 +118,37 @@ class TextView : public FileBuffer {
   // The mouse: the cursor goes to the text under a cell of the rectangle (a
   // cell outside counts as the nearest one inside): the line shown on that
   // row, or the last line below the text; the display column under the cell,
-  // inside a tab or beyond the line's end too. 0 for an empty text.
-  virtual int placeCursorAt(int screenColumn, int screenRow);
+  // inside a tab or beyond the line's end too. False for an empty text.
+  virtual bool placeCursorAt(int screenColumn, int screenRow);
   // Scrolls by lines (up when negative) as far as the text goes, the cursor
   // line with it so that the cursor keeps its row; returns the lines moved.
   virtual int scrollLines(int lines);
   virtual void setCursorPos(int x, int y);
-  virtual int canMoveRight();
-  virtual int columnRight();
-  virtual int columnLeft();
-  virtual int charRight();
-  virtual int charLeft();
-  virtual int lineUp();
-  virtual int lineDown();
-  virtual int goToIndex(int32_t charIndex);
-  virtual int pageDown();
-  virtual int pageUp();
-  virtual int goToLine(Line* line, int64_t displayColumn);
+  virtual bool canMoveRight();
+  virtual bool columnRight();
+  virtual bool columnLeft();
+  virtual bool charRight();
+  virtual bool charLeft();
+  virtual bool lineUp();
+  virtual bool lineDown();
+  virtual bool goToIndex(int32_t charIndex);
+  virtual bool pageDown();
+  virtual bool pageUp();
+  virtual bool goToLine(Line* line, int64_t displayColumn);
   // Ctrl-Right: past the rest of the word and the separators after it,
   // stopping at the line's end; from the end (or beyond it) to the start of
   // the next line. Ctrl-Left: back over separators and then the word before
   // them, stopping at the line's start; from the start to the end of the
-  // previous line. 0 when there is nowhere to go.
-  virtual int wordRight();
-  virtual int wordLeft();
+  // previous line. False when there is nowhere to go.
+  virtual bool wordRight();
+  virtual bool wordLeft();
   // Forwards: the first match that begins at or after charIndex in start,
   // then in the following lines. Upwards: the last match that ends at or
   // before charIndex in start (a negative charIndex: anywhere in it), then
   // the last of each line before it, so an upward search never finds what
   // lies after where it began.
-  virtual int findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
-                          int wildcards, Line*& foundLine, int& foundStart, int& foundEnd);
+  virtual bool findInLines(Line* start, int charIndex, const char* text, int upwards, int caseSensitive,
+                           int wildcards, Line*& foundLine, int& foundStart, int& foundEnd);
   // With kSearchRegex in searchFlags the text is a regular expression and
   // wildcards do not count; an invalid one finds nothing and leaves its
   // message in searchError. The text is UTF-8; in a PC text it is looked
@@ -159,8 +159,8 @@ class TextView : public FileBuffer {
   // the cursor still stands where that search left it (at the match's end),
   // and otherwise at the cursor, so searching on steps to an earlier match
   // every time and ends at the first line.
-  virtual int find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text);
-  virtual int applyColour();
+  virtual bool find(int fromCursor, int upwards, int caseSensitive, int wildcards, const char* text);
+  virtual bool applyColour();
   // The cells that show a character; the result stays valid until the next
   // call. A tab is tabWidth blanks, every other byte shows its own glyph.
   virtual const char* expandChar(uint8_t character);
@@ -170,14 +170,14 @@ class TextView : public FileBuffer {
   // Called once a row of drawLine is drawn (its text may go on past the
   // right edge).
   virtual void lineDrawn();
-  virtual int redraw();
+  virtual bool redraw();
   virtual void prefixKey(uint16_t key);
   virtual void movementKey(uint16_t key);
   virtual void handleKey(uint16_t key);
-  virtual int lineEnd();
-  virtual int lineStart();
-  virtual int textEnd();
-  virtual int textStart();
+  virtual bool lineEnd();
+  virtual bool lineStart();
+  virtual bool textEnd();
+  virtual bool textStart();
   void drawUnit(const char* text, int32_t count, int64_t lastVisible, uint8_t attribute);
   virtual int64_t columnOfIndex(const char* text, int32_t charIndex, int32_t length = -1);
   int64_t columnOfIndex(const Line* line, int32_t charIndex);
@@ -187,10 +187,10 @@ class TextView : public FileBuffer {
   int64_t endColumnOfText(const Line* line);
   virtual int64_t endColumnOfLine();
   virtual int64_t maxColumn();
-  virtual int isLineFull();
+  virtual bool isLineFull();
   // Brings the cursor column back to what the line can take and, in a
   // UTF-8 text, off the second cell of a wide character.
-  virtual int clampColumn();
+  virtual bool clampColumn();
   // In a UTF-8 text, the first column of the character of line whose cells
   // hold displayColumn when it is the second cell of a wide one; otherwise
   // displayColumn (a cell of a tab, of a one-cell character, or beyond the

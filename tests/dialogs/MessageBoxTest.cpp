@@ -12,7 +12,7 @@ namespace {
 class MessageBoxTest : public DialogFixture {};
 
 TEST_F(MessageBoxTest, ATwoLineTextGivesTheSmallestBoxWithOkBelowTheText) {
-  ASSERT_EQ(showMessage("a\nbb"), 1);
+  ASSERT_TRUE(showMessage("a\nbb"));
   ASSERT_NE(windowRing.currentWindow, nullptr);
   EXPECT_EQ(windowRing.currentWindow->x1, 35);
   EXPECT_EQ(windowRing.currentWindow->y1, 9);
@@ -48,7 +48,7 @@ fffffffff
 TEST_F(MessageBoxTest, AUtf8TextIsMeasuredByItsCells) {
   std::string wide;
   for (int i = 0; i < 6; ++i) wide += "\xE6\x97\xA5";
-  ASSERT_EQ(showMessage((wide + "\xC3\xA9\nbb").c_str()), 1);
+  ASSERT_TRUE(showMessage((wide + "\xC3\xA9\nbb").c_str()));
   int left = windowRing.currentWindow->x1;
   EXPECT_EQ(windowRing.currentWindow->x2 - left, 13 + 3);
   EXPECT_EQ(planeAt(left + 2, 11), 0x65E5u | kWideHead);
@@ -66,7 +66,7 @@ TEST_F(MessageBoxTest, EnterLowerCaseOOrEscClosesTheBoxAndNothingElseDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.key);
     std::string before = screenBytes(console);
-    ASSERT_EQ(showMessage("Hello"), 1);
+    ASSERT_TRUE(showMessage("Hello"));
     const Window* box = windowRing.currentWindow->self;
     std::vector<Posted> expected;
     if (c.closes) expected = {posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box)};
@@ -84,7 +84,7 @@ TEST_F(MessageBoxTest, EnterLowerCaseOOrEscClosesTheBoxAndNothingElseDoes) {
 }
 
 TEST_F(MessageBoxTest, OkPressedFromBehindIsNotPaintedOnTheWindowInFront) {
-  ASSERT_EQ(showMessage("a\nbb"), 1);
+  ASSERT_TRUE(showMessage("a\nbb"));
   Window* top = openWindow(30, 5, 50, 18);  // covers the whole box
   for (int row = 1; row < 13; ++row) top->fillRow(row, 'w', 7);
   std::string covered = screenBytes(console);
@@ -93,7 +93,7 @@ TEST_F(MessageBoxTest, OkPressedFromBehindIsNotPaintedOnTheWindowInFront) {
 }
 
 TEST_F(MessageBoxTest, TheCloseBoxClosesItToo) {
-  ASSERT_EQ(showMessage("Hello"), 1);
+  ASSERT_TRUE(showMessage("Hello"));
   const Window* box = windowRing.currentWindow;
   EXPECT_EQ(click(box->closeBoxColumn, box->closeBoxRow),
             (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box)}));
@@ -101,7 +101,7 @@ TEST_F(MessageBoxTest, TheCloseBoxClosesItToo) {
 }
 
 TEST_F(MessageBoxTest, ClickingOkClosesIt) {
-  ASSERT_EQ(showMessage("Hello"), 1);
+  ASSERT_TRUE(showMessage("Hello"));
   const Window* box = windowRing.currentWindow;
   EXPECT_EQ(click(40, box->y2 - 2),
             (std::vector<Posted>{posted(evWindow, wvCloseRequest, box), posted(evWindow, wvClosed, box)}));
@@ -114,9 +114,9 @@ TEST_F(MessageBoxTest, WithoutMemoryNothingIsShownOrPosted) {
   for (long failing : {0L, 1L}) {
     SCOPED_TRACE(failing);
     FailingAllocator::failAfter(failing);
-    int shown = showMessage("Hello");
+    bool shown = showMessage("Hello");
     FailingAllocator::reset();
-    EXPECT_EQ(shown, 0);
+    EXPECT_FALSE(shown);
     EXPECT_EQ(windowRing.currentWindow, nullptr);
     EXPECT_EQ(dispatch.chainHead, nullptr);
     EXPECT_EQ(drain(), std::vector<Posted>{});

@@ -100,7 +100,7 @@ TEST_F(BlockCommandsTest, DeleteRemovesTheBlockWithoutJoiningWhatRemains) {
 TEST_F(BlockCommandsTest, DeleteDropsTheMarksAndKeepsTheCursorInTheText) {
   load({"0", "1", "2", "3", "4"}, {3, 0});
   mark({1, 0}, {4, 0});
-  EXPECT_EQ(editor.deleteBlock(), 1);
+  EXPECT_TRUE(editor.deleteBlock());
   EXPECT_EQ(text(), Text({"0", "4"}));
   EXPECT_FALSE(editor.hasBlock());
   EXPECT_EQ(cursor().line, 1);
@@ -292,7 +292,7 @@ TEST_F(BlockCommandsTest, CutWithinTheClipboardItself) {
   load({"abc", "d"});
   mark({0, 1}, {0, 2});
   moveTo({1, 1});
-  EXPECT_EQ(editor.cutBlock(), 1);
+  EXPECT_TRUE(editor.cutBlock());
   EXPECT_EQ(text(), Text({"ac", "db"}));
 }
 
@@ -300,9 +300,9 @@ TEST_F(BlockCommandsTest, ExhaustedMemoryStopsACopyBeforeItInserts) {
   load({"abc", "def"}, {1, 0});
   mark({0, 0}, {0, 3});
   FailingAllocator::failAllAfter(0);
-  int result = editor.copyBlockHere();
+  bool result = editor.copyBlockHere();
   FailingAllocator::reset();
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(result);
   EXPECT_EQ(text(), Text({"abc", "def"}));
 }
 

@@ -339,7 +339,7 @@ TEST_F(EditorTest, InsertLinesTypesTextAndMarksIt) {
   source.appendString("z");
   load({"abc"}, {0, 1});
   editor.insertMode = 0;  // inserts all the same
-  EXPECT_EQ(editor.insertLines(source), 1);
+  EXPECT_TRUE(editor.insertLines(source));
   EXPECT_EQ(text(), Text({"axy", "zbc"}));
   EXPECT_EQ(cursor(), (Spot{1, 1}));
   ASSERT_TRUE(editor.hasBlock());
@@ -354,7 +354,7 @@ TEST_F(EditorTest, APastedLineLongerThanALineHoldsIsRefused) {
   const std::string pasted = fullButOne + "\xC3\xA9" + "b";
   load({""});
   editor.charSet = CharSet::kUtf8;
-  EXPECT_EQ(editor.insertText(pasted.data(), pasted.size()), 0);
+  EXPECT_FALSE(editor.insertText(pasted.data(), pasted.size()));
   EXPECT_EQ(text(), Text({""}));
 }
 
@@ -362,7 +362,7 @@ TEST_F(EditorTest, InsertLinesIntoALineWithoutRoomChangesNothing) {
   LineBuffer source;
   source.appendString("xyz");
   load({fullButOne}, {0, 0});
-  EXPECT_EQ(editor.insertLines(source), 0);
+  EXPECT_FALSE(editor.insertLines(source));
   EXPECT_EQ(text(), Text({fullButOne}));
   EXPECT_EQ(cursor(), (Spot{0, 0}));
 }
@@ -387,10 +387,10 @@ class ReplaceMatchTest : public EditorTest {
 TEST_F(ReplaceMatchTest, ReplacesTheLastMatchAndLeavesTheCursor) {
   load({"one two three", "two"}, {0, 0});
   editor.setSearchText("two");
-  ASSERT_EQ(editor.findAgain(), 1);
+  ASSERT_TRUE(editor.findAgain());
   Spot before = cursor();
   editor.setReplaceText("2");
-  EXPECT_EQ(editor.replaceMatch(), 1);
+  EXPECT_TRUE(editor.replaceMatch());
   EXPECT_EQ(text(), Text({"one 2 three", "two"}));
   EXPECT_EQ(cursor(), before);
   EXPECT_EQ(row(1, 0, 12), "one 2 three  ");
@@ -433,9 +433,9 @@ TEST_F(ReplaceMatchTest, ReportsExhaustedMemory) {
   editor.matchEnd = 2;
   editor.setReplaceText("x");
   FailingAllocator::failAllAfter(0);
-  int result = editor.replaceMatch();
+  bool result = editor.replaceMatch();
   FailingAllocator::reset();
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(result);
   EXPECT_EQ(text(), Text({"abc"}));
   EXPECT_STREQ(postedError(), "Not enough Memory!");
 }
@@ -488,7 +488,7 @@ class ReplaceAllTest : public ReplaceMatchTest {
         out.count = editor.replaceAll();
       } else {
         for (;;) {
-          int done = editor.replaceMatch();
+          bool done = editor.replaceMatch();
           if (done) ++out.count;
           if (!(done ? editor.findAfterReplacement() : editor.findNext())) break;
         }
@@ -582,7 +582,7 @@ TEST_F(ReplaceAllTest, ALineWithoutMemoryStaysAsItWasAndTheRestIsReplaced) {
   editor.setSearchFlags(0);
   editor.setSearchText("cat");
   editor.setReplaceText("dog");
-  ASSERT_EQ(editor.findAgain(), 1);
+  ASSERT_TRUE(editor.findAgain());
   editor.holdDrawing();
   setLineAllocationLimit(1);
   long count = editor.replaceAll();
@@ -625,9 +625,9 @@ TEST_F(EditorTest, JoinThatFailsHalfwayLosesNothing) {
   // The second step fails: the first is taken back.
   load({fullButFour, "bcdefgh"}, {0, L - 4});
   FailingAllocator::failAfter(1);
-  int result = editor.joinNextLine();
+  bool result = editor.joinNextLine();
   FailingAllocator::reset();
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(result);
   Text now = text();
   std::string all;
   for (const std::string& line : now) all += line;

@@ -23,12 +23,12 @@ TEST_F(EditorUndoTest, TheFirstLineOfAnEmptyTextComesAndGoesWhole) {
   editor.setBounds(0, 1, 39, 10);
   press({printableKey('a')});
   ASSERT_EQ(text(), Text({"a"}));
-  EXPECT_EQ(editor.undoChange(), 1);
+  EXPECT_TRUE(editor.undoChange());
   EXPECT_EQ(text(), Text({""}));
-  EXPECT_EQ(editor.redoChange(), 1);
+  EXPECT_TRUE(editor.redoChange());
   EXPECT_EQ(text(), Text({"a"}));
-  EXPECT_EQ(editor.undoChange(), 1);
-  EXPECT_EQ(editor.undoChange(), 0);
+  EXPECT_TRUE(editor.undoChange());
+  EXPECT_FALSE(editor.undoChange());
   EXPECT_EQ(text(), Text({""}));
 }
 
@@ -50,10 +50,10 @@ TEST_F(EditorUndoTest, AJoinIsUndoneWhole) {
     joined[0] += "bcd";
     joined.erase(joined.begin() + 1);
     ASSERT_EQ(text(), joined);
-    ASSERT_EQ(editor.undoChange(), 1);
+    ASSERT_TRUE(editor.undoChange());
     EXPECT_EQ(text(), before);
     EXPECT_EQ(endsOfLines(), ends);
-    ASSERT_EQ(editor.redoChange(), 1);
+    ASSERT_TRUE(editor.redoChange());
     EXPECT_EQ(text(), joined);
   }
 }
@@ -114,7 +114,7 @@ TEST_F(EditorUndoTest, ABlockCommandTakenBackForWantOfMemoryLeavesNoStep) {
       ++takenBack;
       EXPECT_FALSE(board.undoHistory.canUndo());
       EXPECT_FALSE(here.undoHistory.canRedo());
-      ASSERT_EQ(here.undoChange(), 1);
+      ASSERT_TRUE(here.undoChange());
       EXPECT_EQ(textOf(here), start);
       EXPECT_FALSE(here.undoHistory.canUndo());
     }

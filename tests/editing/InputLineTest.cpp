@@ -254,11 +254,11 @@ TEST_F(InputLineTest, TheLimitCountsCharactersOfEveryLength) {
     handOn({kEnd});
     LineBuffer block;
     block.appendString((c + c + c).c_str());
-    EXPECT_EQ(editor.insertLines(block), 0);
+    EXPECT_FALSE(editor.insertLines(block));
     EXPECT_EQ(std::string(editor.currentText()), times(c, kInputLineLength - 2));
     LineBuffer fitting;
     fitting.appendString((c + c).c_str());
-    EXPECT_EQ(editor.insertLines(fitting), 1);
+    EXPECT_TRUE(editor.insertLines(fitting));
     EXPECT_EQ(std::string(editor.currentText()), full);
   }
 }

@@ -89,7 +89,7 @@ TEST_F(LongLineTest, ALongLineLoadsAsOneLineTakesEditsAndSavesByteForByte) {
       --middle;
     editor.handleKey(kEnd);
     editor.handleKey(printableKey('E'));
-    ASSERT_EQ(editor.goToIndex(static_cast<int32_t>(middle)), 1);
+    ASSERT_TRUE(editor.goToIndex(static_cast<int32_t>(middle)));
     editor.handleKey(printableKey('M'));
     editor.handleKey(kHome);
     editor.handleKey(printableKey('S'));
@@ -165,15 +165,15 @@ TEST_F(LongLineTest, EditsOfALongLineKeepOnlyTheirSpansInTheHistory) {
   std::size_t before = editor.undoHistory.bytesHeld();
   for (int k = 0; k < 1000; ++k) {
     // A move between keys makes each its own step.
-    ASSERT_EQ(editor.goToIndex(static_cast<int32_t>((k * 10007) % line.size())), 1);
+    ASSERT_TRUE(editor.goToIndex(static_cast<int32_t>((k * 10007) % line.size())));
     editor.handleKey(k % 2 == 0 ? printableKey('x') : kDel);
   }
   EXPECT_LT(editor.undoHistory.bytesHeld() - before, std::size_t{1} << 20);
   int steps = 0;
-  while (editor.undoChange() == 1) ++steps;
+  while (editor.undoChange()) ++steps;
   EXPECT_EQ(steps, 1000);
   EXPECT_TRUE(std::string(editor.first->text, lineLength(editor.first)) == line);
-  ASSERT_EQ(editor.redoChange(), 1);
+  ASSERT_TRUE(editor.redoChange());
   EXPECT_EQ(lineLength(editor.first), line.size() + 1);
 }
 
@@ -185,21 +185,21 @@ TEST_F(LongLineTest, ARunOfTypingIsOneSpan) {
   load({line});
   editor.charSet = CharSet::kUtf8;
   editor.keepHistory();
-  ASSERT_EQ(editor.goToIndex(100000), 1);
+  ASSERT_TRUE(editor.goToIndex(100000));
   std::size_t before = editor.undoHistory.bytesHeld();
   for (char c : std::string("typed")) editor.handleKey(printableKey(static_cast<uint8_t>(c)));
   for (int k = 0; k < 8; ++k) editor.handleKey(kBackspace);
   EXPECT_LT(editor.undoHistory.bytesHeld() - before, 1024u);
   std::string now(editor.first->text, lineLength(editor.first));
   EXPECT_TRUE(now == line.substr(0, 99997) + line.substr(100000));
-  ASSERT_EQ(editor.undoChange(), 1);
+  ASSERT_TRUE(editor.undoChange());
   EXPECT_TRUE(std::string(editor.first->text, lineLength(editor.first)) ==
               line.substr(0, 100000) + "typed" + line.substr(100000));
-  ASSERT_EQ(editor.undoChange(), 1);
+  ASSERT_TRUE(editor.undoChange());
   EXPECT_TRUE(std::string(editor.first->text, lineLength(editor.first)) == line);
-  EXPECT_EQ(editor.undoChange(), 0);
-  ASSERT_EQ(editor.redoChange(), 1);
-  ASSERT_EQ(editor.redoChange(), 1);
+  EXPECT_FALSE(editor.undoChange());
+  ASSERT_TRUE(editor.redoChange());
+  ASSERT_TRUE(editor.redoChange());
   EXPECT_TRUE(std::string(editor.first->text, lineLength(editor.first)) == now);
 }
 
@@ -229,7 +229,7 @@ TEST_F(LongLineTest, AnEditPastTheLimitSaysLineTooLong) {
   }
   load({"a"});
   const std::string pasted = full + "b";
-  EXPECT_EQ(editor.insertText(pasted.data(), pasted.size()), 0);
+  EXPECT_FALSE(editor.insertText(pasted.data(), pasted.size()));
   EXPECT_EQ(text(), Text({"a"}));
   EXPECT_EQ(drainQueue(), std::vector<Posted>({posted(evError, 0, kBlockTooLongMessage)}));
 }

@@ -42,7 +42,7 @@ TEST_F(ClipboardWindowTest, IsRegisteredAndHiddenWithoutANumber) {
   clip.reset();
   EXPECT_EQ(clipboard(), nullptr);
   EXPECT_EQ(clipboardWindow(), nullptr);
-  EXPECT_EQ(showClipboard(), 0);
+  EXPECT_FALSE(showClipboard());
   clip.emplace();
 }
 
@@ -76,7 +76,7 @@ TEST_F(ClipboardWindowTest, ShowingGivesTheLowestFreeNumberAndClosingHidesIt) {
   markLine();
   send(evCut, 0, w->self);
 
-  ASSERT_EQ(showClipboard(), 1);
+  ASSERT_TRUE(showClipboard());
   EXPECT_TRUE(shown());
   EXPECT_EQ(windowRing.currentWindow, clip->self);
   EXPECT_EQ(clip->number, 2);
@@ -97,7 +97,7 @@ TEST_F(ClipboardWindowTest, ShowingGivesTheLowestFreeNumberAndClosingHidesIt) {
 
   EditWindow* second = openWindow("b.txt");
   EXPECT_EQ(second->number, 2);
-  ASSERT_EQ(showClipboard(), 1);
+  ASSERT_TRUE(showClipboard());
   EXPECT_EQ(clip->number, 3);
   EXPECT_EQ(clip->View::x1, 2);
   EXPECT_EQ(clip->View::y1, 3);
@@ -106,23 +106,23 @@ TEST_F(ClipboardWindowTest, ShowingGivesTheLowestFreeNumberAndClosingHidesIt) {
 
 TEST_F(ClipboardWindowTest, ShowingWithoutMemoryLeavesItHidden) {
   FailingAllocator::failNext();
-  int result = showClipboard();
+  bool result = showClipboard();
   FailingAllocator::reset();
-  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(result);
   EXPECT_FALSE(shown());
   EXPECT_EQ(windowRing.editWindowList, nullptr);
   clearEventQueue();
-  EXPECT_EQ(showClipboard(), 1);
+  EXPECT_TRUE(showClipboard());
   EXPECT_EQ(clip->number, 1);
 }
 
 TEST_F(ClipboardWindowTest, ShowingAgainShowsTheSameCursor) {
-  ASSERT_EQ(showClipboard(), 1);
+  ASSERT_TRUE(showClipboard());
   typeText("abc");
   key(kEnter);
   typeText("de");
   send(evWindow, wvCloseRequest, clip->self);
-  ASSERT_EQ(showClipboard(), 1);
+  ASSERT_TRUE(showClipboard());
   EXPECT_EQ(clip->lineNumber, 1);
   EXPECT_EQ(clip->column, 2);
   EXPECT_EQ(text(desktopBottom(), 2, 13), "(00002::002)");
@@ -132,23 +132,23 @@ TEST_F(ClipboardWindowTest, ShowingAgainShowsTheSameCursor) {
 // own, kept while it is hidden as its text and cursor are.
 TEST_F(ClipboardWindowTest, KeepsItsLineNumbersWhileHidden) {
   EditWindow* w = openWindow("a.txt", {"one"});
-  ASSERT_EQ(showClipboard(), 1);
+  ASSERT_TRUE(showClipboard());
   typeText("abc");
   keys({kCtrlT, printableKey('n')});
   EXPECT_TRUE(clip->lineNumbers);
   EXPECT_FALSE(w->lineNumbers);
   send(evWindow, wvCloseRequest, clip->self);
-  ASSERT_EQ(showClipboard(), 1);
+  ASSERT_TRUE(showClipboard());
   EXPECT_TRUE(clip->lineNumbers);
   EXPECT_EQ(text(clip->TextView::y1, clip->View::x1 + 1, clip->View::x1 + 8), "   1 abc");
   EXPECT_EQ(console.cursorColumn(), clip->View::x1 + 9);
 }
 
 TEST_F(ClipboardWindowTest, ShowingWhileShownBringsItToTheFront) {
-  ASSERT_EQ(showClipboard(), 1);
+  ASSERT_TRUE(showClipboard());
   EditWindow* w = openWindow("a.txt");
   ASSERT_EQ(windowRing.currentWindow, w->self);
-  EXPECT_EQ(showClipboard(), 1);
+  EXPECT_TRUE(showClipboard());
   EXPECT_EQ(windowRing.currentWindow, clip->self);
   EXPECT_EQ(clip->number, 1);
   EXPECT_EQ(numbers(), (std::vector<int>{2, 1}));
@@ -168,7 +168,7 @@ TEST_F(ClipboardWindowTest, PasteTakesWhatTheClipboardsMarksSay) {
   ASSERT_EQ(lines(*clip), (std::vector<std::string>{"one", "two", ""}));
 
   // Marks moved by hand in the shown clipboard: now the first line.
-  ASSERT_EQ(showClipboard(), 1);
+  ASSERT_TRUE(showClipboard());
   keys({kCtrlT, printableKey('t')});
   markLine();
   send(evWindow, wvCloseRequest, clip->self);
@@ -177,7 +177,7 @@ TEST_F(ClipboardWindowTest, PasteTakesWhatTheClipboardsMarksSay) {
   EXPECT_EQ(lines(*w), (std::vector<std::string>{"one", "one", "two", "three"}));
 
   // A hidden block pastes nothing.
-  ASSERT_EQ(showClipboard(), 1);
+  ASSERT_TRUE(showClipboard());
   keys({kCtrlB, printableKey('h')});
   send(evWindow, wvCloseRequest, clip->self);
   send(evPaste, 0, w->self);
@@ -185,10 +185,10 @@ TEST_F(ClipboardWindowTest, PasteTakesWhatTheClipboardsMarksSay) {
 }
 
 TEST_F(ClipboardWindowTest, HiddenClipboardIsNeitherFoundNorSaved) {
-  ASSERT_EQ(showClipboard(), 1);
-  EXPECT_EQ(selectWindowByName(kClipboardTitle), 1);
+  ASSERT_TRUE(showClipboard());
+  EXPECT_TRUE(selectWindowByName(kClipboardTitle));
   send(evWindow, wvCloseRequest, clip->self);
-  EXPECT_EQ(selectWindowByName(kClipboardTitle), 0);
+  EXPECT_FALSE(selectWindowByName(kClipboardTitle));
   EXPECT_EQ(windowRing.editWindowList, nullptr);
 }
 

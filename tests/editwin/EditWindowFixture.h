@@ -47,7 +47,7 @@ class EditWindowFixture : public ConsoleFixture {
   // A new edit window holding the lines, opened with the name.
   EditWindow* openWindow(const char* name, std::initializer_list<const char*> lines = {}) {
     EditWindow* w = makeWindow(lines);
-    EXPECT_EQ(w->openWithName(name), 1);
+    EXPECT_TRUE(w->openWithName(name));
     return w;
   }
 

@@ -89,9 +89,9 @@ TEST_F(EditWindowTest, NumberingStartsAgainAfterNinetyNine) {
 TEST_F(EditWindowTest, WindowWithoutMemoryStaysClosed) {
   EditWindow* w = makeWindow({"text"});
   FailingAllocator::failNext();
-  int opened = w->openWithName("a.txt");
+  bool opened = w->openWithName("a.txt");
   FailingAllocator::reset();
-  EXPECT_EQ(opened, 0);
+  EXPECT_FALSE(opened);
   EXPECT_EQ(windowRing.currentWindow, nullptr);
   EXPECT_FALSE(w->flags & kViewShown);
   Event e;
@@ -130,7 +130,7 @@ TEST_F(EditWindowTest, LongTitleIsShortenedToTheFrame) {
 TEST_F(EditWindowTest, PositionShowsTheWholeLineNumber) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 70000; ++i) w->appendString("");
-  ASSERT_EQ(w->openWithName("big.txt"), 1);
+  ASSERT_TRUE(w->openWithName("big.txt"));
   keys({kCtrlT, printableKey('B')});
   EXPECT_EQ(w->lineNumber, 69999);
   EXPECT_EQ(text(desktopBottom(), 2, 13), "(70000::000)");
@@ -139,7 +139,7 @@ TEST_F(EditWindowTest, PositionShowsTheWholeLineNumber) {
 TEST_F(EditWindowTest, PositionLosingADigitLeavesNoRestBehind) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 100000; ++i) w->appendString("");
-  ASSERT_EQ(w->openWithName("big.txt"), 1);
+  ASSERT_TRUE(w->openWithName("big.txt"));
   keys({kCtrlT, printableKey('B')});
   EXPECT_EQ(picture(console, 1, desktopBottom(), 16, desktopBottom()), "=(100000::000)==\n");
   keys({kUp});
@@ -297,7 +297,7 @@ TEST_F(EditWindowTest, ZoomRedrawsTheTextInTheNewInterior) {
 TEST_F(EditWindowTest, MoveResizeKeepsTheMinimumSizeAndTheCursorInside) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 30; ++i) w->appendString(("line" + std::to_string(i)).c_str());
-  ASSERT_EQ(w->openWithName("a.txt"), 1);
+  ASSERT_TRUE(w->openWithName("a.txt"));
   for (int i = 0; i < 20; ++i) key(kDown);
   for (int i = 0; i < 5; ++i) key(kRight);
   ASSERT_TRUE(w->moveResize(10, 5, 20, 6));
@@ -348,7 +348,7 @@ TEST_F(IncludeFileTest, ChosenFileIsInsertedAfterTheCursorLine) {
 // A name chosen for someone else (the Open command) is not included.
 TEST_F(IncludeFileTest, OnlyTheIncludeDialogsChoiceIsTaken) {
   EditWindow* w = openWindow("a.txt", {"first"});
-  ASSERT_EQ(openFileDialog(" Open File ", nullptr, {}), 1);
+  ASSERT_TRUE(openFileDialog(" Open File ", nullptr, {}));
   typeText(path);
   key(kEnter);
   EXPECT_EQ(windowRing.currentWindow, w->self);
@@ -544,7 +544,7 @@ TEST_F(EditWindowTest, AnAnswerGivenFromAnotherWindowReachesTheWindowThatAsked) 
 TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 20; ++i) w->appendString(i == 12 ? "cat" : "x");
-  ASSERT_EQ(w->openWithName("a.txt"), 1);
+  ASSERT_TRUE(w->openWithName("a.txt"));
   ASSERT_TRUE(w->moveResize(0, 14, rightColumn(), desktopBottom()));
   search(w, 0, "cat");
   ASSERT_TRUE(questionShown(kContinueSearchText));
@@ -555,7 +555,7 @@ TEST_F(EditWindowTest, QuestionStandsAboveAMatchLowOnTheScreen) {
 TEST_F(EditWindowTest, QuestionBelowAMatchOnRowSixteenStaysAboveTheStatusLine) {
   EditWindow* w = makeWindow();
   for (int i = 0; i < 20; ++i) w->appendString(i == 2 ? "cat" : "x");
-  ASSERT_EQ(w->openWithName("a.txt"), 1);
+  ASSERT_TRUE(w->openWithName("a.txt"));
   ASSERT_TRUE(w->moveResize(0, 13, 79, 23));
   search(w, kSearchPromptOnReplace, "cat", "dog");
   ASSERT_EQ(w->TextView::cursorY, 16);
@@ -612,7 +612,7 @@ TEST_F(EditWindowTest, ReplaceWithoutPromptingReplacesEveryMatch) {
   for (const Case& c : cases) {
     EditWindow* w = makeWindow();
     for (const char* line : c.text) w->appendString(line);
-    ASSERT_EQ(w->openWithName("a.txt"), 1);
+    ASSERT_TRUE(w->openWithName("a.txt"));
     EXPECT_TRUE(search(w, c.options, c.find, c.replacement).empty()) << c.find;
     EXPECT_EQ(lines(*w), c.expected) << c.find << " -> " << c.replacement;
     EXPECT_EQ(windowRing.currentWindow, w->self) << c.find;
@@ -655,7 +655,7 @@ TEST_F(EditWindowTest, ReplaceUpwardsStepsUpAndEnds) {
   for (const Case& c : cases) {
     EditWindow* w = makeWindow();
     for (const char* line : c.text) w->appendString(line);
-    ASSERT_EQ(w->openWithName("a.txt"), 1);
+    ASSERT_TRUE(w->openWithName("a.txt"));
     EXPECT_TRUE(search(w, kSearchUpwards, c.find, c.replacement).empty()) << c.find;
     EXPECT_EQ(lines(*w), c.expected) << c.find << " -> " << c.replacement;
     send(evWindow, wvCloseRequest, w->self);
@@ -789,12 +789,12 @@ TEST_F(EditWindowTest, SelectWindowByNameComparesFullPathsExactly) {
   };
   for (const Case& c : cases) {
     Window* before = windowRing.currentWindow;
-    int result = selectWindowByName(c.name);
+    bool result = selectWindowByName(c.name);
     if (c.found) {
-      EXPECT_EQ(result, 1) << c.name;
+      EXPECT_TRUE(result) << c.name;
       EXPECT_EQ(windowRing.currentWindow, c.found->self) << c.name;
     } else {
-      EXPECT_EQ(result, 0) << c.name;
+      EXPECT_FALSE(result) << c.name;
       EXPECT_EQ(windowRing.currentWindow, before) << c.name;
     }
   }

@@ -52,7 +52,7 @@ class FileWindowTest : public ConsoleFixture, public ScratchDirectory {
 
   FileWindow* load(const std::string& name) {
     FileWindow* w = new FileWindow;
-    EXPECT_EQ(w->loadFile(path(name).c_str()), 1);
+    EXPECT_TRUE(w->loadFile(path(name).c_str()));
     return w;
   }
 
@@ -158,7 +158,7 @@ TEST_F(FileWindowTest, LoadFailures) {
   const std::pair<const char*, const char*> notFiles[] = {{"dir", kIsADirectory}, {"fifo", kNotARegularFile}};
   for (const auto& [name, message] : notFiles) {
     FileWindow* w = new FileWindow;
-    EXPECT_EQ(w->loadFile(path(name).c_str()), 0) << name;
+    EXPECT_FALSE(w->loadFile(path(name).c_str())) << name;
     EXPECT_EQ(errors(run()), std::vector<std::string>{message}) << name;
     delete w;
   }
@@ -167,7 +167,7 @@ TEST_F(FileWindowTest, LoadFailures) {
   write("long.txt", "one\ntwo\nthree\n");
   w = new FileWindow;
   setLineAllocationLimit(1);
-  EXPECT_EQ(w->loadFile(path("long.txt").c_str()), 0);
+  EXPECT_FALSE(w->loadFile(path("long.txt").c_str()));
   setLineAllocationLimit(-1);
   EXPECT_EQ(errors(run()), std::vector<std::string>{kOutOfMemory});
   delete w;
@@ -397,7 +397,7 @@ TEST_F(FileWindowTest, NewFileIsNamedThroughTheDialog) {
   dialog.emplace();
   windowRing.fileDialog = &*dialog;
   FileWindow* w = new FileWindow;
-  ASSERT_EQ(w->newFile(), 1);
+  ASSERT_TRUE(w->newFile());
   EXPECT_STREQ(w->fileName, kUntitledName);
   EXPECT_EQ(w->origin, kOriginUntitled);
   type("draft");
@@ -522,7 +522,7 @@ TEST_F(FileWindowTest, CloseWithChanges) {
 // refuses the close: nothing is lost.
 TEST_F(FileWindowTest, CloseUntitledAsksForAName) {
   FileWindow* w = new FileWindow;
-  ASSERT_EQ(w->newFile(), 1);
+  ASSERT_TRUE(w->newFile());
   type("draft");
   post(evWindow, wvCloseRequest, w->self);
   std::vector<Seen> seen = codes(press('y'), {evWindow});
@@ -746,7 +746,7 @@ TEST_F(FileWindowTest, NoBackupWhereItsNameWouldBeTooLong) {
   write(name, "old\n");
   // Relative, so that the name fits the window's field.
   FileWindow* w = new FileWindow;
-  ASSERT_EQ(w->loadFile(name.c_str()), 1);
+  ASSERT_TRUE(w->loadFile(name.c_str()));
   type("x");
   std::vector<Event> events = post(evSave, 0, w->self);
   EXPECT_EQ(errors(events), std::vector<std::string>{kNoBackupNameTooLong});

@@ -62,7 +62,7 @@ class SyntaxFixture : public Base, public ScratchDirectory {
     for (const std::string& line : lines) bytes += line + "\n";
     write(name, bytes);
     auto* w = new FileWindow;
-    EXPECT_EQ(w->loadFile(path(name).c_str()), 1);
+    EXPECT_TRUE(w->loadFile(path(name).c_str()));
     settle();
     return w;
   }
@@ -338,7 +338,7 @@ TEST_F(MonochromeSyntaxColourTest, AMonochromeScreenShowsNoSyntaxColour) {
 TEST_F(SyntaxColourTest, SaveAsChoosesTheSyntaxOfTheNewName) {
   FileWindow* w = open("plain.txt", {"int v;"});
   EXPECT_EQ(w->syntaxColouring.syntax(), nullptr);
-  EXPECT_EQ(w->saveAs(path("code.c").c_str()), 1);
+  EXPECT_TRUE(w->saveAs(path("code.c").c_str()));
   settle();
   ASSERT_NE(w->syntaxColouring.syntax(), nullptr);
   EXPECT_EQ(w->syntaxColouring.syntax()->name(), "c");

@@ -111,7 +111,7 @@ class FileDialogTest : public ConsoleFixture {
 
   // Opens as the Open command does and takes the events of the opening.
   std::vector<std::string> openDialog(const char* pattern = "*.*") {
-    EXPECT_EQ(openFileDialog(" Open File ", pattern, reply()), 1);
+    EXPECT_TRUE(openFileDialog(" Open File ", pattern, reply()));
     return settle();
   }
 
@@ -471,7 +471,7 @@ TEST_F(FileDialogTest, ASecondOpenOnlyBringsItToTheFront) {
   other->open();
   ASSERT_EQ(windowRing.currentWindow, other);
 
-  EXPECT_EQ(openFileDialog(" Save as... ", "x*", reply("save as")), 1);
+  EXPECT_TRUE(openFileDialog(" Save as... ", "x*", reply("save as")));
   EXPECT_TRUE(settle().empty());
   EXPECT_EQ(windowRing.currentWindow, dialog->self);
   EXPECT_EQ(picture(console, 27, 3, 53, 3), "#=(x)=== Open File =======#\n");
@@ -484,13 +484,13 @@ TEST_F(FileDialogTest, ASecondOpenOnlyBringsItToTheFront) {
 TEST_F(FileDialogTest, WithoutMemoryTheDialogIsNotShown) {
   std::string before = screenBytes(console);
   FailingAllocator::failNext();  // the save area
-  EXPECT_EQ(openFileDialog(" Open File ", "*.*", reply()), 0);
+  EXPECT_FALSE(openFileDialog(" Open File ", "*.*", reply()));
   FailingAllocator::reset();
   EXPECT_EQ(settle(), std::vector<std::string>{error(kNotEnoughMemory)});
   EXPECT_FALSE(shown());
 
   setLineAllocationLimit(0);  // the list's lines
-  EXPECT_EQ(openFileDialog(" Open File ", "*.*", reply()), 0);
+  EXPECT_FALSE(openFileDialog(" Open File ", "*.*", reply()));
   setLineAllocationLimit(-1);
   EXPECT_EQ(settle(), std::vector<std::string>{error(kNotEnoughMemory)});  // reported once
   EXPECT_FALSE(shown());

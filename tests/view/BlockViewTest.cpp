@@ -54,7 +54,7 @@ TEST_F(BlockViewTest, HasBlockOnlyForEndsInOrder) {
         << c.beginLine << ":" << c.beginColumn << " to " << c.endLine << ":" << c.endColumn;
   }
   view.setBegin(nullptr, 0);
-  EXPECT_EQ(view.hasBlock(), 0);
+  EXPECT_FALSE(view.hasBlock());
 }
 
 // ---- copying ----------------------------------------------------------------
@@ -89,7 +89,7 @@ TEST_F(BlockViewTest, CopyBlockStopsAtTheFirstFailedAppend) {
   mark(0, 1, 2, 2);
   LineBuffer destination;
   setLineAllocationLimit(1);
-  EXPECT_EQ(view.copyBlock(destination), 0);
+  EXPECT_FALSE(view.copyBlock(destination));
   setLineAllocationLimit(-1);
   EXPECT_EQ(linesOf(destination), Lines{"ne"});
 }
@@ -121,7 +121,7 @@ TEST_F(BlockViewTest, TheCtrlBPrefixMarksAndHides) {
     cursorAt(2, 3);
     view.handleKey(kCtrlB);
     EXPECT_EQ(view.prefixState, kBlockPrefix);
-    EXPECT_EQ(view.inBlockPrefix(), 1);
+    EXPECT_TRUE(view.inBlockPrefix());
     view.handleKey(c.key);
     EXPECT_EQ(view.prefixState, kNoPrefix) << c.key;
     EXPECT_EQ(view.lineNumber, 2) << c.key;
@@ -164,9 +164,9 @@ TEST_F(BlockViewTest, MarkingRedrawsOnlyOnceTheOtherEndIsSet) {
   EXPECT_EQ(attributes(0, 1, 9, 2),
             "..........\n"
             "..........");
-  EXPECT_EQ(view.markBegin(), 1);
+  EXPECT_TRUE(view.markBegin());
   view.current = nullptr;
-  EXPECT_EQ(view.markEnd(), 0);
+  EXPECT_FALSE(view.markEnd());
 }
 
 // ---- the ends follow their lines --------------------------------------------
@@ -231,7 +231,7 @@ TEST_F(BlockViewTest, ClearAndLoadDropTheMarks) {
   view.clear();
   EXPECT_EQ(view.blockBegin, nullptr);
   EXPECT_EQ(view.blockEnd, nullptr);
-  EXPECT_EQ(view.hasBlock(), 0);
+  EXPECT_FALSE(view.hasBlock());
   fill(view, {"ghi", "jkl"});
   mark(0, 0, 1, 1);
   uint16_t mode = 0;
@@ -389,7 +389,7 @@ TEST_F(BlockViewTest, AUtf8BlockCoversWholeCharacters) {
     SCOPED_TRACE(c.name);
     mark(c.beginLine, c.beginColumn, c.endLine, c.endColumn);
     LineBuffer destination;
-    EXPECT_EQ(view.copyBlock(destination), 1);
+    EXPECT_TRUE(view.copyBlock(destination));
     EXPECT_EQ(linesOf(destination), c.copied);
     view.draw();
     EXPECT_EQ(attributes(0, 1, 9, 2), c.colours);

@@ -21,13 +21,13 @@ namespace {
 // A list that notes the names and the hints handed to it.
 class RecordingList : public DirList {
  public:
-  int fileChosen(const char* name) override {
+  bool fileChosen(const char* name) override {
     chosen.push_back(name);
-    return 1;
+    return true;
   }
-  int showHint(const char* hint) override {
+  bool showHint(const char* hint) override {
     hints.push_back(hint);
-    return 1;
+    return true;
   }
   void hideHint() override { hints.push_back("hidden"); }
   std::vector<std::string> chosen;
@@ -107,7 +107,7 @@ const std::vector<std::string> kRootListing = {
 
 TEST_F(DirListTest, ListsMatchingFilesByNameThenTheDirectories) {
   int depth = statusLine.depth;
-  ASSERT_EQ(list.open(28, 7, 11, at("*.*").c_str()), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("*.*").c_str()));
   EXPECT_EQ(lines(), kRootListing);
   EXPECT_EQ(list.directory, tree.root);
   EXPECT_STREQ(list.pattern, "*.*");
@@ -132,10 +132,10 @@ TEST_F(DirListTest, ListsMatchingFilesByNameThenTheDirectories) {
 }
 
 TEST_F(DirListTest, PatternsMatchWithoutCaseAndMatchingNothingLeavesTheDirectories) {
-  ASSERT_EQ(list.open(28, 7, 11, at("SRC/*.c").c_str()), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("SRC/*.c").c_str()));
   EXPECT_EQ(lines(), (std::vector<std::string>{" main.c               10", " Util.C               20", "/.",
                                                "/..", "/deep"}));
-  EXPECT_EQ(list.setPath("*.zzz"), 1);
+  EXPECT_TRUE(list.setPath("*.zzz"));
   EXPECT_EQ(lines(), (std::vector<std::string>{"/.", "/..", "/deep"}));
   EXPECT_TRUE(events().empty());
 }
@@ -159,8 +159,8 @@ TEST_F(DirListTest, TypedPathsResolveAgainstTheListedDirectory) {
       {"/", "/", "*.*"},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(list.open(28, 7, 11, at("SRC/*.*").c_str()), 1);
-    EXPECT_EQ(list.setPath(c.typed.c_str()), 1) << c.typed;
+    ASSERT_TRUE(list.open(28, 7, 11, at("SRC/*.*").c_str()));
+    EXPECT_TRUE(list.setPath(c.typed.c_str())) << c.typed;
     EXPECT_EQ(list.directory, c.directory) << c.typed;
     EXPECT_EQ(list.pattern, c.pattern) << c.typed;
   }
@@ -170,17 +170,17 @@ TEST_F(DirListTest, TypedPathsResolveAgainstTheListedDirectory) {
 }
 
 TEST_F(DirListTest, EnterChangesDirectoryKeepingAWildcardPattern) {
-  ASSERT_EQ(list.open(28, 7, 11, at("*.c").c_str()), 1);
-  ASSERT_EQ(list.selectName("SRC"), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("*.c").c_str()));
+  ASSERT_TRUE(list.selectName("SRC"));
   list.handleKey(kEnter);
   EXPECT_EQ(list.directory, tree.path("SRC"));
   EXPECT_STREQ(list.pattern, "*.c");
   EXPECT_EQ(lines()[0], " main.c               10");
-  ASSERT_EQ(list.selectName(".."), 1);
+  ASSERT_TRUE(list.selectName(".."));
   list.handleKey(kEnter);
   EXPECT_EQ(list.directory, tree.root);
   EXPECT_EQ(lines()[0], " a.c                   7");
-  ASSERT_EQ(list.selectName("."), 1);
+  ASSERT_TRUE(list.selectName("."));
   list.handleKey(kEnter);
   EXPECT_EQ(list.directory, tree.root);
   EXPECT_TRUE(list.chosen.empty());
@@ -188,18 +188,18 @@ TEST_F(DirListTest, EnterChangesDirectoryKeepingAWildcardPattern) {
 }
 
 TEST_F(DirListTest, EnterChangesDirectoryReplacingAPlainName) {
-  ASSERT_EQ(list.open(28, 7, 11, at("B.TXT").c_str()), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("B.TXT").c_str()));
   EXPECT_EQ(lines(), (std::vector<std::string>{" B.TXT               120", "/.", "/..", "/docs", "/SRC"}));
-  ASSERT_EQ(list.selectName("SRC"), 1);
+  ASSERT_TRUE(list.selectName("SRC"));
   list.handleKey(kEnter);
   EXPECT_STREQ(list.pattern, "*.*");
   EXPECT_EQ(lines().size(), 6u);  // three files, three directories
 }
 
 TEST_F(DirListTest, EnterOnAFileHandsOverItsWholeName) {
-  ASSERT_EQ(list.open(28, 7, 11, at("*.*").c_str()), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("*.*").c_str()));
   for (const char* name : {"a.c", "c d.txt", "Long file name.text"}) {
-    ASSERT_EQ(list.selectName(name), 1) << name;
+    ASSERT_TRUE(list.selectName(name)) << name;
     list.handleKey(kEnter);
     ASSERT_FALSE(list.chosen.empty());
     EXPECT_EQ(list.chosen.back(), name);
@@ -209,22 +209,22 @@ TEST_F(DirListTest, EnterOnAFileHandsOverItsWholeName) {
 
 TEST_F(DirListTest, SelectNameComparesNamesExactly) {
   tree.file("SRC/main.C", 3);
-  ASSERT_EQ(list.open(28, 7, 11, at("SRC/*.*").c_str()), 1);
-  EXPECT_EQ(list.selectName("README"), 0);
-  EXPECT_EQ(list.selectName("readme"), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("SRC/*.*").c_str()));
+  EXPECT_FALSE(list.selectName("README"));
+  EXPECT_TRUE(list.selectName("readme"));
   EXPECT_EQ(std::string(list.current->text), " readme                2");
   EXPECT_EQ(list.top, list.current);
-  EXPECT_EQ(list.selectName("main.C"), 1);
+  EXPECT_TRUE(list.selectName("main.C"));
   EXPECT_EQ(std::string(list.current->text), " main.C                3");
-  EXPECT_EQ(list.selectName("main.c"), 1);
+  EXPECT_TRUE(list.selectName("main.c"));
   EXPECT_EQ(std::string(list.current->text), " main.c               10");
   Line* before = list.current;
-  EXPECT_EQ(list.selectName("missing.c"), 0);
+  EXPECT_FALSE(list.selectName("missing.c"));
   EXPECT_EQ(list.current, before);
 }
 
 TEST_F(DirListTest, TheBarMovesOnlyUpAndDown) {
-  ASSERT_EQ(list.open(28, 7, 11, at("*.*").c_str()), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("*.*").c_str()));
   list.activate();
   EXPECT_EQ(barGrid(7, 9),
             "bbbbbbbbbbbbbbbbbbbbbbbbb\n"
@@ -250,7 +250,7 @@ TEST_F(DirListTest, TheBarMovesOnlyUpAndDown) {
 }
 
 TEST_F(DirListTest, AScrollKeepsOneBar) {
-  ASSERT_EQ(list.open(28, 7, 2, at("*.*").c_str()), 1);  // rows 7 to 9
+  ASSERT_TRUE(list.open(28, 7, 2, at("*.*").c_str()));  // rows 7 to 9
   list.activate();
   for (int i = 0; i < 4; ++i) list.handleKey(kDown);
   EXPECT_EQ(picture(console, 28, 7, 52, 9),
@@ -271,23 +271,23 @@ TEST_F(DirListTest, AScrollKeepsOneBar) {
 }
 
 TEST_F(DirListTest, AMissingDirectoryOrAnOverlongPathCannotBeRead) {
-  ASSERT_EQ(list.open(28, 7, 11, at("*.*").c_str()), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("*.*").c_str()));
   list.hints.clear();
-  EXPECT_EQ(list.setPath("nothere/*.*"), -1);
+  EXPECT_FALSE(list.setPath("nothere/*.*"));
   EXPECT_EQ(lines(), std::vector<std::string>{""});
   // The hint is taken back on a failure too.
   EXPECT_EQ(list.hints, (std::vector<std::string>{kReadingDirectoryHint, "hidden"}));
   EXPECT_EQ(events(), std::vector<std::string>{"1 0 Specified path could not be read"});
 
-  EXPECT_EQ(list.setPath(at("a.c/*.*").c_str()), -1);  // a file is no directory
+  EXPECT_FALSE(list.setPath(at("a.c/*.*").c_str()));  // a file is no directory
   EXPECT_EQ(events(), std::vector<std::string>{"1 0 Specified path could not be read"});
 
-  ASSERT_EQ(list.setPath((tree.root + "/").c_str()), 1);
+  ASSERT_TRUE(list.setPath((tree.root + "/").c_str()));
   std::string overlong = std::string(kPathSize, 'x');
-  EXPECT_EQ(list.setPath(overlong.c_str()), -1);
+  EXPECT_FALSE(list.setPath(overlong.c_str()));
   EXPECT_EQ(list.directory, tree.root);  // never cut short and used
   EXPECT_EQ(events(), std::vector<std::string>{"1 0 Specified path could not be read"});
-  EXPECT_EQ(list.open(28, 7, 11, at("docs/gone/*.*").c_str()), 0);
+  EXPECT_FALSE(list.open(28, 7, 11, at("docs/gone/*.*").c_str()));
   EXPECT_EQ(events(), std::vector<std::string>{"1 0 Specified path could not be read"});
 }
 
@@ -295,25 +295,26 @@ TEST_F(DirListTest, AnUnreadableDirectoryCannotBeRead) {
   if (ScratchDirectory::runningAsRoot()) GTEST_SKIP() << "permissions do not hold for root";
   tree.directory("locked");
   tree.permissions("locked", 0);
-  ASSERT_EQ(list.open(28, 7, 11, at("*.*").c_str()), 1);
-  ASSERT_EQ(list.selectName("locked"), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("*.*").c_str()));
+  ASSERT_TRUE(list.selectName("locked"));
   list.handleKey(kEnter);
   EXPECT_EQ(lines(), std::vector<std::string>{""});
   EXPECT_EQ(events(), std::vector<std::string>{"1 0 Specified path could not be read"});
   // Going up from there lists the parent again.
-  EXPECT_EQ(list.setPath(".."), 1);
+  EXPECT_TRUE(list.setPath(".."));
   EXPECT_EQ(list.directory, tree.root);
 }
 
 TEST_F(DirListTest, RunningOutOfMemoryEmptiesTheList) {
-  ASSERT_EQ(list.open(28, 7, 11, at("*.*").c_str()), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("*.*").c_str()));
   setLineAllocationLimit(2);
-  EXPECT_EQ(list.setPath("*.*"), -1);
+  EXPECT_FALSE(list.setPath("*.*"));
   setLineAllocationLimit(-1);
-  EXPECT_EQ(list.notEmpty(), 0);
+  EXPECT_FALSE(list.notEmpty());
   EXPECT_EQ(events(), std::vector<std::string>{std::string("1 0 ") + kNotEnoughMemory});
-  EXPECT_EQ(list.openSelected(), 0);
-  EXPECT_EQ(list.setPath("*.*"), 1);
+  EXPECT_FALSE(list.openSelected());
+  EXPECT_TRUE(events().empty());  // nothing to open: no error either
+  EXPECT_TRUE(list.setPath("*.*"));
   EXPECT_EQ(lines(), kRootListing);
 }
 
@@ -335,7 +336,7 @@ TEST_F(DirListTest, Utf8NamesLineUpByTheirCells) {
       "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt",
       3000);
   tree.file("u/\xC3\xA9t\xC3\xA9.c", 7);
-  ASSERT_EQ(list.open(28, 7, 11, at("u/*.*").c_str()), 1);
+  ASSERT_TRUE(list.open(28, 7, 11, at("u/*.*").c_str()));
   // The row from the list's first column, without the blanks after it.
   auto shown = [&](int row) {
     std::string text = console.rowShown(row).substr(28);

@@ -82,35 +82,35 @@ TEST_F(FindTest, FindsInBothDirectionsWithAndWithoutCaseAndWildcards) {
 TEST_F(FindTest, FindNextGoesOnFromTheMatch) {
   view.setSearchText("beta");
   view.setSearchFlags(0);
-  ASSERT_EQ(view.findAgain(), 1);
+  ASSERT_TRUE(view.findAgain());
   int expected[][2] = {{1, 6}, {1, 11}, {3, 0}};
   for (auto& match : expected) {
-    ASSERT_EQ(view.findNext(), 1);
+    ASSERT_TRUE(view.findNext());
     EXPECT_EQ(view.lineNumber, match[0]);
     EXPECT_EQ(view.matchStart, match[1]);
   }
   // No wrap-around: at the last match the search finds nothing and changes
   // nothing.
-  EXPECT_EQ(view.findNext(), 0);
+  EXPECT_FALSE(view.findNext());
   EXPECT_EQ(view.lineNumber, 3);
   EXPECT_EQ(view.matchStart, 0);
   // findAgain with the from-cursor bit off starts at the first line again.
-  ASSERT_EQ(view.findAgain(), 1);
+  ASSERT_TRUE(view.findAgain());
   EXPECT_EQ(view.lineNumber, 0);
 }
 
 TEST_F(FindTest, FindNextUpwardsStepsToEachEarlierMatchAndEnds) {
   view.setSearchText("beta");
   view.setSearchFlags(kSearchUpwards);
-  ASSERT_EQ(view.findAgain(), 1);
+  ASSERT_TRUE(view.findAgain());
   EXPECT_EQ(view.lineNumber, 3);
   int expected[][2] = {{1, 11}, {1, 6}, {0, 6}};
   for (auto& match : expected) {
-    ASSERT_EQ(view.findNext(), 1);
+    ASSERT_TRUE(view.findNext());
     EXPECT_EQ(view.lineNumber, match[0]);
     EXPECT_EQ(view.matchStart, match[1]);
   }
-  EXPECT_EQ(view.findNext(), 0);
+  EXPECT_FALSE(view.findNext());
   EXPECT_EQ(view.lineNumber, 0);
   EXPECT_EQ(view.matchStart, 6);
 }
@@ -118,16 +118,16 @@ TEST_F(FindTest, FindNextUpwardsStepsToEachEarlierMatchAndEnds) {
 TEST_F(FindTest, ANotFoundSearchLeavesCursorScreenAndMatchAlone) {
   view.setSearchText("alpha");
   view.setSearchFlags(0);
-  ASSERT_EQ(view.findAgain(), 1);
+  ASSERT_TRUE(view.findAgain());
   cursorAt(1, 3);
   view.draw();
   std::string shown = cells(0, 0, rightColumn(), bottomRow());
   std::string colours = attributes(0, 0, rightColumn(), bottomRow());
   for (const char* text : {"zeta", "alpha", ""}) {
-    EXPECT_EQ(view.find(1, 0, 0, 0, text), 0) << text;  // alpha lies behind the cursor
+    EXPECT_FALSE(view.find(1, 0, 0, 0, text)) << text;  // alpha lies behind the cursor
   }
-  EXPECT_EQ(view.find(0, 0, 1, 0, "ALPHA"), 0);
-  EXPECT_EQ(view.find(1, 1, 0, 0, "omega"), 0);  // upwards, omega lies below
+  EXPECT_FALSE(view.find(0, 0, 1, 0, "ALPHA"));
+  EXPECT_FALSE(view.find(1, 1, 0, 0, "omega"));  // upwards, omega lies below
   EXPECT_EQ(view.lineNumber, 1);
   EXPECT_EQ(view.column, 3);
   EXPECT_EQ(view.matchStart, 0);
@@ -145,29 +145,29 @@ TEST_F(FindTest, SearchingOnFromAMatchAtTheEndOfAFullLineMovesOn) {
   fill(v, {full.c_str(), "xa"}, 0, 1, 19, 4);
   v.setSearchText("a");
   v.setSearchFlags(0);
-  ASSERT_EQ(v.findAgain(), 1);
+  ASSERT_TRUE(v.findAgain());
   EXPECT_EQ(v.matchStart, L - 1);
   EXPECT_EQ(v.column, L - 1);  // the column limit of a full line
-  ASSERT_EQ(v.findNext(), 1);
+  ASSERT_TRUE(v.findNext());
   EXPECT_EQ(v.lineNumber, 1);
   EXPECT_EQ(v.matchStart, 1);
   // Standing on that last character without such a match, it is found.
   v.current = v.first;
   v.column = L - 1;
-  ASSERT_EQ(v.findNext(), 1);
+  ASSERT_TRUE(v.findNext());
   EXPECT_EQ(v.lineNumber, 0);
 }
 
 TEST_F(FindTest, BeyondTheEndOfTheLastLineOnlyAnUpwardSearchFinds) {
   cursorAt(4, 9);
-  EXPECT_EQ(view.find(1, 0, 0, 0, "omega"), 0);
-  EXPECT_EQ(view.find(1, 1, 0, 0, "omega"), 1);
+  EXPECT_FALSE(view.find(1, 0, 0, 0, "omega"));
+  EXPECT_TRUE(view.find(1, 1, 0, 0, "omega"));
   EXPECT_EQ(view.lineNumber, 4);
   EXPECT_EQ(view.matchStart, 0);
 }
 
 TEST_F(FindTest, TheMatchIsShownHighlightedInTheMiddleOfTheWindow) {
-  ASSERT_EQ(view.find(0, 0, 0, 0, "ETA"), 1);
+  ASSERT_TRUE(view.find(0, 0, 0, 0, "ETA"));
   EXPECT_EQ(cells(0, 1, 19, 4),
             "alpha beta          \n"
             "gamma Beta beta     \n"
@@ -183,7 +183,7 @@ TEST_F(FindTest, TheMatchIsShownHighlightedInTheMiddleOfTheWindow) {
   EXPECT_EQ(console.cursorRow(), 1);
   // A match on a later line scrolls it to the second row; a tab before the
   // match moves the highlight by eight cells.
-  ASSERT_EQ(view.find(0, 0, 0, 0, "elt"), 1);
+  ASSERT_TRUE(view.find(0, 0, 0, 0, "elt"));
   EXPECT_EQ(cells(0, 1, 19, 2),
             "gamma Beta beta     \n"
             "        delta       ");
@@ -197,7 +197,7 @@ TEST_F(FindTest, TheMatchIsShownHighlightedInTheMiddleOfTheWindow) {
 TEST_F(FindTest, AMatchOnATabIsHighlightedOverTheWholeTab) {
   TextView tabs;
   fill(tabs, {"a\tb\tc"}, 0, 1, 19, 2);
-  ASSERT_EQ(tabs.find(0, 0, 0, 1, "\tb"), 1);
+  ASSERT_TRUE(tabs.find(0, 0, 0, 1, "\tb"));
   EXPECT_EQ(attributes(0, 1, 19, 1), ".HHHHHHHHH..........");
   // The cursor stands on the last cell of the tab after the match, which is
   // still the character after it.
@@ -208,7 +208,7 @@ TEST_F(FindTest, AMatchFarRightScrollsTheViewToIt) {
   std::string text = std::string(40, '.') + "needle";
   TextView wide;
   fill(wide, {"first", text.c_str()}, 0, 1, 9, 4);
-  ASSERT_EQ(wide.find(0, 0, 0, 0, "needle"), 1);
+  ASSERT_TRUE(wide.find(0, 0, 0, 0, "needle"));
   EXPECT_EQ(wide.column, 46);
   EXPECT_EQ(wide.leftColumn, 37);
   EXPECT_EQ(cells(0, 1, 9, 2),

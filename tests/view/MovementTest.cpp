@@ -251,7 +251,7 @@ TEST_F(MovementTest, WordLeftOnALongLineLandsWhereAWalkFromItsStartLands) {
       if (at == 0) continue;
       auto after = std::lower_bound(wordStarts.begin(), wordStarts.end(), at);
       int32_t expected = after == wordStarts.begin() ? 0 : *(after - 1);
-      ASSERT_EQ(longView.goToIndex(at), 1);
+      ASSERT_TRUE(longView.goToIndex(at));
       longView.wordLeft();
       ASSERT_EQ(longView.cursorIndex(), expected) << "from byte " << at;
     }
@@ -262,19 +262,19 @@ TEST_F(MovementTest, CharacterMovesJumpOverTabs) {
   fill(view, {"\tx", "abcdefghijklmnopqrstuvwxyz"});
   struct {
     const char* name;
-    int (TextView::*move)();
+    bool (TextView::*move)();
     int fromColumn;
-    int result;
+    bool result;
     int toColumn;
   } const cases[] = {
-      {"charRight onto the tab", &TextView::charRight, 0, 1, 8},
-      {"charRight inside the tab", &TextView::charRight, 3, 1, 8},
-      {"charRight to just after the text", &TextView::charRight, 8, 1, 9},
-      {"charRight beyond the end", &TextView::charRight, 9, 1, 10},
-      {"charLeft beyond the end", &TextView::charLeft, 9, 1, 8},
-      {"charLeft onto the tab", &TextView::charLeft, 8, 1, 0},
-      {"charLeft inside the tab", &TextView::charLeft, 3, 1, 2},
-      {"charLeft at column 0", &TextView::charLeft, 0, 0, 0},
+      {"charRight onto the tab", &TextView::charRight, 0, true, 8},
+      {"charRight inside the tab", &TextView::charRight, 3, true, 8},
+      {"charRight to just after the text", &TextView::charRight, 8, true, 9},
+      {"charRight beyond the end", &TextView::charRight, 9, true, 10},
+      {"charLeft beyond the end", &TextView::charLeft, 9, true, 8},
+      {"charLeft onto the tab", &TextView::charLeft, 8, true, 0},
+      {"charLeft inside the tab", &TextView::charLeft, 3, true, 2},
+      {"charLeft at column 0", &TextView::charLeft, 0, false, 0},
   };
   for (const auto& c : cases) {
     place({0, 0, c.fromColumn, 0});
@@ -282,15 +282,15 @@ TEST_F(MovementTest, CharacterMovesJumpOverTabs) {
     EXPECT_EQ(view.column, c.toColumn) << c.name;
   }
   place({0, 0, 0, 0});
-  EXPECT_EQ(view.goToIndex(-1), 0);
-  EXPECT_EQ(view.goToIndex(3), 0);  // past the length
-  EXPECT_EQ(view.goToIndex(2), 1);
+  EXPECT_FALSE(view.goToIndex(-1));
+  EXPECT_FALSE(view.goToIndex(3));  // past the length
+  EXPECT_TRUE(view.goToIndex(2));
   EXPECT_EQ(view.column, 9);
   place({1, 0, 0, 0});
-  EXPECT_EQ(view.goToIndex(20), 1);
+  EXPECT_TRUE(view.goToIndex(20));
   EXPECT_EQ(view.leftColumn, 11);
   EXPECT_EQ(view.cursorX, 9);
-  EXPECT_EQ(view.goToIndex(2), 1);
+  EXPECT_TRUE(view.goToIndex(2));
   EXPECT_EQ(view.leftColumn, 2);
   EXPECT_EQ(view.cursorX, 0);
 }
@@ -362,8 +362,8 @@ TEST_F(MovementTest, MovesOnAnEmptyViewDoNothing) {
   EXPECT_EQ(view.current, nullptr);
   EXPECT_EQ(view.top, nullptr);
   EXPECT_EQ(view.lineNumber, 0);
-  EXPECT_EQ(view.lineUp(), 0);
-  EXPECT_EQ(view.pageDown(), 0);
+  EXPECT_FALSE(view.lineUp());
+  EXPECT_FALSE(view.pageDown());
 }
 
 TEST_F(MovementTest, GoToLineCentresTheLine) {

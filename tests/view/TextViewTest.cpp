@@ -102,12 +102,12 @@ TEST_F(TextViewTest, MaxColumnLetsTheLineGrowToExactlyTheLimit) {
     v.lineLimit = L;
     fill(v, {c.text});
     EXPECT_EQ(v.maxColumn(), c.maxColumn) << "text \"" << c.text << "\"";
-    EXPECT_EQ(v.isLineFull(), 0);
+    EXPECT_FALSE(v.isLineFull());
   }
   TextView full;
   full.lineLimit = L;
   fill(full, {std::string(L, 'a').c_str()});
-  EXPECT_EQ(full.isLineFull(), 1);
+  EXPECT_TRUE(full.isLineFull());
   EXPECT_EQ(full.maxColumn(), L - 1);
 }
 
@@ -122,7 +122,7 @@ TEST_F(TextViewTest, ExpandCharGivesEightBlanksForATab) {
 TEST_F(TextViewTest, DrawExpandsTabsAndClearsTheRowsBelowTheText) {
   fill(view, {"\tx", "abcdefghijklmnop", "a\tb"}, 2, 1, 11, 4);
   scribble();
-  EXPECT_EQ(view.draw(), 1);
+  EXPECT_TRUE(view.draw());
   EXPECT_EQ(cells(1, 0, 12, 5),
             "############\n"
             "#        x #\n"
@@ -286,7 +286,7 @@ TEST_F(TextViewTest, RedrawPlacesAndShowsTheCursor) {
   view.lineNumber = 1;
   view.column = 2;
   setCursorShape(kCursorHidden);
-  EXPECT_EQ(view.redraw(), 1);
+  EXPECT_TRUE(view.redraw());
   EXPECT_EQ(console.cursorColumn(), 4);
   EXPECT_EQ(console.cursorRow(), 4);
   EXPECT_EQ(getCursorShape(), kCursorNormal);
@@ -461,9 +461,9 @@ TEST_F(TextViewTest, ALoadThatRunsOutOfMemoryLeavesTopAndCursorOnTheFirstLine) {
 TEST_F(TextViewTest, ScrollModeIsSharedByAllViews) {
   TextView other;
   EXPECT_FALSE(viewState.scrollMode);
-  EXPECT_EQ(view.toggleScrollMode(), 1);
+  EXPECT_TRUE(view.toggleScrollMode());
   EXPECT_TRUE(viewState.scrollMode);
-  EXPECT_EQ(other.toggleScrollMode(), 0);
+  EXPECT_FALSE(other.toggleScrollMode());
 }
 
 TEST_F(TextViewTest, SearchTextKeepsAtMost39Characters) {
