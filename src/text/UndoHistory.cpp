@@ -245,9 +245,10 @@ uint8_t endBefore(const Line* line) {
 
 }  // namespace
 
-// The number of a line of the text, which the report is about. Counted on
-// from the newest record's line when it comes a few lines after it: no line
-// came or went since that record, so recentNumber is still its number.
+// The number of the line a report is about. Counted on from the newest
+// record's line when it lies a few lines after it: since that record no line
+// came or went but the reported one, and a line that comes after the
+// record's leaves recentNumber the record's line's number.
 int32_t UndoHistory::numberOf(LineBuffer& text, const Line* line) const {
   const Line* walk = recentLine;
   for (int32_t steps = 0; walk != nullptr && steps <= kNearLines; ++steps, walk = walk->next) {
