@@ -1235,6 +1235,8 @@ bool Editor::findAfterReplacement() {
 
 namespace {
 
+constexpr int kMatchesBetweenSteps = 64;
+
 // The replacements a replace-all has made in one line and not yet written:
 // the line keeps its text until they go in together, with one replaceSpan.
 // Its bytes [spanStart, consumed) give way to the bytes held, so an offset
@@ -1362,6 +1364,8 @@ long Editor::replaceAll() {
   WorkBuffer whole;  // the line as it will be, for a search that must see it so
   WorkBuffer expanded;
   long replaced = 0;
+  int32_t steppedAt = -1;
+  int sinceStep = 0;
   // The line's edits written; false (said) when memory ran out, the line
   // then as it was.
   auto write = [&]() {
@@ -1469,7 +1473,14 @@ long Editor::replaceAll() {
       }
     }
     if (!found) break;
-    if (!progress.step(static_cast<uint64_t>(number - from))) {
+    // The progress reads the clock, which costs as much as a plain match:
+    // it is asked on each new line, and now and then within a line.
+    bool ask = number != steppedAt || ++sinceStep == kMatchesBetweenSteps;
+    if (ask) {
+      steppedAt = number;
+      sinceStep = 0;
+    }
+    if (ask && !progress.step(static_cast<uint64_t>(number - from))) {
       // Esc: the match found stays as it is, the cursor on it.
       int64_t pending = edits.shift();
       int64_t written = write() ? pending : 0;

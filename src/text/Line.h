@@ -78,9 +78,10 @@ static_assert(std::endian::native == std::endian::little,
 // One line of a text: a single allocation holding the two links, the line's
 // group in its buffer's line index, and the text, sized exactly to the text
 // area requested when the line was made (for a string, its length + 1 with
-// the terminating zero). A line's text is never grown or shrunk; a different
-// text means a new Line. Lines are made and freed only by LineBuffer, which
-// owns every line it links; a Line is never constructed or copied.
+// the terminating zero). A short line's text is never grown or shrunk; a
+// different text means a new Line. A counted line longer than kCountedFrom
+// is edited in its own allocation, which may have room to spare and may move. Lines are made and freed only
+// by LineBuffer, which owns every line it links; a Line is never constructed or copied.
 //
 // The lines after the first are reachable only through links, which a leak
 // checker does not read as pointers: a test must free every line it makes.

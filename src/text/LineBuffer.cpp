@@ -1,5 +1,7 @@
 #include "text/LineBuffer.h"
 
+#include <malloc.h>
+
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -188,6 +190,17 @@ Line* LineBuffer::replaceSpan(Line* line, uint32_t offset, uint32_t removed, con
            std::memchr(line->text + offset + removed, 0, tail) != nullptr;
   });
   if (history != nullptr) history->beforeReplace(*this, line, offset, removed, inserted);
+  auto from = reinterpret_cast<uintptr_t>(bytes);
+  auto start = reinterpret_cast<uintptr_t>(line->text);
+  bool inLine = from >= start && from <= start + oldLength;
+  // A line in the line pool's blocks stays where it is: only an allocation
+  // of its own can grow.
+  if (length > kCountedFrom && isCounted(line) && !inLine &&
+      !linePoolOwns(reinterpret_cast<char*>(line) - kCountSize)) {
+    Line* edited = replaceInPlace(line, offset, removed, bytes, inserted);
+    if (history != nullptr) history->afterReplace(edited);
+    return edited;
+  }
   // The new line takes the old one's place in the line index too (makeLine
   // sees it by its neighbours), so its number is the old line's.
   replacing = line;
@@ -210,6 +223,54 @@ Line* LineBuffer::replaceSpan(Line* line, uint32_t offset, uint32_t removed, con
   if (wasFirst) first = fresh;
   if (wasLast) last = fresh;
   return fresh;
+}
+
+// A long line is edited in its own allocation: a fresh copy of it for each
+// key would copy the whole line and, once the allocator hands its pages back,
+// fault them in again. The allocation grows with some room to spare, so
+// typing at the end of the line moves only the bytes after the span.
+Line* LineBuffer::replaceInPlace(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                                 uint32_t inserted) {
+  if (allocationLimit == 0) return nullptr;
+  if (allocationLimit > 0) --allocationLimit;
+  uint32_t oldLength = lineLength(line);
+  uint32_t length = oldLength - removed + inserted;
+  uint32_t tail = oldLength - offset - removed;
+  void* storage = reinterpret_cast<char*>(line) - kCountSize;
+  std::size_t needed = lineAllocationSize(std::size_t{length} + 1) + kCountSize;
+  std::size_t room = malloc_usable_size(storage);
+  auto moveTo = [&](void* moved) {
+    Line* fresh = reinterpret_cast<Line*>(static_cast<char*>(moved) + kCountSize);
+    if (fresh != line) relink(line, fresh);
+    line = fresh;
+  };
+  // It grows before the tail moves out, and shrinks after it moved in.
+  if (room < needed) {
+    void* moved = std::realloc(storage, needed + needed / 16);
+    if (moved == nullptr) return nullptr;
+    moveTo(moved);
+  }
+  std::memmove(line->text + offset + inserted, line->text + offset + removed, tail);
+  std::memcpy(line->text + offset, bytes, inserted);
+  line->text[length] = 0;
+  setCount(line, length);
+  // Where the allocator will not shrink it, the line keeps its room.
+  if (room / 2 > needed) {
+    void* moved = std::realloc(reinterpret_cast<char*>(line) - kCountSize, needed);
+    if (moved != nullptr) moveTo(moved);
+  }
+  return line;
+}
+
+// The neighbours, the ends and the line index of a line that realloc moved
+// to fresh; line's own fields were moved with it and its old place is gone.
+void LineBuffer::relink(Line* line, Line* fresh) {
+  if (fresh->prev != nullptr) fresh->prev->next = fresh;
+  if (fresh->next != nullptr) fresh->next->prev = fresh;
+  if (current == line) current = fresh;
+  if (first == line) first = fresh;
+  if (last == line) last = fresh;
+  index.moved(line, fresh);
 }
 
 Line* LineBuffer::replaceLine(Line* line, const char* text, uint32_t size) {

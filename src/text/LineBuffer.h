@@ -61,9 +61,11 @@ class LineBuffer {
   // The one way a line's text changes: a new line in the old one's place
   // whose text is the old one with the bytes [offset, offset + removed)
   // given way to `inserted` bytes from `bytes` (which may lie in the old
-  // line). The new line is made with one copy of the text; the history is
-  // told the span alone, so an edit of a long line costs the history what
-  // it changed. Null with the old line untouched when memory is exhausted
+  // line). The new line is made with one copy of the text, except that a
+  // counted line staying longer than kCountedFrom is edited where it is (it
+  // may move, and then the old pointer is gone as well); the history is told
+  // the span alone, so an edit of a long line costs the history what it
+  // changed. Null with the old line untouched when memory is exhausted
   // or the result would be longer than kMaxLineLength (callers check the
   // limit first, to say why).
   [[nodiscard]] virtual Line* replaceSpan(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
@@ -155,6 +157,9 @@ class LineBuffer {
  private:
   void freeLine(Line* line);
   [[nodiscard]] Line* makeLine(Line* prev, Line* next, uint32_t size, bool counted);
+  [[nodiscard]] Line* replaceInPlace(Line* line, uint32_t offset, uint32_t removed, const char* bytes,
+                                     uint32_t inserted);
+  void relink(Line* line, Line* fresh);
 
   LineIndex index;
   // The line replaceSpan is replacing while its new line is made.

@@ -130,6 +130,11 @@ void LineIndex::replaced(Line* oldLine, Line* newLine) {
   if (g != kNoGroup && g < used && groups[g].first == oldLine) groups[g].first = newLine;
 }
 
+void LineIndex::moved(const Line* oldLine, Line* newLine) {
+  uint32_t g = newLine->group;
+  if (g != kNoGroup && g < used && groups[g].first == oldLine) groups[g].first = newLine;
+}
+
 void LineIndex::reset() {
   std::free(groups);
   std::free(tree);

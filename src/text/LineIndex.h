@@ -61,6 +61,9 @@ class LineIndex {
   void removed(Line* line);
   // The new line took the place of the old one in the list.
   void replaced(Line* oldLine, Line* newLine);
+  // The line was moved to newLine with its fields; oldLine is gone and only
+  // its address is compared.
+  void moved(const Line* oldLine, Line* newLine);
   // Every line is gone; the group records are freed.
   void reset();
 

@@ -194,9 +194,10 @@ class SyntaxColouring {
   bool paletteMade = false;
   std::vector<uint8_t> attributes;
   // The colours of the lines of the last draws by row, kept for the next:
-  // a line's colours follow from its text and its start state alone, and a
-  // line's text never changes (an edit makes a new line), so a row that
-  // shows the same line from the same state is not coloured again. An
+  // a line's colours follow from its text and its start state alone, and an
+  // edit of a line drops its row (a long line keeps its address through
+  // one), so a row that shows the same line from the same state is not
+  // coloured again. An
   // entry goes when its line does, and all of them with the palette.
   struct Row {
     const Line* line = nullptr;

@@ -217,6 +217,66 @@ TEST(LineBufferTest, LongLinesCarryTheirLength) {
   EXPECT_STREQ(line->text, "short");
 }
 
+// A long line is edited where it is, its allocation growing and moving:
+// each edit of a table, at its start, middle and end, keeps the text the
+// same as a copy edited alongside, the links, the ends and the numbers, also
+// where the inserted bytes are the line's own. An allocation that fails
+// leaves the line as it was.
+TEST(LineBufferTest, LongLineEditedInPlaceKeepsTextLinksAndNumbers) {
+  LineBuffer buffer;
+  fill(buffer, {"before"});
+  std::string model(9000, 'x');
+  for (std::size_t i = 0; i < model.size(); i += 7) model[i] = static_cast<char>('a' + i % 26);
+  Line* line = buffer.appendString(model.c_str());
+  fill(buffer, {"after"});
+  buffer.current = line;
+  struct Edit {
+    uint32_t offset;  // from the end where atEnd
+    bool atEnd;
+    uint32_t removed;
+    std::string inserted;
+  };
+  const Edit edits[] = {
+      {0, true, 0, "y"},
+      {0, false, 0, "z"},
+      {4500, false, 3, "middle"},
+      {1, true, 1, ""},
+      {0, true, 0, std::string(20000, 'g')},
+      {0, false, 25000, "shrunk"},
+      {0, true, 0, "tail"},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (const Edit& edit : edits) {
+      auto length = static_cast<uint32_t>(model.size());
+      uint32_t removed = std::min(edit.removed, length - 4097);
+      uint32_t offset = edit.atEnd ? length - edit.offset : std::min(edit.offset, length - removed);
+      SCOPED_TRACE(testing::Message() << "round " << round << " offset " << offset << " removed " << removed);
+      line = buffer.replaceSpan(line, offset, removed, edit.inserted.data(),
+                                static_cast<uint32_t>(edit.inserted.size()));
+      ASSERT_NE(line, nullptr);
+      model.replace(offset, removed, edit.inserted);
+      ASSERT_EQ(std::string(line->text, lineLength(line)), model);
+      ASSERT_EQ(line->text[model.size()], 0);
+      expectConsistent(buffer);
+      EXPECT_EQ(buffer.current, line);
+      EXPECT_EQ(buffer.lineNumberOf(line), 1);
+      EXPECT_EQ(buffer.lineWithNumber(1), line);
+      EXPECT_EQ(lineEndOf(line), LineEnd::kLf);
+    }
+  }
+  // Bytes of the line itself, put at its end.
+  line = buffer.replaceSpan(line, static_cast<uint32_t>(model.size()), 0, line->text + 10, 2000);
+  ASSERT_NE(line, nullptr);
+  model += model.substr(10, 2000);
+  EXPECT_EQ(std::string(line->text, lineLength(line)), model);
+  {
+    AllocationLimit limit(0);
+    EXPECT_EQ(buffer.replaceSpan(line, 0, 0, "no", 2), nullptr);
+  }
+  EXPECT_EQ(std::string(line->text, lineLength(line)), model);
+  EXPECT_EQ(lineTexts(buffer), (std::vector<std::string>{"before", model, "after"}));
+}
+
 // Random edits anywhere in a text of thousands of lines: numbers, distances,
 // long steps and lines by number always agree with walking the list.
 TEST(LineBufferTest, LineNumbersAgreeWithTheListThroughRandomEdits) {
