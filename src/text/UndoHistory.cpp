@@ -23,6 +23,13 @@ constexpr std::size_t kLargestChunk = 64 * 1024;
 // The end of the line before a record's line, when it has none.
 constexpr uint8_t kNoPrev = 3;
 
+// How many lines a line is counted from one whose number is known before its
+// number is asked of the buffer's line index. A command's changes mostly lie
+// a few lines apart (a replace-all's, one match a line), and a step applies
+// them one by one: counting over a few lines the change has just seen costs
+// less than the index's walk from the start of the line's group.
+constexpr int32_t kNearLines = 32;
+
 enum RecordKind : uint8_t { kInsertLines, kReplaceSpan, kDeleteLine };
 
 std::size_t rounded(std::size_t bytes) { return (bytes + 3) & ~std::size_t{3}; }
@@ -239,6 +246,18 @@ uint8_t endBefore(const Line* line) {
 
 }  // namespace
 
+// The number of the line a report is about. Counted on from the newest
+// record's line when it lies a few lines after it: since that record no line
+// came or went but the reported one, and a line that comes after the
+// record's leaves recentNumber the record's line's number.
+int32_t UndoHistory::numberOf(LineBuffer& text, const Line* line) const {
+  const Line* walk = recentLine;
+  for (int32_t steps = 0; walk != nullptr && steps <= kNearLines; ++steps, walk = walk->next) {
+    if (walk == line) return recentNumber + steps;
+  }
+  return text.lineNumberOf(line);
+}
+
 void UndoHistory::inserted(LineBuffer& text, Line* line, LineEnd prevEnd) {
   Group* group = openGroup();
   if (group == nullptr) return;
@@ -247,9 +266,10 @@ void UndoHistory::inserted(LineBuffer& text, Line* line, LineEnd prevEnd) {
   if (last != nullptr && last->kind == kInsertLines && recentLine != nullptr && line->prev == recentLine) {
     ++last->length;
     recentLine = line;
+    ++recentNumber;
     return;
   }
-  int32_t number = text.lineNumberOf(line);
+  int32_t number = numberOf(text, line);
   Record* record = addRecord(group, 0);
   if (record == nullptr) {
     fail();
@@ -261,6 +281,7 @@ void UndoHistory::inserted(LineBuffer& text, Line* line, LineEnd prevEnd) {
   record->end = 0;
   record->prevEnd = line->prev != nullptr ? static_cast<uint8_t>(prevEnd) : kNoPrev;
   recentLine = line;
+  recentNumber = number;
 }
 
 void UndoHistory::beforeReplace(LineBuffer& text, Line* line, uint32_t offset, uint32_t removed,
@@ -310,7 +331,7 @@ void UndoHistory::beforeReplace(LineBuffer& text, Line* line, uint32_t offset, u
     return;
   }
   record->kind = kReplaceSpan;
-  record->line = text.lineNumberOf(line);
+  record->line = numberOf(text, line);
   record->length = removed;
   record->offset = offset;
   record->newLength = inserted;
@@ -349,7 +370,10 @@ void UndoHistory::afterReplace(Line* fresh) {
       }
     }
   }
-  if (fresh != nullptr && followReplace && !replaceFailed && done.top != nullptr) recentLine = fresh;
+  if (fresh != nullptr && followReplace && !replaceFailed && done.top != nullptr) {
+    if (replacing != nullptr) recentNumber = replacing->line;
+    recentLine = fresh;
+  }
   std::free(mergedOld);
   mergedOld = nullptr;
   merging = false;
@@ -379,6 +403,7 @@ void UndoHistory::forgetCommand() {
 void UndoHistory::beforeDelete(LineBuffer& text, Line* line) {
   Group* group = openGroup();
   if (group == nullptr) return;
+  int32_t number = numberOf(text, line);
   recentLine = nullptr;
   // A line the newest record inserted goes from its run rather than making a
   // record of its own: undoing the shorter run ends the same way, with the
@@ -387,7 +412,6 @@ void UndoHistory::beforeDelete(LineBuffer& text, Line* line) {
   // nothing to undo. The run's last line goes with its record only when the
   // line before is left with that end already.
   Record* last = lastRecord(group);
-  int32_t number = text.lineNumberOf(line);
   if (last != nullptr && last->kind == kInsertLines && number >= last->line &&
       number - last->line < static_cast<int32_t>(last->length)) {
     if (last->length > 1) {
@@ -460,6 +484,7 @@ int UndoHistory::step(LineBuffer& text, Stack& from, Stack& to, UndoView& view) 
   ChangeListener* listening = text.listener;
   text.history = nullptr;
   text.listener = nullptr;
+  stepLine = nullptr;
   bool whole = true;
   for (Record* record = lastRecord(group); record != nullptr; record = lastRecord(group)) {
     if (!applyRecord(text, group, record, inverse)) {
@@ -467,6 +492,7 @@ int UndoHistory::step(LineBuffer& text, Stack& from, Stack& to, UndoView& view) 
       break;
     }
   }
+  stepLine = nullptr;
   text.history = recording;
   text.listener = listening;
   if (whole) {
@@ -488,6 +514,18 @@ int UndoHistory::step(LineBuffer& text, Stack& from, Stack& to, UndoView& view) 
   return whole ? 1 : -1;
 }
 
+// The line with the number while a step runs: counted from the line the
+// last record left when it is near, asked of the line index otherwise.
+Line* UndoHistory::lineAt(LineBuffer& text, int32_t number) const {
+  int32_t distance = number - stepNumber;
+  if (stepLine == nullptr || distance > kNearLines || distance < -kNearLines)
+    return text.lineWithNumber(number);
+  Line* line = stepLine;
+  for (; line != nullptr && distance > 0; --distance) line = line->next;
+  for (; line != nullptr && distance < 0; ++distance) line = line->prev;
+  return line;
+}
+
 // Applies the record to the text and takes it off its group, after its
 // inverse was added to `inverse`; false with the text as it was before the
 // record (or before the part of an insert not yet taken back) when memory
@@ -501,7 +539,7 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
     case kInsertLines: {
       while (record->length > 0) {
         int32_t number = record->line + static_cast<int32_t>(record->length) - 1;
-        Line* line = text.lineWithNumber(number);
+        Line* line = lineAt(text, number);
         if (line == nullptr) return false;
         uint32_t length = lineLength(line);
         // The only line of a text is emptied rather than deleted: a view
@@ -516,20 +554,27 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
         back->prevEnd = endBefore(line);
         std::memcpy(back->text(), line->text, only ? length : length + 1u);
         if (!only) {
+          stepLine = line->prev;
+          stepNumber = number - 1;
           text.deleteLine(line);
-        } else if (text.replaceSpan(line, 0, length, "", 0) == nullptr) {
-          popRecord(inverse);
-          return false;
+        } else {
+          Line* fresh = text.replaceSpan(line, 0, length, "", 0);
+          if (fresh == nullptr) {
+            popRecord(inverse);
+            return false;
+          }
+          stepLine = fresh;
+          stepNumber = number;
         }
         --record->length;
       }
-      Line* prev = record->line > 0 ? text.lineWithNumber(record->line - 1) : nullptr;
+      Line* prev = record->line > 0 ? lineAt(text, record->line - 1) : nullptr;
       if (prev != nullptr && record->prevEnd != kNoPrev)
         setLineEnd(prev, static_cast<LineEnd>(record->prevEnd));
       break;
     }
     case kDeleteLine: {
-      Line* prev = record->line > 0 ? text.lineWithNumber(record->line - 1) : nullptr;
+      Line* prev = record->line > 0 ? lineAt(text, record->line - 1) : nullptr;
       if (record->line > 0 && prev == nullptr) return false;
       Line* next = prev != nullptr ? static_cast<Line*>(prev->next) : text.first;
       Record* back = addRecord(inverse, 0);
@@ -546,10 +591,12 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
       }
       setLineEnd(line, static_cast<LineEnd>(record->end));
       setEndBefore(line, record->prevEnd);
+      stepLine = line;
+      stepNumber = record->line;
       break;
     }
     case kReplaceSpan: {
-      Line* line = text.lineWithNumber(record->line);
+      Line* line = lineAt(text, record->line);
       if (line == nullptr) return false;
       uint32_t length = lineLength(line);
       if (record->offset > length || record->newLength > length - record->offset) return false;
@@ -570,6 +617,8 @@ bool UndoHistory::applyRecord(LineBuffer& text, Group* group, Record* record, Gr
       }
       setLineEnd(fresh, static_cast<LineEnd>(record->end));
       setEndBefore(fresh, record->prevEnd);
+      stepLine = fresh;
+      stepNumber = record->line;
       break;
     }
     default:

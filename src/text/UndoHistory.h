@@ -158,8 +158,10 @@ class UndoHistory {
   void freeGroup(Group* group);
   void freeStack(Stack& stack);
   void fail();
+  int32_t numberOf(LineBuffer& text, const Line* line) const;
   int step(LineBuffer& text, Stack& from, Stack& to, UndoView& view);
   bool applyRecord(LineBuffer& text, Group* group, Record* record, Group* inverse);
+  Line* lineAt(LineBuffer& text, int32_t number) const;
 
   Owner* owner = nullptr;
   Stack done;
@@ -187,8 +189,14 @@ class UndoHistory {
   char* mergedOld = nullptr;
   std::size_t mergedOldLength = 0;
   // A line the open group's last record knows: the line it inserted last or
-  // replaced (transient; only compared while that record stays the last).
+  // replaced, and its number (transient; only used while that record stays
+  // the last, when no line has come or gone since).
   const Line* recentLine = nullptr;
+  int32_t recentNumber = 0;
+  // While a step runs, the line the last applied record left and its number,
+  // from which the next record's line is counted (null: none known).
+  Line* stepLine = nullptr;
+  int32_t stepNumber = 0;
   bool tell = false;          // failedToRecord has news
   uint64_t failedSerial = 0;  // the command during which recording failed
   uint64_t ownSerial = 0;     // the serial of this text's last own command

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "FailingAllocator.h"
 #include "LineTexts.h"
@@ -89,6 +91,66 @@ TEST(UndoHistoryTest, AnUndoCutShortByMemoryCanBeFinishedOrRedone) {
   EXPECT_EQ(r.history.undo(r.text, r.view), 1);
   EXPECT_EQ(r.history.undo(r.text, r.view), 1);
   EXPECT_EQ(savedText(r.text), "l0\nl1\nl2\nl3");
+}
+
+// Commands whose changes lie near each other and far apart, before and after
+// the line changed last, with lines inserted and deleted between: undoing
+// them gives back each text before, redoing them each text after.
+TEST(UndoHistoryTest, ChangesAllOverTheTextAreUndoneAndRedoneExactly) {
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    Recorded r;
+    fill(r.text, 300, "line ");
+    unsigned state = seed;
+    auto next = [&state](int bound) {
+      state = state * 1103515245u + 12345u;
+      return static_cast<int>((state >> 16) % static_cast<unsigned>(bound));
+    };
+    std::vector<std::string> texts{savedText(r.text)};
+    int at = 150;
+    for (int command = 0; command < 4; ++command) {
+      r.command();
+      for (int i = 0; i < 80; ++i) {
+        // Mostly a few lines from the last change either way, now and then
+        // more than a hundred.
+        int step = next(4) == 0 ? next(301) - 150 : next(11) - 5;
+        at = std::clamp(at + step, 0, r.text.lineCount() - 1);
+        Line* line = r.line(at);
+        std::string mark = "#" + std::to_string(i);
+        switch (next(5)) {
+          case 0:
+            ASSERT_NE(r.text.replaceString(line, ("changed " + mark).c_str()), nullptr);
+            break;
+          case 1:
+            ASSERT_NE(r.text.replaceSpan(line, std::min(2u, lineLength(line)), 0, mark.c_str(),
+                                         static_cast<uint32_t>(mark.size())),
+                      nullptr);
+            break;
+          case 2:
+            ASSERT_NE(
+                r.text.insertLine(line, line->next, mark.c_str(), static_cast<uint32_t>(mark.size() + 1)),
+                nullptr);
+            break;
+          case 3:
+            ASSERT_NE(
+                r.text.insertLine(line->prev, line, mark.c_str(), static_cast<uint32_t>(mark.size() + 1)),
+                nullptr);
+            break;
+          default:
+            if (r.text.lineCount() > 1) r.text.deleteLine(line);
+            break;
+        }
+      }
+      texts.push_back(savedText(r.text));
+    }
+    for (int k = 4; k > 0; --k) {
+      ASSERT_EQ(r.history.undo(r.text, r.view), 1);
+      ASSERT_EQ(savedText(r.text), texts[k - 1]) << "seed " << seed << ", undo to " << k - 1;
+    }
+    for (int k = 1; k <= 4; ++k) {
+      ASSERT_EQ(r.history.redo(r.text, r.view), 1);
+      ASSERT_EQ(savedText(r.text), texts[k]) << "seed " << seed << ", redo to " << k;
+    }
+  }
 }
 
 }  // namespace
