@@ -6,16 +6,9 @@
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
-// The C library's header spells its results _Bool, which clang does not
-// take in C++.
-#if defined(__clang__)
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
-#else
-#include <sys/platform/x86.h>
 #endif
-#endif
+
+#include "platform/Processor.h"
 
 namespace {
 
@@ -241,16 +234,13 @@ __attribute__((target("avx2,popcnt"))) bool validUtf8Avx2(const char* text, size
 }
 
 // The widest check the processor has (32, 16 or 0 bytes), unless a test
-// has asked for a narrower one. The C library's feature table is read, not
-// the compiler's: that one is filled by a constructor of its own at every
-// start, and each CPUID it issues is a trap to the hypervisor on a virtual
-// machine.
+// has asked for a narrower one.
 int checkWidthAsked = -1;
 int checkWidth() {
-  static const int widest = !CPU_FEATURE_ACTIVE(POPCNT) ? 0
-                            : CPU_FEATURE_ACTIVE(AVX2)  ? 32
-                            : CPU_FEATURE_ACTIVE(SSSE3) ? 16
-                                                        : 0;
+  static const int widest = !processorHasPopcnt() ? 0
+                            : processorHasAvx2()  ? 32
+                            : processorHasSsse3() ? 16
+                                                  : 0;
   return checkWidthAsked >= 0 && checkWidthAsked < widest ? checkWidthAsked : widest;
 }
 #endif

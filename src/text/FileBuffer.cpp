@@ -1,12 +1,13 @@
 #include "text/FileBuffer.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "core/Progress.h"
 #include "files/FileServices.h"
+#include "platform/Processor.h"
 #include "text/ByteHash.h"
 #include "text/LinePool.h"
 
@@ -56,7 +57,7 @@ ByteHash writtenHash;
 
 // The first LF or zero byte from `from` on, or end: one pass over the bytes
 // finds both line ends and the lines that need a length of their own.
-char* findBreak(char* from, char* end) {
+char* findBreakNarrow(char* from, char* end) {
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi8('\n');
@@ -78,6 +79,37 @@ char* findBreak(char* from, char* end) {
 #endif
   while (from < end && *from != 0 && *from != '\n') ++from;
   return from;
+}
+
+#if defined(__x86_64__)
+// The same with AVX2, 32 bytes a compare; the last bytes before end are
+// left to the narrow scan.
+__attribute__((target("avx2"))) char* findBreakAvx2(char* from, char* end) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lf = _mm256_set1_epi8('\n');
+  auto breaks = [&](const char* at) __attribute__((target("avx2"))) {
+    __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    return static_cast<uint64_t>(static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, zero), _mm256_cmpeq_epi8(bytes, lf)))));
+  };
+  for (; end - from >= 64; from += 64) {
+    uint64_t found = breaks(from) | breaks(from + 32) << 32;
+    if (found != 0) return from + __builtin_ctzll(found);
+  }
+  return findBreakNarrow(from, end);
+}
+#endif
+
+// The scan of the file being read takes 32 bytes at a compare where the
+// processor can and no test has asked for the narrow one.
+int breakScanWidthAsked = -1;
+bool wideBreakScan = false;
+
+char* findBreak(char* from, char* end) {
+#if defined(__x86_64__)
+  if (wideBreakScan) return findBreakAvx2(from, end);
+#endif
+  return findBreakNarrow(from, end);
 }
 
 // The bytes written after a line: its own end, nothing after the last line.
@@ -189,6 +221,7 @@ int FileBuffer::takeBlock(char* bytes, long count, Line*& prev, Line* next) {
 namespace {
 
 void startRead() {
+  wideBreakScan = breakScanWidthAsked != 16 && processorHasAvx2();
   pending.count = 0;
   pending.firstEnd = LineEnd::kNothing;
   pending.tooLong = false;
@@ -416,3 +449,5 @@ CharSet FileBuffer::lastReadCharSet() { return tally.decide(); }
 uint64_t FileBuffer::lastReadHash() { return readHash.value(); }
 
 uint64_t FileBuffer::lastWrittenHash() { return writtenHash.value(); }
+
+void setBreakScanWidthForTests(int width) { breakScanWidthAsked = width; }

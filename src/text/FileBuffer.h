@@ -117,3 +117,8 @@ class FileBuffer : public LineBuffer {
   UndoHistory* beginLoad();
   ReadResult endLoad(ReadResult result, bool stream, UndoHistory* kept);
 };
+
+// For tests: the widest scan for line ends a read may use, in bytes (32, or
+// 16 for the SSE2 scan); -1, the start's value, for the widest the processor
+// has. It is taken when a read begins.
+void setBreakScanWidthForTests(int width);

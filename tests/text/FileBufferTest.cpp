@@ -50,7 +50,10 @@ std::string printable(const std::string& bytes) {
 class FileBufferTest : public ::testing::Test, public ScratchDirectory {
  protected:
   void SetUp() override { chmod(root.c_str(), 0755); }  // the unprivileged child must reach it
-  void TearDown() override { setLineAllocationLimit(-1); }
+  void TearDown() override {
+    setLineAllocationLimit(-1);
+    setBreakScanWidthForTests(-1);
+  }
 
   // Runs body in a child process without root's privileges (so that access
   // checks apply) and returns its result, which must be 0 to 255.
@@ -141,9 +144,13 @@ TEST_F(FileBufferTest, FilesSaveBackByteForByte) {
       }(),
       everyLength,
   };
-  for (const std::string& file : files) {
-    SCOPED_TRACE(printable(file));
-    expectKeptBytes(path("in"), path("out"), file);
+  // Both scans for line ends, where the processor has the wide one.
+  for (int width : {32, 16}) {
+    setBreakScanWidthForTests(width);
+    for (const std::string& file : files) {
+      SCOPED_TRACE(printable(file) + " scanned " + std::to_string(width) + " bytes a compare");
+      expectKeptBytes(path("in"), path("out"), file);
+    }
   }
 }
 
