@@ -38,7 +38,8 @@ function(tiva_tests name)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${A_DEPS} tiva_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "TIVA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${modification})
+      PROPERTIES ENVIRONMENT "TIVA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-state"
+      ${modification})
   endif()
 endfunction()
 

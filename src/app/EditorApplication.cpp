@@ -10,6 +10,7 @@
 #include "editwin/ClipboardWindow.h"
 #include "editwin/FileWindow.h"
 #include "editwin/HelpWindow.h"
+#include "editwin/Recovery.h"
 #include "filedialog/FileDialog.h"
 #include "files/Paths.h"
 #include "menus/EditorMenus.h"
@@ -55,7 +56,8 @@ constexpr char kOpenTitle[] = " Open File ";
 // A pattern given with the view-only option opens the file chosen as a view.
 bool askForFileToOpen(const char* pattern, bool viewOnly = false) {
   if (viewOnly) {
-    return openFileDialog(kOpenTitle, pattern, {nullptr, [](const char* name) { openFileByName(name, true); }});
+    return openFileDialog(kOpenTitle, pattern,
+                          {nullptr, [](const char* name) { openFileByName(name, true); }});
   }
   return openFileDialog(kOpenTitle, pattern, {nullptr, [](const char* name) { openFileByName(name); }});
 }
@@ -101,6 +103,8 @@ EditorApplication::~EditorApplication() {
         nullptr;
   }
 }
+
+void EditorApplication::beforeIdlePass() { journalIdlePass(); }
 
 void EditorApplication::handleEvent() {
   Application::handleEvent();

@@ -27,6 +27,8 @@ class EditorApplication : public Application {
   // evQuit.
   void run() override;
   void init() override;
+  // Every journal's step is written before the next key is read.
+  void beforeIdlePass() override;
 
   // The command table; unknown numbers do nothing.
   virtual void doCommand(int command);

@@ -14,7 +14,9 @@
 #include "app/GlobalObjects.h"
 #include "app/Interrupts.h"
 #include "core/EventQueue.h"
+#include "editwin/Recovery.h"
 #include "files/Paths.h"
+#include "journal/JournalSync.h"
 #include "platform/TerminalConsole.h"
 
 #ifndef TIVA_VERSION
@@ -46,6 +48,8 @@ constexpr char kUsage[] =
     "\n"
     "  -R, --view  open the windows of the command line view-only: they\n"
     "              refuse every change, and Save As writes a copy\n"
+    "  --recover   list the texts a run that was killed left unsaved, and\n"
+    "              offer each of them back\n"
     "  --help      show this text and exit\n"
     "  --version   show the version and exit\n"
     "  --          every later argument is a file name, even - or one that\n"
@@ -75,6 +79,25 @@ void postArguments(const CommandLine& line) {
   }
 }
 
+// The clipboard comes back from a run that was killed without a question;
+// the other texts are offered back when their files are opened, or all at
+// once with --recover, and a start without files says that there are some.
+void startJournals(const CommandLine& line) {
+  restoreClipboard();
+  if (line.recover) {
+    openRecoverable();
+    return;
+  }
+  if (line.arguments.size() > 2) return;
+  int count = countRecoverable();
+  if (count == 0) return;
+  static char message[96];
+  std::snprintf(message, sizeof message, kRecoverableText, count);
+  // The first idle pass of a start without windows enters the menu, which
+  // puts its own hints on the status line.
+  tellWhenIdle(message, 1);
+}
+
 // Once the program runs, memory running out is the program's own to handle;
 // an exception that still gets out ends it on the spot, where the fault
 // handler saves the texts, instead of unwinding them away first.
@@ -94,12 +117,15 @@ int runProgram(Console& console, int argc, char** argv, void (*afterBanner)()) {
     if (afterBanner) afterBanner();
     postArguments(line);
     application.init();
+    startJournals(line);
     runToTheEnd(application);
   } catch (const std::bad_alloc&) {
     // What start-up built is gone again and the console given back (its
     // owner's destructor runs on the way out of init).
     status = kNoMemoryToStartStatus;
   }
+  // Every window is gone, and its journal with it.
+  syncStop();
   setActiveConsole(nullptr);
   return status;
 }
@@ -216,6 +242,8 @@ CommandLine readCommandLine(int argc, char** argv) {
       if (line.action == CommandLine::edit) line.action = CommandLine::help;
     } else if (!optionsEnded && word == "--version") {
       if (line.action == CommandLine::edit) line.action = CommandLine::version;
+    } else if (!optionsEnded && word == "--recover") {
+      line.recover = true;
     } else if (!optionsEnded && (word == "-R" || word == "--view")) {
       line.viewOnly = true;
     } else if (!optionsEnded && readPlaceOption(word, place)) {
@@ -270,6 +298,11 @@ int startAndRun(int argc, char** argv) {
   if (line.standardInput != 0 && isatty(STDIN_FILENO)) {
     std::fputs("tiva: standard input is a terminal\n", stderr);
     return kBadCommandLineStatus;
+  }
+  if (line.recover) {
+    std::fputs("Unsaved texts of runs that ended without saving them:\n", stdout);
+    listRecoverable(stdout);
+    std::fflush(stdout);
   }
   std::string why;
   std::unique_ptr<TerminalConsole> console = TerminalConsole::open(why);

@@ -26,6 +26,8 @@ struct CommandLine {
   Action action = edit;
   const char* problem = nullptr;
   bool viewOnly = false;
+  // --recover: every text the journals of dead runs hold is offered back.
+  bool recover = false;
   // The index in arguments of the "-" that reads standard input; 0 for none.
   int standardInput = 0;
   std::vector<char*> arguments;

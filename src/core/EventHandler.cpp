@@ -67,6 +67,7 @@ void EventLoop::run() {
   while (running) {
     if (Console* console = activeConsole(); console && console->screenNeedsResize()) followTerminalSize();
     bool idle = !fetchEvent(dispatch.currentEvent);
+    if (idle) beforeIdlePass();
     dispatchCurrentEvent();
     Console* console = activeConsole();
     if (!idle || !running || !console) continue;

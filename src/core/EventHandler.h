@@ -51,6 +51,9 @@ class EventLoop : public EventHandler {
   // Called at the start of a pass when the screen no longer has the size
   // laid out for the terminal's.
   virtual void followTerminalSize() {}
+  // Called before an idle pass, in which the pollers read the next input:
+  // every event that came before it has been handled.
+  virtual void beforeIdlePass() {}
 
   uint8_t running = 0;
 };

@@ -85,9 +85,19 @@ EditWindow::EditWindow() {
 }
 
 EditWindow::~EditWindow() {
+  // A window that goes takes its journal with it: what it held was either
+  // saved or given up.
+  journal.discard();
+  journal.detach();
   unlinkWindow();
   // A window destroyed while shown would leave a dangling ring entry.
   if (flags & kViewShown) ZoomWindow::close();
+}
+
+void EditWindow::beginJournal(const journal::Header& base) {
+  if (viewOnly) return;
+  journal.attach(*this, history, number);
+  journal.setBase(base);
 }
 
 // ---- the edit-window list ---------------------------------------------------

@@ -7,6 +7,7 @@
 #include "dialogs/YesNoCancelBox.h"
 #include "editing/Editor.h"
 #include "files/Paths.h"
+#include "journal/Journal.h"
 #include "windows/ZoomWindow.h"
 
 constexpr int kMaxWindowNumber = 99;
@@ -48,6 +49,8 @@ inline constexpr char kIncludeTitle[] = " Include File ";
 inline constexpr char kGoToLinePrompt[] = "Go to line:";
 inline constexpr char kNotALineNumber[] = "Not a line number";
 inline constexpr char kNotFound[] = "Not found";
+// Said once when a window's journal cannot be written.
+inline constexpr char kNotJournaledMessage[] = "Changes are not being journaled";
 
 // An editor shown in a zoomable window: one object that is both an Editor
 // and a ZoomWindow.
@@ -217,6 +220,14 @@ class EditWindow : public Editor, public ZoomWindow {
   void drawFrameNow();
   void unlinkWindow();
   bool isLinked() const;
+
+  // The journal of the text's changes; it begins when the text gets a base
+  // (beginJournal) and goes with the window. Help and view-only windows
+  // have none.
+  Journal journal;
+  // The text as it is is the journal's new base, described by base (whose
+  // origin, path and identity the caller sets).
+  void beginJournal(const journal::Header& base);
 
   EditWindow* nextEditWindow = nullptr;                  // towards older windows
   EditWindow* previousEditWindow = nullptr;              // towards the head

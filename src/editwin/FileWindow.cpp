@@ -318,11 +318,14 @@ bool FileWindow::loadFile(const char* name) {
     nameRead.time = time;
   }
   settleText();
+  baseHash = FileBuffer::lastReadHash();
   if (!shown) {
     if (!openWithName(name)) return false;
+    startJournal(origin == kOriginFile, journal::Origin::kFile);
     goToOpeningPlace();
     tellRuleFailure();
     showBrokenMessage();
+    offerRecovery();
     return true;
   }
   // The whole text is there now, and its character set may have been
@@ -330,11 +333,30 @@ bool FileWindow::loadFile(const char* name) {
   modified = 0;
   undoHistory.clear();
   undoHistory.markSaved();
+  startJournal(origin == kOriginFile, journal::Origin::kFile);
   redraw();
   goToOpeningPlace();
   tellRuleFailure();
   showBrokenMessage();
+  offerRecovery();
   return true;
+}
+
+void FileWindow::startJournal(bool onDisk, journal::Origin from) {
+  journal::Header base;
+  base.origin = from;
+  if (from == journal::Origin::kFile) std::snprintf(base.path, sizeof base.path, "%s", fileName);
+  // A text that no file holds carries its base in the journal.
+  base.baseIncluded = !onDisk;
+  if (onDisk) {
+    base.device = nameRead.file.device;
+    base.inode = nameRead.file.number;
+    base.size = time.size;
+    base.seconds = time.seconds;
+    base.nanoseconds = time.nanoseconds;
+    base.hash = baseHash;
+  }
+  beginJournal(base);
 }
 
 void FileWindow::takeSettings(const char* name, bool withTabWidth) {
@@ -450,7 +472,9 @@ void FileWindow::partLoaded(uint64_t done, uint64_t size) {
 
 bool FileWindow::newFile() {
   origin = kOriginUntitled;
-  return openWithName(kUntitledName);
+  if (!openWithName(kUntitledName)) return 0;
+  startJournal(false, journal::Origin::kUntitled);
+  return 1;
 }
 
 bool FileWindow::loadInput() {
@@ -478,6 +502,7 @@ bool FileWindow::loadInput() {
   tellRuleFailure();
   // Nothing of it is on disk, so closing asks; a view has nothing to lose.
   modified = viewOnly ? 0 : 1;
+  startJournal(false, journal::Origin::kStandardInput);
   if (result == ReadResult::kNoMemory) {
     postOrDrop(evError, 0, kNotEnoughMemoryMessage);
   } else if (result == ReadResult::kFailed) {
@@ -570,6 +595,8 @@ bool FileWindow::writeAndTake(const char* name) {
   }
   nameRead = outcome.written;
   nameRead.timed = origin == kOriginFile;
+  // The file written under the new name is the journal's base now.
+  startJournal(true, journal::Origin::kFile);
   drawFrame();
   showCursor();
   return true;
@@ -607,6 +634,10 @@ bool FileWindow::write(const char* name) {
       nameRead.timed = origin == kOriginFile;
       modified = 0;
       undoHistory.markSaved();
+      baseHash = FileBuffer::lastWrittenHash();
+      // The file as written is the journal's base from now on; a copy
+      // written elsewhere leaves the journal as it is.
+      if (own) startJournal(true, journal::Origin::kFile);
       FileIdentity identity;
       if (hasPartialFile && fileIdentity(name, identity) && identity == partialFile) hasPartialFile = false;
       if (outcome.backupNameTooLong) postOrDrop(evError, 0, kNoBackupNameTooLong);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "editwin/EditWindow.h"
+#include "editwin/Recovery.h"
 #include "files/EditorConfig.h"
 #include "files/FileIdentity.h"
 #include "files/FileServices.h"
@@ -132,6 +133,27 @@ class FileWindow : public EditWindow {
   // Where loadFile puts the cursor (none when its line is 0): a file shown
   // while it is read goes there as soon as that line is read.
   TextPlace openingPlace;
+  // The journal begins afresh from the text as it is: its file as read or
+  // just written (onDisk), or a text no file holds (origin tells which).
+  void startJournal(bool onDisk, journal::Origin origin);
+  // After a load: a journal a dead run left of this file is offered back,
+  // or an emergency copy newer than the file.
+  void offerRecovery();
+  // Whether the text was read from the very file the journal's base is.
+  bool holdsBase(const journal::Header& base) const;
+  // Asks whether to recover the journal found at position among those of
+  // the file (then the next, newest first) and does what the answer says.
+  void askRecovery(int position);
+  // Recovers the journal chosen: here when the window holds its base, else
+  // in a window of its own.
+  void recoverChosen(const JournalInfo& info);
+  // Makes the journal's text in this window: over the text as it is when
+  // asIs (it is the journal's base), else from basePath's file or the base
+  // the journal holds. The journal is removed once its steps are in this
+  // window's own journal. False when it could not be read.
+  bool recoverFrom(const JournalInfo& info, bool asIs, const char* basePath);
+  // The hash of the file's bytes as last read or written.
+  uint64_t baseHash = 0;
   uint16_t origin = kOriginFile;
   uint16_t modified = 0;
   char pendingName[kWindowFileNameSize] = {};  // the name of a Save As in progress

@@ -7,6 +7,7 @@
 
 #include "core/Progress.h"
 #include "files/FileServices.h"
+#include "text/ByteHash.h"
 #include "text/LinePool.h"
 
 namespace {
@@ -50,6 +51,8 @@ constexpr std::size_t kAdoptFrom = 64 * 1024;
 // The set of the file being read, tallied block by block before the block's
 // line ends are overwritten.
 CharSetTally tally;
+ByteHash readHash;
+ByteHash writtenHash;
 
 // The first LF or zero byte from `from` on, or end: one pass over the bytes
 // finds both line ends and the lines that need a length of their own.
@@ -190,6 +193,7 @@ void startRead() {
   pending.firstEnd = LineEnd::kNothing;
   pending.tooLong = false;
   tally = CharSetTally();
+  readHash = ByteHash();
 }
 
 // Input of unknown size is waited for this long at a time, so that Esc is
@@ -257,6 +261,7 @@ ReadResult FileBuffer::readOpen(int handle, uint64_t size, bool stream, Line* pr
     if (count == 0) break;
     done += static_cast<uint64_t>(count);
     tally.feed(readArea, static_cast<size_t>(count));
+    readHash.feed(readArea, static_cast<size_t>(count));
     if (!takeBlock(readArea, count, prev, next)) {
       result = pending.tooLong ? ReadResult::kTooBig : ReadResult::kNoMemory;
       break;
@@ -345,7 +350,9 @@ FileResult FileBuffer::writeText(int handle) {
   // A long save shows how far it is; it runs to the end whatever is typed.
   ProgressRun progress(static_cast<uint64_t>(textBytes()));
   uint64_t written = 0;
+  writtenHash = ByteHash();
   auto flush = [&] {
+    writtenHash.feed(writeArea, used);
     BlockMoved moved = writeBlock(handle, writeArea, used);
     FileResult complete = moved.bytes == used ? FileResult{} : FileResult{moved.error};
     written += used;
@@ -362,6 +369,7 @@ FileResult FileBuffer::writeText(int handle) {
     }
     // A line longer than the block goes out from its own bytes.
     if (length > kWriteBlockSize) {
+      writtenHash.feed(line->text, length);
       BlockMoved moved = writeBlock(handle, line->text, length);
       if (moved.bytes != length) return FileResult{moved.error};
       written += length;
@@ -404,3 +412,7 @@ void FileBuffer::partLoaded(uint64_t, uint64_t) {}
 std::size_t FileBuffer::pendingCount() { return pending.count; }
 
 CharSet FileBuffer::lastReadCharSet() { return tally.decide(); }
+
+uint64_t FileBuffer::lastReadHash() { return readHash.value(); }
+
+uint64_t FileBuffer::lastWrittenHash() { return writtenHash.value(); }

@@ -86,6 +86,10 @@ class FileBuffer : public LineBuffer {
   static std::size_t pendingCount();
   // The character set of the bytes of the last file read.
   static CharSet lastReadCharSet();
+  // The hash (ByteHash) of the bytes of the last file read, as read.
+  static uint64_t lastReadHash();
+  // The hash of the bytes the last writeText wrote (or tried to).
+  static uint64_t lastWrittenHash();
 
  protected:
   // Called by load after each block of the file it reads: done bytes of

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Unicode.h"
+#include "text/ChangeListener.h"
 #include "text/LinePool.h"
 #include "text/UndoHistory.h"
 
@@ -111,6 +112,9 @@ Line* LineBuffer::insertLine(Line* prev, Line* next, const char* text, uint32_t 
     std::memcpy(line->text, text, length);
     line->text[length] = 0;
   }
+  // The listener is told before the history records it: it sees the
+  // history's groups as the command found them.
+  if (line != nullptr && listener != nullptr) listener->lineInserted(*this, line);
   if (line != nullptr && told) history->inserted(*this, line, prevEnd);
   return line;
 }
@@ -215,6 +219,7 @@ Line* LineBuffer::replaceSpan(Line* line, uint32_t offset, uint32_t removed, con
   if (history != nullptr) history->afterReplace(fresh);
   if (fresh == nullptr) return nullptr;
   setLineEnd(fresh, lineEndOf(line));
+  if (listener != nullptr) listener->lineReplaced(*this, line, fresh, offset, removed, inserted);
   bool wasCurrent = current == line;
   bool wasFirst = first == line;
   bool wasLast = last == line;
@@ -344,6 +349,7 @@ int32_t LineBuffer::distance(Line* from, Line* to) {
 
 int LineBuffer::deleteLine(Line* line) {
   if (line == nullptr) return 0;
+  if (listener != nullptr) listener->lineDeleting(*this, line);
   if (history != nullptr) history->beforeDelete(*this, line);
   index.removed(line);
   if (line->prev != nullptr) line->prev->next = line->next;
@@ -368,4 +374,5 @@ void LineBuffer::clear() {
   index.reset();
   current = first = last = nullptr;
   charSet = CharSet::kUnset;
+  if (listener != nullptr) listener->textCleared(*this);
 }

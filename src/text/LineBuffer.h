@@ -6,6 +6,7 @@
 #include "text/Line.h"
 #include "text/LineIndex.h"
 
+class ChangeListener;
 class UndoHistory;
 
 // A text held as a doubly linked list of separately allocated lines.
@@ -116,6 +117,8 @@ class LineBuffer {
   // Told of every line inserted, replaced and deleted, and of clear; none
   // by default. Not owned.
   UndoHistory* history = nullptr;
+  // Told of every change too; none by default. Not owned.
+  ChangeListener* listener = nullptr;
   // The text's character set: decided when its file is read, or, for an
   // all-ASCII text, by the first non-ASCII text that arrives in it.
   CharSet charSet = CharSet::kUnset;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "text/ChangeListener.h"
 #include "text/LineBuffer.h"
 
 namespace {
@@ -416,9 +417,27 @@ void UndoHistory::beforeDelete(LineBuffer& text, Line* line) {
   std::memcpy(record->text(), line->text, length + 1u);
 }
 
-int UndoHistory::undo(LineBuffer& text, UndoView& view) { return step(text, done, undone, view); }
+bool UndoHistory::continuesGroup() const {
+  return open != nullptr && open == done.top && open->serial == commandSerial && openedIn != commandSerial;
+}
 
-int UndoHistory::redo(LineBuffer& text, UndoView& view) { return step(text, undone, done, view); }
+void UndoHistory::joinNewest() {
+  open = done.top;
+  if (open != nullptr) open->serial = commandSerial;
+  pendingSerial = 0;
+}
+
+int UndoHistory::undo(LineBuffer& text, UndoView& view) {
+  int result = step(text, done, undone, view);
+  if (result != 0 && text.listener != nullptr) text.listener->historyStepped(text, false, result > 0);
+  return result;
+}
+
+int UndoHistory::redo(LineBuffer& text, UndoView& view) {
+  int result = step(text, undone, done, view);
+  if (result != 0 && text.listener != nullptr) text.listener->historyStepped(text, true, result > 0);
+  return result;
+}
 
 // Applies the records of the top group of `from` newest first, each making
 // its inverse in a new group, which goes on `to` with the group's state: so
@@ -436,8 +455,11 @@ int UndoHistory::step(LineBuffer& text, Stack& from, Stack& to, UndoView& view) 
   inverse->before = now;
   inverse->runView = now;
   inverse->state = group->state;
+  // The step is told as one, not as the line changes it makes.
   UndoHistory* recording = text.history;
+  ChangeListener* listening = text.listener;
   text.history = nullptr;
+  text.listener = nullptr;
   bool whole = true;
   for (Record* record = lastRecord(group); record != nullptr; record = lastRecord(group)) {
     if (!applyRecord(text, group, record, inverse)) {
@@ -446,6 +468,7 @@ int UndoHistory::step(LineBuffer& text, Stack& from, Stack& to, UndoView& view) 
     }
   }
   text.history = recording;
+  text.listener = listening;
   if (whole) {
     from.top = group->below;
     view = group->before;

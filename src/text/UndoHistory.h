@@ -112,6 +112,16 @@ class UndoHistory {
   int undo(LineBuffer& text, UndoView& view);
   int redo(LineBuffer& text, UndoView& view);
 
+  // The number of the text's state (see States): a group's records all
+  // leave the number of their group.
+  uint64_t currentState() const { return stateNumber(); }
+  // The command now running adds to a group an earlier command opened (a
+  // run of typing goes on).
+  bool continuesGroup() const;
+  // The records of the command now running join the newest group, as a run
+  // of typing joins it: for making a history again from its steps.
+  void joinNewest();
+
   bool canUndo() const { return done.top != nullptr; }
   bool canRedo() const { return undone.top != nullptr; }
 

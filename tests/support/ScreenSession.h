@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -13,6 +14,8 @@
 #include "app/ProgramMain.h"
 #include "core/EventHandler.h"
 #include "core/EventQueue.h"
+#include "editwin/EditWindow.h"
+#include "journal/Journal.h"
 #include "platform/Geometry.h"
 #include "platform/KeyWords.h"
 #include "platform/MemoryConsole.h"
@@ -70,10 +73,33 @@ class ScreenSession {
     std::vector<char*> argv;
     for (std::string& w : argumentWords) argv.push_back(w.data());
     argv.push_back(nullptr);
+    // The run's journals go to a directory of its own, unless the test
+    // gave one.
+    std::string made;
+    if (journalDirectory.empty()) {
+      char name[] = "/tmp/tiva-journals-XXXXXX";
+      if (mkdtemp(name) != nullptr) made = name;
+      Journal::setDirectory(made.c_str());
+    } else {
+      Journal::setDirectory(journalDirectory.c_str());
+    }
     int status = runProgram(console, static_cast<int>(argumentWords.size()), argv.data(), afterBanner);
+    // Windows a script left open outlive the run (it ends by evQuit, not by
+    // closing them): their journals end with it.
+    for (EditWindow* window = windowRing.editWindowList; window != nullptr; window = window->nextEditWindow) {
+      window->journal.discard();
+      window->journal.detach();
+    }
+    Journal::setDirectory(nullptr);
+    if (!made.empty()) {
+      EXPECT_EQ(std::system(("rm -rf '" + made + "'").c_str()), 0);
+    }
     EXPECT_TRUE(steps.empty()) << "the program ended before the script was used up";
     return status;
   }
+
+  // Where the run keeps its journals; a fresh directory when empty.
+  std::string journalDirectory;
 
   MemoryConsole console;
   // Run by the program after the banner, where the real one installs its

@@ -19,7 +19,7 @@ injected=0
 # (instead of the shared one in the scratch directory itself).
 start_shell() {
   stop_server
-  rm -rf "$work/run" "$work/.pid"
+  rm -rf "$work/run" "$work/.pid" "$work/state"
   mkdir -p "$work/run"
   printf 'one\r\ntwo\r\n' >"$work/run/a.txt"
   new_session "$work/run"

@@ -23,6 +23,8 @@ wait_until has 'Shell Command:' || fail "Shell command"
 tm send-keys -l 'echo from-the-shell'
 key Enter
 wait_until lacks 'Shell Command:' || fail "the shell command did not run"
+# Alt-F5 sent while the command still runs would reach its terminal instead.
+wait_until has 'alpha' || fail "the editor did not come back after the shell command"
 key M-F5
 wait_until has_line 'from-the-shell' || fail "User screen (Alt-F5) does not show the command's output"
 key q

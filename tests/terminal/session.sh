@@ -77,7 +77,7 @@ stop_server() {
 new_session() {
   local dir=$1
   tm new-session -d -x "$columns" -y "$rows" -c "$dir" \
-    "env PS1='$ ' HOME='$work' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
+    "env PS1='$ ' HOME='$work' XDG_STATE_HOME='$work/state' HISTFILE=/dev/null LANG=C.UTF-8 TERM=xterm-256color bash --norc --noprofile -i" ||
     fail "tmux did not start"
   wait_until has '$' || fail "no shell prompt"
 }

@@ -21,8 +21,9 @@ fault_lines=(
 )
 
 # Three files, c on top; c and b get a letter typed at their start.
+# A run ended by a signal leaves its journals: each run starts without them.
 start_three() {
-  rm -f "$work"/*.txt "$work"/*.#
+  rm -rf "$work"/*.txt "$work"/*.# "$work/state"
   printf 'alpha\r\n' >"$work/a.txt"
   printf 'bravo\r\n' >"$work/b.txt"
   printf 'charlie\r\n' >"$work/c.txt"
