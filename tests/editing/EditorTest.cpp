@@ -572,6 +572,69 @@ TEST_F(ReplaceAllTest, EndsAsReplacingOneMatchAtATimeEnds) {
        "xyz"},
       {"the last one refused", {"ab", fullButFour + " ab"}, 0, "ab", "abc"},
       {"a line grown to the limit", {fullButFour + "abab", "ab"}, 0, "ab", "abc"},
+      {"matches right and left in turn",
+       {"cat " + repeated('z', 70) + " cat", repeated('y', 50) + " cat", "cat " + repeated('x', 45) + " cat"},
+       0,
+       "cat",
+       "dog"},
+  });
+}
+
+// Upwards the matches of a line are taken from its right, and the search
+// before each one sees the line with the replacements after it made.
+TEST_F(ReplaceAllTest, UpwardsEndsAsReplacingOneMatchAtATimeEnds) {
+  const uint16_t up = kSearchUpwards;
+  const std::string longLine = repeated('a', 60) + " cat " + repeated('b', 20) + " cat";
+  check({
+      {"several in a line and in others", {"cat cat x cat", "no", "cat", "catcat"}, up, "cat", "dog"},
+      {"shorter", {"aaaa aa", "aaa"}, up, "aa", "b"},
+      {"longer, holding the search text", {"a a", "a", "ax"}, up, "a", "ab"},
+      {"emptied", {"cat", "cat cat"}, up, "cat", ""},
+      {"case-blind", {"Cat cAT cat"}, up, "CAT", "dog"},
+      {"case sensitive", {"Cat cAT cat"}, up | kSearchCaseSensitive, "cat", "dog"},
+      {"wildcards", {"c*t and cat", "cut c?t"}, up | kSearchWildcards, "c?t", "X"},
+      {"a trailing star", {"ab ab ab", "x ab"}, up | kSearchWildcards, "a*", "q"},
+      {"from the cursor", {"cat", "cat cat cat", "cat"}, up | kSearchFromCursor, "cat", "dog", {1, 6}},
+      {"tabs around", {"\tcat\tcat\t", "x\tcat"}, up, "cat", "ca"},
+      {"the view scrolled by a long line", {"x", longLine, "cat x", "y"}, up, "cat", "cow"},
+      {"the last match far right", {longLine, "cat"}, up, "cat", "c"},
+      {"matches right and left in turn",
+       {"cat " + repeated('x', 45) + " cat", repeated('y', 50) + " cat", "cat " + repeated('z', 70) + " cat"},
+       up,
+       "cat",
+       "dog"},
+      {"an expression with groups", {"ab cd ef", "gh"}, up | kSearchRegex, "(\\w)(\\w)", "\\2\\1"},
+      {"an expression that sees the replacement after it", {"aax", "a ax"}, up | kSearchRegex, "a(?=x)", "x"},
+      {"an expression's word ends", {"a-a aa", "a"}, up | kSearchRegex, "a\\b", "bb"},
+      {"marks after the match", {"e\xCC\x81 ee\xCC\x81", "ee"}, up, "e", "ab", {0, 0}, CharSet::kUtf8},
+      {"a mark that becomes the replacement's",
+       {"e\xCC\x81"
+        "e",
+        "ae"},
+       up,
+       "e",
+       "\xCC\x81",
+       {0, 0},
+       CharSet::kUtf8},
+      {"wide characters",
+       {"\xE4\xB8\xAD"
+        "a\xE4\xB8\xAD"
+        "a",
+        "a"},
+       up,
+       "a",
+       "\xE4\xB8\xAD",
+       {0, 0},
+       CharSet::kUtf8},
+      {"a PC text", {"caf\x82 caf\x82", "x caf\x82"}, up, "caf\xC3\xA9", "tea", {0, 0}, CharSet::kPc},
+      {"refused on a full line", {"ab", "ab ab", fullButFour + " ab"}, up, "ab", "abc"},
+      {"refused at a full line's end",
+       {repeated('a', L - 2) + "ab", "x ab", "ab " + repeated('a', L - 3)},
+       up,
+       "ab",
+       "xyz"},
+      {"the last one refused", {fullButFour + " ab", "ab"}, up, "ab", "abc"},
+      {"a line grown to the limit", {"ab", fullButFour + "abab"}, up, "ab", "abc"},
   });
 }
 
