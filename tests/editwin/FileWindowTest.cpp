@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -931,6 +932,10 @@ TEST_F(FileWindowTest, TheEmergencyReportShowsNamesInASafeForm) {
   const std::string name = "r\xC3\xA9sum\xC3\xA9\x1B[2J\xFF\xC2\x9B";
   write(name + ".txt", "a\n");
   write(name + ".txt.#", "taken");
+  // Older than its file, so that opening the file offers no copy (the
+  // question would take the key typed below).
+  const struct timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path(name + ".txt.#").c_str(), anHourAgo, 0), 0);
   FileWindow* w = load(name + ".txt");
   type("A");
   run();
@@ -959,6 +964,12 @@ TEST_F(FileWindowTest, EmergencyCopiesFollowNoPlantedLink) {
   write("shared/b.txt", "b\n");
   write("shared/b.txt.#", "old copy");
   permissions("shared/b.txt.#", 0644);
+  // An hour older than its file: an emergency copy newer than the file
+  // would be offered when the file opens, and the question would take the
+  // keys typed below, as it would whenever the two writes straddle a tick
+  // of the file system's clock.
+  const struct timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path("shared/b.txt.#").c_str(), anHourAgo, 0), 0);
   ASSERT_EQ(
       inChild(true,
               [&] { return symlink(path("victim").c_str(), path("shared/a.txt.#").c_str()) == 0 ? 0 : 1; }),
