@@ -114,7 +114,8 @@ void journaled(FuzzedDataProvider& input) {
       int number = count > 0 ? input.ConsumeIntegralInRange(0, count - 1) : 0;
       Line* line = text.lineWithNumber(number);
       std::string bytes = input.ConsumeRandomLengthString(12);
-      switch (input.ConsumeIntegralInRange(0, 7)) {
+      int op = input.ConsumeIntegralInRange(0, 7);
+      switch (op) {
         case 0:
         case 1: {
           Line* prev = line != nullptr ? static_cast<Line*>(line->prev) : text.last;
@@ -144,12 +145,17 @@ void journaled(FuzzedDataProvider& input) {
           break;
         }
         case 5:
-          history.undo(text, view);
-          touched = nullptr;
-          break;
         case 6:
-          history.redo(text, view);
+          // Undo and redo are commands of their own in the editor, never
+          // a part of one that also changes lines or their ends.
+          if (o > 0) break;
+          if (op == 5) {
+            history.undo(text, view);
+          } else {
+            history.redo(text, view);
+          }
           touched = nullptr;
+          o = operations;
           break;
         default:
           text.charSet = input.ConsumeBool() ? CharSet::kUtf8 : CharSet::kPc;
