@@ -22,7 +22,7 @@ wait_until reading_with_share || fail "no share read shown while loading"
 row_has 2 'a line of the big file' || fail "the first screen is not shown while the file is read"
 key Escape
 wait_until row_has "$((rows - 1))" 'Alt-X Exit' || fail "Esc did not stop the load"
-has 'a line of the big file' && fail "the stopped load's window is still there"
+wait_until lacks 'a line of the big file' || fail "the stopped load's window is still there"
 
 keys F3
 wait_until has ' Open File ' || fail "F3 did not open the file dialog"

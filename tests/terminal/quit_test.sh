@@ -30,8 +30,11 @@ wait_until row_has 2 'c.txt' || fail "c.txt is not on top"
 key M-F3
 wait_until has ' Open File ' || fail "the dialog is not under c.txt"
 key Escape
+# The screen may be caught while it is redrawn: wait for the whole new
+# state, a.txt under the dialog and the dialog gone.
+dialog_closed() { row_has 1 'a.txt' && lacks ' Open File '; }
 wait_until row_has 1 'a.txt' || fail "a.txt is not under the dialog"
-has ' Open File ' && fail "the dialog did not close"
+wait_until dialog_closed || fail "the dialog did not close"
 # One key end to end: x typed, F2 writes the file and its backup.
 key x
 wait_until has 'xalpha' || fail "typing x"
@@ -52,7 +55,7 @@ wait_until has ' Open File ' || fail "F3 opened no dialog"
 tm send-keys -l "$work/a.txt"
 key Enter
 wait_until row_has 1 '═01═' || fail "a.txt did not come up again"
-has '═03═' && fail "a.txt was opened a second time"
+wait_until lacks '═03═' || fail "a.txt was opened a second time"
 # Exit with the two unchanged windows.
 key M-x
 [ "$(exit_status)" = 0 ] || fail "Exit with unchanged windows: status $(cat "$work/.status")"
@@ -71,11 +74,11 @@ key M-F6
 wait_until row_has 4 'charlie' || fail "Alt-F6 did not bring c.txt back"
 key M-x
 wait_until has "$question \"b.txt\" ?" || fail "no question for the changed b.txt"
-has 'charlie' && fail "c.txt did not close first"
+wait_until lacks 'charlie' || fail "c.txt did not close first"
 key c
 wait_until lacks "$question" || fail "Cancel did not close the question"
 wait_until has 'Zbravo' || fail "b.txt is gone after Cancel"
-has 'charlie' && fail "c.txt came back after Cancel"
+wait_until lacks 'charlie' || fail "c.txt came back after Cancel"
 wait_until row_is 24 "$window_hint Home BegOfLn End EndOfLn ^K DelLn ^B Block ^T More ^Z Undo" ||
   fail "not editing after Cancel"
 key M-x
@@ -111,7 +114,7 @@ key f
 key a
 # The menu has gone once the key is taken; a dialog would have its own hint.
 wait_until row_has 24 "$window_hint" || fail "Save as for the clipboard did not leave the menu for the window"
-has ' Save as... ' && fail "Save as opened a dialog for the clipboard"
+wait_until lacks ' Save as... ' || fail "Save as opened a dialog for the clipboard"
 key Escape
 key M-x
 [ "$(exit_status)" = 0 ] || fail "Exit with the clipboard: status $(cat "$work/.status")"

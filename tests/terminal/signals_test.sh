@@ -67,7 +67,7 @@ for entry in "${signals[@]}"; do
     for line in "${fault_lines[@]}"; do has_line "$line" || fail "SIG$signal: no line '$line'"; done
     grep -q "^${contact_line}..*" "$pane" || fail "SIG$signal: no contact line"
   else
-    has 'Congratulations' && fail "SIG$signal: the fault text was shown"
+    wait_until lacks 'Congratulations' || fail "SIG$signal: the fault text was shown"
   fi
   terminal_given_back || fail "SIG$signal: the terminal was not given back"
 done

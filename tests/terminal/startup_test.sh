@@ -23,7 +23,7 @@ painted() { [ "$(sed -n 2p "$pane")" = "$pattern" ] && [ "$(sed -n 24p "$pane")"
 menu_hint='Alt-X Exit Return/Down Pick option <- Previous menu -> Next menu'
 wait_until painted || fail "desktop and status line not painted" "rows 2-24 of ▒, row 25 '$menu_hint'"
 [ "$(sed -n 1p "$pane" | sed 's/ *$//')" = "  │><│  File   Edit   Window" ] || fail "row 0 is not the menu bar"
-has 'before-one' && fail "the normal screen's text shows through the application's screen"
+wait_until lacks 'before-one' || fail "the normal screen's text shows through the application's screen"
 
 [ -s "$work/.pid" ] || fail "no process id recorded"
 kill -TERM "$(cat "$work/.pid")"
