@@ -14,9 +14,7 @@
 
 #include "files/Paths.h"
 
-namespace {
-
-FileError errorOf(int systemError) {
+FileError fileErrorOf(int systemError) {
   switch (systemError) {
     case ENOENT:
       return FileError::kFileNotFound;
@@ -52,8 +50,10 @@ FileError errorOf(int systemError) {
   }
 }
 
+namespace {
+
 // The reason of the system call that failed last.
-FileError systemError() { return errorOf(errno); }
+FileError systemError() { return fileErrorOf(errno); }
 
 OpenedFile failedOpen(FileError error) { return {-1, error}; }
 

@@ -54,6 +54,9 @@ struct FileResult {
 };
 
 // A file opened: its handle (0 or more), or -1 and why it is not open.
+// The reason a system error number stands for.
+FileError fileErrorOf(int systemError);
+
 struct OpenedFile {
   int handle = -1;
   FileError error = FileError::kNone;

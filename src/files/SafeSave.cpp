@@ -25,36 +25,7 @@ char inPlaceFile[kPathSize];
 char inPlaceBackup[kPathSize];
 volatile bool inPlaceActive = false;
 
-FileError systemError() {
-  // The mapping of the file services, by a failed call of theirs.
-  switch (errno) {
-    case ENOENT:
-      return FileError::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return FileError::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return FileError::kTooManyFiles;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return FileError::kAccessDenied;
-    case ENOMEM:
-      return FileError::kNoMemory;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FileError::kDiskFull;
-    case EIO:
-      return FileError::kWriteFault;
-    case EEXIST:
-      return FileError::kFileExists;
-    default:
-      return FileError::kGeneral;
-  }
-}
+FileError systemError() { return fileErrorOf(errno); }
 
 // The result of a system call: done, or failed for errno's reason.
 FileResult checked(bool done) { return done ? FileResult{} : FileResult{systemError()}; }
